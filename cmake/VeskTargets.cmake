@@ -1,0 +1,36 @@
+# Shared target helpers: one warning set for every target, -Werror on CI.
+
+set(VESK_WARNINGS -Wall -Wextra -Wpedantic)
+if(DEFINED ENV{CI})
+  list(APPEND VESK_WARNINGS -Werror)
+endif()
+
+# vesk_layer(<name> SOURCES ... [DEPENDS ...])
+# A static library vesk_<name> whose public include root is src/, so headers are
+# included as "base/text.hpp", "core/core_type.hpp" and so on.
+function(vesk_layer name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  add_library(vesk_${name} STATIC ${ARG_SOURCES})
+  target_include_directories(vesk_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_compile_options(vesk_${name} PRIVATE ${VESK_WARNINGS})
+  target_link_libraries(vesk_${name} PUBLIC ${ARG_DEPENDS})
+endfunction()
+
+# vesk_test(<name> SOURCES ... [DEPENDS ...])
+# A GoogleTest executable whose cases CTest runs one by one (in parallel).
+function(vesk_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${VESK_WARNINGS})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# vesk_benchmark(<name> SOURCES ... [DEPENDS ...])
+function(vesk_benchmark name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${VESK_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()
