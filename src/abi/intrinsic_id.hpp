@@ -1,0 +1,132 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "abi/named_constants.hpp"
+
+namespace vesk::abi {
+
+// Every built-in operation a program performs without a definition of its own, in ordinal order. IR nodes carry
+// an id; the interpreter binds each node to its dispatcher's operation when the program is prepared. The text
+// form is the constant name, and the canonical encoding writes that name, so names (not ordinals) enter content
+// hashes: never rename or reorder a constant.
+#define VESK_ABI_INTRINSIC_IDS(X) \
+    /* 0-8: Program host, application, host calls */ \
+    X(PRINT_LINE) X(EXPECTED_OUTPUT_LINE) X(REQUIRE_ARGUMENT) X(PUBLISH_MODULE) X(AWAIT_CANCELLATION) \
+    X(APPLICATION_PACKAGE) X(APPLICATION_DIRECTORY) X(JAR_INVOKE) X(JAR_INVOKE_VOID) \
+    /* 9-17: Byte sequences, text encoding, scoped use */ \
+    X(IO_BYTES_CREATE) X(IO_BYTES_SIZE) X(IO_BYTES_AT) X(IO_BYTES_SLICE) X(IO_BYTES_TO_ARRAY) X(IO_BYTES_JOIN) \
+    X(IO_TEXT_ENCODE_UTF8) X(IO_TEXT_DECODE_UTF8) X(IO_USE) \
+    /* 18-25: Host streams and host tasks */ \
+    X(JAR_INPUT_STREAM_READ) X(JAR_OUTPUT_STREAM_WRITE) X(JAR_OUTPUT_STREAM_FLUSH) X(JAR_STREAM_CLOSE) \
+    X(JAR_TASK_AWAIT) X(JAR_TASK_CANCEL) X(JAR_TASK_COMPLETED) X(JAR_TASK_CLOSE) \
+    /* 26-32: Files */ \
+    X(FILE_OPEN_READ) X(FILE_READER_READ) X(FILE_OPEN_WRITE) X(FILE_WRITER_WRITE) X(FILE_WRITER_FLUSH) \
+    X(FILE_WRITER_SYNC) X(FILE_CLOSE) \
+    /* 33-37: HTTP */ \
+    X(HTTP_SEND) X(HTTP_RESPONSE_STATUS) X(HTTP_RESPONSE_HEADERS) X(HTTP_RESPONSE_READ) X(HTTP_RESPONSE_CLOSE) \
+    /* 38-39: Clock */ \
+    X(TIME_SYSTEM_CLOCK) X(TIME_CLOCK_NOW) \
+    /* 40: Text form */ \
+    X(TO_STRING) \
+    /* 41-59: Reflection: classes, fields, functions, parameters, constructors */ \
+    X(CLASS_LITERAL) X(CLASS_NAME) X(CLASS_ANNOTATION) X(CLASS_FIELDS) X(CLASS_FUNCTIONS) X(CLASS_CONSTRUCTORS) \
+    X(FIELD_LITERAL) X(FIELD_NAME) X(FIELD_TYPE) X(FIELD_OWNER) X(FIELD_ANNOTATION) X(FIELD_READ) \
+    X(FUNCTION_NAME) X(FUNCTION_OWNER) X(FUNCTION_PARAMETERS) X(PARAMETER_NAME) X(PARAMETER_TYPE) \
+    X(PARAMETER_FUNCTION) X(CONSTRUCTOR_OWNER) \
+    /* 60-68: Data formats and configuration */ \
+    X(JSON_ENCODE) X(JSON_DECODE) X(JSON_PARSE) X(JSON_WRITE) X(XML_ENCODE) X(XML_DECODE) X(YAML_ENCODE) \
+    X(YAML_DECODE) X(CONFIGURATION_PROPERTIES) \
+    /* 69-73: Interceptor contexts */ \
+    X(FUNCTION_CONTEXT_FUNCTION) X(PARAMETER_CONTEXT_PARAMETER) X(FIELD_CONTEXT_FIELD) \
+    X(FUNCTION_INVOCATION_PROCEED) X(FUNCTION_COMPLETION_SUCCEEDED) \
+    /* 74-83: Constructing built-in values */ \
+    X(RANGE_CONSTRUCT) X(ARRAY_CONSTRUCT) X(LIST_CONSTRUCT) X(MAP_CONSTRUCT) X(SET_CONSTRUCT) X(STACK_CONSTRUCT) \
+    X(QUEUE_CONSTRUCT) X(DEQUE_CONSTRUCT) X(PAIR_CONSTRUCT) X(STRING_BUILDER_CONSTRUCT) \
+    /* 84-116: Collection and builder operations */ \
+    X(SIZE) X(IS_EMPTY) X(LIST_ADD) X(LIST_GET) X(LIST_REMOVE_AT) X(ARRAY_FILLED) X(ARRAY_LAST) \
+    X(ARRAY_REVERSED) X(LIST_FILLED) X(LIST_LAST) X(LIST_REMOVE_LAST) X(LIST_REVERSED) X(MAP_PUT) X(MAP_GET) \
+    X(MAP_CONTAINS_KEY) X(MAP_REMOVE) X(SET_ADD) X(SET_CONTAINS) X(SET_REMOVE) X(STACK_PUSH) X(STACK_POP) \
+    X(STACK_PEEK) X(QUEUE_ADD) X(QUEUE_REMOVE) X(QUEUE_PEEK) X(DEQUE_ADD_FIRST) X(DEQUE_ADD_LAST) \
+    X(DEQUE_REMOVE_FIRST) X(DEQUE_REMOVE_LAST) X(DEQUE_PEEK_FIRST) X(DEQUE_PEEK_LAST) X(BUILDER_APPEND) \
+    X(BUILDER_TO_STRING) \
+    /* 117-146: Strings */ \
+    X(STRING_BYTE_SIZE) X(STRING_CODE_POINT_SIZE) X(STRING_GRAPHEME_SIZE) X(STRING_CODE_POINTS) \
+    X(STRING_GRAPHEMES) X(STRING_SLICE_CODE_POINTS) X(STRING_SPLIT) X(STRING_IS_BLANK) X(STRING_IS_EMPTY) \
+    X(STRING_CONTAINS) X(STRING_STARTS_WITH) X(STRING_ENDS_WITH) X(STRING_SLICE_GRAPHEMES) X(STRING_REPLACE) \
+    X(STRING_REPLACE_FIRST) X(STRING_TRIM) X(STRING_TRIM_START) X(STRING_TRIM_END) X(STRING_TO_LOWERCASE) \
+    X(STRING_TO_UPPERCASE) X(STRING_EQUALS_IGNORE_CASE_ASCII) X(STRING_COMPARE_CODE_POINTS) \
+    X(STRING_NORMALIZE_NFC) X(STRING_NORMALIZE_NFD) X(STRING_NORMALIZE_NFKC) X(STRING_NORMALIZE_NFKD) \
+    X(STRING_IS_NORMALIZED_NFC) X(STRING_IS_NORMALIZED_NFD) X(STRING_IS_NORMALIZED_NFKC) \
+    X(STRING_IS_NORMALIZED_NFKD) \
+    /* 147-154: Code points */ \
+    X(CODE_POINT_SCALAR_VALUE) X(CODE_POINT_IS_DECIMAL_DIGIT) X(CODE_POINT_IS_LETTER) \
+    X(CODE_POINT_IS_WHITESPACE) X(CODE_POINT_IS_UPPERCASE) X(CODE_POINT_IS_LOWERCASE) \
+    X(CODE_POINT_IS_ASCII_DIGIT) X(CODE_POINT_ASCII_DIGIT_VALUE) \
+    /* 155-164: Pair fields and indexing */ \
+    X(PAIR_FIRST_READ) X(PAIR_FIRST_WRITE) X(PAIR_SECOND_READ) X(PAIR_SECOND_WRITE) X(ARRAY_INDEX_READ) \
+    X(ARRAY_INDEX_WRITE) X(LIST_INDEX_READ) X(LIST_INDEX_WRITE) X(MAP_INDEX_READ) X(MAP_INDEX_WRITE) \
+    /* 165-174: Iteration */ \
+    X(ARRAY_ITERATOR) X(LIST_ITERATOR) X(MAP_ITERATOR) X(SET_ITERATOR) X(STACK_ITERATOR) X(QUEUE_ITERATOR) \
+    X(DEQUE_ITERATOR) X(RANGE_ITERATOR) X(ITERATOR_HAS_NEXT) X(ITERATOR_NEXT) \
+    /* 175-177: Context values and field observation */ \
+    X(CONTEXT_CURRENT) X(CONTEXT_WITH) X(OBSERVE_FIELDS) \
+    /* 178-188: Reflection on values and fields, field handles */ \
+    X(VALUE_CLASS) X(CLASS_IS_VALUE) X(FIELD_IS_PUBLIC) X(FIELD_WRITE) X(FIELD_COPY) X(FIELD_HAS_ANNOTATION) \
+    X(FIELD_IDENTITY) X(FIELD_BIND) X(FIELD_HANDLE_READ) X(FIELD_HANDLE_WRITE) X(OBSERVE_FIELD) \
+    /* 189-193: Tasks */ \
+    X(TASK_START) X(TASK_CONTINUE) X(TASK_TERMINATION) X(TASK_FROM_COMPLETION_STAGE) X(TASK_JAVA_COMPLETION) \
+    /* 194-201: WebSocket */ \
+    X(WS_CONNECT) X(WS_SEND_TEXT) X(WS_SEND_BINARY) X(WS_PING) X(WS_RECEIVE) X(WS_FINISH) X(WS_CLOSE) \
+    X(WS_SUBPROTOCOL) \
+    /* 202-207: Delay and completions */ \
+    X(DELAY) X(COMPLETION_CREATE) X(COMPLETION_TASK) X(COMPLETION_SUCCEED) X(COMPLETION_FAIL) \
+    X(COMPLETION_CLOSE) \
+    /* 208-214: Application, console, child processes */ \
+    X(APPLICATION_ARGUMENTS) X(APPLICATION_ENVIRONMENT) X(APPLICATION_WORKING_DIRECTORY) \
+    X(APPLICATION_EXIT_CODE) X(CONSOLE_READ) X(CONSOLE_WRITE) X(PROCESS_RUN) \
+    /* 215-222: Atomic file write, annotations, JSON schemas, resources */ \
+    X(FILE_WRITE_ATOMIC) X(FUNCTION_ANNOTATION) X(PARAMETER_ANNOTATION) X(JSON_SCHEMA) X(JSON_FUNCTION_SCHEMA) \
+    X(JSON_FUNCTION_INVOKE) X(RESOURCE_TRANSFER_OWNERSHIP) X(RESOURCE_CLOSE) \
+    /* 223-229: State migration, system */ \
+    X(STATE_MIGRATION_CONTAINS) X(STATE_MIGRATION_READ) X(STATE_MIGRATION_WRITE) X(STATE_MIGRATION_REMOVE) \
+    X(STATE_MIGRATION_COPY) X(SYSTEM_CURRENT) X(SYSTEM_RUNTIME) \
+    /* 230-239: Live update, function snapshot */ \
+    X(RUNTIME_STATUS) X(RUNTIME_LATEST) X(RUNTIME_PUBLISH) X(RUNTIME_PREVIEW) X(RUNTIME_PREVIEW_BATCH) \
+    X(RUNTIME_BEGIN) X(RUNTIME_COMMIT) X(RUNTIME_CLOSE) X(RUNTIME_ON_UPDATE) X(FUNCTION_SNAPSHOT) \
+    /* 240-244: State migration, class snapshot */ \
+    X(STATE_MIGRATION_TYPE) X(STATE_MIGRATION_VARIANT) X(STATE_MIGRATION_PAYLOAD) X(STATE_MIGRATION_REPLACE) \
+    X(CLASS_SNAPSHOT) \
+    /* 245-253: Providers, application logs, time zones */ \
+    X(APPLICATION_PROVIDERS) X(PROVIDER_CREATE) X(BIND_APPLICATION_LOGS) X(EMIT_APPLICATION_LOG) \
+    X(LOG_OPEN_FILE) X(APPLICATION_LOG_DEBUG) X(SYSTEM_TIME_ZONE) X(SYSTEM_SET_TIME_ZONE) X(SYSTEM_FORMAT_TIME)
+
+enum class IntrinsicId : std::uint8_t { VESK_ABI_INTRINSIC_IDS(VESK_ABI_CONSTANT) };
+
+namespace detail {
+inline constexpr std::array intrinsicIdNames{VESK_ABI_INTRINSIC_IDS(VESK_ABI_CONSTANT_NAME)};
+}  // namespace detail
+
+#undef VESK_ABI_INTRINSIC_IDS
+
+inline constexpr std::size_t intrinsicIdCount = detail::intrinsicIdNames.size();
+static_assert(intrinsicIdCount == 254);
+
+// All constants in ordinal order.
+inline constexpr std::array<IntrinsicId, intrinsicIdCount> allIntrinsicIds =
+    detail::constantsInOrder<IntrinsicId, intrinsicIdCount>();
+
+[[nodiscard]] constexpr std::string_view name(IntrinsicId id) noexcept {
+    return detail::intrinsicIdNames[static_cast<std::size_t>(id)];
+}
+
+[[nodiscard]] constexpr int ordinal(IntrinsicId id) noexcept { return static_cast<int>(id); }
+
+// The constant whose name is exactly `name` (case-sensitive); any other text fails with an argument error
+// "unknown intrinsic id " followed by the text.
+[[nodiscard]] IntrinsicId intrinsicIdByName(std::string_view name);
+
+}  // namespace vesk::abi
