@@ -123,8 +123,6 @@ inline constexpr std::array<IntrinsicId, intrinsicIdCount> allIntrinsicIds =
     return detail::intrinsicIdNames[static_cast<std::size_t>(id)];
 }
 
-[[nodiscard]] constexpr int ordinal(IntrinsicId id) noexcept { return static_cast<int>(id); }
-
 // The constant whose name is exactly `name` (case-sensitive); any other text fails with an argument error
 // "unknown intrinsic id " followed by the text.
 [[nodiscard]] IntrinsicId intrinsicIdByName(std::string_view name);

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 // The closed vocabularies of the ABI are each written once, as an X-macro list of constant names. These two
@@ -12,6 +13,17 @@
 // disagree; the templates below give the constants in order and an exact name index.
 #define VESK_ABI_CONSTANT(constant) constant,
 #define VESK_ABI_CONSTANT_NAME(constant) std::string_view(#constant),
+
+namespace vesk::abi {
+
+// The ordinal of a constant of one of the ABI's vocabularies (its position in the list).
+template <typename E>
+    requires std::is_enum_v<E>
+[[nodiscard]] constexpr int ordinal(E constant) noexcept {
+    return static_cast<int>(constant);
+}
+
+}  // namespace vesk::abi
 
 namespace vesk::abi::detail {
 
