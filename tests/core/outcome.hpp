@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+
+#include "base/failure.hpp"
+
+namespace vesk::core::testing {
+
+// What an action came to, as one comparable text: "ok", or the failure kind
+// followed by ": " and its message when it has one ("MissingValueError" for
+// an absent list element). Tables of cases compare against these texts.
+template <typename Action>
+std::string outcome(Action&& action) {
+    const auto describe = [](const char* kind, const base::Failure& failure) {
+        return failure.message() ? std::string(kind) + ": " + *failure.message() : std::string(kind);
+    };
+    try {
+        static_cast<void>(action());
+        return "ok";
+    } catch (const base::ArgumentError& failure) {
+        return describe("ArgumentError", failure);
+    } catch (const base::MissingValueError& failure) {
+        return describe("MissingValueError", failure);
+    } catch (const base::StateError& failure) {
+        return describe("StateError", failure);
+    } catch (const base::IndexError& failure) {
+        return describe("IndexError", failure);
+    } catch (const base::Failure& failure) {
+        return describe("Failure", failure);
+    }
+}
+
+}  // namespace vesk::core::testing
