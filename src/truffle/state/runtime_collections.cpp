@@ -1,0 +1,403 @@
+#include "truffle/state/runtime_collections.hpp"
+
+#include <string>
+
+#include "base/failure.hpp"
+#include "truffle/state/concurrent_modification_error.hpp"
+#include "truffle/values/runtime_values.hpp"
+
+namespace vesk::truffle::RuntimeCollections {
+
+namespace {
+
+[[noreturn]] void outOfBounds(std::size_t index, std::size_t length) {
+    throw base::IndexError("Index " + std::to_string(index) + " out of bounds for length " + std::to_string(length));
+}
+
+[[noreturn]] void noSuchElement() { throw base::NotFoundError(); }
+
+bool equalKeys(const Value& left, const Value& right) { return RuntimeValues::equal(left, right); }
+
+}  // namespace
+
+void ListFunctions::apply(ValueList& stored, const ValueList& copy) {
+    const std::size_t common = std::min(stored.elements.size(), copy.elements.size());
+    for (std::size_t index = 0; index < common; ++index) {
+        stored.elements[index] = copy.elements[index];
+    }
+    if (stored.elements.size() != copy.elements.size()) {
+        if (stored.elements.size() > copy.elements.size()) {
+            stored.elements.resize(copy.elements.size());
+        } else {
+            stored.elements.insert(stored.elements.end(), copy.elements.begin() + static_cast<std::ptrdiff_t>(common),
+                                   copy.elements.end());
+        }
+        ++stored.modCount;
+    }
+}
+
+void DequeFunctions::apply(ValueDeque& stored, const ValueDeque& copy) {
+    stored.elements = copy.elements;
+    ++stored.modCount;
+}
+
+void throwConcurrentModification() { throw ConcurrentModificationError(); }
+
+void throwIllegalState() { throw base::StateError(); }
+
+// ---- list
+
+const Value& StatefulList::get(std::size_t index) const {
+    const std::vector<Value>& elements = storage_.view().elements;
+    if (index >= elements.size()) {
+        outOfBounds(index, elements.size());
+    }
+    return elements[index];
+}
+
+StatefulList::Iterator StatefulList::iterator() const {
+    return Iterator(*this, storage_.owner(), storage_.viewHolder());
+}
+
+void StatefulList::add(Value element) {
+    ValueList& list = storage_.write();
+    list.elements.push_back(std::move(element));
+    ++list.modCount;
+}
+
+void StatefulList::add(std::size_t index, Value element) {
+    ValueList& list = storage_.write();
+    if (index > list.elements.size()) {
+        outOfBounds(index, list.elements.size());
+    }
+    list.elements.insert(list.elements.begin() + static_cast<std::ptrdiff_t>(index), std::move(element));
+    ++list.modCount;
+}
+
+Value StatefulList::set(std::size_t index, Value element) {
+    ValueList& list = storage_.write();
+    if (index >= list.elements.size()) {
+        outOfBounds(index, list.elements.size());
+    }
+    std::swap(list.elements[index], element);
+    return element;
+}
+
+Value StatefulList::remove(std::size_t index) {
+    ValueList& list = storage_.write();
+    if (index >= list.elements.size()) {
+        outOfBounds(index, list.elements.size());
+    }
+    Value removed = std::move(list.elements[index]);
+    list.elements.erase(list.elements.begin() + static_cast<std::ptrdiff_t>(index));
+    ++list.modCount;
+    return removed;
+}
+
+void StatefulList::clear() {
+    ValueList& list = storage_.write();
+    list.elements.clear();
+    ++list.modCount;
+}
+
+const Value& StatefulList::Iterator::next() {
+    checkForComodification();
+    if (cursor_ >= iterated_->elements.size()) {
+        noSuchElement();
+    }
+    ++position_;
+    canRemove_ = true;
+    return iterated_->elements[cursor_++];
+}
+
+void StatefulList::Iterator::remove() {
+    requireRemovable();
+    ValueList& written = list_->storage_.write();
+    if (&written == iterated_.get()) {
+        checkForComodification();
+        const std::size_t last = cursor_ - 1;
+        written.elements.erase(written.elements.begin() + static_cast<std::ptrdiff_t>(last));
+        ++written.modCount;
+        expectedModCount_ = modCountOf(written);
+        cursor_ = last;
+        --position_;
+    } else {
+        const auto index = static_cast<std::size_t>(position_) - removed_;
+        if (index >= written.elements.size()) {
+            outOfBounds(index, written.elements.size());
+        }
+        written.elements.erase(written.elements.begin() + static_cast<std::ptrdiff_t>(index));
+        ++written.modCount;
+        ++removed_;
+    }
+    canRemove_ = false;
+}
+
+// ---- deque
+
+Value StatefulDeque::peekLast() const {
+    const std::deque<Value>& elements = storage_.view().elements;
+    return elements.empty() ? Value() : elements.back();
+}
+
+Value StatefulDeque::peekFirst() const {
+    const std::deque<Value>& elements = storage_.view().elements;
+    return elements.empty() ? Value() : elements.front();
+}
+
+StatefulDeque::Iterator StatefulDeque::iterator() const {
+    return Iterator(*this, storage_.owner(), storage_.viewHolder(), false);
+}
+
+StatefulDeque::Iterator StatefulDeque::descendingIterator() const {
+    return Iterator(*this, storage_.owner(), storage_.viewHolder(), true);
+}
+
+void StatefulDeque::addLast(Value element) {
+    if (element.isEmpty()) {
+        throw base::MissingValueError();
+    }
+    ValueDeque& deque = storage_.write();
+    deque.elements.push_back(std::move(element));
+    ++deque.modCount;
+}
+
+void StatefulDeque::push(Value element) {
+    if (element.isEmpty()) {
+        throw base::MissingValueError();
+    }
+    ValueDeque& deque = storage_.write();
+    deque.elements.push_front(std::move(element));
+    ++deque.modCount;
+}
+
+Value StatefulDeque::pollFirst() {
+    ValueDeque& deque = storage_.write();
+    if (deque.elements.empty()) {
+        return {};
+    }
+    Value head = std::move(deque.elements.front());
+    deque.elements.pop_front();
+    ++deque.modCount;
+    return head;
+}
+
+bool StatefulDeque::remove(const Value& element) {
+    ValueDeque& deque = storage_.write();
+    for (auto it = deque.elements.begin(); it != deque.elements.end(); ++it) {
+        if (RuntimeValues::equal(element, *it)) {
+            deque.elements.erase(it);
+            ++deque.modCount;
+            return true;
+        }
+    }
+    return false;
+}
+
+void StatefulDeque::clear() {
+    ValueDeque& deque = storage_.write();
+    deque.elements.clear();
+    ++deque.modCount;
+}
+
+StatefulDeque::Iterator::Iterator(const StatefulDeque& deque, const HeapObject& owner,
+                                  std::shared_ptr<const ValueDeque> iterated, bool descending)
+    : IteratedView(owner, std::move(iterated)),
+      deque_(const_cast<StatefulDeque*>(&deque)),
+      descending_(descending),
+      cursor_(descending ? iterated_->elements.size() - 1 : 0),
+      remaining_(iterated_->elements.size()) {}
+
+const Value& StatefulDeque::Iterator::next() {
+    checkForComodification();
+    if (remaining_ == 0) {
+        noSuchElement();
+    }
+    lastIndex_ = cursor_;
+    cursor_ = descending_ ? cursor_ - 1 : cursor_ + 1;
+    --remaining_;
+    ++position_;
+    canRemove_ = true;
+    return iterated_->elements[lastIndex_];
+}
+
+void StatefulDeque::Iterator::remove() {
+    requireRemovable();
+    ValueDeque& written = deque_->storage_.write();
+    if (&written == iterated_.get()) {
+        checkForComodification();
+        written.elements.erase(written.elements.begin() + static_cast<std::ptrdiff_t>(lastIndex_));
+        ++written.modCount;
+        expectedModCount_ = modCountOf(written);
+        if (!descending_) {
+            cursor_ = lastIndex_;
+        }
+        --position_;
+    } else {
+        // The same element of the copy: position - removed + 1 steps of a new
+        // iterator in the same direction.
+        const auto steps = static_cast<std::size_t>(position_) - removed_;
+        if (steps >= written.elements.size()) {
+            noSuchElement();
+        }
+        const std::size_t index = descending_ ? written.elements.size() - 1 - steps : steps;
+        written.elements.erase(written.elements.begin() + static_cast<std::ptrdiff_t>(index));
+        ++written.modCount;
+        ++removed_;
+    }
+    canRemove_ = false;
+}
+
+// ---- map
+
+const Value* StatefulMap::get(const Value& key) const {
+    const ValueMap& table = storage_.view();
+    const std::ptrdiff_t position = table.find(key, RuntimeValues::hash(key), equalKeys);
+    return position == ValueMap::absent ? nullptr : &table.at(static_cast<std::size_t>(position)).value;
+}
+
+StatefulMap::Iterator StatefulMap::iterator() const {
+    return Iterator(*this, storage_.owner(), storage_.viewHolder());
+}
+
+Value StatefulMap::put(Value key, Value value) {
+    const std::int32_t keyHash = RuntimeValues::hash(key);
+    ValueMap& table = storage_.write();
+    const std::ptrdiff_t position = table.find(key, keyHash, equalKeys);
+    if (position != ValueMap::absent) {
+        Value& slot = table.at(static_cast<std::size_t>(position)).value;
+        std::swap(slot, value);
+        return value;
+    }
+    table.append(std::move(key), keyHash).value = std::move(value);
+    return {};
+}
+
+Value StatefulMap::remove(const Value& key) {
+    const std::int32_t keyHash = RuntimeValues::hash(key);
+    ValueMap& table = storage_.write();
+    const std::ptrdiff_t position = table.find(key, keyHash, equalKeys);
+    if (position == ValueMap::absent) {
+        return {};
+    }
+    Value removed = std::move(table.at(static_cast<std::size_t>(position)).value);
+    table.erase(static_cast<std::size_t>(position));
+    return removed;
+}
+
+void StatefulMap::clear() { storage_.write().clear(); }
+
+MapEntry StatefulMap::Iterator::next() {
+    checkForComodification();
+    const std::size_t position = iterated_->nextLive(cursor_);
+    if (position >= iterated_->end()) {
+        noSuchElement();
+    }
+    lastPosition_ = position;
+    cursor_ = position + 1;
+    lastKey_ = iterated_->at(position).key;
+    canRemove_ = true;
+    return MapEntry(*owner_, *map_, lastKey_);
+}
+
+void StatefulMap::Iterator::remove() {
+    requireRemovable();
+    ValueMap& written = map_->storage_.write();
+    if (&written == iterated_.get()) {
+        checkForComodification();
+        written.erase(lastPosition_);
+        expectedModCount_ = modCountOf(written);
+    } else if (const std::ptrdiff_t position = written.find(lastKey_, RuntimeValues::hash(lastKey_), equalKeys);
+               position != ValueMap::absent) {
+        written.erase(static_cast<std::size_t>(position));
+    }
+    lastKey_ = Value();
+    canRemove_ = false;
+}
+
+Value MapEntry::getValue() const {
+    const Value* value = map_->get(key_);
+    return value == nullptr ? Value() : *value;
+}
+
+Value MapEntry::setValue(Value value) { return map_->put(key_, std::move(value)); }
+
+bool MapEntry::operator==(const MapEntry& other) const {
+    return RuntimeValues::equal(key_, other.key_) && RuntimeValues::equal(getValue(), other.getValue());
+}
+
+std::int32_t MapEntry::hashCode() const { return RuntimeValues::hash(key_) ^ RuntimeValues::hash(getValue()); }
+
+std::vector<std::pair<Value, Value>> entries(const StatefulMap& map) {
+    const ValueMap& table = map.table();
+    std::vector<std::pair<Value, Value>> result;
+    result.reserve(table.size());
+    for (std::size_t position = table.nextLive(0); position < table.end(); position = table.nextLive(position + 1)) {
+        result.emplace_back(table.at(position).key, table.at(position).value);
+    }
+    return result;
+}
+
+// ---- set
+
+bool StatefulSet::contains(const Value& element) const {
+    return storage_.view().find(element, RuntimeValues::hash(element), equalKeys) != ValueSet::absent;
+}
+
+StatefulSet::Iterator StatefulSet::iterator() const {
+    return Iterator(*this, storage_.owner(), storage_.viewHolder());
+}
+
+bool StatefulSet::add(Value element) {
+    const std::int32_t elementHash = RuntimeValues::hash(element);
+    ValueSet& table = storage_.write();
+    if (table.find(element, elementHash, equalKeys) != ValueSet::absent) {
+        return false;
+    }
+    table.append(std::move(element), elementHash);
+    return true;
+}
+
+bool StatefulSet::remove(const Value& element) {
+    const std::int32_t elementHash = RuntimeValues::hash(element);
+    ValueSet& table = storage_.write();
+    const std::ptrdiff_t position = table.find(element, elementHash, equalKeys);
+    if (position == ValueSet::absent) {
+        return false;
+    }
+    table.erase(static_cast<std::size_t>(position));
+    return true;
+}
+
+void StatefulSet::clear() { storage_.write().clear(); }
+
+const Value& StatefulSet::Iterator::next() {
+    checkForComodification();
+    const std::size_t position = iterated_->nextLive(cursor_);
+    if (position >= iterated_->end()) {
+        noSuchElement();
+    }
+    lastPosition_ = position;
+    cursor_ = position + 1;
+    lastElement_ = iterated_->at(position).key;
+    canRemove_ = true;
+    return iterated_->at(position).key;
+}
+
+void StatefulSet::Iterator::remove() {
+    requireRemovable();
+    ValueSet& written = set_->storage_.write();
+    if (&written == iterated_.get()) {
+        checkForComodification();
+        written.erase(lastPosition_);
+        expectedModCount_ = modCountOf(written);
+    } else if (const std::ptrdiff_t position =
+                   written.find(lastElement_, RuntimeValues::hash(lastElement_), equalKeys);
+               position != ValueSet::absent) {
+        written.erase(static_cast<std::size_t>(position));
+    }
+    lastElement_ = Value();
+    canRemove_ = false;
+}
+
+}  // namespace vesk::truffle::RuntimeCollections

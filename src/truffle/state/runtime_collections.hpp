@@ -1,0 +1,299 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "truffle/state/ordered_table.hpp"
+#include "truffle/state/storage.hpp"
+#include "truffle/values/value.hpp"
+
+// The host collections behind guest lists, arrays, maps, sets, stacks, queues
+// and deques. Each keeps its contents in one Storage, so every read goes
+// through the thread's state view and every write through its state write.
+// References returned by reads are valid until the next operation on the
+// collection.
+namespace vesk::truffle::RuntimeCollections {
+
+using RuntimeValues::HeapObject;
+using RuntimeValues::Ref;
+using RuntimeValues::Value;
+
+// The backing array list: elements plus a count of structural changes.
+struct ValueList {
+    std::vector<Value> elements;
+    std::uint64_t modCount = 0;
+};
+
+// The backing array deque, head first.
+struct ValueDeque {
+    std::deque<Value> elements;
+    std::uint64_t modCount = 0;
+};
+
+using ValueMap = OrderedValueTable<true>;
+using ValueSet = OrderedValueTable<false>;
+
+struct ListFunctions {
+    [[nodiscard]] static ValueList copy(const ValueList& source) { return ValueList{source.elements, 0}; }
+    // Element-wise: an unchanged prefix costs one store per element.
+    static void apply(ValueList& stored, const ValueList& copy);
+};
+
+struct MapFunctions {
+    [[nodiscard]] static ValueMap copy(const ValueMap& source) { return source; }
+    static void apply(ValueMap& stored, const ValueMap& copy) { stored.assign(copy); }
+};
+
+struct SetFunctions {
+    [[nodiscard]] static ValueSet copy(const ValueSet& source) { return source; }
+    static void apply(ValueSet& stored, const ValueSet& copy) { stored.assign(copy); }
+};
+
+struct DequeFunctions {
+    [[nodiscard]] static ValueDeque copy(const ValueDeque& source) { return ValueDeque{source.elements, 0}; }
+    static void apply(ValueDeque& stored, const ValueDeque& copy);
+};
+
+[[noreturn]] void throwConcurrentModification();
+[[noreturn]] void throwIllegalState();
+
+// Shared state of the fail-fast iterators: the collection that was the state
+// view when the iterator was made (kept alive with its owner), and the removal
+// bookkeeping that carries removals into a transaction's later copy.
+[[nodiscard]] inline std::uint64_t modCountOf(const ValueList& list) noexcept { return list.modCount; }
+[[nodiscard]] inline std::uint64_t modCountOf(const ValueDeque& deque) noexcept { return deque.modCount; }
+template <bool Mapped>
+[[nodiscard]] std::uint64_t modCountOf(const OrderedValueTable<Mapped>& table) noexcept {
+    return table.modCount();
+}
+
+template <typename Backing>
+class IteratedView {
+protected:
+    IteratedView(const HeapObject& owner, std::shared_ptr<const Backing> iterated)
+        : owner_(&owner), iterated_(std::move(iterated)), expectedModCount_(modCountOf(*iterated_)) {}
+
+    // The concurrent-modification failure when the iterated collection changed
+    // other than through this iterator.
+    void checkForComodification() const {
+        if (modCountOf(*iterated_) != expectedModCount_) {
+            throwConcurrentModification();
+        }
+    }
+    // The illegal-state failure (no message) without a `next` since the last removal.
+    void requireRemovable() const {
+        if (!canRemove_) {
+            throwIllegalState();
+        }
+    }
+
+    Ref<const HeapObject> owner_;
+    std::shared_ptr<const Backing> iterated_;
+    std::uint64_t expectedModCount_;
+    bool canRemove_ = false;
+};
+
+class StatefulList {
+public:
+    class Iterator;
+
+    StatefulList(const HeapObject& owner, std::vector<Value> elements)
+        : storage_(owner, ValueList{std::move(elements), 0}) {}
+
+    [[nodiscard]] const Value& get(std::size_t index) const;
+    [[nodiscard]] std::size_t size() const { return storage_.view().elements.size(); }
+    [[nodiscard]] Iterator iterator() const;
+
+    void add(Value element);
+    void add(std::size_t index, Value element);
+    // Returns the element that was at `index`.
+    Value set(std::size_t index, Value element);
+    Value remove(std::size_t index);
+    void clear();
+
+    // The current view, for whole-list reads (equality, hashing, copying).
+    [[nodiscard]] const std::vector<Value>& elements() const { return storage_.view().elements; }
+
+private:
+    friend class Iterator;
+    Storage<ValueList, ListFunctions> storage_;
+};
+
+class StatefulList::Iterator : IteratedView<ValueList> {
+public:
+    Iterator(const StatefulList& list, const HeapObject& owner, std::shared_ptr<const ValueList> iterated)
+        : IteratedView(owner, std::move(iterated)), list_(const_cast<StatefulList*>(&list)) {}
+
+    [[nodiscard]] bool hasNext() const noexcept { return cursor_ != iterated_->elements.size(); }
+    [[nodiscard]] const Value& next();
+    void remove();
+
+private:
+    StatefulList* list_;
+    std::size_t cursor_ = 0;
+    std::ptrdiff_t position_ = -1;
+    std::size_t removed_ = 0;
+};
+
+class StatefulDeque {
+public:
+    class Iterator;
+
+    StatefulDeque(const HeapObject& owner, std::deque<Value> elements)
+        : storage_(owner, ValueDeque{std::move(elements), 0}) {}
+
+    [[nodiscard]] std::size_t size() const { return storage_.view().elements.size(); }
+    // The tail, or the empty reference when empty.
+    [[nodiscard]] Value peekLast() const;
+    // The head, or the empty reference when empty.
+    [[nodiscard]] Value peekFirst() const;
+    [[nodiscard]] Iterator iterator() const;
+    [[nodiscard]] Iterator descendingIterator() const;
+
+    // Tail insertion (add, addLast, offer); the empty reference is refused.
+    void addLast(Value element);
+    // Head insertion: the top of a stack.
+    void push(Value element);
+    // Takes the head; the empty reference when empty (poll, pollFirst).
+    Value pollFirst();
+    // Removes the first element equal (guest equality) to `element`.
+    bool remove(const Value& element);
+    void clear();
+
+    [[nodiscard]] const std::deque<Value>& elements() const { return storage_.view().elements; }
+
+private:
+    friend class Iterator;
+    Storage<ValueDeque, DequeFunctions> storage_;
+};
+
+class StatefulDeque::Iterator : IteratedView<ValueDeque> {
+public:
+    Iterator(const StatefulDeque& deque, const HeapObject& owner, std::shared_ptr<const ValueDeque> iterated,
+             bool descending);
+
+    [[nodiscard]] bool hasNext() const noexcept { return remaining_ != 0; }
+    [[nodiscard]] const Value& next();
+    void remove();
+
+private:
+    StatefulDeque* deque_;
+    bool descending_;
+    std::size_t cursor_;  // index of the next element to return
+    std::size_t remaining_;
+    std::size_t lastIndex_ = 0;
+    std::ptrdiff_t position_ = -1;
+    std::size_t removed_ = 0;
+};
+
+// A live map entry: its key is fixed, its value is read again from the map on
+// every getValue.
+class MapEntry {
+public:
+    MapEntry(const HeapObject& owner, class StatefulMap& map, Value key)
+        : owner_(&owner), map_(&map), key_(std::move(key)) {}
+
+    [[nodiscard]] const Value& getKey() const noexcept { return key_; }
+    // The current value; the empty reference once the key is gone.
+    [[nodiscard]] Value getValue() const;
+    // Stores through the map's put; returns its result.
+    Value setValue(Value value);
+
+    [[nodiscard]] bool operator==(const MapEntry& other) const;
+    [[nodiscard]] std::int32_t hashCode() const;
+
+private:
+    Ref<const HeapObject> owner_;
+    StatefulMap* map_;
+    Value key_;
+};
+
+class StatefulMap {
+public:
+    class Iterator;
+
+    StatefulMap(const HeapObject& owner, ValueMap entries) : storage_(owner, std::move(entries)) {}
+
+    // The stored value, or null when absent.
+    [[nodiscard]] const Value* get(const Value& key) const;
+    [[nodiscard]] bool containsKey(const Value& key) const { return get(key) != nullptr; }
+    [[nodiscard]] std::size_t size() const { return storage_.view().size(); }
+    [[nodiscard]] Iterator iterator() const;
+
+    // Replaces the value of an equal key in place (keeping its position and
+    // first key) or appends; returns the previous value or the empty reference.
+    Value put(Value key, Value value);
+    // Returns the removed value or the empty reference.
+    Value remove(const Value& key);
+    void clear();
+
+    [[nodiscard]] const ValueMap& table() const { return storage_.view(); }
+
+private:
+    friend class Iterator;
+    friend class MapEntry;
+    Storage<ValueMap, MapFunctions> storage_;
+};
+
+class StatefulMap::Iterator : IteratedView<ValueMap> {
+public:
+    Iterator(const StatefulMap& map, const HeapObject& owner, std::shared_ptr<const ValueMap> iterated)
+        : IteratedView(owner, std::move(iterated)), map_(const_cast<StatefulMap*>(&map)) {}
+
+    [[nodiscard]] bool hasNext() const noexcept { return iterated_->nextLive(cursor_) < iterated_->end(); }
+    [[nodiscard]] MapEntry next();
+    void remove();
+
+private:
+    StatefulMap* map_;
+    std::size_t cursor_ = 0;
+    std::size_t lastPosition_ = 0;
+    Value lastKey_;
+};
+
+class StatefulSet {
+public:
+    class Iterator;
+
+    StatefulSet(const HeapObject& owner, ValueSet elements) : storage_(owner, std::move(elements)) {}
+
+    [[nodiscard]] bool contains(const Value& element) const;
+    [[nodiscard]] std::size_t size() const { return storage_.view().size(); }
+    [[nodiscard]] Iterator iterator() const;
+
+    // True when no equal element was present.
+    bool add(Value element);
+    bool remove(const Value& element);
+    void clear();
+
+    [[nodiscard]] const ValueSet& table() const { return storage_.view(); }
+
+private:
+    friend class Iterator;
+    Storage<ValueSet, SetFunctions> storage_;
+};
+
+class StatefulSet::Iterator : IteratedView<ValueSet> {
+public:
+    Iterator(const StatefulSet& set, const HeapObject& owner, std::shared_ptr<const ValueSet> iterated)
+        : IteratedView(owner, std::move(iterated)), set_(const_cast<StatefulSet*>(&set)) {}
+
+    [[nodiscard]] bool hasNext() const noexcept { return iterated_->nextLive(cursor_) < iterated_->end(); }
+    [[nodiscard]] const Value& next();
+    void remove();
+
+private:
+    StatefulSet* set_;
+    std::size_t cursor_ = 0;
+    std::size_t lastPosition_ = 0;
+    Value lastElement_;
+};
+
+// The map's state view as an immutable snapshot of (key, value) pairs.
+[[nodiscard]] std::vector<std::pair<Value, Value>> entries(const StatefulMap& map);
+
+}  // namespace vesk::truffle::RuntimeCollections

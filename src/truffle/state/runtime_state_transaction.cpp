@@ -1,0 +1,96 @@
+#include "truffle/state/runtime_state_transaction.hpp"
+
+namespace vesk::truffle {
+
+namespace {
+// Identity maps start with room for this many storages.
+constexpr std::size_t initialJournalRoom = 32;
+}  // namespace
+
+RuntimeStateTransaction::RuntimeStateTransaction() noexcept : parent_(currentSlot) {}
+
+RuntimeStateTransaction::~RuntimeStateTransaction() {
+    if (!closed_) {
+        // Unwinding past an open transaction: roll back (or, after a commit,
+        // drop the actions, which must not throw from a destructor).
+        closed_ = true;
+        currentSlot = parent_;
+    }
+}
+
+std::unique_ptr<RuntimeStateTransaction> RuntimeStateTransaction::open() {
+    std::unique_ptr<RuntimeStateTransaction> transaction(new RuntimeStateTransaction());
+    transaction->storageCopies_.reserve(initialJournalRoom);
+    currentSlot = transaction.get();
+    return transaction;
+}
+
+const std::shared_ptr<void>* RuntimeStateTransaction::find(const RuntimeCollections::StorageBase& storage) const {
+    auto* key = const_cast<RuntimeCollections::StorageBase*>(&storage);
+    for (const RuntimeStateTransaction* transaction = this; transaction != nullptr;
+         transaction = transaction->parent_) {
+        if (auto found = transaction->storageCopies_.find(key); found != transaction->storageCopies_.end()) {
+            return &found->second.copy;
+        }
+    }
+    return nullptr;
+}
+
+const std::shared_ptr<void>& RuntimeStateTransaction::write(RuntimeCollections::StorageBase& storage) {
+    if (auto found = storageCopies_.find(&storage); found != storageCopies_.end()) {
+        return found->second.copy;
+    }
+    const std::shared_ptr<void>* inherited = parent_ == nullptr ? nullptr : parent_->find(storage);
+    std::shared_ptr<void> copy = storage.copyOf(inherited == nullptr ? nullptr : inherited->get());
+    auto [entry, inserted] = storageCopies_.emplace(
+        &storage, StorageCopy{RuntimeValues::Ref<const RuntimeValues::HeapObject>(&storage.owner()), std::move(copy)});
+    return entry->second.copy;
+}
+
+void RuntimeStateTransaction::afterCommit(Action action) { afterCommit_.push_back(std::move(action)); }
+
+void RuntimeStateTransaction::commit() {
+    if (parent_ != nullptr) {
+        for (auto& [storage, copy] : storageCopies_) {
+            parent_->storageCopies_.insert_or_assign(storage, std::move(copy));
+        }
+    } else {
+        for (auto& [storage, copy] : storageCopies_) {
+            storage->apply(copy.copy.get());
+        }
+    }
+    storageCopies_.clear();
+    committed_ = true;
+}
+
+void RuntimeStateTransaction::close() {
+    if (closed_) {
+        return;
+    }
+    closed_ = true;
+    currentSlot = parent_;
+    if (!committed_) {
+        return;
+    }
+    std::vector<Action> actions = std::move(afterCommit_);
+    afterCommit_.clear();
+    if (parent_ != nullptr) {
+        for (Action& action : actions) {
+            parent_->afterCommit_.push_back(std::move(action));
+        }
+        return;
+    }
+    for (Action& action : actions) {
+        action();
+    }
+}
+
+void RuntimeValues::afterStateCommit(RuntimeStateTransaction::Action action) {
+    if (RuntimeStateTransaction* transaction = RuntimeStateTransaction::current(); transaction != nullptr) {
+        transaction->afterCommit(std::move(action));
+        return;
+    }
+    action();
+}
+
+}  // namespace vesk::truffle

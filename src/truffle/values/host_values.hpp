@@ -1,0 +1,153 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "truffle/values/runtime_type.hpp"
+#include "truffle/values/value.hpp"
+
+// Values that carry host objects: native iterators, opaque values and opaque
+// resources, with the small host-side interfaces they need.
+namespace vesk::truffle::RuntimeValues {
+
+// A host object that Vesk code may hold and pass back. Host-equality and
+// host-hash are identity unless the host class defines its own (opaque values
+// of value types compare through them).
+class HostObject {
+public:
+    HostObject() = default;
+    HostObject(const HostObject&) = delete;
+    HostObject& operator=(const HostObject&) = delete;
+    virtual ~HostObject() = default;
+
+    [[nodiscard]] virtual bool hostEquals(const HostObject& other) const { return this == &other; }
+    [[nodiscard]] virtual std::int32_t hostHash() const;
+};
+
+using HostObjectPtr = std::shared_ptr<HostObject>;
+
+// A host iterator that a native iterator value wraps.
+class HostIterator {
+public:
+    HostIterator() = default;
+    HostIterator(const HostIterator&) = delete;
+    HostIterator& operator=(const HostIterator&) = delete;
+    virtual ~HostIterator() = default;
+
+    [[nodiscard]] virtual bool hasNext() = 0;
+    [[nodiscard]] virtual Value next() = 0;
+};
+
+// What an opaque resource needs of its managed resource (the resource
+// scope's handle): its host object, which fails with "closed resource is
+// unavailable" once the resource is closed.
+class HostResource {
+public:
+    HostResource() = default;
+    HostResource(const HostResource&) = delete;
+    HostResource& operator=(const HostResource&) = delete;
+    virtual ~HostResource() = default;
+
+    [[nodiscard]] virtual HostObjectPtr hostValue() const = 0;
+};
+
+// The host-object information of a host-object type (built with host-side
+// value construction); carried, never looked into, here.
+class HostObjectInfo;
+
+// What an opaque value or resource belongs to (a guest value, the annotation
+// runtime, a resource scope); carried, never looked into, here.
+using OpaqueOwner = std::shared_ptr<const void>;
+
+// Any 32-bit number fixed for the object's lifetime.
+[[nodiscard]] std::int32_t identityHash(const void* object) noexcept;
+
+class NativeIteratorValue final : public HeapObject {
+public:
+    static constexpr ValueKind staticKind = ValueKind::NativeIterator;
+
+    // A missing iterator fails with "iterator".
+    [[nodiscard]] static Ref<NativeIteratorValue> make(RuntimeType elementType, std::unique_ptr<HostIterator> iterator);
+
+    // std.core.NativeIterator of the element type.
+    [[nodiscard]] RuntimeType type() const noexcept { return type_; }
+    [[nodiscard]] bool active() const noexcept { return active_.load(std::memory_order_acquire); }
+
+    // The host iterator's answer; a false answer clears `active`.
+    [[nodiscard]] bool hasNext();
+    [[nodiscard]] Value next() { return iterator_->next(); }
+
+private:
+    NativeIteratorValue(RuntimeType type, std::unique_ptr<HostIterator> iterator) noexcept
+        : HeapObject(staticKind), type_(type), iterator_(std::move(iterator)) {}
+
+    const RuntimeType type_;
+    const std::unique_ptr<HostIterator> iterator_;
+    std::atomic<bool> active_{true};
+};
+
+class OpaqueValue final : public HeapObject {
+public:
+    static constexpr ValueKind staticKind = ValueKind::Opaque;
+
+    // A missing host object fails with "value".
+    [[nodiscard]] static Ref<OpaqueValue> make(RuntimeType type, HostObjectPtr value, std::u16string displayName,
+                                               std::shared_ptr<const HostObjectInfo> hostInfo = nullptr,
+                                               OpaqueOwner owner = nullptr);
+
+    [[nodiscard]] RuntimeType type() const noexcept { return type_; }
+    [[nodiscard]] const HostObjectPtr& value() const noexcept { return value_; }
+    // The text form.
+    [[nodiscard]] const std::u16string& displayName() const noexcept { return displayName_; }
+    [[nodiscard]] const std::shared_ptr<const HostObjectInfo>& hostInfo() const noexcept { return hostInfo_; }
+    [[nodiscard]] const OpaqueOwner& owner() const noexcept { return owner_; }
+
+    [[nodiscard]] bool sameValue(const OpaqueValue& other) const;
+    [[nodiscard]] std::int32_t valueHash() const;
+
+private:
+    OpaqueValue(RuntimeType type, HostObjectPtr value, std::u16string displayName,
+                std::shared_ptr<const HostObjectInfo> hostInfo, OpaqueOwner owner) noexcept;
+
+    const RuntimeType type_;
+    const HostObjectPtr value_;
+    const std::u16string displayName_;
+    const std::shared_ptr<const HostObjectInfo> hostInfo_;
+    const OpaqueOwner owner_;
+};
+
+class OpaqueResource final : public HeapObject {
+public:
+    static constexpr ValueKind staticKind = ValueKind::OpaqueResource;
+
+    // A missing resource fails with "resource"; a closed one with the
+    // resource's own failure ("closed resource is unavailable").
+    [[nodiscard]] static Ref<OpaqueResource> make(RuntimeType type, std::shared_ptr<HostResource> resource,
+                                                  std::u16string displayName,
+                                                  std::shared_ptr<const HostObjectInfo> hostInfo = nullptr,
+                                                  OpaqueOwner owner = nullptr);
+
+    [[nodiscard]] RuntimeType type() const noexcept { return type_; }
+    [[nodiscard]] const std::shared_ptr<HostResource>& resource() const noexcept { return resource_; }
+    // Taken from the resource once, at construction; kept after it closes.
+    [[nodiscard]] const HostObjectPtr& hostValue() const noexcept { return hostValue_; }
+    [[nodiscard]] const std::u16string& displayName() const noexcept { return displayName_; }
+    [[nodiscard]] const std::shared_ptr<const HostObjectInfo>& hostInfo() const noexcept { return hostInfo_; }
+    [[nodiscard]] const OpaqueOwner& owner() const noexcept { return owner_; }
+
+private:
+    OpaqueResource(RuntimeType type, std::shared_ptr<HostResource> resource, HostObjectPtr hostValue,
+                   std::u16string displayName, std::shared_ptr<const HostObjectInfo> hostInfo,
+                   OpaqueOwner owner) noexcept;
+
+    const RuntimeType type_;
+    const std::shared_ptr<HostResource> resource_;
+    const HostObjectPtr hostValue_;
+    const std::u16string displayName_;
+    const std::shared_ptr<const HostObjectInfo> hostInfo_;
+    const OpaqueOwner owner_;
+};
+
+}  // namespace vesk::truffle::RuntimeValues

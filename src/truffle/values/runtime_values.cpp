@@ -1,0 +1,868 @@
+#include "truffle/values/runtime_values.hpp"
+
+#include <bit>
+#include <cstring>
+#include <deque>
+#include <string>
+
+#include "base/failure.hpp"
+#include "base/hash.hpp"
+#include "base/text.hpp"
+#include "truffle/values/containers.hpp"
+#include "truffle/values/host_values.hpp"
+#include "truffle/values/range_value.hpp"
+#include "truffle/values/string_value.hpp"
+
+namespace vesk::truffle::RuntimeValues {
+
+namespace {
+
+using RuntimeCollections::ValueMap;
+using RuntimeCollections::ValueSet;
+
+// Equality walks nested containers with its own stack; only a map or set
+// lookup made while comparing (a key probe) starts a nested walk. Keys that
+// hold maps or sets used as keys, nested deeper than this, fail cleanly.
+constexpr int maxKeyNesting = 256;
+
+[[noreturn]] void noBuiltinType() { throw base::StateError(std::string("interface receiver has no builtin type")); }
+
+// Seeds of the container hashes: ASCII letters, first in the high byte.
+constexpr std::int32_t arraySeed = 0x41525259;  // ARRY
+constexpr std::int32_t listSeed = 0x4C495354;   // LIST
+constexpr std::int32_t mapSeed = 0x4D415000;    // MAP\0
+constexpr std::int32_t setSeed = 0x53455400;    // SET\0
+constexpr std::int32_t stackSeed = 0x53544143;  // STAC
+constexpr std::int32_t queueSeed = 0x51554555;  // QUEU
+constexpr std::int32_t dequeSeed = 0x44455155;  // DEQU
+
+[[nodiscard]] std::int32_t wrapAdd(std::int32_t left, std::int32_t right) noexcept {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(left) + static_cast<std::uint32_t>(right));
+}
+
+[[nodiscard]] std::int32_t rotate16(std::int32_t value) noexcept {
+    return static_cast<std::int32_t>(std::rotl(static_cast<std::uint32_t>(value), 16));
+}
+
+template <typename T>
+[[nodiscard]] const T& heapAs(const Value& value) noexcept {
+    return value.as<T>();
+}
+
+// ---------------------------------------------------------------- equality
+
+[[nodiscard]] bool plainEqual(const Value& left, const Value& right) noexcept {
+    switch (left.kind()) {
+        case ValueKind::Empty:
+        case ValueKind::Null:
+            return true;
+        case ValueKind::Boolean:
+            return left.asBoolean() == right.asBoolean();
+        case ValueKind::Integer:
+        case ValueKind::CodePoint:
+            return left.asInteger() == right.asInteger();
+        case ValueKind::Long:
+            return left.asLong() == right.asLong();
+        case ValueKind::Float:
+            return left.asFloat() == right.asFloat();
+        case ValueKind::Double:
+            return left.asDouble() == right.asDouble();
+        default:
+            return false;  // heap kinds are compared by EqualityWalk
+    }
+}
+
+// Compares pairs of values; containers push their element ranges as frames.
+class EqualityWalk;
+
+// Key equality for a lookup made while comparing: a nested walk, one level deeper.
+struct NestedEqual {
+    int nesting;
+    bool operator()(const Value& left, const Value& right) const;
+};
+
+class EqualityWalk {
+public:
+    explicit EqualityWalk(int nesting) : nesting_(nesting) {
+        if (nesting_ > maxKeyNesting) {
+            throw base::StateError(std::string("value nesting is too deep to compare"));
+        }
+    }
+
+    bool run(const Value& left, const Value& right) { return compare(left, right) && drain(); }
+
+    bool runMaps(const MapValue& left, const MapValue& right) { return maps(left, right) && drain(); }
+
+    bool sets(const SetValue& left, const SetValue& right) const {
+        const ValueSet& a = left.set().table();
+        const ValueSet& b = right.set().table();
+        if (&a == &b) {
+            return true;
+        }
+        if (a.size() != b.size()) {
+            return false;
+        }
+        for (std::size_t position = b.nextLive(0); position < b.end(); position = b.nextLive(position + 1)) {
+            const auto& entry = b.at(position);
+            if (a.find(entry.key, entry.hash, NestedEqual{nesting_}) == ValueSet::absent) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    struct Frame {
+        const Value* left;
+        const Value* right;
+        std::size_t remaining;
+    };
+
+    bool drain() {
+        while (!frames_.empty()) {
+            Frame& frame = frames_.back();
+            if (frame.remaining == 0) {
+                frames_.pop_back();
+                continue;
+            }
+            // Runs of identical slots (the usual case for equal lists of
+            // plain values) are skipped by comparing bytes.
+            constexpr std::size_t run = 32;
+            while (frame.remaining >= run && std::memcmp(frame.left, frame.right, run * sizeof(Value)) == 0) {
+                frame.left += run;
+                frame.right += run;
+                frame.remaining -= run;
+            }
+            if (frame.remaining == 0) {
+                continue;
+            }
+            const Value& l = *frame.left++;
+            const Value& r = *frame.right++;
+            --frame.remaining;
+            // `frame` may dangle from here: compare can push frames.
+            if (!compare(l, r)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+
+    void push(const Value* left, const Value* right, std::size_t count) {
+        if (count != 0) {
+            frames_.push_back(Frame{left, right, count});
+        }
+    }
+
+    // Keeps a deque's elements (or a map's matched values) as a list for the
+    // rest of the walk.
+    const Value* hold(std::vector<Value> values) {
+        held_.push_back(std::move(values));
+        return held_.back().data();
+    }
+
+    template <typename D>
+    bool deques(const Value& left, const Value& right) {
+        const auto& a = heapAs<D>(left).deque().elements();
+        const auto& b = heapAs<D>(right).deque().elements();
+        if (a.size() != b.size()) {
+            return false;
+        }
+        const Value* l = hold(std::vector<Value>(a.begin(), a.end()));
+        const Value* r = hold(std::vector<Value>(b.begin(), b.end()));
+        push(l, r, a.size());
+        return true;
+    }
+
+    template <typename S>
+    bool sequences(const Value& left, const Value& right) {
+        const std::vector<Value>& a = heapAs<S>(left).list().elements();
+        const std::vector<Value>& b = heapAs<S>(right).list().elements();
+        if (a.size() != b.size()) {
+            return false;
+        }
+        push(a.data(), b.data(), a.size());
+        return true;
+    }
+
+    bool maps(const MapValue& left, const MapValue& right) {
+        const ValueMap& a = left.map().table();
+        const ValueMap& b = right.map().table();
+        if (a.size() != b.size()) {
+            return false;
+        }
+        std::vector<Value> leftValues;
+        std::vector<Value> rightValues;
+        leftValues.reserve(a.size());
+        rightValues.reserve(a.size());
+        for (std::size_t position = a.nextLive(0); position < a.end(); position = a.nextLive(position + 1)) {
+            const auto& entry = a.at(position);
+            const std::ptrdiff_t match = b.find(entry.key, entry.hash, NestedEqual{nesting_});
+            if (match == ValueMap::absent) {
+                return false;
+            }
+            leftValues.push_back(entry.value);
+            rightValues.push_back(b.at(static_cast<std::size_t>(match)).value);
+        }
+        const std::size_t count = leftValues.size();
+        const Value* l = hold(std::move(leftValues));
+        const Value* r = hold(std::move(rightValues));
+        push(l, r, count);
+        return true;
+    }
+
+    // The steps of `equal` for one pair; pushes the pair's elements instead
+    // of comparing them.
+    bool compare(const Value& left, const Value& right) {
+        if (left.sameReference(right)) {
+            return true;
+        }
+        if (left.kind() != right.kind() || left.isEmpty() || right.isEmpty()) {
+            return false;
+        }
+        switch (left.kind()) {
+            case ValueKind::Empty:
+            case ValueKind::Null:
+            case ValueKind::Boolean:
+            case ValueKind::Integer:
+            case ValueKind::Long:
+            case ValueKind::Float:
+            case ValueKind::Double:
+            case ValueKind::CodePoint:
+                return plainEqual(left, right);
+            case ValueKind::String: {
+                const auto& a = heapAs<StringValue>(left);
+                const auto& b = heapAs<StringValue>(right);
+                return a.hash() == b.hash() && a.text() == b.text();
+            }
+            case ValueKind::Array:
+                return sequences<ArrayValue>(left, right);
+            case ValueKind::List:
+                return sequences<ListValue>(left, right);
+            case ValueKind::Map:
+                return maps(heapAs<MapValue>(left), heapAs<MapValue>(right));
+            case ValueKind::Set:
+                return sets(heapAs<SetValue>(left), heapAs<SetValue>(right));
+            case ValueKind::Stack:
+                return deques<StackValue>(left, right);
+            case ValueKind::Queue:
+                return deques<QueueValue>(left, right);
+            case ValueKind::Deque:
+                return deques<DequeValue>(left, right);
+            case ValueKind::Pair: {
+                // Elements in order: first, then second.
+                const auto& a = heapAs<PairValue>(left).slots();
+                const auto& b = heapAs<PairValue>(right).slots();
+                push(a.data(), b.data(), 2);
+                return true;
+            }
+            case ValueKind::Builder:
+                return heapAs<BuilderValue>(left).value() == heapAs<BuilderValue>(right).value();
+            case ValueKind::Range: {
+                const auto& a = heapAs<RangeValue>(left);
+                const auto& b = heapAs<RangeValue>(right);
+                return a.start() == b.start() && a.end() == b.end() && a.step() == b.step();
+            }
+            case ValueKind::NativeIterator:
+                return false;  // identity only, settled above
+            case ValueKind::Opaque:
+                return heapAs<OpaqueValue>(left).sameValue(heapAs<OpaqueValue>(right));
+            case ValueKind::OpaqueResource:
+                return heapAs<OpaqueResource>(left).hostValue() == heapAs<OpaqueResource>(right).hostValue();
+        }
+        return false;
+    }
+
+    int nesting_;
+    std::vector<Frame> frames_;
+    std::vector<std::vector<Value>> held_;
+};
+
+bool NestedEqual::operator()(const Value& left, const Value& right) const {
+    return EqualityWalk(nesting + 1).run(left, right);
+}
+
+// ---------------------------------------------------------------- hashing
+
+[[nodiscard]] std::int32_t nullHash() noexcept {
+    static const int singleton = 0;
+    return identityHash(&singleton);
+}
+
+// The hash of a value that has no elements to visit.
+[[nodiscard]] std::int32_t leafHash(const Value& value) {
+    switch (value.kind()) {
+        case ValueKind::Empty:
+            return 0;
+        case ValueKind::Null:
+            return nullHash();
+        case ValueKind::Boolean:
+            return base::hashOf(value.asBoolean());
+        case ValueKind::Integer:
+        case ValueKind::CodePoint:
+            return value.asInteger();
+        case ValueKind::Long:
+            return base::hashOf(value.asLong());
+        case ValueKind::Float:
+            return value.asFloat() == 0.0f ? 0 : base::hashOf(value.asFloat());
+        case ValueKind::Double:
+            return value.asDouble() == 0.0 ? 0 : base::hashOf(value.asDouble());
+        case ValueKind::String:
+            return heapAs<StringValue>(value).hash();
+        case ValueKind::Set: {
+            // Element hashes are cached in the table: no descent needed.
+            std::int32_t h = setSeed;
+            const ValueSet& table = heapAs<SetValue>(value).set().table();
+            for (std::size_t position = table.nextLive(0); position < table.end();
+                 position = table.nextLive(position + 1)) {
+                h = wrapAdd(h, table.at(position).hash);
+            }
+            return h;
+        }
+        case ValueKind::Builder:
+            return base::stringHash(std::u16string_view(heapAs<BuilderValue>(value).value()));
+        case ValueKind::Range: {
+            const auto& range = heapAs<RangeValue>(value);
+            return base::hashCombine(base::hashCombine(base::hashCombine(1, range.start()), range.end()),
+                                     range.step());
+        }
+        case ValueKind::NativeIterator:
+            return identityHash(value.heap());
+        case ValueKind::Opaque:
+            return heapAs<OpaqueValue>(value).valueHash();
+        case ValueKind::OpaqueResource: {
+            const HostObjectPtr& host = heapAs<OpaqueResource>(value).hostValue();
+            return host ? identityHash(host.get()) : 0;
+        }
+        case ValueKind::Array:
+        case ValueKind::List:
+        case ValueKind::Map:
+        case ValueKind::Stack:
+        case ValueKind::Queue:
+        case ValueKind::Deque:
+        case ValueKind::Pair:
+            break;
+    }
+    return 0;  // not reached: containers are hashed by HashWalk
+}
+
+[[nodiscard]] bool hashDescends(ValueKind kind) noexcept {
+    switch (kind) {
+        case ValueKind::Array:
+        case ValueKind::List:
+        case ValueKind::Map:
+        case ValueKind::Stack:
+        case ValueKind::Queue:
+        case ValueKind::Deque:
+        case ValueKind::Pair:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Post-order hashing with an explicit stack: each frame accumulates the hash
+// of one container while its children are visited.
+class HashWalk {
+public:
+    std::int32_t run(const Value& root) {
+        if (!hashDescends(root.kind())) {
+            return leafHash(root);
+        }
+        open(root);
+        std::int32_t finished = 0;
+        while (true) {
+            Frame& frame = frames_.back();
+            const Value* child = nextChild(frame);
+            if (child == nullptr) {
+                finished = frame.hash;
+                frames_.pop_back();
+                if (frames_.empty()) {
+                    return finished;
+                }
+                combine(frames_.back(), finished);
+                continue;
+            }
+            if (hashDescends(child->kind())) {
+                open(*child);  // `frame` may dangle from here
+                continue;
+            }
+            combine(frame, leafHash(*child));
+        }
+    }
+
+private:
+    struct Frame {
+        const Value* elements = nullptr;        // ordered over an array
+        const std::deque<Value>* deque = nullptr;  // ordered over a deque
+        const ValueMap* map = nullptr;             // map: sum over entries
+        std::size_t index = 0;
+        std::size_t count = 0;
+        std::int32_t hash = 0;
+        std::int32_t keyHash = 0;  // map: the key hash of the value being visited
+    };
+
+    void open(const Value& container) {
+        Frame frame;
+        switch (container.kind()) {
+            case ValueKind::Array:
+                ordered(frame, arraySeed, heapAs<ArrayValue>(container).list().elements());
+                break;
+            case ValueKind::List:
+                ordered(frame, listSeed, heapAs<ListValue>(container).list().elements());
+                break;
+            case ValueKind::Stack:
+                ordered(frame, stackSeed, heapAs<StackValue>(container).deque().elements());
+                break;
+            case ValueKind::Queue:
+                ordered(frame, queueSeed, heapAs<QueueValue>(container).deque().elements());
+                break;
+            case ValueKind::Deque:
+                ordered(frame, dequeSeed, heapAs<DequeValue>(container).deque().elements());
+                break;
+            case ValueKind::Pair: {
+                // 31 hash(first) + hash(second): ordered from seed 0.
+                const auto& slots = heapAs<PairValue>(container).slots();
+                frame.elements = slots.data();
+                frame.count = 2;
+                break;
+            }
+            case ValueKind::Map: {
+                const ValueMap& table = heapAs<MapValue>(container).map().table();
+                frame.map = &table;
+                frame.count = table.end();
+                frame.hash = mapSeed;
+                break;
+            }
+            default:
+                break;
+        }
+        frames_.push_back(frame);
+    }
+
+    static void ordered(Frame& frame, std::int32_t seed, const std::vector<Value>& elements) {
+        frame.elements = elements.data();
+        frame.count = elements.size();
+        frame.hash = seed;
+    }
+    static void ordered(Frame& frame, std::int32_t seed, const std::deque<Value>& elements) {
+        frame.deque = &elements;
+        frame.count = elements.size();
+        frame.hash = seed;
+    }
+
+    static const Value* nextChild(Frame& frame) {
+        if (frame.map != nullptr) {
+            frame.index = frame.map->nextLive(frame.index);
+            if (frame.index >= frame.count) {
+                return nullptr;
+            }
+            const auto& entry = frame.map->at(frame.index++);
+            frame.keyHash = entry.hash;
+            return &entry.value;
+        }
+        if (frame.index >= frame.count) {
+            return nullptr;
+        }
+        const std::size_t index = frame.index++;
+        return frame.deque != nullptr ? &(*frame.deque)[index] : &frame.elements[index];
+    }
+
+    static void combine(Frame& frame, std::int32_t childHash) {
+        if (frame.map != nullptr) {
+            frame.hash = wrapAdd(frame.hash, rotate16(childHash) ^ frame.keyHash);
+        } else {
+            frame.hash = base::hashCombine(frame.hash, childHash);
+        }
+    }
+
+    std::vector<Frame> frames_;
+};
+
+// ---------------------------------------------------------------- copying
+
+[[nodiscard]] bool copyDescends(ValueKind kind) noexcept {
+    switch (kind) {
+        case ValueKind::Array:
+        case ValueKind::List:
+        case ValueKind::Map:
+        case ValueKind::Set:
+        case ValueKind::Stack:
+        case ValueKind::Queue:
+        case ValueKind::Deque:
+        case ValueKind::Pair:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The copy of a value without elements to visit: a new builder or opaque
+// wrapper; everything else is shared.
+[[nodiscard]] Value leafCopy(const Value& value) {
+    switch (value.kind()) {
+        case ValueKind::Builder: {
+            const auto& builder = heapAs<BuilderValue>(value);
+            return BuilderValue::make(builder.type(), builder.value());
+        }
+        case ValueKind::Opaque: {
+            const auto& opaque = heapAs<OpaqueValue>(value);
+            return OpaqueValue::make(opaque.type(), opaque.value(), opaque.displayName(), opaque.hostInfo(),
+                                     opaque.owner());
+        }
+        default:
+            return value;
+    }
+}
+
+// Pre-order allocation, post-order completion: each frame builds the backing
+// collection of one new container while its children are copied, and the
+// finished container is handed to the frame below. Map keys and set elements
+// keep their cached hashes: a copy is equal to its source, so the new table
+// is filled without probing.
+class CopyWalk {
+public:
+    Value run(const Value& root) {
+        if (!copyDescends(root.kind())) {
+            return leafCopy(root);
+        }
+        open(root);
+        while (true) {
+            Frame& frame = frames_.back();
+            const Value* child = nextChild(frame);
+            if (child == nullptr) {
+                Value finished = close(frame);
+                frames_.pop_back();
+                if (frames_.empty()) {
+                    return finished;
+                }
+                deliver(frames_.back(), std::move(finished));
+                continue;
+            }
+            if (copyDescends(child->kind())) {
+                open(*child);  // `frame` may dangle from here
+                continue;
+            }
+            deliver(frame, leafCopy(*child));
+        }
+    }
+
+private:
+    struct Frame {
+        const Value* source;
+        std::size_t index = 0;
+        std::size_t count = 0;
+        bool onValue = false;  // map: the entry's key is copied, its value is next
+        std::vector<Value> elements;  // lists, arrays, pairs, and deques head first
+        ValueMap map;
+        ValueSet set;
+    };
+
+    void open(const Value& source) {
+        Frame& frame = frames_.emplace_back();
+        frame.source = &source;
+        switch (source.kind()) {
+            case ValueKind::Array:
+            case ValueKind::List: {
+                const std::vector<Value>& elements = source.kind() == ValueKind::Array
+                                                         ? heapAs<ArrayValue>(source).list().elements()
+                                                         : heapAs<ListValue>(source).list().elements();
+                frame.count = elements.size();
+                frame.elements.reserve(frame.count);
+                break;
+            }
+            case ValueKind::Stack:
+            case ValueKind::Queue:
+            case ValueKind::Deque:
+                frame.count = dequeOf(source).size();
+                frame.elements.reserve(frame.count);
+                break;
+            case ValueKind::Pair:
+                frame.count = 2;
+                frame.elements.reserve(2);
+                break;
+            case ValueKind::Map: {
+                const ValueMap& table = heapAs<MapValue>(source).map().table();
+                frame.count = table.end();
+                frame.map.reserve(table.size());
+                break;
+            }
+            case ValueKind::Set: {
+                const ValueSet& table = heapAs<SetValue>(source).set().table();
+                frame.count = table.end();
+                frame.set.reserve(table.size());
+                break;
+            }
+            default:
+                break;
+        }
+    }
+
+    static const Value* nextChild(Frame& frame) {
+        const Value& source = *frame.source;
+        switch (source.kind()) {
+            case ValueKind::Array:
+            case ValueKind::List: {
+                if (frame.index >= frame.count) {
+                    return nullptr;
+                }
+                const std::vector<Value>& elements = source.kind() == ValueKind::Array
+                                                         ? heapAs<ArrayValue>(source).list().elements()
+                                                         : heapAs<ListValue>(source).list().elements();
+                return &elements[frame.index++];
+            }
+            case ValueKind::Stack:
+            case ValueKind::Queue:
+            case ValueKind::Deque: {
+                if (frame.index >= frame.count) {
+                    return nullptr;
+                }
+                return &dequeOf(source)[frame.index++];
+            }
+            case ValueKind::Pair:
+                if (frame.index >= 2) {
+                    return nullptr;
+                }
+                return &heapAs<PairValue>(source).slots()[frame.index++];
+            case ValueKind::Map: {
+                const ValueMap& table = heapAs<MapValue>(source).map().table();
+                if (frame.onValue) {
+                    return &table.at(frame.index++).value;
+                }
+                frame.index = table.nextLive(frame.index);
+                return frame.index >= frame.count ? nullptr : &table.at(frame.index).key;
+            }
+            case ValueKind::Set: {
+                const ValueSet& table = heapAs<SetValue>(source).set().table();
+                frame.index = table.nextLive(frame.index);
+                return frame.index >= frame.count ? nullptr : &table.at(frame.index++).key;
+            }
+            default:
+                return nullptr;
+        }
+    }
+
+    static const std::deque<Value>& dequeOf(const Value& source) {
+        switch (source.kind()) {
+            case ValueKind::Stack:
+                return heapAs<StackValue>(source).deque().elements();
+            case ValueKind::Queue:
+                return heapAs<QueueValue>(source).deque().elements();
+            default:
+                return heapAs<DequeValue>(source).deque().elements();
+        }
+    }
+
+    static void deliver(Frame& frame, Value copied) {
+        const Value& source = *frame.source;
+        switch (source.kind()) {
+            case ValueKind::Map: {
+                const ValueMap& table = heapAs<MapValue>(source).map().table();
+                if (!frame.onValue) {
+                    frame.map.append(std::move(copied), table.at(frame.index).hash);
+                    frame.onValue = true;
+                } else {
+                    frame.map.at(frame.map.end() - 1).value = std::move(copied);
+                    frame.onValue = false;
+                }
+                return;
+            }
+            case ValueKind::Set: {
+                const ValueSet& table = heapAs<SetValue>(source).set().table();
+                frame.set.append(std::move(copied), table.at(frame.index - 1).hash);
+                return;
+            }
+            default:
+                frame.elements.push_back(std::move(copied));
+                return;
+        }
+    }
+
+    static std::deque<Value> asDeque(std::vector<Value>& elements) {
+        return {std::make_move_iterator(elements.begin()), std::make_move_iterator(elements.end())};
+    }
+
+    static Value close(Frame& frame) {
+        const Value& source = *frame.source;
+        switch (source.kind()) {
+            case ValueKind::Array:
+                return ArrayValue::make(heapAs<ArrayValue>(source).type(), std::move(frame.elements));
+            case ValueKind::List:
+                return ListValue::make(heapAs<ListValue>(source).type(), std::move(frame.elements));
+            case ValueKind::Stack:
+                return StackValue::make(heapAs<StackValue>(source).type(), asDeque(frame.elements));
+            case ValueKind::Queue:
+                return QueueValue::make(heapAs<QueueValue>(source).type(), asDeque(frame.elements));
+            case ValueKind::Deque:
+                return DequeValue::make(heapAs<DequeValue>(source).type(), asDeque(frame.elements));
+            case ValueKind::Pair:
+                return PairValue::make(heapAs<PairValue>(source).type(), std::move(frame.elements[0]),
+                                       std::move(frame.elements[1]));
+            case ValueKind::Map:
+                return MapValue::make(heapAs<MapValue>(source).type(), std::move(frame.map));
+            case ValueKind::Set:
+                return SetValue::make(heapAs<SetValue>(source).type(), std::move(frame.set));
+            default:
+                return {};
+        }
+    }
+
+    std::vector<Frame> frames_;
+};
+
+}  // namespace
+
+bool equal(const Value& left, const Value& right) { return EqualityWalk(0).run(left, right); }
+
+std::int32_t hash(const Value& value) { return HashWalk().run(value); }
+
+std::int32_t orderedHash(std::int32_t seed, std::span<const Value> values) {
+    std::int32_t h = seed;
+    for (const Value& value : values) {
+        h = base::hashCombine(h, hash(value));
+    }
+    return h;
+}
+
+bool equalLists(std::span<const Value> left, std::span<const Value> right) {
+    if (left.size() != right.size()) {
+        return false;
+    }
+    for (std::size_t index = 0; index < left.size(); ++index) {
+        if (!equal(left[index], right[index])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool equalMaps(const MapValue& left, const MapValue& right) { return EqualityWalk(0).runMaps(left, right); }
+
+bool equalSets(const SetValue& left, const SetValue& right) { return EqualityWalk(0).sets(left, right); }
+
+Value copy(const Value& value) { return CopyWalk().run(value); }
+
+std::vector<Value> copyList(std::span<const Value> values) {
+    std::vector<Value> copies;
+    copies.reserve(values.size());
+    for (const Value& value : values) {
+        copies.push_back(copy(value));
+    }
+    return copies;
+}
+
+RuntimeType runtimeType(const Value& value) {
+    switch (value.kind()) {
+        case ValueKind::Empty:
+            throw base::MissingValueError();
+        case ValueKind::Null:
+            noBuiltinType();
+        case ValueKind::Boolean:
+            return RuntimeTypes::booleanType();
+        case ValueKind::Integer:
+            return RuntimeTypes::integerType();
+        case ValueKind::Long:
+            return RuntimeTypes::longType();
+        case ValueKind::Float:
+            return RuntimeTypes::floatType();
+        case ValueKind::Double:
+            return RuntimeTypes::doubleType();
+        case ValueKind::CodePoint:
+            return RuntimeTypes::codePointType();
+        case ValueKind::String:
+            return RuntimeTypes::stringType();
+        case ValueKind::Array:
+        case ValueKind::List:
+        case ValueKind::Map:
+        case ValueKind::Set:
+        case ValueKind::Stack:
+        case ValueKind::Queue:
+        case ValueKind::Deque:
+        case ValueKind::Pair:
+        case ValueKind::Builder:
+            return heapAs<ContainerValue>(value).type();
+        case ValueKind::Range:
+            return heapAs<RangeValue>(value).type();
+        case ValueKind::NativeIterator:
+            return heapAs<NativeIteratorValue>(value).type();
+        case ValueKind::Opaque:
+            return heapAs<OpaqueValue>(value).type();
+        case ValueKind::OpaqueResource:
+            return heapAs<OpaqueResource>(value).type();
+    }
+    noBuiltinType();
+}
+
+const core::BuiltinTypeId& builtinType(const Value& value) {
+    const core::BuiltinTypeId* id = runtimeType(value).builtinId();
+    if (id == nullptr) {
+        noBuiltinType();
+    }
+    return *id;
+}
+
+std::int32_t size(const Value& value) {
+    const auto count = [](std::size_t n) { return static_cast<std::int32_t>(n); };
+    switch (value.kind()) {
+        case ValueKind::Empty:
+            throw base::MissingValueError();
+        case ValueKind::String:
+            return count(heapAs<StringValue>(value).text().size());
+        case ValueKind::Array:
+            return count(heapAs<ArrayValue>(value).list().size());
+        case ValueKind::List:
+            return count(heapAs<ListValue>(value).list().size());
+        case ValueKind::Map:
+            return count(heapAs<MapValue>(value).map().size());
+        case ValueKind::Set:
+            return count(heapAs<SetValue>(value).set().size());
+        case ValueKind::Stack:
+            return count(heapAs<StackValue>(value).deque().size());
+        case ValueKind::Queue:
+            return count(heapAs<QueueValue>(value).deque().size());
+        case ValueKind::Deque:
+            return count(heapAs<DequeValue>(value).deque().size());
+        case ValueKind::Range:
+            return heapAs<RangeValue>(value).size();
+        case ValueKind::Builder:
+            return count(heapAs<BuilderValue>(value).value().size());
+        case ValueKind::Null:
+        case ValueKind::Boolean:
+        case ValueKind::Integer:
+        case ValueKind::Long:
+        case ValueKind::Float:
+        case ValueKind::Double:
+        case ValueKind::CodePoint:
+        case ValueKind::Pair:
+        case ValueKind::NativeIterator:
+        case ValueKind::Opaque:
+        case ValueKind::OpaqueResource:
+            break;
+    }
+    throw base::StateError(std::string("value has no size"));
+}
+
+bool mapContains(const MapValue& map, const Value& key) { return map.map().containsKey(key); }
+
+Value mapGet(const MapValue& map, const Value& key) {
+    const Value* stored = map.map().get(key);
+    if (stored == nullptr) {
+        throw base::StateError(std::string("map key lookup invariant violated"));
+    }
+    return *stored;
+}
+
+Value mapGetOrNull(const MapValue& map, const Value& key) {
+    const Value* stored = map.map().get(key);
+    return stored == nullptr ? Value::null() : *stored;
+}
+
+Value mapPut(MapValue& map, const Value& key, const Value& value) {
+    Value keyCopy = copy(key);
+    Value valueCopy = copy(value);
+    return map.map().put(std::move(keyCopy), std::move(valueCopy));
+}
+
+bool setAdd(SetValue& set, const Value& element) { return set.set().add(copy(element)); }
+
+}  // namespace vesk::truffle::RuntimeValues

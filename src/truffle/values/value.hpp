@@ -1,0 +1,253 @@
+#pragma once
+
+#include <atomic>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+// The run-time slot of every Vesk value: a 16-byte tagged union. Plain kinds
+// live inline and never allocate; every other kind is a reference-counted heap
+// object (intrusive count). The kind is the exact representation: an Integer
+// never equals a Long, a list never equals an array.
+namespace vesk::truffle::RuntimeValues {
+
+// In the fixed order of the generic operations' tables. Kinds up to CodePoint
+// are inline; the rest are heap objects.
+enum class ValueKind : std::uint8_t {
+    Empty,  // no value at all (not the guest null)
+    Null,   // the guest null, RuntimeValues$NullValue.INSTANCE; one identity
+    Boolean,
+    Integer,
+    Long,
+    Float,
+    Double,
+    CodePoint,
+    String,
+    Array,
+    List,
+    Map,
+    Set,
+    Stack,
+    Queue,
+    Deque,
+    Pair,
+    Builder,
+    Range,
+    NativeIterator,
+    Opaque,
+    OpaqueResource,
+};
+
+inline constexpr ValueKind firstHeapKind = ValueKind::String;
+
+[[nodiscard]] constexpr bool isHeapKind(ValueKind kind) noexcept { return kind >= firstHeapKind; }
+
+[[nodiscard]] constexpr bool isContainerKind(ValueKind kind) noexcept {
+    return kind >= ValueKind::Array && kind <= ValueKind::Builder;
+}
+
+// The base of every heap kind. The count is atomic because values cross threads
+// (task results, host callbacks) even though guest code runs under one lock.
+// The last release does not destroy recursively: a 100,000-deep nested list is
+// freed by an explicit loop (see value.cpp), never by nested destructors.
+class HeapObject {
+public:
+    HeapObject(const HeapObject&) = delete;
+    HeapObject& operator=(const HeapObject&) = delete;
+
+    [[nodiscard]] ValueKind kind() const noexcept { return kind_; }
+
+    void retain() const noexcept { references_.fetch_add(1, std::memory_order_relaxed); }
+    void release() const noexcept {
+        if (references_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            destroy(this);
+        }
+    }
+
+protected:
+    explicit HeapObject(ValueKind kind) noexcept : kind_(kind) {}
+    virtual ~HeapObject() = default;
+
+private:
+    static void destroy(const HeapObject* object) noexcept;
+
+    mutable std::atomic<std::uint32_t> references_{0};
+    const ValueKind kind_;
+};
+
+// An owning intrusive pointer to a heap object.
+template <typename T>
+class Ref {
+public:
+    Ref() noexcept = default;
+    explicit Ref(T* object) noexcept : object_(object) {
+        if (object_ != nullptr) {
+            object_->retain();
+        }
+    }
+    Ref(const Ref& other) noexcept : Ref(other.object_) {}
+    Ref(Ref&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
+    template <typename U>
+        requires std::is_convertible_v<U*, T*>
+    Ref(Ref<U> other) noexcept : object_(other.detach()) {}
+    ~Ref() {
+        if (object_ != nullptr) {
+            object_->release();
+        }
+    }
+    Ref& operator=(Ref other) noexcept {
+        std::swap(object_, other.object_);
+        return *this;
+    }
+
+    template <typename... Args>
+    [[nodiscard]] static Ref make(Args&&... args) {
+        return Ref(new T(std::forward<Args>(args)...));
+    }
+
+    [[nodiscard]] T* get() const noexcept { return object_; }
+    [[nodiscard]] T& operator*() const noexcept { return *object_; }
+    [[nodiscard]] T* operator->() const noexcept { return object_; }
+    [[nodiscard]] explicit operator bool() const noexcept { return object_ != nullptr; }
+    [[nodiscard]] bool operator==(const Ref& other) const noexcept = default;
+
+    // Gives up ownership without releasing.
+    [[nodiscard]] T* detach() noexcept { return std::exchange(object_, nullptr); }
+
+private:
+    T* object_ = nullptr;
+};
+
+// A value slot. Every byte is defined (unused payload bytes are zero), so two
+// slots with equal bytes are the same value in the sense of reference identity:
+// the same heap object, or the same plain value. A NaN Float or Double carries
+// an identity stamp so that a NaN equals itself (and its copies) but not a NaN
+// computed separately, as boxed floating-point values behave.
+class Value {
+public:
+    Value() noexcept { std::memset(static_cast<void*>(this), 0, sizeof(Value)); }
+
+    [[nodiscard]] static Value null() noexcept { return Value(ValueKind::Null); }
+    [[nodiscard]] static Value ofBoolean(bool value) noexcept {
+        Value v(ValueKind::Boolean);
+        v.payload_.boolean = value;
+        return v;
+    }
+    [[nodiscard]] static Value ofInteger(std::int32_t value) noexcept {
+        Value v(ValueKind::Integer);
+        v.payload_.integer = value;
+        return v;
+    }
+    [[nodiscard]] static Value ofLong(std::int64_t value) noexcept {
+        Value v(ValueKind::Long);
+        v.payload_.longValue = value;
+        return v;
+    }
+    [[nodiscard]] static Value ofFloat(float value) noexcept {
+        Value v(ValueKind::Float);
+        v.payload_.floatValue = value;
+        if (value != value) {
+            v.stamp_ = nextNanStamp();
+        }
+        return v;
+    }
+    [[nodiscard]] static Value ofDouble(double value) noexcept {
+        Value v(ValueKind::Double);
+        v.payload_.doubleValue = value;
+        if (value != value) {
+            v.stamp_ = nextNanStamp();
+        }
+        return v;
+    }
+    // A code point already checked by CodePointValue::of.
+    [[nodiscard]] static Value ofCheckedCodePoint(std::int32_t value) noexcept {
+        Value v(ValueKind::CodePoint);
+        v.payload_.integer = value;
+        return v;
+    }
+    // Takes one reference to `object` (which may be null: the empty value).
+    template <typename T>
+    Value(Ref<T> object) noexcept : Value() {  // NOLINT(google-explicit-constructor): a heap value is a value
+        if (T* raw = object.detach(); raw != nullptr) {
+            kind_ = raw->kind();
+            payload_.heap = raw;
+        }
+    }
+
+    Value(const Value& other) noexcept {
+        std::memcpy(static_cast<void*>(this), &other, sizeof(Value));
+        if (isHeap()) {
+            payload_.heap->retain();
+        }
+    }
+    Value(Value&& other) noexcept {
+        std::memcpy(static_cast<void*>(this), &other, sizeof(Value));
+        std::memset(static_cast<void*>(&other), 0, sizeof(Value));
+    }
+    Value& operator=(const Value& other) noexcept {
+        Value copy(other);
+        swap(copy);
+        return *this;
+    }
+    Value& operator=(Value&& other) noexcept {
+        Value moved(std::move(other));
+        swap(moved);
+        return *this;
+    }
+    ~Value() {
+        if (isHeap()) {
+            payload_.heap->release();
+        }
+    }
+
+    void swap(Value& other) noexcept {
+        alignas(Value) unsigned char buffer[sizeof(Value)];
+        std::memcpy(buffer, static_cast<void*>(this), sizeof(Value));
+        std::memcpy(static_cast<void*>(this), &other, sizeof(Value));
+        std::memcpy(static_cast<void*>(&other), buffer, sizeof(Value));
+    }
+
+    [[nodiscard]] ValueKind kind() const noexcept { return kind_; }
+    [[nodiscard]] bool isEmpty() const noexcept { return kind_ == ValueKind::Empty; }
+    [[nodiscard]] bool isNull() const noexcept { return kind_ == ValueKind::Null; }
+    [[nodiscard]] bool isHeap() const noexcept { return isHeapKind(kind_); }
+
+    // Unchecked accessors: the caller has tested kind().
+    [[nodiscard]] bool asBoolean() const noexcept { return payload_.boolean; }
+    [[nodiscard]] std::int32_t asInteger() const noexcept { return payload_.integer; }
+    [[nodiscard]] std::int64_t asLong() const noexcept { return payload_.longValue; }
+    [[nodiscard]] float asFloat() const noexcept { return payload_.floatValue; }
+    [[nodiscard]] double asDouble() const noexcept { return payload_.doubleValue; }
+    [[nodiscard]] std::int32_t asCodePoint() const noexcept { return payload_.integer; }
+    [[nodiscard]] HeapObject* heap() const noexcept { return payload_.heap; }
+    template <typename T>
+    [[nodiscard]] T& as() const noexcept {
+        return static_cast<T&>(*payload_.heap);
+    }
+
+    // Reference identity: the first step of equality.
+    [[nodiscard]] bool sameReference(const Value& other) const noexcept {
+        return std::memcmp(this, &other, sizeof(Value)) == 0;
+    }
+
+private:
+    explicit Value(ValueKind kind) noexcept : Value() { kind_ = kind; }
+
+    static std::uint32_t nextNanStamp() noexcept;
+
+    union Payload {
+        bool boolean;
+        std::int32_t integer;
+        std::int64_t longValue;
+        float floatValue;
+        double doubleValue;
+        HeapObject* heap;
+    } payload_;
+    ValueKind kind_;
+    std::uint32_t stamp_;
+};
+
+static_assert(sizeof(Value) == 16, "a value slot is 16 bytes");
+
+}  // namespace vesk::truffle::RuntimeValues
