@@ -21,9 +21,9 @@ SourceFile::SourceFile(DocumentId documentId, std::filesystem::path path, std::s
       path_(std::move(path)),
       text_(validText(std::move(text))),
       utf16Length_(base::utf16Length(text_)),
-      hashCode_(base::hashCombine(
-          base::hashCombine(base::hashCombine(1, documentId_.hashCode()), base::stringHash(std::string_view(path_.native()))),
-          base::stringHash(std::string_view(text_)))) {}
+      hashCode_(base::hashCombine(base::hashCombine(base::hashCombine(1, documentId_.hashCode()),
+                                                    base::stringHash(std::string_view(path_.native()))),
+                                  base::stringHash(std::string_view(text_)))) {}
 
 std::size_t SourceFile::byteOffset(std::size_t utf16Offset) const {
     if (utf16Offset > utf16Length_) {

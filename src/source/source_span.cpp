@@ -35,8 +35,8 @@ bool SourceSpan::operator==(const SourceSpan& other) const {
 }
 
 std::int32_t SourceSpan::hashCode() const noexcept {
-    return base::hashCombine(
-        base::hashCombine(base::hashCombine(source_->hashCode(), startOffset_), endOffset_), expansion_);
+    return base::hashCombine(base::hashCombine(base::hashCombine(source_->hashCode(), startOffset_), endOffset_),
+                             expansion_);
 }
 
 std::string SourceSpan::toString() const {

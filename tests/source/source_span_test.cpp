@@ -12,8 +12,7 @@ namespace vesk::source {
 namespace {
 
 std::shared_ptr<const SourceFile> file(std::string text, std::string uri = "file:///modules/ui/layout.vesk") {
-    return std::make_shared<const SourceFile>(DocumentId(std::move(uri)), "/modules/ui/layout.vesk",
-                                              std::move(text));
+    return std::make_shared<const SourceFile>(DocumentId(std::move(uri)), "/modules/ui/layout.vesk", std::move(text));
 }
 
 template <typename Failure>
@@ -67,8 +66,7 @@ TEST(SourceSpan, EqualityAndHashFollowTheComponents) {
     EXPECT_EQ(span.hashCode(), SourceSpan(sameContent, 4, 8, 0).hashCode());
     EXPECT_NE(span, SourceSpan(source, 4, 8, 2));
     EXPECT_NE(span, SourceSpan(file("fun main() {}", "file:///other.vesk"), 4, 8, 0));
-    EXPECT_EQ(span.hashCode(),
-              base::hashCombine(base::hashCombine(base::hashCombine(source->hashCode(), 4), 8), 0));
+    EXPECT_EQ(span.hashCode(), base::hashCombine(base::hashCombine(base::hashCombine(source->hashCode(), 4), 8), 0));
     EXPECT_EQ(span.toString(),
               "SourceSpan[source=DocumentId[uri=file:///modules/ui/layout.vesk], startOffset=4, endOffset=8, "
               "expansion=0]");
@@ -79,11 +77,10 @@ TEST(SourceFile, EqualityHashAndValidation) {
     EXPECT_EQ(*source, *file("text"));
     EXPECT_NE(*source, *file("other"));
     EXPECT_NE(*source, SourceFile(DocumentId("file:///modules/ui/layout.vesk"), "/elsewhere.vesk", "text"));
-    const std::int32_t expected =
-        base::hashCombine(base::hashCombine(base::hashCombine(1, base::stringHash(std::string_view(
-                                                                     "file:///modules/ui/layout.vesk"))),
-                                            base::stringHash(std::string_view("/modules/ui/layout.vesk"))),
-                          base::stringHash(std::string_view("text")));
+    const std::int32_t expected = base::hashCombine(
+        base::hashCombine(base::hashCombine(1, base::stringHash(std::string_view("file:///modules/ui/layout.vesk"))),
+                          base::stringHash(std::string_view("/modules/ui/layout.vesk"))),
+        base::stringHash(std::string_view("text")));
     EXPECT_EQ(source->hashCode(), expected);
     EXPECT_EQ(DocumentId("file:///a.vesk").toString(), "DocumentId[uri=file:///a.vesk]");
     EXPECT_EQ(failureOf<base::ArgumentError>([] { SourceFile(DocumentId("x"), "x", "\xED\xA0\x80"); }),

@@ -63,12 +63,16 @@ private:
 };
 
 class CoreAnnotationReferenceSite::Definition final : public CoreAnnotationReferenceSite::Owner {
+    struct Token {
+        explicit Token() = default;
+    };
+
 public:
-    explicit Definition(const DefinitionOccurrenceId& occurrence) noexcept
-        : Owner(Kind::Definition), occurrence_(occurrence) {}
     [[nodiscard]] static std::shared_ptr<const Definition> make(const DefinitionOccurrenceId& occurrence) {
-        return std::make_shared<const Definition>(occurrence);
+        return std::make_shared<const Definition>(Token{}, occurrence);
     }
+    Definition(Token, const DefinitionOccurrenceId& occurrence) noexcept
+        : Owner(Kind::Definition), occurrence_(occurrence) {}
 
     [[nodiscard]] const DefinitionOccurrenceId& occurrence() const noexcept { return occurrence_; }
 
@@ -77,12 +81,16 @@ private:
 };
 
 class CoreAnnotationReferenceSite::Metadata final : public CoreAnnotationReferenceSite::Owner {
+    struct Token {
+        explicit Token() = default;
+    };
+
 public:
-    explicit Metadata(CoreAnnotationApplicationId application) noexcept
-        : Owner(Kind::Metadata), application_(std::move(application)) {}
     [[nodiscard]] static std::shared_ptr<const Metadata> make(CoreAnnotationApplicationId application) {
-        return std::make_shared<const Metadata>(std::move(application));
+        return std::make_shared<const Metadata>(Token{}, std::move(application));
     }
+    Metadata(Token, CoreAnnotationApplicationId application) noexcept
+        : Owner(Kind::Metadata), application_(std::move(application)) {}
 
     [[nodiscard]] const CoreAnnotationApplicationId& application() const noexcept { return application_; }
 

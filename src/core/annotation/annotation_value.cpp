@@ -43,7 +43,8 @@ bool CoreAnnotationValue::Content::operator==(const Content& other) const noexce
         case Kind::ListValue: return as<ListValue>(*this).values() == as<ListValue>(other).values();
         case Kind::Null: return true;  // the one instance
         case Kind::ClassReference:
-            return component::equal(as<ClassReference>(*this).reflectedType(), as<ClassReference>(other).reflectedType());
+            return component::equal(as<ClassReference>(*this).reflectedType(),
+                                    as<ClassReference>(other).reflectedType());
         case Kind::CallableReference: {
             const auto& left = as<CallableReference>(*this);
             const auto& right = as<CallableReference>(other);
@@ -100,8 +101,7 @@ std::int32_t CoreAnnotationValue::Content::hashCode() const noexcept {
 std::string CoreAnnotationValue::Content::toString() const {
     switch (kind_) {
         case Kind::Literal: return base::RecordText("Literal").field("value", as<Literal>(*this).value()).str();
-        case Kind::ListValue:
-            return base::RecordText("ListValue").field("values", as<ListValue>(*this).values()).str();
+        case Kind::ListValue: return base::RecordText("ListValue").field("values", as<ListValue>(*this).values()).str();
         case Kind::Null: return "INSTANCE";
         case Kind::ClassReference:
             return base::RecordText("ClassReference")
@@ -140,29 +140,50 @@ const std::shared_ptr<const CoreAnnotationValue::Null>& CoreAnnotationValue::Nul
     return null;
 }
 
-CoreAnnotationReference::ClassReference::ClassReference(CoreTypePtr reflectedType)
+std::shared_ptr<const CoreAnnotationReference::ClassReference> CoreAnnotationReference::ClassReference::make(
+    CoreTypePtr reflectedType) {
+    return std::make_shared<const ClassReference>(Token{}, std::move(reflectedType));
+}
+
+CoreAnnotationReference::ClassReference::ClassReference(Token, CoreTypePtr reflectedType)
     : CoreAnnotationReference(Kind::ClassReference),
       reflectedType_(base::requirePresent(std::move(reflectedType), "reflectedType")) {}
 
-CoreAnnotationReference::CallableReference::CallableReference(CoreDefinitionLinkPtr callable,
+std::shared_ptr<const CoreAnnotationReference::CallableReference> CoreAnnotationReference::CallableReference::make(
+    CoreDefinitionLinkPtr callable, std::vector<CoreTypePtr> receiverTypeArguments,
+    std::vector<CoreTypePtr> reifiedArguments, bool isVirtual) {
+    return std::make_shared<const CallableReference>(Token{}, std::move(callable), std::move(receiverTypeArguments),
+                                                     std::move(reifiedArguments), isVirtual);
+}
+
+CoreAnnotationReference::CallableReference::CallableReference(Token, CoreDefinitionLinkPtr callable,
                                                               std::vector<CoreTypePtr> receiverTypeArguments,
-                                                              std::vector<CoreTypePtr> reifiedArguments,
-                                                              bool isVirtual)
+                                                              std::vector<CoreTypePtr> reifiedArguments, bool isVirtual)
     : CoreAnnotationReference(Kind::CallableReference),
       callable_(base::requirePresent(std::move(callable), "callable")),
       receiverTypeArguments_(component::copyPresent(std::move(receiverTypeArguments))),
       reifiedArguments_(component::copyPresent(std::move(reifiedArguments))),
-      virtual_(isVirtual) {
+      virtual_(isVirtual) {}
+
+std::shared_ptr<const CoreAnnotationReference::FieldReference> CoreAnnotationReference::FieldReference::make(
+    std::int32_t ordinal, CoreTypePtr ownerType, CoreTypePtr valueType) {
+    return std::make_shared<const FieldReference>(Token{}, ordinal, std::move(ownerType), std::move(valueType));
 }
 
-CoreAnnotationReference::FieldReference::FieldReference(std::int32_t ordinal, CoreTypePtr ownerType,
+CoreAnnotationReference::FieldReference::FieldReference(Token, std::int32_t ordinal, CoreTypePtr ownerType,
                                                         CoreTypePtr valueType)
     : CoreAnnotationReference(Kind::FieldReference),
       ordinal_(ordinal),
       ownerType_(base::requirePresent(std::move(ownerType), "ownerType")),
       valueType_(base::requirePresent(std::move(valueType), "valueType")) {}
 
-CoreAnnotationReference::EnumReference::EnumReference(CoreTypePtr enumType, std::optional<std::string> variantKey)
+std::shared_ptr<const CoreAnnotationReference::EnumReference> CoreAnnotationReference::EnumReference::make(
+    CoreTypePtr enumType, std::optional<std::string> variantKey) {
+    return std::make_shared<const EnumReference>(Token{}, std::move(enumType), std::move(variantKey));
+}
+
+CoreAnnotationReference::EnumReference::EnumReference(Token, CoreTypePtr enumType,
+                                                      std::optional<std::string> variantKey)
     : CoreAnnotationReference(Kind::EnumReference),
       enumType_(base::requirePresent(std::move(enumType), "enumType")),
       variantKey_(std::move(variantKey)) {}

@@ -70,11 +70,15 @@ private:
 // A literal argument held as text; the value's declared type says how to read it.
 // Prints "Literal[value=...]".
 class CoreAnnotationValue::Literal final : public Content {
+    struct Token {
+        explicit Token() = default;
+    };
+
 public:
-    explicit Literal(std::string value) : Content(Kind::Literal), value_(std::move(value)) {}
     [[nodiscard]] static std::shared_ptr<const Literal> make(std::string value) {
-        return std::make_shared<const Literal>(std::move(value));
+        return std::make_shared<const Literal>(Token{}, std::move(value));
     }
+    Literal(Token, std::string value) : Content(Kind::Literal), value_(std::move(value)) {}
 
     [[nodiscard]] const std::string& value() const noexcept { return value_; }
 
@@ -84,12 +88,15 @@ private:
 
 // A list argument, each element with its own type. Prints "ListValue[values=[...]]".
 class CoreAnnotationValue::ListValue final : public Content {
+    struct Token {
+        explicit Token() = default;
+    };
+
 public:
-    explicit ListValue(std::vector<CoreAnnotationValue> values)
-        : Content(Kind::ListValue), values_(std::move(values)) {}
     [[nodiscard]] static std::shared_ptr<const ListValue> make(std::vector<CoreAnnotationValue> values) {
-        return std::make_shared<const ListValue>(std::move(values));
+        return std::make_shared<const ListValue>(Token{}, std::move(values));
     }
+    ListValue(Token, std::vector<CoreAnnotationValue> values) : Content(Kind::ListValue), values_(std::move(values)) {}
 
     [[nodiscard]] const std::vector<CoreAnnotationValue>& values() const noexcept { return values_; }
 
@@ -123,12 +130,14 @@ protected:
 
 // A class literal: the declared type named. Prints "ClassReference[reflectedType=...]".
 class CoreAnnotationReference::ClassReference final : public CoreAnnotationReference {
+    struct Token {
+        explicit Token() = default;
+    };
+
 public:
     // An absent type fails with the missing-value error "reflectedType".
-    explicit ClassReference(CoreTypePtr reflectedType);
-    [[nodiscard]] static std::shared_ptr<const ClassReference> make(CoreTypePtr reflectedType) {
-        return std::make_shared<const ClassReference>(std::move(reflectedType));
-    }
+    [[nodiscard]] static std::shared_ptr<const ClassReference> make(CoreTypePtr reflectedType);
+    ClassReference(Token, CoreTypePtr reflectedType);
 
     [[nodiscard]] const CoreTypePtr& reflectedType() const noexcept { return reflectedType_; }
 
@@ -140,10 +149,18 @@ private:
 // type arguments of its receiver, its reified type arguments, and whether it is
 // dispatched virtually.
 class CoreAnnotationReference::CallableReference final : public CoreAnnotationReference {
+    struct Token {
+        explicit Token() = default;
+    };
+
 public:
     // Checks: `callable` absent: missing-value error "callable"; an absent type in
     // either list: missing-value error without message.
-    CallableReference(CoreDefinitionLinkPtr callable, std::vector<CoreTypePtr> receiverTypeArguments,
+    [[nodiscard]] static std::shared_ptr<const CallableReference> make(CoreDefinitionLinkPtr callable,
+                                                                       std::vector<CoreTypePtr> receiverTypeArguments,
+                                                                       std::vector<CoreTypePtr> reifiedArguments,
+                                                                       bool isVirtual);
+    CallableReference(Token, CoreDefinitionLinkPtr callable, std::vector<CoreTypePtr> receiverTypeArguments,
                       std::vector<CoreTypePtr> reifiedArguments, bool isVirtual);
 
     [[nodiscard]] const CoreDefinitionLinkPtr& callable() const noexcept { return callable_; }
@@ -162,9 +179,15 @@ private:
 
 // A reference to a field by its ordinal in its owner type.
 class CoreAnnotationReference::FieldReference final : public CoreAnnotationReference {
+    struct Token {
+        explicit Token() = default;
+    };
+
 public:
     // Checks, in order: `ownerType` absent: "ownerType"; `valueType` absent: "valueType".
-    FieldReference(std::int32_t ordinal, CoreTypePtr ownerType, CoreTypePtr valueType);
+    [[nodiscard]] static std::shared_ptr<const FieldReference> make(std::int32_t ordinal, CoreTypePtr ownerType,
+                                                                    CoreTypePtr valueType);
+    FieldReference(Token, std::int32_t ordinal, CoreTypePtr ownerType, CoreTypePtr valueType);
 
     [[nodiscard]] std::int32_t ordinal() const noexcept { return ordinal_; }
     [[nodiscard]] const CoreTypePtr& ownerType() const noexcept { return ownerType_; }
@@ -178,9 +201,15 @@ private:
 
 // A reference to an enum declaration (no variant key) or to one of its constants.
 class CoreAnnotationReference::EnumReference final : public CoreAnnotationReference {
+    struct Token {
+        explicit Token() = default;
+    };
+
 public:
     // An absent type fails with the missing-value error "enumType".
-    EnumReference(CoreTypePtr enumType, std::optional<std::string> variantKey);
+    [[nodiscard]] static std::shared_ptr<const EnumReference> make(CoreTypePtr enumType,
+                                                                   std::optional<std::string> variantKey);
+    EnumReference(Token, CoreTypePtr enumType, std::optional<std::string> variantKey);
 
     [[nodiscard]] const CoreTypePtr& enumType() const noexcept { return enumType_; }
     [[nodiscard]] const std::optional<std::string>& variantKey() const noexcept { return variantKey_; }

@@ -99,8 +99,7 @@ private:
 // canonical bytes, or those of the component it is sorted by); `writeItem`
 // writes the element.
 template <typename Range, typename KeyOf, typename WriteItem>
-CanonicalWriter& writeSortedSet(CanonicalWriter& writer, const Range& elements, KeyOf&& keyOf,
-                                WriteItem&& writeItem) {
+CanonicalWriter& writeSortedSet(CanonicalWriter& writer, const Range& elements, KeyOf&& keyOf, WriteItem&& writeItem) {
     using Element = std::remove_cvref_t<decltype(*std::begin(elements))>;
     std::vector<std::pair<std::vector<std::uint8_t>, const Element*>> keyed;
     keyed.reserve(std::size(elements));

@@ -12,7 +12,7 @@
 
 #include "base/failure.hpp"
 
-namespace vesk::core::ContentHasher {
+namespace vesk::core {
 namespace {
 
 struct DigestContextFree {
@@ -48,7 +48,8 @@ void update(EVP_MD_CTX* context, const void* data, std::size_t size) {
 
 }  // namespace
 
-ContentHash hash(std::string_view domain, CoreIdentityVersion version, std::span<const std::uint8_t> content) {
+ContentHash ContentHasher::hash(std::string_view domain, CoreIdentityVersion version,
+                                std::span<const std::uint8_t> content) {
     if (std::any_of(domain.begin(), domain.end(), [](char c) { return static_cast<unsigned char>(c) > 0x7F; })) {
         throw base::ArgumentError(std::string("content hash domain must be ASCII"));
     }
@@ -78,4 +79,4 @@ ContentHash hash(std::string_view domain, CoreIdentityVersion version, std::span
     return ContentHash::of(digest);
 }
 
-}  // namespace vesk::core::ContentHasher
+}  // namespace vesk::core

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/failure.hpp"
+#include "core/outcome.hpp"
 #include "core/annotation/annotation_application_id.hpp"
 #include "core/annotation/annotation_path.hpp"
 #include "core/annotation/annotation_policy.hpp"
@@ -19,19 +20,7 @@ using Kind = CoreAnnotationPath::Kind;
 using Step = CoreAnnotationPath::Step;
 using Site = CoreAnnotationReferenceSite;
 
-template <typename Failure>
-std::string failureOf(const auto& action) {
-    try {
-        action();
-    } catch (const Failure& failure) {
-        return failure.message().value_or("<none>");
-    }
-    return "<no failure>";
-}
-
-value::ModuleSourceCoordinate file(std::string path) {
-    return {value::ModuleCoordinate("ui", 11), std::move(path)};
-}
+value::ModuleSourceCoordinate file(std::string path) { return {value::ModuleCoordinate("ui", 11), std::move(path)}; }
 
 CoreTypePtr builtin(const char* name, CoreNullability nullability = CoreNullability::NON_NULL) {
     return CoreType::Declared::make(CoreTypeConstructor::Builtin::make(BuiltinTypeId(name)), {},
@@ -45,17 +34,16 @@ TEST(CoreAnnotationPath, ChildAppendsAndLeavesTheReceiver) {
     EXPECT_TRUE(empty.steps().empty());
     EXPECT_EQ(one.steps(), std::vector<Step>{Step(Kind::VALUE, 0)});
     EXPECT_EQ(two.steps(), (std::vector<Step>{Step(Kind::VALUE, 0), Step(Kind::LIST_ITEM, 3)}));
-    EXPECT_EQ(two.toString(),
-              "CoreAnnotationPath[steps=[Step[kind=VALUE, index=0], Step[kind=LIST_ITEM, index=3]]]");
+    EXPECT_EQ(two.toString(), "CoreAnnotationPath[steps=[Step[kind=VALUE, index=0], Step[kind=LIST_ITEM, index=3]]]");
     EXPECT_EQ(empty.toString(), "CoreAnnotationPath[steps=[]]");
 }
 
 TEST(CoreAnnotationPath, NegativeIndexIsRefusedEverywhere) {
-    constexpr const char* message = "annotation path index must not be negative";
-    EXPECT_EQ(failureOf<base::ArgumentError>([] { Step(Kind::VALUE, -1); }), message);
-    EXPECT_EQ(failureOf<base::ArgumentError>([] { (void)CoreAnnotationPath().child(Kind::FIELD, -1); }), message);
+    const std::string message = "ArgumentError: annotation path index must not be negative";
+    EXPECT_EQ(testing::outcome([] { Step(Kind::VALUE, -1); }), message);
+    EXPECT_EQ(testing::outcome([] { (void)CoreAnnotationPath().child(Kind::FIELD, -1); }), message);
     const Site site(Site::Metadata::make({file("ui/a.vesk"), 0}), {});
-    EXPECT_EQ(failureOf<base::ArgumentError>([&] { (void)site.child(Kind::VALUE, -1); }), message);
+    EXPECT_EQ(testing::outcome([&] { (void)site.child(Kind::VALUE, -1); }), message);
 }
 
 TEST(CoreAnnotationPath, OrdersLexicographicallyWithPrefixFirst) {
@@ -108,7 +96,7 @@ TEST(CoreAnnotationReferenceSite, TextsAndMissingOwner) {
     const DefinitionId id(DefinitionGroupId(ContentHash::of(ContentHash::Bytes{})), 1);
     EXPECT_EQ(Site::Definition::make(DefinitionOccurrenceId(id, 3))->toString(),
               "Definition[occurrence=DefinitionOccurrenceId[representative=" + id.toString() + ", ordinal=3]]");
-    EXPECT_EQ(failureOf<base::MissingValueError>([] { Site(nullptr, {}); }), "owner");
+    EXPECT_EQ(testing::outcome([] { Site(nullptr, {}); }), "MissingValueError: owner");
 }
 
 TEST(CoreAnnotationValue, EqualityTextAndChecks) {
@@ -125,8 +113,7 @@ TEST(CoreAnnotationValue, EqualityTextAndChecks) {
     EXPECT_NE(null, Value(null.type(), Value::Literal::make("null")));
 
     const Value list(builtin("std.core.List"), Value::ListValue::make({name, name}));
-    EXPECT_EQ(list.value()->toString(),
-              "ListValue[values=[" + name.toString() + ", " + name.toString() + "]]");
+    EXPECT_EQ(list.value()->toString(), "ListValue[values=[" + name.toString() + ", " + name.toString() + "]]");
     EXPECT_NE(list, Value(builtin("std.core.List"), Value::ListValue::make({name})));
     EXPECT_EQ(Value::Literal::make("id")->toString(), "Literal[value=id]");
 
@@ -135,8 +122,8 @@ TEST(CoreAnnotationValue, EqualityTextAndChecks) {
     EXPECT_EQ(reference->toString(), "ClassReference[reflectedType=" + builtin("std.core.Integer")->toString() + "]");
     EXPECT_EQ(*reference, *CoreAnnotationReference::ClassReference::make(builtin("std.core.Integer")));
 
-    EXPECT_EQ(failureOf<base::MissingValueError>([] { Value(nullptr, nullptr); }), "type");
-    EXPECT_EQ(failureOf<base::MissingValueError>([] { Value(builtin("std.core.String"), nullptr); }), "value");
+    EXPECT_EQ(testing::outcome([] { Value(nullptr, nullptr); }), "MissingValueError: type");
+    EXPECT_EQ(testing::outcome([] { Value(builtin("std.core.String"), nullptr); }), "MissingValueError: value");
 }
 
 CoreNominalTypeKey marker(const char* name, const char* module = "std", const char* package = "std.annotation") {
@@ -147,8 +134,12 @@ TEST(CoreAnnotationPolicy, FollowsTheMarkerInterfacesReached) {
     // An interceptor annotation: its interface extends ParameterInterceptor and
     // FieldInterceptor, which extend ParameterTarget and FieldTarget.
     const std::vector<CoreNominalTypeKey> reached{
-        marker("Interceptor", "ui", "ui.kit"), marker("ParameterInterceptor"), marker("FieldInterceptor"),
-        marker("ParameterTarget"),           marker("FieldTarget"),          marker("SourceRetention"),
+        marker("Interceptor", "ui", "ui.kit"),
+        marker("ParameterInterceptor"),
+        marker("FieldInterceptor"),
+        marker("ParameterTarget"),
+        marker("FieldTarget"),
+        marker("SourceRetention"),
         marker("FieldTarget"),
     };
     const auto policy = CoreAnnotationPolicy::fromMarkerInterfaces(reached);
@@ -176,12 +167,11 @@ TEST(CoreAnnotationPolicy, TargetsAreASetPrintedAscending) {
 }
 
 TEST(CoreAnnotationPolicy, NeedsExactlyOneRetention) {
-    constexpr const char* message = "annotation declaration must reach exactly one retention interface";
-    EXPECT_EQ(failureOf<base::ArgumentError>([] {
-                  (void)CoreAnnotationPolicy::fromMarkerInterfaces(std::vector{marker("TypeTarget")});
-              }),
-              message);
-    EXPECT_EQ(failureOf<base::ArgumentError>([] {
+    const std::string message = "ArgumentError: annotation declaration must reach exactly one retention interface";
+    EXPECT_EQ(
+        testing::outcome([] { (void)CoreAnnotationPolicy::fromMarkerInterfaces(std::vector{marker("TypeTarget")}); }),
+        message);
+    EXPECT_EQ(testing::outcome([] {
                   (void)CoreAnnotationPolicy::fromMarkerInterfaces(
                       std::vector{marker("RuntimeRetention"), marker("SourceRetention")});
               }),

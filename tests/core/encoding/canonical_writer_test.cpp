@@ -49,9 +49,12 @@ INSTANTIATE_TEST_SUITE_P(
         ItemCase{"NegativeZero", [](CanonicalWriter& w) { w.writeDouble(-0.0); }, "04 80 00 00 00 00 00 00 00"},
         ItemCase{"AnyNaN", [](CanonicalWriter& w) { w.writeDouble(-std::nan("7")); }, "04 7F F8 00 00 00 00 00 00"},
         ItemCase{"EAcuteCountsBytes", [](CanonicalWriter& w) { w.writeString("\xC3\xA9"); }, "05 00 00 00 02 C3 A9"},
-        ItemCase{"RawBytes", [](CanonicalWriter& w) { w.writeRawBytes(Bytes{0xAB, 0x00}); }, "06 00 00 00 02 AB 00"},
-        ItemCase{"Chained",
-                 [](CanonicalWriter& w) { w.writeInt(1).writeBoolean(false).writeTag("a"); },
+        ItemCase{"RawBytes",
+                 [](CanonicalWriter& w) {
+                     w.writeRawBytes(Bytes{0xAB, 0x00});
+                 },
+                 "06 00 00 00 02 AB 00"},
+        ItemCase{"Chained", [](CanonicalWriter& w) { w.writeInt(1).writeBoolean(false).writeTag("a"); },
                  "03 00 00 00 01 02 00 01 00 00 00 01 61"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -88,15 +91,9 @@ TEST(CanonicalWriter, OptionalsListsAndEnums) {
     writer.writeOptional(std::optional<std::int32_t>(5), writeInt);
     writer.writeList(std::vector<std::int32_t>{9, 8}, writeInt);
     writer.writeEnum(Colour::RED);
-    EXPECT_EQ(writer.bytes(), ExpectedBytes()
-                                  .boolean(false)
-                                  .boolean(true)
-                                  .integer(5)
-                                  .integer(2)
-                                  .integer(9)
-                                  .integer(8)
-                                  .tag("RED")
-                                  .bytes());
+    EXPECT_EQ(
+        writer.bytes(),
+        ExpectedBytes().boolean(false).boolean(true).integer(5).integer(2).integer(9).integer(8).tag("RED").bytes());
 }
 
 TEST(CanonicalWriter, BytesAreCopiesAndTakeEmptiesTheWriter) {
@@ -123,18 +120,14 @@ TEST(CanonicalBytesOrder, SortedSetWritesElementsByKeyWhateverTheirOrder) {
     CanonicalWriter writer;
     writeSortedSet(writer, names, keyOf);
     // Tags of one byte sort before the two-byte ones (length first), then by content.
-    EXPECT_EQ(writer.bytes(), ExpectedBytes()
-                                  .integer(4)
-                                  .tag("a")
-                                  .tag("b")
-                                  .tag("ab")
-                                  .hex("01 00 00 00 02 C3 A9")
-                                  .bytes());
+    EXPECT_EQ(writer.bytes(),
+              ExpectedBytes().integer(4).tag("a").tag("b").tag("ab").hex("01 00 00 00 02 C3 A9").bytes());
 
     CanonicalWriter byKey;
-    writeSortedSet(byKey, std::vector<std::int32_t>{300, 2}, [](std::int32_t v) {
-        return CanonicalWriter().writeInt(v).takeBytes();
-    }, [](CanonicalWriter& w, std::int32_t v) { w.writeInt(v).writeBoolean(true); });
+    writeSortedSet(
+        byKey, std::vector<std::int32_t>{300, 2},
+        [](std::int32_t v) { return CanonicalWriter().writeInt(v).takeBytes(); },
+        [](CanonicalWriter& w, std::int32_t v) { w.writeInt(v).writeBoolean(true); });
     EXPECT_EQ(byKey.bytes(),
               ExpectedBytes().integer(2).integer(2).boolean(true).hex("03 00 00 01 2C").boolean(true).bytes());
 }

@@ -31,8 +31,7 @@ TEST(ContentHasher, HeaderCarriesContentLengthAndVersions) {
     const std::vector<std::uint8_t> content = CanonicalWriter().writeString("close").takeBytes();
     EXPECT_EQ(ContentHasher::hash(memberDomain, CoreIdentityVersion::current(), content).toString(),
               "d24df3133db2fd496278ec525fc146a4d8e6e44cc23b20f91829047faf72ffd7");
-    EXPECT_EQ(ContentHasher::hash(memberDomain, {CoreSchemaVersion::V1, LanguageSemanticsVersion::V2}, {})
-                  .toString(),
+    EXPECT_EQ(ContentHasher::hash(memberDomain, {CoreSchemaVersion::V1, LanguageSemanticsVersion::V2}, {}).toString(),
               "00317eb84f692bb2020770764fb3d278e1abdfe3e2f4b0e244d2e6bfa3aabe37");
 }
 

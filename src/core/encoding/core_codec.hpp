@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "core/core_type.hpp"
+#include "core/core_types.hpp"
+#include "core/definition_link.hpp"
+#include "core/encoding/canonical_writer.hpp"
+#include "core/nominal_type_key.hpp"
+#include "core/type_parameter.hpp"
+
+namespace vesk::core {
+
+// Writes core IR values as canonical items. `linkMapper` is applied to every
+// link before it is written. No state; every call writes through the writer it
+// is given.
+class CoreCodec {
+public:
+    using LinkMapper = CoreTypes::LinkMapper;
+    using Bytes = std::vector<std::uint8_t>;
+
+    CoreCodec() = delete;
+
+    // The mapper that returns every link unchanged.
+    [[nodiscard]] static const LinkMapper& unchangedLinks();
+
+    // A missing type fails with the missing-value error "type"; a missing
+    // mapper with "linkMapper". Items written before a failure stay.
+    static void writeType(CanonicalWriter& writer, const CoreTypePtr& type, const LinkMapper& linkMapper);
+    // The count, then each type in list order (type lists are ordered).
+    static void writeTypes(CanonicalWriter& writer, const std::vector<CoreTypePtr>& types,
+                           const LinkMapper& linkMapper);
+    // The count, then per parameter its index, its upper bound and its default
+    // type, each optional as a presence flag and the type.
+    static void writeTypeParameters(CanonicalWriter& writer, const std::vector<CoreTypeParameter>& parameters,
+                                    const LinkMapper& linkMapper);
+    // A missing link fails with the missing-value error "reference"; a pending
+    // one, which has no canonical form, with the argument error "canonical
+    // encoding contains a pending reference".
+    static void writeReference(CanonicalWriter& writer, const CoreDefinitionLinkPtr& link);
+    // Tag "nominal-type", the module name and version, package, name, visibility
+    // and the optional private source path.
+    static void writeNominalTypeKey(CanonicalWriter& writer, const CoreNominalTypeKey& key);
+
+    // Sort keys of sets: exactly the bytes writeType / writeReference write alone.
+    [[nodiscard]] static Bytes typeKey(const CoreTypePtr& type, const LinkMapper& linkMapper);
+    [[nodiscard]] static Bytes referenceBytes(const CoreDefinitionLinkPtr& link);
+
+    // Sets of types and links, in ascending unsigned order of their keys.
+    static void writeTypeSet(CanonicalWriter& writer, const std::vector<CoreTypePtr>& types,
+                             const LinkMapper& linkMapper);
+    static void writeReferenceSet(CanonicalWriter& writer, const std::vector<CoreDefinitionLinkPtr>& links,
+                                  const LinkMapper& linkMapper);
+};
+
+}  // namespace vesk::core
