@@ -37,7 +37,7 @@ template <typename E, std::size_t N>
 }
 
 // Exact, case-sensitive lookup of a constant by its name: a binary search over the names, sorted once when the
-// index is built (at compile time for a constexpr index).
+// index is built (at compile time for a constexpr index) by length, then content.
 template <typename E, std::size_t N>
 class NameIndex {
 public:
@@ -66,7 +66,13 @@ public:
 private:
     using Entry = std::pair<std::string_view, E>;
 
-    static constexpr bool byName(const Entry& left, const Entry& right) noexcept { return left.first < right.first; }
+    // Shorter names first, then by content: most probes are settled by the length alone.
+    static constexpr bool byName(const Entry& left, const Entry& right) noexcept {
+        if (left.first.size() != right.first.size()) {
+            return left.first.size() < right.first.size();
+        }
+        return left.first < right.first;
+    }
 
     std::array<Entry, N> entries_{};
 };
