@@ -84,7 +84,7 @@ static_assert(typeRows.size() == 34);
 // A built-in type's name, checked against the rows while compiling.
 class BuiltinName {
 public:
-    // NOLINTNEXTLINE(google-explicit-constructor): written as a plain literal in the table.
+    // Implicit on purpose: the table writes type names as plain literals.
     consteval BuiltinName(const char* name) : row_(rowOf(name)) {}
 
     [[nodiscard]] const TypeRow& row() const noexcept { return typeRows[row_]; }
