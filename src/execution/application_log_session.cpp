@@ -1,0 +1,48 @@
+#include "execution/application_log_session.hpp"
+
+#include "base/failure.hpp"
+
+namespace vesk::execution {
+
+std::string_view name(ApplicationLogLevel level) noexcept {
+    switch (level) {
+        case ApplicationLogLevel::DEBUG: return "DEBUG";
+        case ApplicationLogLevel::INFO: return "INFO";
+        case ApplicationLogLevel::WARN: return "WARN";
+        case ApplicationLogLevel::ERROR: return "ERROR";
+    }
+    return "";
+}
+
+void ApplicationLogSession::bind(Emit emit, Close close, bool debugEnabled) {
+    const std::lock_guard guard(mutex_);
+    if (bound_) {
+        throw base::StateError(std::string("application logs already active"));
+    }
+    emit_ = std::move(emit);
+    close_ = std::move(close);
+    debugEnabled_ = debugEnabled;
+    bound_ = true;
+}
+
+bool ApplicationLogSession::bound() const {
+    const std::lock_guard guard(mutex_);
+    return bound_;
+}
+
+bool ApplicationLogSession::debugEnabled() const {
+    const std::lock_guard guard(mutex_);
+    return debugEnabled_;
+}
+
+ApplicationLogSession::Emit ApplicationLogSession::emitFunction() const {
+    const std::lock_guard guard(mutex_);
+    return emit_;
+}
+
+ApplicationLogSession::Close ApplicationLogSession::closeFunction() const {
+    const std::lock_guard guard(mutex_);
+    return close_;
+}
+
+}  // namespace vesk::execution

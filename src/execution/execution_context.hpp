@@ -1,0 +1,119 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "execution/byte_input.hpp"
+#include "execution/host_services.hpp"
+#include "execution/text_writer.hpp"
+#include "execution/time_zone.hpp"
+
+namespace vesk::execution {
+
+// The run's exit status cell (0 at start), shared by the builder and every
+// context built from it; readable and settable from any thread.
+using ExitStatusCell = std::atomic<std::int32_t>;
+
+// Everything a run receives from its host. Immutable apart from its two
+// cells; the environment and the arguments are copies.
+class ExecutionContext {
+public:
+    class Builder;
+
+    [[nodiscard]] const std::shared_ptr<ByteInput>& input() const noexcept { return input_; }
+    [[nodiscard]] const std::shared_ptr<TextWriter>& error() const noexcept { return error_; }
+    [[nodiscard]] const std::map<std::string, std::string>& environment() const noexcept { return environment_; }
+    [[nodiscard]] const std::filesystem::path& workingDirectory() const noexcept { return workingDirectory_; }
+    [[nodiscard]] ExitStatusCell& exitStatus() const noexcept { return *exitStatus_; }
+    [[nodiscard]] TimeZoneCell& timeZoneCell() const noexcept { return *timeZone_; }
+    [[nodiscard]] const std::shared_ptr<TextWriter>& output() const noexcept { return output_; }
+    [[nodiscard]] const std::shared_ptr<TextWriter>& expectedOutput() const noexcept { return expectedOutput_; }
+    [[nodiscard]] const std::vector<std::string>& arguments() const noexcept { return arguments_; }
+    [[nodiscard]] const std::function<bool()>& cancellation() const noexcept { return cancellation_; }
+    [[nodiscard]] const std::string& applicationPackage() const noexcept { return applicationPackage_; }
+    [[nodiscard]] const std::optional<std::filesystem::path>& applicationDirectory() const noexcept {
+        return applicationDirectory_;
+    }
+    [[nodiscard]] const std::shared_ptr<JarBindingRuntime>& jarBindingRuntime() const noexcept {
+        return jarBindingRuntime_;
+    }
+    [[nodiscard]] const std::shared_ptr<PlatformServices>& platform() const noexcept { return platform_; }
+
+    // The zone id in the time-zone cell, else the system's default zone now.
+    [[nodiscard]] std::string timeZone() const;
+
+private:
+    explicit ExecutionContext(const Builder& builder);
+
+    std::shared_ptr<ByteInput> input_;
+    std::shared_ptr<TextWriter> error_;
+    std::map<std::string, std::string> environment_;
+    std::filesystem::path workingDirectory_;
+    std::shared_ptr<ExitStatusCell> exitStatus_;
+    std::shared_ptr<TimeZoneCell> timeZone_;
+    std::shared_ptr<TextWriter> output_;
+    std::shared_ptr<TextWriter> expectedOutput_;
+    std::vector<std::string> arguments_;
+    std::function<bool()> cancellation_;
+    std::string applicationPackage_;
+    std::optional<std::filesystem::path> applicationDirectory_;
+    std::shared_ptr<JarBindingRuntime> jarBindingRuntime_;
+    std::shared_ptr<PlatformServices> platform_;
+};
+
+// The settings of a context, each starting at its default; `build` neither
+// consumes nor changes the builder.
+class ExecutionContext::Builder {
+public:
+    Builder();
+
+    Builder& input(std::shared_ptr<ByteInput> value);
+    Builder& error(std::shared_ptr<TextWriter> value);
+    Builder& environment(std::map<std::string, std::string> value);
+    Builder& workingDirectory(std::filesystem::path value);
+    Builder& output(std::shared_ptr<TextWriter> value);
+    Builder& expectedOutput(std::shared_ptr<TextWriter> value);
+    Builder& arguments(std::vector<std::string> value);
+    Builder& cancellation(std::function<bool()> value);
+    Builder& applicationPackage(std::string value);
+    // Stored made absolute (against the current directory) and cleaned.
+    Builder& applicationDirectory(const std::filesystem::path& value);
+    Builder& jarBindingRuntime(std::shared_ptr<JarBindingRuntime> value);
+    Builder& platform(std::shared_ptr<PlatformServices> value);
+
+    // Fails with a missing-value error naming the first absent required
+    // setting: "input", "error", "output", "expectedOutput", "cancellation",
+    // "jarBindingRuntime", "platform".
+    [[nodiscard]] std::shared_ptr<const ExecutionContext> build() const;
+
+private:
+    friend class ExecutionContext;
+
+    std::shared_ptr<ByteInput> input_;
+    std::shared_ptr<TextWriter> error_;
+    std::map<std::string, std::string> environment_;
+    std::filesystem::path workingDirectory_;
+    std::shared_ptr<ExitStatusCell> exitStatus_;
+    std::shared_ptr<TimeZoneCell> timeZone_;
+    std::shared_ptr<TextWriter> output_;
+    std::shared_ptr<TextWriter> expectedOutput_;
+    std::vector<std::string> arguments_;
+    std::function<bool()> cancellation_;
+    std::string applicationPackage_;
+    std::optional<std::filesystem::path> applicationDirectory_;
+    std::shared_ptr<JarBindingRuntime> jarBindingRuntime_;
+    std::shared_ptr<PlatformServices> platform_;
+};
+
+// A path made absolute against the current directory and cleaned of "." and
+// ".." elements (and of a trailing separator).
+[[nodiscard]] std::filesystem::path absoluteCleanPath(const std::filesystem::path& path);
+
+}  // namespace vesk::execution

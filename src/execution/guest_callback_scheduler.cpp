@@ -1,0 +1,121 @@
+#include "execution/guest_callback_scheduler.hpp"
+
+#include <string>
+
+#include "base/failure.hpp"
+#include "execution/state_migration.hpp"
+
+namespace vesk::execution {
+
+GuestCallbackScheduler::GuestCallbackScheduler() : owner_(std::this_thread::get_id()) {
+    lock_.lock();
+}
+
+GuestCallbackScheduler::~GuestCallbackScheduler() = default;
+
+void GuestCallbackScheduler::requireOwner() const {
+    if (!lock_.heldByCurrentThread()) {
+        throw base::StateError(std::string("Vesk callbacks must run on the execution thread"));
+    }
+}
+
+void GuestCallbackScheduler::requireMigrationOwner() const {
+    const auto migrating = migrationOwner_.load(std::memory_order_acquire);
+    if (migrating != std::thread::id() && migrating != std::this_thread::get_id()) {
+        throw StateMigrationFailure(std::string("Asynchronous guest callbacks are not allowed during state migration"));
+    }
+}
+
+int GuestCallbackScheduler::borrowedDepth() const noexcept {
+    const int* depth = borrowedDepth_.get();
+    return depth ? *depth : 0;
+}
+
+void GuestCallbackScheduler::setBorrowedDepth(int depth) const {
+    if (depth == 0) {
+        borrowedDepth_.clear();
+    } else {
+        borrowedDepth_.set(depth);
+    }
+}
+
+bool GuestCallbackScheduler::isBorrowedExecution() const noexcept {
+    return lock_.heldByCurrentThread() && (std::this_thread::get_id() != owner_ || borrowedDepth() >= 1);
+}
+
+GuestCallbackScheduler::MigrationScope GuestCallbackScheduler::migrationScope() {
+    requireOwner();
+    requireMigrationOwner();
+    migrationOwner_.store(std::this_thread::get_id(), std::memory_order_release);
+    ++migrationDepth_;
+    return MigrationScope(*this);
+}
+
+void GuestCallbackScheduler::MigrationScope::close() {
+    if (scheduler_ == nullptr) {
+        return;
+    }
+    scheduler_->requireOwner();
+    scheduler_->requireMigrationOwner();
+    GuestCallbackScheduler& scheduler = *std::exchange(scheduler_, nullptr);
+    if (scheduler.migrationDepth_-- == 1) {
+        scheduler.migrationOwner_.store(std::thread::id(), std::memory_order_release);
+    }
+}
+
+GuestCallbackScheduler::MigrationScope::~MigrationScope() {
+    try {
+        close();
+    } catch (const base::Failure&) {
+        // Reported only by an explicit close.
+    }
+}
+
+void GuestCallbackScheduler::close() {
+    if (closed()) {
+        return;
+    }
+    requireOwner();
+    closed_.store(true, std::memory_order_release);
+    lock_.unlock();
+}
+
+GuestCallbackScheduler::LentLock::LentLock(GuestCallbackScheduler& scheduler) : scheduler_(scheduler) {
+    scheduler.requireOwner();
+    if (StateMigrationMark::activeFor(scheduler)) {
+        migration_.emplace(scheduler.migrationScope());
+    }
+    holds_ = scheduler.lock_.holdCount();
+    borrowedDepth_ = scheduler.borrowedDepth();
+    scheduler.setBorrowedDepth(borrowedDepth_ + 1);
+    scheduler.lock_.releaseAll();
+}
+
+GuestCallbackScheduler::LentLock::~LentLock() {
+    scheduler_.setBorrowedDepth(borrowedDepth_);
+    scheduler_.lock_.lock(holds_);
+    migration_.reset();
+}
+
+GuestCallbackScheduler::Entry::Entry(GuestCallbackScheduler& scheduler) : scheduler_(scheduler) {
+    scheduler.requireMigrationOwner();
+    scheduler.lock_.lock();
+    try {
+        scheduler.requireMigrationOwner();
+    } catch (...) {
+        scheduler.lock_.unlock();
+        throw;
+    }
+}
+
+GuestCallbackScheduler::Entry::~Entry() {
+    scheduler_.lock_.unlock();
+}
+
+void GuestCallbackScheduler::Entry::requireOpen() const {
+    if (scheduler_.closed()) {
+        throw base::StateError(std::string("Vesk execution is closed"));
+    }
+}
+
+}  // namespace vesk::execution
