@@ -1,0 +1,81 @@
+#include "runtime/native_application_main.hpp"
+
+#include <algorithm>
+
+#include "base/text.hpp"
+#include "execution/execution_context.hpp"
+#include "execution/failure_text.hpp"
+#include "execution/vesk_execution_exception.hpp"
+
+namespace vesk::runtime {
+
+std::filesystem::path NativeApplicationMain::applicationDirectory(
+    const std::map<std::string, std::string>& environment, const std::filesystem::path& workingDirectory) {
+    const auto named = environment.find(std::string(NativeApplicationProgram::executableVariable));
+    if (named == environment.end() || base::isBlank(named->second)) {
+        return workingDirectory;
+    }
+    const std::filesystem::path executable =
+        execution::absoluteCleanPath(workingDirectory / std::filesystem::path(named->second));
+    return executable.has_relative_path() ? executable.parent_path() : executable;
+}
+
+void NativeApplicationMain::renderCauses(const std::exception_ptr& failure, execution::TextWriter& writer) {
+    std::string out;
+    std::exception_ptr previous = failure;
+    std::exception_ptr cause = execution::factsOf(failure).cause;
+    for (std::size_t depth = 0; cause && cause != previous && depth < maximumCauses; ++depth) {
+        const execution::FailureFacts facts = execution::factsOf(cause);
+        out += "Caused by: ";
+        out += facts.typeName;
+        const bool described = facts.message && !base::isBlank(*facts.message);
+        if (described) {
+            out += ": ";
+            out += *facts.message;
+        }
+        out += '\n';
+        if (!described) {
+            const std::size_t frames = std::min(maximumFramesPerCause, facts.frames.size());
+            for (std::size_t i = 0; i < frames; ++i) {
+                out += "  at ";
+                out += facts.frames[i];
+                out += '\n';
+            }
+        }
+        previous = cause;
+        cause = facts.cause == cause ? nullptr : facts.cause;
+    }
+    writer.write(out);
+}
+
+std::int32_t NativeApplicationMain::run(const NativeApplicationProgram& program,
+                                        const std::vector<std::string>& arguments, const HostProcess& process) {
+    const std::filesystem::path directory = applicationDirectory(process.environment, process.workingDirectory);
+    try {
+        return program.execute(arguments, process.output, directory, process);
+    } catch (const execution::VeskExecutionException& failure) {
+        std::string report = "error[";
+        report += execution::codeText(failure.code());
+        report += "]: ";
+        report += failure.message().value_or("null");
+        report += "\n --> ";
+        report += failure.uri();
+        report += ':' + std::to_string(failure.line()) + ':' + std::to_string(failure.column()) + '\n';
+        process.error->write(report);
+        renderCauses(std::current_exception(), *process.error);
+        process.error->flush();
+        return 1;
+    } catch (...) {
+        process.error->write("Exception in thread \"main\" " + execution::stackTraceText(std::current_exception()));
+        process.error->flush();
+        return 1;
+    }
+}
+
+int NativeApplicationMain::main(const NativeApplicationProgram& program, int argc, const char* const* argv,
+                                std::shared_ptr<execution::PlatformServices> platform) {
+    const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
+    return run(program, arguments, HostProcess::current(std::move(platform)));
+}
+
+}  // namespace vesk::runtime

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "execution/text_writer.hpp"
+#include "runtime/host_process.hpp"
+#include "runtime/native_application_program.hpp"
+
+namespace vesk::runtime {
+
+// The process entry: fixes the application directory, runs the built-in
+// program and turns the outcome into the exit status. A Vesk failure that
+// escapes is reported on standard error as
+//   error[CODE]: message
+//    --> uri:line:column
+//   Caused by: type: message
+// and ends the process with status 1; any other failure gets the last-resort
+// report and status 1.
+class NativeApplicationMain {
+public:
+    static constexpr std::size_t maximumCauses = 8;
+    static constexpr std::size_t maximumFramesPerCause = 12;
+
+    NativeApplicationMain() = delete;
+
+    // The executable's `main`: this process, its arguments; returns the exit status.
+    [[nodiscard]] static int main(const NativeApplicationProgram& program, int argc, const char* const* argv,
+                                  std::shared_ptr<execution::PlatformServices> platform);
+
+    // The start-up over a described process; returns the exit status.
+    [[nodiscard]] static std::int32_t run(const NativeApplicationProgram& program,
+                                          const std::vector<std::string>& arguments, const HostProcess& process);
+
+    // The parent folder of VESK_APPLICATION_EXECUTABLE made absolute and
+    // cleaned, or the working directory when the variable is absent or blank.
+    [[nodiscard]] static std::filesystem::path applicationDirectory(
+        const std::map<std::string, std::string>& environment, const std::filesystem::path& workingDirectory);
+
+    // Writes the failure's cause chain: at most 8 "Caused by: " lines, with
+    // up to 12 "  at " frame lines for a cause without a message.
+    static void renderCauses(const std::exception_ptr& failure, execution::TextWriter& writer);
+};
+
+}  // namespace vesk::runtime

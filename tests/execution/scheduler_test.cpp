@@ -1,0 +1,304 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "base/failure.hpp"
+#include "execution/fair_reentrant_lock.hpp"
+#include "execution/guest_callback_scheduler.hpp"
+#include "execution/state_migration.hpp"
+
+namespace vesk::execution {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Waits (bounded) until `condition` holds; a test that needs it to hold fails otherwise.
+template <typename Condition>
+bool eventually(Condition condition) {
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
+
+TEST(FairReentrantLock, WaitersAcquireInArrivalOrder) {
+    FairReentrantLock lock;
+    lock.lock();
+    std::mutex orderMutex;
+    std::vector<int> order;
+    std::atomic<int> queued{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 6; ++i) {
+        threads.emplace_back([&, i] {
+            ++queued;
+            lock.lock();
+            {
+                const std::lock_guard guard(orderMutex);
+                order.push_back(i);
+            }
+            lock.unlock();
+        });
+        // Each thread is in the queue before the next one starts.
+        ASSERT_TRUE(eventually([&] { return queued.load() == i + 1; }));
+        std::this_thread::sleep_for(20ms);
+    }
+    lock.unlock();
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+}
+
+TEST(FairReentrantLock, ArrivalDoesNotBargePastWaiters) {
+    FairReentrantLock lock;
+    lock.lock();
+    std::atomic<bool> waiterHasIt{false};
+    std::thread waiter([&] {
+        lock.lock();
+        waiterHasIt = true;
+        std::this_thread::sleep_for(30ms);
+        waiterHasIt = false;
+        lock.unlock();
+    });
+    std::this_thread::sleep_for(20ms);
+    lock.unlock();
+    lock.lock();  // queued behind the waiter, which got the lock at the release
+    EXPECT_FALSE(waiterHasIt.load());
+    lock.unlock();
+    waiter.join();
+}
+
+TEST(FairReentrantLock, ReleaseAllAndRetakeRestoreTheHoldCount) {
+    FairReentrantLock lock;
+    lock.lock();
+    lock.lock();
+    lock.lock();
+    EXPECT_EQ(lock.holdCount(), 3);
+    EXPECT_EQ(lock.releaseAll(), 3);
+    EXPECT_FALSE(lock.heldByCurrentThread());
+    lock.lock(3);
+    EXPECT_EQ(lock.holdCount(), 3);
+    lock.unlock();
+    lock.unlock();
+    lock.unlock();
+    EXPECT_EQ(lock.holdCount(), 0);
+    EXPECT_THROW(lock.unlock(), base::StateError);
+}
+
+TEST(GuestCallbackScheduler, HostCallFreesAllHoldsAndRestoresThem) {
+    GuestCallbackScheduler scheduler;
+    scheduler.invoke([&] {
+        scheduler.invoke([&] {
+            // Held three times: creation and two nested invokes.
+            std::atomic<bool> ranElsewhere{false};
+            const int result = scheduler.hostCall([&] {
+                EXPECT_FALSE(scheduler.heldByCurrentThread());
+                std::thread other([&] { scheduler.invoke([&] { ranElsewhere = true; }); });
+                other.join();
+                return 42;
+            });
+            EXPECT_EQ(result, 42);
+            EXPECT_TRUE(ranElsewhere.load());
+            EXPECT_TRUE(scheduler.heldByCurrentThread());
+        });
+    });
+    // Back to the creation hold only: close releases it and the lock is free.
+    scheduler.close();
+    EXPECT_FALSE(scheduler.heldByCurrentThread());
+}
+
+TEST(GuestCallbackScheduler, HostCallRestoresTheLockWhenTheOperationFails) {
+    GuestCallbackScheduler scheduler;
+    EXPECT_THROW(scheduler.hostCall([]() -> int { throw base::ArgumentError(std::string("boom")); }),
+                 base::ArgumentError);
+    EXPECT_TRUE(scheduler.heldByCurrentThread());
+    EXPECT_FALSE(scheduler.isBorrowedExecution());
+    scheduler.close();
+}
+
+TEST(GuestCallbackScheduler, OwnerContinuesOnlyAfterACallbackThatStartedDuringItsHostCall) {
+    GuestCallbackScheduler scheduler;
+    std::atomic<bool> callbackRunning{false};
+    std::atomic<bool> callbackDone{false};
+    std::promise<void> callbackStarted;
+    std::thread ui;
+    scheduler.hostCall([&] {
+        ui = std::thread([&] {
+            scheduler.invoke([&] {
+                callbackRunning = true;
+                callbackStarted.set_value();
+                std::this_thread::sleep_for(50ms);
+                callbackDone = true;
+            });
+        });
+        callbackStarted.get_future().wait();  // runs at once: the lock is free
+    });
+    EXPECT_TRUE(callbackDone.load());
+    ui.join();
+    scheduler.close();
+}
+
+TEST(GuestCallbackScheduler, CallbacksWaitingForTheOwnerRunInTheOrderTheyAsked) {
+    GuestCallbackScheduler scheduler;
+    std::mutex orderMutex;
+    std::vector<int> order;
+    std::vector<std::thread> threads;
+    std::atomic<int> started{0};
+    for (int i = 0; i < 2; ++i) {
+        threads.emplace_back([&, i] {
+            ++started;
+            scheduler.invoke([&] {
+                const std::lock_guard guard(orderMutex);
+                order.push_back(i);
+            });
+        });
+        ASSERT_TRUE(eventually([&] { return started.load() == i + 1; }));
+        std::this_thread::sleep_for(20ms);
+    }
+    scheduler.hostCall([&] {
+        for (auto& thread : threads) {
+            thread.join();
+        }
+    });
+    EXPECT_EQ(order, (std::vector<int>{0, 1}));
+    scheduler.close();
+}
+
+TEST(GuestCallbackScheduler, OwnInvokeInsideHostCallIsBorrowedExecution) {
+    GuestCallbackScheduler scheduler;
+    EXPECT_FALSE(scheduler.isBorrowedExecution());
+    scheduler.hostCall([&] {
+        EXPECT_FALSE(scheduler.isBorrowedExecution());  // lock not held here
+        scheduler.invoke([&] { EXPECT_TRUE(scheduler.isBorrowedExecution()); });
+    });
+    scheduler.close();
+}
+
+TEST(GuestCallbackScheduler, OtherThreadHoldingTheLockRunsBorrowed) {
+    GuestCallbackScheduler scheduler;
+    std::atomic<bool> borrowed{false};
+    scheduler.hostCall([&] {
+        std::thread other([&] { scheduler.invoke([&] { borrowed = scheduler.isBorrowedExecution(); }); });
+        other.join();
+    });
+    EXPECT_TRUE(borrowed.load());
+    scheduler.close();
+}
+
+TEST(GuestCallbackScheduler, ClosedRunRefusesCallbacks) {
+    GuestCallbackScheduler scheduler;
+    scheduler.close();
+    scheduler.close();  // does nothing, releases nothing
+    std::thread other([&] {
+        try {
+            scheduler.invoke([] { ADD_FAILURE() << "ran after close"; });
+            ADD_FAILURE() << "invoke after close succeeded";
+        } catch (const base::StateError& failure) {
+            EXPECT_EQ(failure.message(), "Vesk execution is closed");
+        }
+        bool ran = false;
+        EXPECT_FALSE(scheduler.tryInvoke([&] { ran = true; }));
+        EXPECT_FALSE(ran);
+    });
+    other.join();
+}
+
+TEST(GuestCallbackScheduler, CallbackWaitingWhenTheRunClosesGetsTheClosedAnswer) {
+    GuestCallbackScheduler scheduler;
+    std::promise<bool> answer;
+    std::atomic<bool> waiting{false};
+    std::thread other([&] {
+        waiting = true;
+        answer.set_value(scheduler.tryInvoke([] {}));
+    });
+    ASSERT_TRUE(eventually([&] { return waiting.load(); }));
+    std::this_thread::sleep_for(20ms);
+    scheduler.close();
+    EXPECT_FALSE(answer.get_future().get());
+    other.join();
+}
+
+TEST(GuestCallbackScheduler, OperationsOfTheLockHolderRefuseOtherThreads) {
+    GuestCallbackScheduler scheduler;
+    std::thread other([&] {
+        const auto expectRefused = [](auto&& operation) {
+            try {
+                operation();
+                ADD_FAILURE() << "not refused";
+            } catch (const base::StateError& failure) {
+                EXPECT_EQ(failure.message(), "Vesk callbacks must run on the execution thread");
+            }
+        };
+        expectRefused([&] { scheduler.hostCall([] {}); });
+        expectRefused([&] { scheduler.close(); });
+        expectRefused([&] { (void)scheduler.migrationScope(); });
+    });
+    other.join();
+    EXPECT_FALSE(scheduler.closed());
+    scheduler.close();
+}
+
+TEST(GuestCallbackScheduler, MigratingHostCallKeepsOtherThreadsOut) {
+    GuestCallbackScheduler scheduler;
+    const auto expectMigrationRefusal = [&] {
+        try {
+            scheduler.invoke([] { ADD_FAILURE() << "callback ran during migration"; });
+            ADD_FAILURE() << "callback not refused";
+        } catch (const StateMigrationFailure& failure) {
+            EXPECT_EQ(failure.message(), "Asynchronous guest callbacks are not allowed during state migration");
+        }
+    };
+    std::promise<void> migrationStarted;
+    std::promise<void> lateCallbackQueued;
+    std::atomic<bool> queued{false};
+    std::thread late;
+    {
+        const StateMigrationMark migrating(scheduler);
+        // A callback that is already waiting for the lock when the migration starts.
+        late = std::thread([&] {
+            queued = true;
+            expectMigrationRefusal();
+        });
+        ASSERT_TRUE(eventually([&] { return queued.load(); }));
+        std::this_thread::sleep_for(20ms);
+        scheduler.hostCall([&] {
+            std::thread early([&] { expectMigrationRefusal(); });
+            early.join();
+            late.join();
+            // The owner's own nested entry passes.
+            EXPECT_EQ(scheduler.invoke([] { return 7; }), 7);
+        });
+    }
+    // Migration over: callbacks pass again.
+    scheduler.hostCall([&] {
+        std::thread after([&] { EXPECT_TRUE(scheduler.tryInvoke([] {})); });
+        after.join();
+    });
+    scheduler.close();
+}
+
+TEST(GuestCallbackScheduler, MigrationScopesNestAndClearTheOwnerAtTheLast) {
+    GuestCallbackScheduler scheduler;
+    auto outer = scheduler.migrationScope();
+    auto inner = scheduler.migrationScope();
+    inner.close();
+    inner.close();  // already closed: nothing
+    std::thread during([&] { EXPECT_THROW(scheduler.invoke([] {}), StateMigrationFailure); });
+    scheduler.hostCall([&] { during.join(); });
+    outer.close();
+    std::thread after([&] { EXPECT_TRUE(scheduler.tryInvoke([] {})); });
+    scheduler.hostCall([&] { after.join(); });
+    scheduler.close();
+}
+
+}  // namespace
+}  // namespace vesk::execution
