@@ -39,10 +39,13 @@ bool CoreRuntimeType::operator==(const CoreRuntimeType& other) const noexcept {
 }
 
 std::int32_t CoreRuntimeType::hashCode() const noexcept {
-    return base::hashCombine(template_type_->hashCode(), component::hash(captures_));
+    return base::hashCombine(component::hash(template_type_), component::hash(captures_));
 }
 
 std::string CoreRuntimeType::toString() const {
+    if (!template_type_) {
+        return "null";
+    }
     return base::RecordText("CoreRuntimeType")
         .field("template", template_type_)
         .field("captures", captures_)

@@ -29,9 +29,12 @@ private:
 
 // A type made concrete at run time: `template` with the parameters of its
 // captures replaced by the reified types read from their locals. The captures
-// are kept sorted by type parameter index, each index at most once.
+// are kept sorted by type parameter index, each index at most once. A
+// default-constructed runtime type is absent (the missing value of a presence
+// check); it prints "null".
 class CoreRuntimeType {
 public:
+    CoreRuntimeType() noexcept = default;
     // Checks: template present ("template"); captures unique by type
     // parameter index ("runtime type captures must be unique").
     CoreRuntimeType(CoreTypePtr templateType, std::vector<CoreTypeCapture> captures);
@@ -39,6 +42,7 @@ public:
     // `template` is a C++ keyword; the component prints as "template".
     [[nodiscard]] const CoreTypePtr& template_() const noexcept { return template_type_; }
     [[nodiscard]] const std::vector<CoreTypeCapture>& captures() const noexcept { return captures_; }
+    [[nodiscard]] explicit operator bool() const noexcept { return template_type_ != nullptr; }
 
     [[nodiscard]] bool operator==(const CoreRuntimeType& other) const noexcept;
     [[nodiscard]] std::int32_t hashCode() const noexcept;

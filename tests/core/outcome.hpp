@@ -1,6 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 #include "base/failure.hpp"
 
@@ -27,6 +31,24 @@ std::string outcome(Action&& action) {
         return describe("IndexError", failure);
     } catch (const base::Failure& failure) {
         return describe("Failure", failure);
+    }
+}
+
+// One row of a table of construction cases.
+struct OutcomeCase {
+    const char* name;
+    std::function<void()> build;
+    std::string expected;
+};
+
+inline void expectOutcomes(const std::vector<OutcomeCase>& cases) {
+    for (const auto& c : cases) {
+        EXPECT_EQ(outcome([&] {
+                      c.build();
+                      return 0;
+                  }),
+                  c.expected)
+            << c.name;
     }
 }
 

@@ -1,0 +1,98 @@
+#include "core/literal_value.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <type_traits>
+
+#include "base/hash.hpp"
+#include "base/text.hpp"
+
+namespace vesk::core {
+
+bool CoreLiteralValue::operator==(const CoreLiteralValue& other) const noexcept {
+    if (value_.index() != other.value_.index()) {
+        return false;
+    }
+    if (const auto* number = std::get_if<double>(&value_)) {
+        return base::doubleToLongBits(*number) == base::doubleToLongBits(std::get<double>(other.value_));
+    }
+    return value_ == other.value_;
+}
+
+std::int32_t CoreLiteralValue::hashCode() const noexcept {
+    return std::visit(
+        [](const auto& value) -> std::int32_t {
+            using T = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<T, std::monostate>) {
+                return 0;
+            } else if constexpr (std::is_same_v<T, std::string>) {
+                return base::stringHash(std::string_view(value));
+            } else {
+                return base::hashOf(value);
+            }
+        },
+        value_);
+}
+
+std::string CoreLiteralValue::toString() const {
+    return std::visit(
+        [](const auto& value) -> std::string {
+            using T = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<T, std::monostate>) {
+                return "null";
+            } else if constexpr (std::is_same_v<T, std::string>) {
+                return value;
+            } else if constexpr (std::is_same_v<T, bool>) {
+                return value ? "true" : "false";
+            } else if constexpr (std::is_same_v<T, double>) {
+                return doubleText(value);
+            } else {
+                return std::to_string(value);
+            }
+        },
+        value_);
+}
+
+std::string doubleText(double value) {
+    if (std::isnan(value)) {
+        return "NaN";
+    }
+    if (std::isinf(value)) {
+        return value > 0 ? "Infinity" : "-Infinity";
+    }
+    if (value == 0) {
+        return std::signbit(value) ? "-0.0" : "0.0";
+    }
+    // The shortest round-trip digits, as "d.ddde+x".
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    const std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
+    const std::size_t e = text.find('e');
+    std::string digits;
+    for (const char c : text.substr(0, e)) {
+        if (c >= '0' && c <= '9') {
+            digits += c;
+        }
+    }
+    const int exponent = std::atoi(std::string(text.substr(e + 1)).c_str());
+    std::string out = std::signbit(value) ? "-" : "";
+    const double magnitude = std::fabs(value);
+    if (magnitude >= 1e-3 && magnitude < 1e7) {
+        if (exponent >= 0) {
+            const auto whole = static_cast<std::size_t>(exponent) + 1;
+            if (digits.size() <= whole) {
+                out += digits + std::string(whole - digits.size(), '0') + ".0";
+            } else {
+                out += digits.substr(0, whole) + "." + digits.substr(whole);
+            }
+        } else {
+            out += "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+        }
+        return out;
+    }
+    out += digits.substr(0, 1) + "." + (digits.size() > 1 ? digits.substr(1) : "0") + "E" + std::to_string(exponent);
+    return out;
+}
+
+}  // namespace vesk::core
