@@ -408,7 +408,7 @@ private:
         token.kind = TokenKind::CodePointLiteral;
         advance();
         int count = 0;
-        while (pos_ < text_.size() && text_[pos_] != '\'') {
+        while (peek() != '\'') {
             if (!scanCharacter()) {
                 error(DiagnosticCode::InvalidCodePointLiteral, start, "unterminated code point literal");
                 return;

@@ -136,7 +136,7 @@ private:
     // After an error, later errors are suppressed until the parser has
     // resynchronised at a statement or declaration boundary.
     void errorAt(DiagnosticCode code, const SourcePosition& position, std::string message) {
-        if (panic_) {
+        if (panic_ || tooDeep_) {
             return;
         }
         panic_ = true;
@@ -225,15 +225,30 @@ private:
         }
     }
 
+    // Items separated by commas, a trailing comma allowed, up to the token
+    // `close` (then consumed), with line breaks insignificant.
+    template <typename F>
+    void parseDelimitedInto(TokenKind close, std::string_view closeContext, F&& parseItem) {
+        withNewlines(false, [&] {
+            while (!at(close) && !atEnd()) {
+                parseItem();
+                if (!accept(TokenKind::Comma)) {
+                    break;
+                }
+            }
+            expect(close, closeContext);
+        });
+    }
+
     // Guards recursion; false (after one report) when nesting is too deep.
     bool enter() {
         if (++depth_ <= maximumNesting) {
             return true;
         }
         if (!tooDeep_) {
-            tooDeep_ = true;
             panic_ = false;
             errorHere(DiagnosticCode::NestingTooDeep, "the text is nested too deeply to parse");
+            tooDeep_ = true;  // the rest of the file is not parsed, so nothing more is reported
         }
         pos_ = tokens_.size() - 1;  // give up on the rest of the file
         return false;
@@ -518,15 +533,8 @@ private:
     NodeId parseParameters(bool typesRequired) {
         const Mark m = mark();
         expect(TokenKind::LeftParen, "to open the parameters");
-        withNewlines(false, [&] {
-            while (!at(TokenKind::RightParen) && !atEnd()) {
-                push(parseParameter(typesRequired));
-                if (!accept(TokenKind::Comma)) {
-                    break;
-                }
-            }
-            expect(TokenKind::RightParen, "to close the parameters");
-        });
+        parseDelimitedInto(TokenKind::RightParen, "to close the parameters",
+                           [&] { push(parseParameter(typesRequired)); });
         return finish(NodeKind::List, m, m.firstToken);
     }
 
@@ -616,19 +624,13 @@ private:
         const std::uint32_t token = expectNameToken("an enum name");
         push(parseTypeParameters());
         expect(TokenKind::LeftBrace, "to open the variants");
-        withNewlines(false, [&] {
-            while (!at(TokenKind::RightBrace) && !atEnd()) {
-                const Mark v = mark();
-                push(parseAnnotations());
-                const std::uint32_t variant = expectNameToken("a variant name");
-                push(at(TokenKind::LeftParen) ? parseParameters(true) : emptyList());
-                push(finish(NodeKind::EnumVariant, v, variant));
-                if (!accept(TokenKind::Comma)) {
-                    break;
-                }
-            }
+        parseDelimitedInto(TokenKind::RightBrace, "after the variants (separate variants with ',')", [&] {
+            const Mark v = mark();
+            push(parseAnnotations());
+            const std::uint32_t variant = expectNameToken("a variant name");
+            push(at(TokenKind::LeftParen) ? parseParameters(true) : emptyList());
+            push(finish(NodeKind::EnumVariant, v, variant));
         });
-        expect(TokenKind::RightBrace, "after the variants (separate variants with ',')");
         return finish(NodeKind::EnumDecl, m, token, flags);
     }
 
@@ -729,13 +731,8 @@ private:
         }
         push(type);
         const std::uint32_t token = advance();
-        while (!at(TokenKind::RightParen) && !atEnd()) {
-            push(parseType());
-            if (!accept(TokenKind::Comma)) {
-                break;
-            }
-        }
-        expect(TokenKind::RightParen, "to close the signature's parameter types");
+        parseDelimitedInto(TokenKind::RightParen, "to close the signature's parameter types",
+                           [&] { push(parseType()); });
         return finish(NodeKind::SignatureType, m, token);
     }
 
@@ -846,6 +843,7 @@ private:
             default: break;
         }
         const Mark m = mark();
+        statementStart_ = pos_;
         const NodeId expression = parseExpression();
         if (at(TokenKind::Equal)) {
             const NodeKind target = nodes_[expression].kind;
@@ -1097,29 +1095,22 @@ private:
     // `(a, name: b)`: positional arguments first, then named ones.
     void parseArgumentsInto() {
         advance();  // (
-        withNewlines(false, [&] {
-            bool named = false;
-            while (!at(TokenKind::RightParen) && !atEnd()) {
-                const Mark m = mark();
-                if (atName() && kindAt(1) == TokenKind::Colon) {
-                    const std::uint32_t token = advance();
-                    advance();
-                    push(parseExpression());
-                    push(finish(NodeKind::Argument, m, token, Named));
-                    named = true;
-                } else {
-                    if (named) {
-                        errorHere(DiagnosticCode::PositionalAfterNamed,
-                                  "a positional argument cannot follow a named one");
-                    }
-                    push(parseExpression());
-                    push(finish(NodeKind::Argument, m, m.firstToken));
-                }
-                if (!accept(TokenKind::Comma)) {
-                    break;
-                }
+        bool named = false;
+        parseDelimitedInto(TokenKind::RightParen, "to close the arguments", [&] {
+            const Mark m = mark();
+            if (atName() && kindAt(1) == TokenKind::Colon) {
+                const std::uint32_t token = advance();
+                advance();
+                push(parseExpression());
+                push(finish(NodeKind::Argument, m, token, Named));
+                named = true;
+                return;
             }
-            expect(TokenKind::RightParen, "to close the arguments");
+            if (named) {
+                errorHere(DiagnosticCode::PositionalAfterNamed, "a positional argument cannot follow a named one");
+            }
+            push(parseExpression());
+            push(finish(NodeKind::Argument, m, m.firstToken));
         });
     }
 
@@ -1155,7 +1146,13 @@ private:
                 return parseReference(first, absentNode);
             }
             default:
-                errorHere(DiagnosticCode::ExpectedExpression, "expected an expression, found " + found());
+                // At the start of a statement the token itself is wrong; after
+                // an operator or '=' the expression was left unfinished.
+                if (pos_ == statementStart_) {
+                    errorAtCurrent(DiagnosticCode::ExpectedExpression, "expected an expression");
+                } else {
+                    errorHere(DiagnosticCode::ExpectedExpression, "expected an expression, found " + found());
+                }
                 return errorNode();
         }
     }
@@ -1222,7 +1219,7 @@ private:
             expect(TokenKind::Arrow, "after the lambda's parameters");
         }
         push(finish(NodeKind::List, parameters, parameters.firstToken));
-        const Mark body = mark();
+        const Mark body{token, scratch_.size()};
         parseStatementsInto();
         expect(TokenKind::RightBrace, "to close the lambda");
         push(finish(NodeKind::Block, body, token));
@@ -1278,15 +1275,8 @@ private:
                 const Mark m = mark();
                 const std::uint32_t token = advance();
                 if (accept(TokenKind::LeftParen)) {
-                    withNewlines(false, [&] {
-                        while (!at(TokenKind::RightParen) && !atEnd()) {
-                            push(parsePattern());
-                            if (!accept(TokenKind::Comma)) {
-                                break;
-                            }
-                        }
-                        expect(TokenKind::RightParen, "to close the variant's patterns");
-                    });
+                    parseDelimitedInto(TokenKind::RightParen, "to close the variant's patterns",
+                                       [&] { push(parsePattern()); });
                 }
                 return finish(NodeKind::VariantPattern, m, token);
             }
@@ -1300,15 +1290,7 @@ private:
     NodeId parseCollection() {
         const Mark m = mark();
         const std::uint32_t token = advance();
-        withNewlines(false, [&] {
-            while (!at(TokenKind::RightBracket) && !atEnd()) {
-                push(parseElement());
-                if (!accept(TokenKind::Comma)) {
-                    break;
-                }
-            }
-            expect(TokenKind::RightBracket, "to close the collection");
-        });
+        parseDelimitedInto(TokenKind::RightBracket, "to close the collection", [&] { push(parseElement()); });
         return finish(NodeKind::CollectionLiteral, m, token);
     }
 
@@ -1354,6 +1336,7 @@ private:
     std::vector<NodeId> children_;
     std::vector<NodeId> scratch_;
     std::size_t pos_ = 0;
+    std::size_t statementStart_ = 0;  // first token of the expression statement being parsed
     int depth_ = 0;
     bool newlinesSignificant_ = true;
     bool panic_ = false;
