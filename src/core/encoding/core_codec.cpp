@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/failure.hpp"
+#include "core/encoding/ir_writer.hpp"
 
 namespace vesk::core {
 namespace {
@@ -118,6 +119,10 @@ void CoreCodec::writeNominalTypeKey(CanonicalWriter& writer, const CoreNominalTy
     writer.writeEnum(key.visibility());
     writer.writeOptional(key.privateSourcePath(),
                          [](CanonicalWriter& w, const std::string& path) { w.writeString(path); });
+}
+
+void CoreCodec::writeBlock(CanonicalWriter& writer, const CoreBlockPtr& block, const LinkMapper& linkMapper) {
+    detail::IrWriter(writer, requireMapper(linkMapper)).write(block);
 }
 
 CoreCodec::Bytes CoreCodec::typeKey(const CoreTypePtr& type, const LinkMapper& linkMapper) {

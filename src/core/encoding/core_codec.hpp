@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/body.hpp"
 #include "core/core_type.hpp"
 #include "core/core_types.hpp"
 #include "core/definition_link.hpp"
@@ -42,6 +43,10 @@ public:
     // Tag "nominal-type", the module name and version, package, name, visibility
     // and the optional private source path.
     static void writeNominalTypeKey(CanonicalWriter& writer, const CoreNominalTypeKey& key);
+
+    // A callable body: tag "block", the statement count, the statements; every
+    // node a tag naming its kind and its components without the node index.
+    static void writeBlock(CanonicalWriter& writer, const CoreBlockPtr& block, const LinkMapper& linkMapper);
 
     // Sort keys of sets: exactly the bytes writeType / writeReference write alone.
     [[nodiscard]] static Bytes typeKey(const CoreTypePtr& type, const LinkMapper& linkMapper);

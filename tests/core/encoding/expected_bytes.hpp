@@ -48,6 +48,12 @@ public:
         return *this;
     }
 
+    // Appends other expected bytes (a type written in several places).
+    ExpectedBytes& then(const ExpectedBytes& other) {
+        bytes_.insert(bytes_.end(), other.bytes_.begin(), other.bytes_.end());
+        return *this;
+    }
+
     [[nodiscard]] const std::vector<std::uint8_t>& bytes() const noexcept { return bytes_; }
     operator const std::vector<std::uint8_t>&() const noexcept { return bytes_; }  // NOLINT: test shorthand
 

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "core/body.hpp"
+#include "core/core_type.hpp"
+#include "core/definition_link.hpp"
+#include "core/encoding/canonical_writer.hpp"
+#include "core/encoding/core_codec.hpp"
+#include "core/expression.hpp"
+#include "core/literal_value.hpp"
+#include "core/pattern.hpp"
+#include "core/runtime_type.hpp"
+#include "core/statement.hpp"
+
+// The canonical form of callable bodies (used by CoreCodec, not a public
+// interface). Every node is a tag naming its kind, then its components in
+// declaration order without the node index; a plain record inside a node is
+// its components alone; optionals, lists and enums follow the item rules.
+namespace vesk::core::detail {
+
+class IrWriter {
+public:
+    IrWriter(CanonicalWriter& writer, const CoreCodec::LinkMapper& linkMapper) noexcept
+        : writer_(writer), linkMapper_(linkMapper) {}
+
+    void write(std::int32_t value) { writer_.writeInt(value); }
+    void write(bool value) { writer_.writeBoolean(value); }
+    void write(const std::string& value) { writer_.writeString(value); }
+    template <typename E>
+        requires std::is_enum_v<E>
+    void write(E constant) {
+        writer_.writeEnum(constant);
+    }
+    void write(const CoreTypePtr& type) { CoreCodec::writeType(writer_, type, linkMapper_); }
+    void write(const CoreDefinitionLinkPtr& link) { CoreCodec::writeReference(writer_, linkMapper_(link)); }
+    void write(const CoreLiteralValue& literal);
+    void write(const CoreRuntimeType& runtimeType);
+    void write(const CoreTypeCapture& capture);
+
+    void write(const CoreBlockPtr& block);
+    void write(const CoreStatementPtr& statement);
+    void write(const CoreExpressionPtr& expression);
+    void write(const CoreCollectionElementPtr& element);
+    void write(const CorePatternPtr& pattern);
+    void write(const CoreIterationPtr& iteration);
+
+    template <typename T>
+    void write(const std::optional<T>& value) {
+        writer_.writeBoolean(value.has_value());
+        if (value) {
+            write(*value);
+        }
+    }
+
+    template <typename T>
+    void write(const std::vector<T>& values) {
+        writer_.writeCount(values.size());
+        for (const T& value : values) {
+            write(value);
+        }
+    }
+
+    // A plain record: its components alone.
+    template <typename R>
+        requires requires(const R& record) { record.components(); }
+    void write(const R& record) {
+        writeComponents(record.components());
+    }
+
+    // A family member: the kind tag, then the components.
+    template <typename R>
+    void writeNode(std::string_view tag, const R& record) {
+        writer_.writeTag(tag);
+        writeComponents(record.components());
+    }
+
+    // Components in declaration order; node indexes are provenance only.
+    template <typename Fields>
+    void writeComponents(const Fields& fields) {
+        fields.forEach([this](std::string_view name, const auto& value, auto) {
+            if (name != "nodeIndex") {
+                write(value);
+            }
+        });
+    }
+
+    [[nodiscard]] CanonicalWriter& writer() noexcept { return writer_; }
+
+private:
+    void writeExpression(const CoreExpression& expression);
+
+    CanonicalWriter& writer_;
+    const CoreCodec::LinkMapper& linkMapper_;
+};
+
+}  // namespace vesk::core::detail
