@@ -18,16 +18,6 @@ std::string_view name(NodeKind kind) noexcept {
     return "Node";
 }
 
-std::string_view slotsOf(NodeKind kind) noexcept {
-    switch (kind) {
-#define VESK_NODE_SLOTS(kind, slots) \
-    case NodeKind::kind: return slots;
-        VESK_NODE_KINDS(VESK_NODE_SLOTS)
-#undef VESK_NODE_SLOTS
-    }
-    return "";
-}
-
 SyntaxTree::SyntaxTree(const SourceFile& file, std::vector<Token> tokens, std::vector<Node> nodes,
                        std::vector<NodeId> children, NodeId root)
     : file_(&file), tokens_(std::move(tokens)), nodes_(std::move(nodes)), children_(std::move(children)), root_(root) {

@@ -94,8 +94,41 @@ enum class NodeKind : std::uint8_t {
 };
 
 [[nodiscard]] std::string_view name(NodeKind kind) noexcept;
+
 // The child slots of a kind, as listed in VESK_NODE_KINDS.
-[[nodiscard]] std::string_view slotsOf(NodeKind kind) noexcept;
+[[nodiscard]] constexpr std::string_view slotsOf(NodeKind kind) noexcept {
+    switch (kind) {
+#define VESK_NODE_SLOTS(kind, slots) \
+    case NodeKind::kind: return slots;
+        VESK_NODE_KINDS(VESK_NODE_SLOTS)
+#undef VESK_NODE_SLOTS
+    }
+    return "";
+}
+
+// The position of the named slot of a kind, checked when compiled:
+// `tree.child(function, slot(NodeKind::FunctionDecl, "body"))`. A variadic
+// slot names the position of its first element.
+[[nodiscard]] consteval std::size_t slot(NodeKind kind, std::string_view slotName) {
+    std::string_view slots = slotsOf(kind);
+    std::size_t position = 0;
+    while (!slots.empty()) {
+        const std::size_t blank = slots.find(' ');
+        std::string_view current = slots.substr(0, blank);
+        slots = blank == std::string_view::npos ? std::string_view() : slots.substr(blank + 1);
+        if (current.front() == '*') {
+            current.remove_prefix(1);
+        }
+        if (current.back() == '?') {
+            current.remove_suffix(1);
+        }
+        if (current == slotName) {
+            return position;
+        }
+        ++position;
+    }
+    throw "no such slot";  // not a constant expression: a compile-time error
+}
 
 // Node 0 is the absent node: a slot holding 0 is empty.
 using NodeId = std::uint32_t;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,8 @@ struct LexicalErrorCase {
     std::uint32_t column;
 };
 
+void PrintTo(const LexicalErrorCase& c, std::ostream* out) { *out << codeText(c.code) << " " << c.text; }
+
 class LexicalErrorTest : public ::testing::TestWithParam<LexicalErrorCase> {};
 
 TEST_P(LexicalErrorTest, ReportsCodeAndPosition) {
@@ -142,7 +145,10 @@ INSTANTIATE_TEST_SUITE_P(
                       LexicalErrorCase{"12abc", DiagnosticCode::MalformedNumber, 1, 1},
                       LexicalErrorCase{"1e", DiagnosticCode::MalformedNumber, 1, 1},
                       LexicalErrorCase{"` x`", DiagnosticCode::InvalidEscapedIdentifier, 1, 1},
-                      LexicalErrorCase{"`x", DiagnosticCode::InvalidEscapedIdentifier, 1, 1}));
+                      LexicalErrorCase{"`x", DiagnosticCode::InvalidEscapedIdentifier, 1, 1}),
+    [](const ::testing::TestParamInfo<LexicalErrorCase>& info) {
+        return std::string(name(info.param.code)) + "_" + std::to_string(info.index);
+    });
 
 TEST(LexerTest, LexingGoesOnAfterAnError) {
     const Lexed lexed = lex("a # b $ c");

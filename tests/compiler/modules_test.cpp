@@ -46,14 +46,14 @@ TEST(ModulesTest, PackagesMatchTheirFolders) {
         DiagnosticList diagnostics;
         const SyntaxTree tree = parse(file, diagnostics);
         const std::filesystem::path relative = std::filesystem::relative(path, root);
-        const NodeId package = tree.child(tree.root(), 0);
+        const NodeId package = tree.child(tree.root(), slot(NodeKind::File, "package"));
         if (relative.filename() == "module.vesk") {
             EXPECT_EQ(package, absentNode) << path << ": a manifest has no package clause";
             continue;
         }
         ASSERT_NE(package, absentNode) << path;
         std::string name;
-        for (const NodeId segment : tree.children(tree.child(package, 0))) {
+        for (const NodeId segment : tree.children(tree.child(package, slot(NodeKind::PackageClause, "name")))) {
             name += (name.empty() ? "" : "/") + std::string(tree.nameText(tree.node(segment).token));
         }
         EXPECT_EQ(name, relative.parent_path().generic_string()) << path;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "syntax_test_support.hpp"
@@ -16,6 +17,8 @@ struct InvalidCase {
     std::uint32_t line;
     std::uint32_t column;
 };
+
+void PrintTo(const InvalidCase& c, std::ostream* out) { *out << codeText(c.code) << " " << c.text; }
 
 class InvalidSnippetTest : public ::testing::TestWithParam<InvalidCase> {};
 
@@ -75,7 +78,10 @@ INSTANTIATE_TEST_SUITE_P(
         InvalidCase{"class C { property p: Integer { set(v) { } } }\n", C::InvalidAccessor, 1, 44},
         InvalidCase{"class C { property p: Integer { fetch { } } }\n", C::InvalidAccessor, 1, 33},
         InvalidCase{"fun f() { let s = \"a\\qb\" }\n", C::InvalidEscape, 1, 21},
-        InvalidCase{"enum E { A B }\n", C::ExpectedToken, 1, 12}));
+        InvalidCase{"enum E { A B }\n", C::ExpectedToken, 1, 12}),
+    [](const ::testing::TestParamInfo<InvalidCase>& info) {
+        return std::string(name(info.param.code)) + "_" + std::to_string(info.index);
+    });
 
 TEST(ParserRecoveryTest, ReportsIndependentErrorsOfOneFile) {
     const testing::Parsed parsed = parseText(

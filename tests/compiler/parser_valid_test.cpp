@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "syntax_test_support.hpp"
@@ -25,6 +26,22 @@ struct ValidCase {
     const char* construct;
     const char* text;
 };
+
+void PrintTo(const ValidCase& c, std::ostream* out) { *out << c.construct; }
+
+// "closures and references" becomes "closures_and_references".
+std::string caseName(const ::testing::TestParamInfo<ValidCase>& info) {
+    std::string out;
+    for (const char* c = info.param.construct; *c != '\0'; ++c) {
+        const bool word = (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9');
+        if (word) {
+            out += *c;
+        } else if (!out.empty() && out.back() != '_') {
+            out += '_';
+        }
+    }
+    return out;
+}
 
 class ValidSnippetTest : public ::testing::TestWithParam<ValidCase> {};
 
@@ -125,7 +142,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "package std.annotation\nfun f() {\n    let a = cls.annotation<A>()\n    let `in` = 1\n    `in`.class\n}\n"},
         ValidCase{"semicolons and empty bodies", "package p; fun f() { a(); b() }; class C { }\ninterface I { }\nenum E { }\n"},
         ValidCase{"comments everywhere",
-                  "package p // the package\n/* a /* nested */ comment */\nfun f(/* no parameters */) {\n    // nothing\n}\n"}));
+                  "package p // the package\n/* a /* nested */ comment */\nfun f(/* no parameters */) {\n    // nothing\n}\n"}),
+    caseName);
 
 TEST(ParserShapeTest, PrecedenceFollowsTheTable) {
     EXPECT_EQ(statementShape("a || b && c == d"),
@@ -159,7 +177,7 @@ TEST(ParserShapeTest, LineBreaksEndStatementsExceptAfterOperatorsAndBeforeDots) 
     const testing::Parsed parsed = parseText("fun f() {\n    a\n    (b)\n    c +\n        d\n    e\n        .g\n    -h\n}\n");
     ASSERT_TRUE(parsed.diagnostics.empty()) << errorsOf(parsed);
     const SyntaxTree& tree = *parsed.tree;
-    const NodeId block = tree.child(tree.child(tree.root(), 1), 4);
+    const NodeId block = testing::firstFunctionBody(tree);
     ASSERT_EQ(tree.children(block).size(), 5u);
     EXPECT_EQ(shape(tree, tree.child(block, 0)), "(ExpressionStatement a (Identifier a))");
     EXPECT_EQ(shape(tree, tree.child(block, 1)), "(ExpressionStatement b (Identifier b))");
@@ -200,14 +218,14 @@ TEST(SyntaxTreeTest, SpansCountUtf16CodeUnits) {
     const testing::Parsed parsed = parseText("fun f() { let s = \"中文\" ++ x }");
     ASSERT_TRUE(parsed.diagnostics.empty()) << errorsOf(parsed);
     const SyntaxTree& tree = *parsed.tree;
-    const NodeId local = tree.child(tree.child(tree.child(tree.root(), 1), 4), 0);
-    const NodeId binary = tree.child(local, 2);
+    const NodeId local = tree.child(testing::firstFunctionBody(tree), 0);
+    const NodeId binary = tree.child(local, slot(NodeKind::LocalDecl, "initializer"));
     const TextSpan span = tree.span(binary);
     EXPECT_EQ(span.utf16Start, 18u);
     EXPECT_EQ(span.utf16End, 27u);
     EXPECT_EQ(span.byteStart, 18u);
     EXPECT_EQ(span.byteEnd, 31u);
-    EXPECT_EQ(tree.literalText(tree.node(tree.child(binary, 0)).token), "中文");
+    EXPECT_EQ(tree.literalText(tree.node(tree.child(binary, slot(NodeKind::Binary, "left"))).token), "中文");
     const TextSpan whole = tree.span(tree.root());
     EXPECT_EQ(whole.utf16End, 29u);
 }

@@ -41,6 +41,12 @@ inline std::string shape(const SyntaxTree& tree, NodeId id) {
     return out + ")";
 }
 
+// The body block of the first declaration of a file, a function.
+inline NodeId firstFunctionBody(const SyntaxTree& tree) {
+    const NodeId function = tree.child(tree.root(), slot(NodeKind::File, "items"));
+    return tree.child(function, slot(NodeKind::FunctionDecl, "body"));
+}
+
 // The shape of the first statement of the body of the snippet's first
 // function, the snippet being wrapped as `fun f() { ... }`.
 inline std::string statementShape(const std::string& body, std::string* errors = nullptr) {
@@ -51,8 +57,7 @@ inline std::string statementShape(const std::string& body, std::string* errors =
         }
     }
     const SyntaxTree& tree = *parsed.tree;
-    const NodeId function = tree.child(tree.root(), 1);
-    const NodeId block = tree.child(function, 4);
+    const NodeId block = firstFunctionBody(tree);
     return block == absentNode ? "" : shape(tree, tree.child(block, 0));
 }
 
