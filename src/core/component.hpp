@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -36,6 +37,11 @@ template <typename T>
 struct IsVector<std::vector<T>> : std::true_type {};
 
 template <typename T>
+struct IsSet : std::false_type {};
+template <typename T>
+struct IsSet<std::set<T>> : std::true_type {};
+
+template <typename T>
 concept HasHashCode = requires(const T& value) {
     { value.hashCode() } -> std::convertible_to<std::int32_t>;
 };
@@ -46,12 +52,13 @@ template <typename T>
         return left == right || (left && right && *left == *right);
     } else if constexpr (IsOptional<T>::value) {
         return left.has_value() == right.has_value() && (!left || equal(*left, *right));
-    } else if constexpr (IsVector<T>::value) {
+    } else if constexpr (IsVector<T>::value || IsSet<T>::value) {
         if (left.size() != right.size()) {
             return false;
         }
-        for (std::size_t i = 0; i < left.size(); ++i) {
-            if (!equal(left[i], right[i])) {
+        auto other = right.begin();
+        for (const auto& element : left) {
+            if (!equal(element, *other++)) {
                 return false;
             }
         }
@@ -76,6 +83,12 @@ template <typename T>
             result = base::hashCombine(result, hash(element));
         }
         return result;
+    } else if constexpr (IsSet<T>::value) {
+        std::uint32_t sum = 0;  // a set hashes as the sum of its elements' hashes
+        for (const auto& element : value) {
+            sum += static_cast<std::uint32_t>(hash(element));
+        }
+        return static_cast<std::int32_t>(sum);
     } else if constexpr (std::is_same_v<T, bool>) {
         return base::hashOf(value);
     } else if constexpr (std::is_same_v<T, std::int32_t>) {
@@ -98,13 +111,13 @@ template <typename T>
         return base::optionalIntText(value);
     } else if constexpr (IsOptional<T>::value) {
         return value ? "Optional[" + text(*value) + "]" : std::string("Optional.empty");
-    } else if constexpr (IsVector<T>::value) {
+    } else if constexpr (IsVector<T>::value || IsSet<T>::value) {
         std::string out = "[";
-        for (std::size_t i = 0; i < value.size(); ++i) {
-            if (i > 0) {
-                out += ", ";
-            }
-            out += text(value[i]);
+        bool first = true;
+        for (const auto& element : value) {
+            out += first ? "" : ", ";
+            first = false;
+            out += text(element);
         }
         return out + "]";
     } else {

@@ -13,7 +13,8 @@ CoreNominalTypeKey::CoreNominalTypeKey(value::ModuleCoordinate module, std::stri
       packageName_(std::move(packageName)),
       name_(std::move(name)),
       visibility_(visibility),
-      privateSourcePath_(std::move(privateSourcePath)) {}
+      privateSourcePath_(std::move(privateSourcePath)),
+      present_(true) {}
 
 std::string CoreNominalTypeKey::qualifiedName() const {
     return packageName_.empty() ? name_ : packageName_ + "." + name_;
@@ -28,6 +29,9 @@ std::int32_t CoreNominalTypeKey::hashCode() const noexcept {
 }
 
 std::string CoreNominalTypeKey::toString() const {
+    if (!present_) {
+        return "null";
+    }
     return base::RecordText("CoreNominalTypeKey")
         .field("module", module_)
         .field("packageName", packageName_)

@@ -14,8 +14,10 @@ namespace vesk::core {
 
 // The nominal identity of a user type. A private type also carries the path
 // of the file that declares it, so equal names in two files stay apart.
+// A default-constructed key is absent (the missing value of a presence check).
 class CoreNominalTypeKey {
 public:
+    CoreNominalTypeKey() = default;
     CoreNominalTypeKey(value::ModuleCoordinate module, std::string packageName, std::string name,
                        CoreVisibility visibility, std::optional<std::string> privateSourcePath);
 
@@ -24,6 +26,8 @@ public:
     [[nodiscard]] const std::string& name() const noexcept { return name_; }
     [[nodiscard]] CoreVisibility visibility() const noexcept { return visibility_; }
     [[nodiscard]] const std::optional<std::string>& privateSourcePath() const noexcept { return privateSourcePath_; }
+
+    [[nodiscard]] explicit operator bool() const noexcept { return present_; }
 
     // `name` alone for the empty package, else "package.name".
     [[nodiscard]] std::string qualifiedName() const;
@@ -38,8 +42,9 @@ private:
     value::ModuleCoordinate module_;
     std::string packageName_;
     std::string name_;
-    CoreVisibility visibility_;
+    CoreVisibility visibility_ = CoreVisibility::PUBLIC;
     std::optional<std::string> privateSourcePath_;
+    bool present_ = false;
 };
 
 }  // namespace vesk::core

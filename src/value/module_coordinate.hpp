@@ -12,6 +12,8 @@ namespace vesk::value {
 // and its version.
 class ModuleCoordinate {
 public:
+    // The empty coordinate (no name, version 0), for records built piece by piece.
+    ModuleCoordinate() = default;
     ModuleCoordinate(std::string name, std::int32_t version);
 
     [[nodiscard]] const std::string& name() const noexcept { return name_; }
@@ -28,7 +30,7 @@ public:
 
 private:
     std::string name_;
-    std::int32_t version_;
+    std::int32_t version_ = 0;
 };
 
 }  // namespace vesk::value
