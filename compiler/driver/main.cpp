@@ -7,8 +7,9 @@
 namespace {
 
 constexpr const char* usage =
-    "usage: veskc parse [--dump] FILE...\n"
-    "  parse   parse module texts and report their diagnostics (exit status 1 on errors)\n"
+    "usage: veskc parse [--dump] PATH...\n"
+    "  parse   parse module texts (files, or every .vesk file below a folder) and report\n"
+    "          their diagnostics (exit status 1 on errors)\n"
     "  --dump  also print each file's syntax tree\n";
 
 }  // namespace

@@ -1,8 +1,8 @@
 #include "compiler/source/source_file.hpp"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <limits>
 
 #include "base/failure.hpp"
@@ -42,12 +42,18 @@ std::string_view SourceFile::lineText(std::uint32_t line) const noexcept {
 }
 
 SourceFile readSourceFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) {
+        throw base::NotFoundError("cannot read " + path + ": not a file");
+    }
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
+    if (size < 0) {
         throw base::NotFoundError("cannot read " + path);
     }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
+    std::string text(static_cast<std::size_t>(size), '\0');
+    in.seekg(0);
+    if (size > 0 && !in.read(text.data(), size)) {
         throw base::NotFoundError("cannot read " + path);
     }
     return SourceFile(path, std::move(text));

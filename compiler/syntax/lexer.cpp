@@ -172,7 +172,7 @@ private:
     }
 
     // Scans one token starting at pos_; false when the bytes made no token
-    // (an unexpected character, reported and skipped).
+    // (a malformed escaped identifier, reported and skipped).
     bool scanToken(Token& token) {
         const char c = text_[pos_];
         if (isIdentifierStart(c)) {
@@ -222,6 +222,8 @@ private:
                 break;
             default: break;
         }
+        // Anything else becomes one Invalid token, so the parser knows that
+        // something stood here and does not report it a second time.
         const SourcePosition at = here();
         const std::size_t start = pos_;
         const char32_t codePoint = advanceCodePoint();
@@ -229,7 +231,8 @@ private:
             std::string shown(text_.substr(start, pos_ - start));
             error(DiagnosticCode::UnexpectedCharacter, at, "unexpected character '" + shown + "'");
         }
-        return false;
+        token.kind = TokenKind::Invalid;
+        return true;
     }
 
     bool single(Token& token, TokenKind kind) noexcept {

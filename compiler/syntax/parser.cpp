@@ -136,7 +136,9 @@ private:
     // After an error, later errors are suppressed until the parser has
     // resynchronised at a statement or declaration boundary.
     void errorAt(DiagnosticCode code, const SourcePosition& position, std::string message) {
-        if (panic_ || tooDeep_) {
+        const bool lexicalError = current().kind == TokenKind::Invalid;
+        if (panic_ || tooDeep_ || lexicalError) {
+            panic_ = true;  // an invalid token was reported by the lexer already
             return;
         }
         panic_ = true;

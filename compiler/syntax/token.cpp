@@ -9,6 +9,7 @@ namespace vesk::compiler {
 std::string_view describe(TokenKind kind) noexcept {
     switch (kind) {
         case TokenKind::EndOfFile: return "end of file";
+        case TokenKind::Invalid: return "invalid character";
         case TokenKind::Identifier: return "identifier";
         case TokenKind::IntegerLiteral: return "integer literal";
         case TokenKind::LongLiteral: return "long literal";
@@ -27,6 +28,7 @@ std::string_view describe(TokenKind kind) noexcept {
 std::string_view name(TokenKind kind) noexcept {
     switch (kind) {
         case TokenKind::EndOfFile: return "EndOfFile";
+        case TokenKind::Invalid: return "Invalid";
         case TokenKind::Identifier: return "Identifier";
         case TokenKind::IntegerLiteral: return "IntegerLiteral";
         case TokenKind::LongLiteral: return "LongLiteral";

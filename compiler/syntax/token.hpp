@@ -92,6 +92,7 @@ namespace vesk::compiler {
 
 enum class TokenKind : std::uint8_t {
     EndOfFile,
+    Invalid,  // a character no token begins with; the lexer has reported it
     Identifier,
     IntegerLiteral,
     LongLiteral,

@@ -150,10 +150,15 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(name(info.param.code)) + "_" + std::to_string(info.index);
     });
 
-TEST(LexerTest, LexingGoesOnAfterAnError) {
+TEST(LexerTest, LexingGoesOnAfterAnErrorAndMarksTheCharacter) {
     const Lexed lexed = lex("a # b $ c");
     EXPECT_EQ(lexed.diagnostics.size(), 2u);
-    EXPECT_EQ(lexed.tokens.size(), 4u);
+    std::vector<K> kinds;
+    for (const Token& t : lexed.tokens) {
+        kinds.push_back(t.kind);
+    }
+    EXPECT_EQ(kinds, (std::vector<K>{K::Identifier, K::Invalid, K::Identifier, K::Invalid, K::Identifier,
+                                      K::EndOfFile}));
 }
 
 }  // namespace

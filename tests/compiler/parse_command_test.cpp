@@ -53,6 +53,27 @@ TEST_F(ParseCommandTest, ErrorsOfEveryFileArePrintedAndExitOne) {
     EXPECT_NE(err.str().find("2 errors\n"), std::string::npos) << err.str();
 }
 
+TEST_F(ParseCommandTest, FoldersStandForTheModuleTextsBelowThem) {
+    std::filesystem::create_directories(directory_ / "tree" / "sub");
+    write("tree/sub/b.vesk", "package sub\nfun f( {\n");
+    write("tree/a.vesk", "package a\n");
+    write("tree/notes.txt", "not a module text {");
+    const std::vector<std::string> paths{(directory_ / "tree").string()};
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(runParse(paths, ParseOptions{true}, out, err), 1);
+    EXPECT_LT(out.str().find("a.vesk"), out.str().find("b.vesk"));
+    EXPECT_EQ(out.str().find("notes.txt"), std::string::npos);
+    EXPECT_NE(err.str().find("b.vesk:2:8: error[E0210]"), std::string::npos) << err.str();
+}
+
+TEST_F(ParseCommandTest, EmptyFileIsClean) {
+    const std::vector<std::string> files{write("empty.vesk", "")};
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(runParse(files, ParseOptions{}, out, err), 0) << err.str();
+}
+
 TEST_F(ParseCommandTest, UnreadableFileIsAnError) {
     const std::vector<std::string> files{(directory_ / "missing.vesk").string()};
     std::ostringstream out;

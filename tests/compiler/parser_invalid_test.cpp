@@ -113,6 +113,15 @@ TEST(ParserRecoveryTest, ReportsIndependentErrorsOfOneFile) {
     EXPECT_NE(dump.find("FunctionDecl 'h'"), std::string::npos);
 }
 
+TEST(ParserRecoveryTest, AnUnexpectedCharacterIsReportedOnce) {
+    const testing::Parsed parsed = parseText("fun f() {\n    let s = a ++ $\n    let t = #\n}\n");
+    ASSERT_EQ(parsed.diagnostics.size(), 2u);
+    EXPECT_EQ(parsed.diagnostics.all()[0].code, DiagnosticCode::UnexpectedCharacter);
+    EXPECT_EQ(parsed.diagnostics.all()[0].position.column, 18u);
+    EXPECT_EQ(parsed.diagnostics.all()[1].code, DiagnosticCode::UnexpectedCharacter);
+    EXPECT_EQ(parsed.diagnostics.all()[1].position.line, 3u);
+}
+
 TEST(ParserRecoveryTest, DeepNestingIsReportedNotOverflowed) {
     const testing::Parsed parsed = parseText("fun f() { let x = " + std::string(100000, '(') + " }");
     ASSERT_EQ(parsed.diagnostics.size(), 1u);
