@@ -27,45 +27,50 @@ class ExecutionContext {
 public:
     class Builder;
 
-    [[nodiscard]] const std::shared_ptr<ByteInput>& input() const noexcept { return input_; }
-    [[nodiscard]] const std::shared_ptr<TextWriter>& error() const noexcept { return error_; }
-    [[nodiscard]] const std::map<std::string, std::string>& environment() const noexcept { return environment_; }
-    [[nodiscard]] const std::filesystem::path& workingDirectory() const noexcept { return workingDirectory_; }
-    [[nodiscard]] ExitStatusCell& exitStatus() const noexcept { return *exitStatus_; }
-    [[nodiscard]] TimeZoneCell& timeZoneCell() const noexcept { return *timeZone_; }
-    [[nodiscard]] const std::shared_ptr<TextWriter>& output() const noexcept { return output_; }
-    [[nodiscard]] const std::shared_ptr<TextWriter>& expectedOutput() const noexcept { return expectedOutput_; }
-    [[nodiscard]] const std::vector<std::string>& arguments() const noexcept { return arguments_; }
-    [[nodiscard]] const std::function<bool()>& cancellation() const noexcept { return cancellation_; }
-    [[nodiscard]] const std::string& applicationPackage() const noexcept { return applicationPackage_; }
+    [[nodiscard]] const std::shared_ptr<ByteInput>& input() const noexcept { return settings_.input; }
+    [[nodiscard]] const std::shared_ptr<TextWriter>& error() const noexcept { return settings_.error; }
+    [[nodiscard]] const std::map<std::string, std::string>& environment() const noexcept { return settings_.environment; }
+    [[nodiscard]] const std::filesystem::path& workingDirectory() const noexcept { return settings_.workingDirectory; }
+    [[nodiscard]] ExitStatusCell& exitStatus() const noexcept { return *settings_.exitStatus; }
+    [[nodiscard]] TimeZoneCell& timeZoneCell() const noexcept { return *settings_.timeZone; }
+    [[nodiscard]] const std::shared_ptr<TextWriter>& output() const noexcept { return settings_.output; }
+    [[nodiscard]] const std::shared_ptr<TextWriter>& expectedOutput() const noexcept { return settings_.expectedOutput; }
+    [[nodiscard]] const std::vector<std::string>& arguments() const noexcept { return settings_.arguments; }
+    [[nodiscard]] const std::function<bool()>& cancellation() const noexcept { return settings_.cancellation; }
+    [[nodiscard]] const std::string& applicationPackage() const noexcept { return settings_.applicationPackage; }
     [[nodiscard]] const std::optional<std::filesystem::path>& applicationDirectory() const noexcept {
-        return applicationDirectory_;
+        return settings_.applicationDirectory;
     }
     [[nodiscard]] const std::shared_ptr<JarBindingRuntime>& jarBindingRuntime() const noexcept {
-        return jarBindingRuntime_;
+        return settings_.jarBindingRuntime;
     }
-    [[nodiscard]] const std::shared_ptr<PlatformServices>& platform() const noexcept { return platform_; }
+    [[nodiscard]] const std::shared_ptr<PlatformServices>& platform() const noexcept { return settings_.platform; }
 
     // The zone id in the time-zone cell, else the system's default zone now.
     [[nodiscard]] std::string timeZone() const;
 
 private:
-    explicit ExecutionContext(const Builder& builder);
+    // The settings in the order the constructor checks them.
+    struct Settings {
+        std::shared_ptr<ByteInput> input;
+        std::shared_ptr<TextWriter> error;
+        std::map<std::string, std::string> environment;
+        std::filesystem::path workingDirectory;
+        std::shared_ptr<ExitStatusCell> exitStatus;
+        std::shared_ptr<TimeZoneCell> timeZone;
+        std::shared_ptr<TextWriter> output;
+        std::shared_ptr<TextWriter> expectedOutput;
+        std::vector<std::string> arguments;
+        std::function<bool()> cancellation;
+        std::string applicationPackage;
+        std::optional<std::filesystem::path> applicationDirectory;
+        std::shared_ptr<JarBindingRuntime> jarBindingRuntime;
+        std::shared_ptr<PlatformServices> platform;
+    };
 
-    std::shared_ptr<ByteInput> input_;
-    std::shared_ptr<TextWriter> error_;
-    std::map<std::string, std::string> environment_;
-    std::filesystem::path workingDirectory_;
-    std::shared_ptr<ExitStatusCell> exitStatus_;
-    std::shared_ptr<TimeZoneCell> timeZone_;
-    std::shared_ptr<TextWriter> output_;
-    std::shared_ptr<TextWriter> expectedOutput_;
-    std::vector<std::string> arguments_;
-    std::function<bool()> cancellation_;
-    std::string applicationPackage_;
-    std::optional<std::filesystem::path> applicationDirectory_;
-    std::shared_ptr<JarBindingRuntime> jarBindingRuntime_;
-    std::shared_ptr<PlatformServices> platform_;
+    explicit ExecutionContext(Settings settings);
+
+    Settings settings_;
 };
 
 // The settings of a context, each starting at its default; `build` neither
@@ -94,22 +99,7 @@ public:
     [[nodiscard]] std::shared_ptr<const ExecutionContext> build() const;
 
 private:
-    friend class ExecutionContext;
-
-    std::shared_ptr<ByteInput> input_;
-    std::shared_ptr<TextWriter> error_;
-    std::map<std::string, std::string> environment_;
-    std::filesystem::path workingDirectory_;
-    std::shared_ptr<ExitStatusCell> exitStatus_;
-    std::shared_ptr<TimeZoneCell> timeZone_;
-    std::shared_ptr<TextWriter> output_;
-    std::shared_ptr<TextWriter> expectedOutput_;
-    std::vector<std::string> arguments_;
-    std::function<bool()> cancellation_;
-    std::string applicationPackage_;
-    std::optional<std::filesystem::path> applicationDirectory_;
-    std::shared_ptr<JarBindingRuntime> jarBindingRuntime_;
-    std::shared_ptr<PlatformServices> platform_;
+    Settings settings_;
 };
 
 // A path made absolute against the current directory and cleaned of "." and

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace vesk::execution {
 
@@ -23,14 +23,35 @@ public:
 
     // The current thread's value, or nullptr when it has none.
     [[nodiscard]] const T* get() const {
-        auto& values = threadValues();
-        const auto found = values.find(id_);
-        return found == values.end() ? nullptr : &found->second;
+        for (auto& [id, value] : threadValues()) {
+            if (id == id_) {
+                return &value;
+            }
+        }
+        return nullptr;
     }
 
-    void set(T value) const { threadValues().insert_or_assign(id_, std::move(value)); }
+    void set(T value) const {
+        auto& values = threadValues();
+        for (auto& [id, held] : values) {
+            if (id == id_) {
+                held = std::move(value);
+                return;
+            }
+        }
+        values.emplace_back(id_, std::move(value));
+    }
 
-    void clear() const { threadValues().erase(id_); }
+    void clear() const {
+        auto& values = threadValues();
+        for (auto& entry : values) {
+            if (entry.first == id_) {
+                entry = std::move(values.back());
+                values.pop_back();
+                return;
+            }
+        }
+    }
 
     // Binds a value on the current thread until the binding ends; the value in
     // force before (or none) is in force again afterwards.
@@ -60,8 +81,11 @@ public:
     };
 
 private:
-    static std::unordered_map<std::uint64_t, T>& threadValues() {
-        thread_local std::unordered_map<std::uint64_t, T> values;
+    // A thread has values for few slots at a time, so a small vector beats a
+    // hash map, and it keeps its capacity, so setting and clearing a value on
+    // the host-call path allocates nothing.
+    static std::vector<std::pair<std::uint64_t, T>>& threadValues() {
+        thread_local std::vector<std::pair<std::uint64_t, T>> values;
         return values;
     }
 

@@ -74,9 +74,11 @@ std::int32_t NativeApplicationProgram::execute(const std::vector<std::string>& a
     std::int32_t status = 0;
     try {
         std::map<std::string, std::string> environment = process.environment;
-        environment.insert_or_assign(
-            std::string(windowedLogVariable),
-            windowedLogDirectory(environment, process.executablePath, process.workingDirectory).string());
+        if (windowed_) {
+            environment.insert_or_assign(
+                std::string(windowedLogVariable),
+                windowedLogDirectory(environment, process.executablePath, process.workingDirectory).string());
+        }
         const auto context = ExecutionContext::Builder()
                                  .input(process.input)
                                  .error(process.contextError)

@@ -48,7 +48,8 @@ public:
     [[nodiscard]] std::string toString() const;
 
     // Opens the host binding runtime, builds the one execution context
-    // (environment copy with VESK_WINDOWED_LOG_DIRECTORY set), runs the
+    // (an environment copy in which a windowed program gets
+    // VESK_WINDOWED_LOG_DIRECTORY, replacing any value), runs the
     // program, flushes the writers and returns the exit status. The runtime
     // is closed on every path; a failure of the run propagates.
     [[nodiscard]] std::int32_t execute(const std::vector<std::string>& arguments,

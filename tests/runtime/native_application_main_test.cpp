@@ -43,11 +43,11 @@ struct Process {
     };
 
     // Runs a program whose main is `body`; returns the status.
-    std::int32_t run(std::function<void(ExecutionState&)> body, bool runtimeCloseFails = false) {
+    std::int32_t run(std::function<void(ExecutionState&)> body, bool runtimeCloseFails = false, bool windowed = true) {
         const NativeApplicationProgram program(
             testing::preparedOf(std::move(body)),
             std::make_shared<testing::RecordingLinkage>(std::make_shared<testing::RecordingRuntime>(log, runtimeCloseFails)),
-            "veyport.desktop", true);
+            "veyport.desktop", windowed);
         return NativeApplicationMain::run(program, {"--flag"}, host);
     }
 
@@ -72,6 +72,13 @@ TEST(NativeApplicationMain, EnvironmentCopyGetsTheWindowedLogDirectory) {
     EXPECT_EQ(context->error(), process.contextError);
     EXPECT_EQ(process.host.environment.at("VESK_WINDOWED_LOG_DIRECTORY"), "/somewhere/else");
     EXPECT_EQ(process.log->events().back(), "runtime closed");
+}
+
+TEST(NativeApplicationMain, ProgramThatIsNotWindowedKeepsTheEnvironmentAsItIs) {
+    Process process;
+    std::shared_ptr<const execution::ExecutionContext> seen;
+    EXPECT_EQ(process.run([&](ExecutionState& state) { seen = state.contextPointer(); }, false, false), 0);
+    EXPECT_EQ(seen->environment(), process.host.environment);
 }
 
 TEST(NativeApplicationMain, MissingLocalAppDataUsesTheStateFolderStandIn) {
