@@ -15,16 +15,13 @@ namespace {
 using RuntimeValues::ListValue;
 using RuntimeValues::MapValue;
 
-std::vector<std::int32_t> integers(const std::vector<Value>& values) {
+template <typename Values>
+std::vector<std::int32_t> integers(const Values& values) {
     std::vector<std::int32_t> result;
     for (const Value& value : values) {
         result.push_back(value.asInteger());
     }
     return result;
-}
-
-std::vector<std::int32_t> integers(const std::deque<Value>& values) {
-    return integers(std::vector<Value>(values.begin(), values.end()));
 }
 
 std::vector<std::int32_t> mapKeys(const MapValue& map) {

@@ -23,14 +23,12 @@ bool equalKeys(const Value& left, const Value& right) { return RuntimeValues::eq
 void ListFunctions::apply(ValueList& stored, const ValueList& copy) {
     const std::size_t common = std::min(stored.elements.size(), copy.elements.size());
     for (std::size_t index = 0; index < common; ++index) {
-        stored.elements[index] = copy.elements[index];
+        stored.elements.set(index, copy.elements[index]);
     }
     if (stored.elements.size() != copy.elements.size()) {
-        if (stored.elements.size() > copy.elements.size()) {
-            stored.elements.resize(copy.elements.size());
-        } else {
-            stored.elements.insert(stored.elements.end(), copy.elements.begin() + static_cast<std::ptrdiff_t>(common),
-                                   copy.elements.end());
+        stored.elements.truncate(copy.elements.size());
+        for (std::size_t index = common; index < copy.elements.size(); ++index) {
+            stored.elements.push_back(copy.elements[index]);
         }
         ++stored.modCount;
     }
@@ -48,7 +46,7 @@ void throwIllegalState() { throw base::StateError(); }
 // ---- list
 
 const Value& StatefulList::get(std::size_t index) const {
-    const std::vector<Value>& elements = storage_.view().elements;
+    const RuntimeValues::ValueArray& elements = storage_.view().elements;
     if (index >= elements.size()) {
         outOfBounds(index, elements.size());
     }
@@ -70,7 +68,7 @@ void StatefulList::add(std::size_t index, Value element) {
     if (index > list.elements.size()) {
         outOfBounds(index, list.elements.size());
     }
-    list.elements.insert(list.elements.begin() + static_cast<std::ptrdiff_t>(index), std::move(element));
+    list.elements.insert(index, std::move(element));
     ++list.modCount;
 }
 
@@ -79,8 +77,7 @@ Value StatefulList::set(std::size_t index, Value element) {
     if (index >= list.elements.size()) {
         outOfBounds(index, list.elements.size());
     }
-    std::swap(list.elements[index], element);
-    return element;
+    return list.elements.set(index, std::move(element));
 }
 
 Value StatefulList::remove(std::size_t index) {
@@ -88,8 +85,7 @@ Value StatefulList::remove(std::size_t index) {
     if (index >= list.elements.size()) {
         outOfBounds(index, list.elements.size());
     }
-    Value removed = std::move(list.elements[index]);
-    list.elements.erase(list.elements.begin() + static_cast<std::ptrdiff_t>(index));
+    Value removed = list.elements.erase(index);
     ++list.modCount;
     return removed;
 }
@@ -116,7 +112,7 @@ void StatefulList::Iterator::remove() {
     if (&written == iterated_.get()) {
         checkForComodification();
         const std::size_t last = cursor_ - 1;
-        written.elements.erase(written.elements.begin() + static_cast<std::ptrdiff_t>(last));
+        static_cast<void>(written.elements.erase(last));
         ++written.modCount;
         expectedModCount_ = modCountOf(written);
         cursor_ = last;
@@ -126,7 +122,7 @@ void StatefulList::Iterator::remove() {
         if (index >= written.elements.size()) {
             outOfBounds(index, written.elements.size());
         }
-        written.elements.erase(written.elements.begin() + static_cast<std::ptrdiff_t>(index));
+        static_cast<void>(written.elements.erase(index));
         ++written.modCount;
         ++removed_;
     }

@@ -10,6 +10,7 @@
 #include "truffle/state/ordered_table.hpp"
 #include "truffle/state/storage.hpp"
 #include "truffle/values/value.hpp"
+#include "truffle/values/value_array.hpp"
 
 // The host collections behind guest lists, arrays, maps, sets, stacks, queues
 // and deques. Each keeps its contents in one Storage, so every read goes
@@ -24,7 +25,7 @@ using RuntimeValues::Value;
 
 // The backing array list: elements plus a count of structural changes.
 struct ValueList {
-    std::vector<Value> elements;
+    RuntimeValues::ValueArray elements;
     std::uint64_t modCount = 0;
 };
 
@@ -101,7 +102,7 @@ class StatefulList {
 public:
     class Iterator;
 
-    StatefulList(const HeapObject& owner, std::vector<Value> elements)
+    StatefulList(const HeapObject& owner, RuntimeValues::ValueArray elements)
         : storage_(owner, ValueList{std::move(elements), 0}) {}
 
     [[nodiscard]] const Value& get(std::size_t index) const;
@@ -116,7 +117,7 @@ public:
     void clear();
 
     // The current view, for whole-list reads (equality, hashing, copying).
-    [[nodiscard]] const std::vector<Value>& elements() const { return storage_.view().elements; }
+    [[nodiscard]] const RuntimeValues::ValueArray& elements() const { return storage_.view().elements; }
 
 private:
     friend class Iterator;

@@ -9,6 +9,7 @@
 #include "truffle/state/storage.hpp"
 #include "truffle/values/runtime_type.hpp"
 #include "truffle/values/value.hpp"
+#include "truffle/values/value_array.hpp"
 
 // The nine container kinds. A container keeps its full Vesk type for life and
 // its contents in a storage reached only through the state access functions.
@@ -32,15 +33,18 @@ class SequenceValue final : public ContainerValue {
 public:
     static constexpr ValueKind staticKind = K;
 
-    [[nodiscard]] static Ref<SequenceValue> make(RuntimeType type, std::vector<Value> elements = {}) {
+    [[nodiscard]] static Ref<SequenceValue> make(RuntimeType type, ValueArray elements = {}) {
         return Ref<SequenceValue>(new SequenceValue(type, std::move(elements)));
+    }
+    [[nodiscard]] static Ref<SequenceValue> make(RuntimeType type, std::vector<Value> elements) {
+        return make(type, ValueArray(std::move(elements)));
     }
 
     [[nodiscard]] RuntimeCollections::StatefulList& list() noexcept { return list_; }
     [[nodiscard]] const RuntimeCollections::StatefulList& list() const noexcept { return list_; }
 
 private:
-    SequenceValue(RuntimeType type, std::vector<Value> elements)
+    SequenceValue(RuntimeType type, ValueArray elements)
         : ContainerValue(K, type), list_(*this, std::move(elements)) {}
 
     RuntimeCollections::StatefulList list_;

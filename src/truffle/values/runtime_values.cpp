@@ -12,6 +12,7 @@
 #include "truffle/values/host_values.hpp"
 #include "truffle/values/range_value.hpp"
 #include "truffle/values/string_value.hpp"
+#include "truffle/values/value_array.hpp"
 
 namespace vesk::truffle::RuntimeValues {
 
@@ -176,8 +177,8 @@ private:
 
     template <typename S>
     bool sequences(const Value& left, const Value& right) {
-        const std::vector<Value>& a = heapAs<S>(left).list().elements();
-        const std::vector<Value>& b = heapAs<S>(right).list().elements();
+        const ValueArray& a = heapAs<S>(left).list().elements();
+        const ValueArray& b = heapAs<S>(right).list().elements();
         if (a.size() != b.size()) {
             return false;
         }
@@ -440,7 +441,7 @@ private:
         frames_.push_back(frame);
     }
 
-    static void ordered(Frame& frame, std::int32_t seed, const std::vector<Value>& elements) {
+    static void ordered(Frame& frame, std::int32_t seed, const ValueArray& elements) {
         frame.elements = elements.data();
         frame.count = elements.size();
         frame.hash = seed;
@@ -515,11 +516,16 @@ private:
     }
 }
 
-// Pre-order allocation, post-order completion: each frame builds the backing
-// collection of one new container while its children are copied, and the
-// finished container is handed to the frame below. Map keys and set elements
-// keep their cached hashes: a copy is equal to its source, so the new table
-// is filled without probing.
+// Whether copying the value makes anything new.
+[[nodiscard]] bool copyChanges(ValueKind kind) noexcept {
+    return copyDescends(kind) || kind == ValueKind::Builder || kind == ValueKind::Opaque;
+}
+
+// Each container is first copied shallowly (its backing collection as is,
+// which for plain elements is the whole work), then the slots that hold
+// containers, builders or opaque wrappers are replaced by their copies, depth
+// first with an explicit stack. Map keys and set elements keep their cached
+// hashes and table positions: a copy is equal to its source.
 class CopyWalk {
 public:
     Value run(const Value& root) {
@@ -529,179 +535,157 @@ public:
         open(root);
         while (true) {
             Frame& frame = frames_.back();
-            const Value* child = nextChild(frame);
-            if (child == nullptr) {
+            const Value* slot = nextSlot(frame);
+            if (slot == nullptr) {
                 Value finished = close(frame);
                 frames_.pop_back();
                 if (frames_.empty()) {
                     return finished;
                 }
-                deliver(frames_.back(), std::move(finished));
+                replace(frames_.back(), std::move(finished));
                 continue;
             }
-            if (copyDescends(child->kind())) {
-                open(*child);  // `frame` may dangle from here
+            if (copyDescends(slot->kind())) {
+                open(*slot);  // `frame` may dangle from here; `slot` stays put
                 continue;
             }
-            deliver(frame, leafCopy(*child));
+            replace(frame, leafCopy(*slot));
         }
     }
 
 private:
     struct Frame {
-        const Value* source;
+        ValueKind kind;
+        RuntimeType type;
         std::size_t index = 0;
-        std::size_t count = 0;
-        bool onValue = false;  // map: the entry's key is copied, its value is next
-        std::vector<Value> elements;  // lists, arrays, pairs, and deques head first
+        bool onValue = false;         // map: the entry's key is done, its value is next
+        Value* pending = nullptr;     // map or set: the table slot being copied
+        ValueArray elements;          // lists, arrays, pairs; deques head first
         ValueMap map;
         ValueSet set;
     };
 
     void open(const Value& source) {
-        Frame& frame = frames_.emplace_back();
-        frame.source = &source;
+        Frame& frame = frames_.emplace_back(Frame{source.kind(), heapAs<ContainerValue>(source).type(), 0, false,
+                                                  nullptr, {}, {}, {}});
         switch (source.kind()) {
             case ValueKind::Array:
-            case ValueKind::List: {
-                const std::vector<Value>& elements = source.kind() == ValueKind::Array
-                                                         ? heapAs<ArrayValue>(source).list().elements()
-                                                         : heapAs<ListValue>(source).list().elements();
-                frame.count = elements.size();
-                frame.elements.reserve(frame.count);
+                frame.elements = heapAs<ArrayValue>(source).list().elements();
                 break;
-            }
+            case ValueKind::List:
+                frame.elements = heapAs<ListValue>(source).list().elements();
+                break;
             case ValueKind::Stack:
+                assign(frame.elements, heapAs<StackValue>(source).deque().elements());
+                break;
             case ValueKind::Queue:
+                assign(frame.elements, heapAs<QueueValue>(source).deque().elements());
+                break;
             case ValueKind::Deque:
-                frame.count = dequeOf(source).size();
-                frame.elements.reserve(frame.count);
+                assign(frame.elements, heapAs<DequeValue>(source).deque().elements());
                 break;
-            case ValueKind::Pair:
-                frame.count = 2;
-                frame.elements.reserve(2);
-                break;
-            case ValueKind::Map: {
-                const ValueMap& table = heapAs<MapValue>(source).map().table();
-                frame.count = table.end();
-                frame.map.reserve(table.size());
+            case ValueKind::Pair: {
+                const auto& slots = heapAs<PairValue>(source).slots();
+                frame.elements = ValueArray{slots[0], slots[1]};
                 break;
             }
-            case ValueKind::Set: {
-                const ValueSet& table = heapAs<SetValue>(source).set().table();
-                frame.count = table.end();
-                frame.set.reserve(table.size());
+            case ValueKind::Map:
+                frame.map = heapAs<MapValue>(source).map().table();
                 break;
-            }
+            case ValueKind::Set:
+                frame.set = heapAs<SetValue>(source).set().table();
+                break;
             default:
                 break;
         }
     }
 
-    static const Value* nextChild(Frame& frame) {
-        const Value& source = *frame.source;
-        switch (source.kind()) {
-            case ValueKind::Array:
-            case ValueKind::List: {
-                if (frame.index >= frame.count) {
-                    return nullptr;
+    static void assign(ValueArray& target, const std::deque<Value>& source) {
+        target.reserve(source.size());
+        for (const Value& value : source) {
+            target.push_back(value);
+        }
+    }
+
+    // The next slot of the new collection whose value must be copied, or null.
+    static const Value* nextSlot(Frame& frame) {
+        switch (frame.kind) {
+            case ValueKind::Map:
+                while (true) {
+                    frame.index = frame.map.nextLive(frame.index);
+                    if (frame.index >= frame.map.end()) {
+                        return nullptr;
+                    }
+                    auto& entry = frame.map.at(frame.index);
+                    Value* slot = frame.onValue ? &entry.value : &entry.key;
+                    if (frame.onValue) {
+                        ++frame.index;
+                    }
+                    frame.onValue = !frame.onValue;
+                    if (copyChanges(slot->kind())) {
+                        frame.pending = slot;
+                        return slot;
+                    }
                 }
-                const std::vector<Value>& elements = source.kind() == ValueKind::Array
-                                                         ? heapAs<ArrayValue>(source).list().elements()
-                                                         : heapAs<ListValue>(source).list().elements();
-                return &elements[frame.index++];
-            }
-            case ValueKind::Stack:
-            case ValueKind::Queue:
-            case ValueKind::Deque: {
-                if (frame.index >= frame.count) {
-                    return nullptr;
+            case ValueKind::Set:
+                while (true) {
+                    frame.index = frame.set.nextLive(frame.index);
+                    if (frame.index >= frame.set.end()) {
+                        return nullptr;
+                    }
+                    Value* slot = &frame.set.at(frame.index++).key;
+                    if (copyChanges(slot->kind())) {
+                        frame.pending = slot;
+                        return slot;
+                    }
                 }
-                return &dequeOf(source)[frame.index++];
-            }
-            case ValueKind::Pair:
-                if (frame.index >= 2) {
-                    return nullptr;
-                }
-                return &heapAs<PairValue>(source).slots()[frame.index++];
-            case ValueKind::Map: {
-                const ValueMap& table = heapAs<MapValue>(source).map().table();
-                if (frame.onValue) {
-                    return &table.at(frame.index++).value;
-                }
-                frame.index = table.nextLive(frame.index);
-                return frame.index >= frame.count ? nullptr : &table.at(frame.index).key;
-            }
-            case ValueKind::Set: {
-                const ValueSet& table = heapAs<SetValue>(source).set().table();
-                frame.index = table.nextLive(frame.index);
-                return frame.index >= frame.count ? nullptr : &table.at(frame.index++).key;
-            }
             default:
+                if (!frame.elements.mayHoldHeap()) {
+                    return nullptr;  // plain values only: the block copy was the whole copy
+                }
+                while (frame.index < frame.elements.size()) {
+                    const Value* slot = &frame.elements[frame.index++];
+                    if (copyChanges(slot->kind())) {
+                        return slot;
+                    }
+                }
                 return nullptr;
         }
     }
 
-    static const std::deque<Value>& dequeOf(const Value& source) {
-        switch (source.kind()) {
-            case ValueKind::Stack:
-                return heapAs<StackValue>(source).deque().elements();
-            case ValueKind::Queue:
-                return heapAs<QueueValue>(source).deque().elements();
-            default:
-                return heapAs<DequeValue>(source).deque().elements();
-        }
-    }
-
-    static void deliver(Frame& frame, Value copied) {
-        const Value& source = *frame.source;
-        switch (source.kind()) {
-            case ValueKind::Map: {
-                const ValueMap& table = heapAs<MapValue>(source).map().table();
-                if (!frame.onValue) {
-                    frame.map.append(std::move(copied), table.at(frame.index).hash);
-                    frame.onValue = true;
-                } else {
-                    frame.map.at(frame.map.end() - 1).value = std::move(copied);
-                    frame.onValue = false;
-                }
+    // Stores the copy of the slot that nextSlot returned last.
+    static void replace(Frame& frame, Value copied) {
+        switch (frame.kind) {
+            case ValueKind::Map:
+            case ValueKind::Set:
+                *frame.pending = std::move(copied);
                 return;
-            }
-            case ValueKind::Set: {
-                const ValueSet& table = heapAs<SetValue>(source).set().table();
-                frame.set.append(std::move(copied), table.at(frame.index - 1).hash);
-                return;
-            }
             default:
-                frame.elements.push_back(std::move(copied));
+                static_cast<void>(frame.elements.set(frame.index - 1, std::move(copied)));
                 return;
         }
     }
 
-    static std::deque<Value> asDeque(std::vector<Value>& elements) {
-        return {std::make_move_iterator(elements.begin()), std::make_move_iterator(elements.end())};
-    }
+    static std::deque<Value> asDeque(const ValueArray& elements) { return {elements.begin(), elements.end()}; }
 
     static Value close(Frame& frame) {
-        const Value& source = *frame.source;
-        switch (source.kind()) {
+        switch (frame.kind) {
             case ValueKind::Array:
-                return ArrayValue::make(heapAs<ArrayValue>(source).type(), std::move(frame.elements));
+                return ArrayValue::make(frame.type, std::move(frame.elements));
             case ValueKind::List:
-                return ListValue::make(heapAs<ListValue>(source).type(), std::move(frame.elements));
+                return ListValue::make(frame.type, std::move(frame.elements));
             case ValueKind::Stack:
-                return StackValue::make(heapAs<StackValue>(source).type(), asDeque(frame.elements));
+                return StackValue::make(frame.type, asDeque(frame.elements));
             case ValueKind::Queue:
-                return QueueValue::make(heapAs<QueueValue>(source).type(), asDeque(frame.elements));
+                return QueueValue::make(frame.type, asDeque(frame.elements));
             case ValueKind::Deque:
-                return DequeValue::make(heapAs<DequeValue>(source).type(), asDeque(frame.elements));
+                return DequeValue::make(frame.type, asDeque(frame.elements));
             case ValueKind::Pair:
-                return PairValue::make(heapAs<PairValue>(source).type(), std::move(frame.elements[0]),
-                                       std::move(frame.elements[1]));
+                return PairValue::make(frame.type, frame.elements[0], frame.elements[1]);
             case ValueKind::Map:
-                return MapValue::make(heapAs<MapValue>(source).type(), std::move(frame.map));
+                return MapValue::make(frame.type, std::move(frame.map));
             case ValueKind::Set:
-                return SetValue::make(heapAs<SetValue>(source).type(), std::move(frame.set));
+                return SetValue::make(frame.type, std::move(frame.set));
             default:
                 return {};
         }

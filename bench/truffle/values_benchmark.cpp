@@ -1,0 +1,129 @@
+// Guest value hot paths against their standard-library baselines. Each pair
+// runs in the same process so the ratio is measured in one run:
+//   build-values/bench/truffle/truffle_values_benchmark --benchmark_min_time=0.5
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "truffle/values/containers.hpp"
+#include "truffle/values/runtime_type.hpp"
+#include "truffle/values/runtime_values.hpp"
+#include "truffle/values/string_value.hpp"
+
+namespace {
+
+using namespace vesk::truffle::RuntimeValues;
+
+constexpr std::int64_t elementCount = 100000;
+
+RuntimeType builtinType(const char* id) {
+    return RuntimeTypes::builtin(id, {}, vesk::core::CoreValueCategory::VALUE,
+                                 vesk::core::CoreNullability::NON_NULL);
+}
+
+std::u16string keyText(std::int64_t index) {
+    const std::string ascii = "key-" + std::to_string(index);
+    return {ascii.begin(), ascii.end()};
+}
+
+// ---- map put and get of 100,000 string keys
+
+void BM_StdMapPutGet(benchmark::State& state) {
+    std::vector<std::u16string> keys;
+    for (std::int64_t i = 0; i < elementCount; ++i) {
+        keys.push_back(keyText(i));
+    }
+    for (auto _ : state) {
+        std::unordered_map<std::u16string, std::int64_t> map;
+        for (std::int64_t i = 0; i < elementCount; ++i) {
+            map[keys[static_cast<std::size_t>(i)]] = i;
+        }
+        std::int64_t sum = 0;
+        for (const auto& key : keys) {
+            sum += map.find(key)->second;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_StdMapPutGet)->Unit(benchmark::kMillisecond);
+
+void BM_GuestMapPutGet(benchmark::State& state) {
+    const RuntimeType mapType = builtinType("std.core.Map");
+    std::vector<Value> keys;
+    for (std::int64_t i = 0; i < elementCount; ++i) {
+        keys.push_back(string(keyText(i)));
+    }
+    for (auto _ : state) {
+        auto map = MapValue::make(mapType);
+        for (std::int64_t i = 0; i < elementCount; ++i) {
+            mapPut(*map, keys[static_cast<std::size_t>(i)], Value::ofLong(i));
+        }
+        std::int64_t sum = 0;
+        for (const Value& key : keys) {
+            sum += mapGetOrNull(*map, key).asLong();
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_GuestMapPutGet)->Unit(benchmark::kMillisecond);
+
+// ---- deep copy of a list of 100,000 integers
+
+std::vector<std::int64_t> stdIntegers() {
+    std::vector<std::int64_t> values;
+    for (std::int64_t i = 0; i < elementCount; ++i) {
+        values.push_back(i);
+    }
+    return values;
+}
+
+Value guestIntegers() {
+    std::vector<Value> values;
+    for (std::int64_t i = 0; i < elementCount; ++i) {
+        values.push_back(Value::ofLong(i));
+    }
+    return ListValue::make(builtinType("std.core.List"), std::move(values));
+}
+
+void BM_StdVectorCopy(benchmark::State& state) {
+    const std::vector<std::int64_t> source = stdIntegers();
+    for (auto _ : state) {
+        std::vector<std::int64_t> copied = source;
+        benchmark::DoNotOptimize(copied.data());
+    }
+}
+BENCHMARK(BM_StdVectorCopy)->Unit(benchmark::kMicrosecond);
+
+void BM_GuestListCopy(benchmark::State& state) {
+    const Value source = guestIntegers();
+    for (auto _ : state) {
+        Value copied = copy(source);
+        benchmark::DoNotOptimize(copied);
+    }
+}
+BENCHMARK(BM_GuestListCopy)->Unit(benchmark::kMicrosecond);
+
+// ---- equality of two such lists
+
+void BM_StdVectorEquality(benchmark::State& state) {
+    const std::vector<std::int64_t> left = stdIntegers();
+    const std::vector<std::int64_t> right = stdIntegers();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(left == right);
+    }
+}
+BENCHMARK(BM_StdVectorEquality)->Unit(benchmark::kMicrosecond);
+
+void BM_GuestListEquality(benchmark::State& state) {
+    const Value left = guestIntegers();
+    const Value right = guestIntegers();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(equal(left, right));
+    }
+}
+BENCHMARK(BM_GuestListEquality)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

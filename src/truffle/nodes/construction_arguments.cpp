@@ -1,0 +1,82 @@
+#include "truffle/nodes/construction_arguments.hpp"
+
+#include "base/failure.hpp"
+#include "truffle/nodes/value_copy.hpp"
+
+namespace vesk::truffle {
+
+using RuntimeValues::Value;
+
+ConstructorParameters::ConstructorParameters(std::int32_t count, std::set<std::int32_t> defaulted)
+    : count_(count), defaulted_(std::move(defaulted)) {
+    if (count < 0 || (!defaulted_.empty() && (*defaulted_.begin() < 0 || *defaulted_.rbegin() >= count))) {
+        throw base::ArgumentError("invalid constructor parameters");
+    }
+}
+
+ConstructionArguments ConstructionArguments::supplied(std::int32_t count, std::span<const std::int32_t> indexes,
+                                                      std::span<const Value> values,
+                                                      std::span<const Value> typeArguments) {
+    if (count < 0 || indexes.size() != values.size()) {
+        throw base::ArgumentError("invalid constructor argument layout");
+    }
+    std::vector<Value> laidOut(static_cast<std::size_t>(count));
+    std::vector<bool> provided(static_cast<std::size_t>(count), false);
+    for (std::size_t j = 0; j < indexes.size(); ++j) {
+        const std::int32_t index = indexes[j];
+        if (index < 0 || index >= count || provided[static_cast<std::size_t>(index)]) {
+            throw base::ArgumentError("invalid provided constructor parameter");
+        }
+        provided[static_cast<std::size_t>(index)] = true;
+        laidOut[static_cast<std::size_t>(index)] = values[j];
+    }
+    return ConstructionArguments(std::move(laidOut), std::move(provided),
+                                 std::vector<Value>(typeArguments.begin(), typeArguments.end()));
+}
+
+ConstructionArguments ConstructionArguments::evaluate(std::int32_t count, std::span<const ExpressionPtr> arguments,
+                                                      std::span<const std::int32_t> indexes,
+                                                      std::span<const Value> typeArguments, Frame& frame) {
+    std::vector<Value> values;
+    values.reserve(arguments.size());
+    for (const ExpressionPtr& argument : arguments) {
+        values.push_back(copyValue(argument->execute(frame)));
+    }
+    return supplied(count, indexes, values, typeArguments);
+}
+
+const ConstructionArguments& ConstructionArguments::from(const Frame& frame) {
+    const CallArguments& arguments = frame.arguments();
+    if (arguments.construction == nullptr || arguments.values.size() != 1) {
+        throw base::StateError("constructor requires typed argument binding");
+    }
+    return *arguments.construction;
+}
+
+bool ConstructionArguments::isProvided(std::int32_t index) const {
+    if (index < 0 || index >= count()) {
+        throw base::ArgumentError("constructor parameter is outside its binding");
+    }
+    return provided_[static_cast<std::size_t>(index)];
+}
+
+void ConstructionArguments::bind(const Frame& frame, std::span<const FrameBinding> parameters,
+                                 const ConstructorParameters& declared) const {
+    if (declared.count() != count() || parameters.size() != values_.size() + typeArguments_.size() + 1) {
+        throw base::StateError("constructor argument binding does not match its declaration");
+    }
+    parameters[0].write(frame, frame.arguments().values[0]);
+    for (std::int32_t i = 0; i < count(); ++i) {
+        const auto index = static_cast<std::size_t>(i);
+        if (provided_[index]) {
+            parameters[index + 1].write(frame, values_[index]);
+        } else if (!declared.isDefaulted(i)) {
+            throw base::ArgumentError("required constructor parameter is absent");
+        }
+    }
+    for (std::size_t j = 0; j < typeArguments_.size(); ++j) {
+        parameters[values_.size() + 1 + j].write(frame, typeArguments_[j]);
+    }
+}
+
+}  // namespace vesk::truffle

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstdint>
+#include <set>
+#include <span>
+#include <vector>
+
+#include "truffle/nodes/frame.hpp"
+#include "truffle/nodes/node.hpp"
+
+namespace vesk::truffle {
+
+// A constructor's declared parameters as its function root binds them: the
+// parameter count and the indexes of the defaulted (optional) parameters.
+class ConstructorParameters {
+public:
+    // A negative count or a defaulted index outside 0..count-1 is refused
+    // ("invalid constructor parameters").
+    ConstructorParameters(std::int32_t count, std::set<std::int32_t> defaulted);
+
+    [[nodiscard]] std::int32_t count() const noexcept { return count_; }
+    [[nodiscard]] const std::set<std::int32_t>& defaulted() const noexcept { return defaulted_; }
+    [[nodiscard]] bool isDefaulted(std::int32_t index) const { return defaulted_.contains(index); }
+
+    [[nodiscard]] bool operator==(const ConstructorParameters& other) const = default;
+
+private:
+    std::int32_t count_;
+    std::set<std::int32_t> defaulted_;
+};
+
+// The values a constructor call supplies, laid out by parameter index, a flag
+// per parameter saying whether it was supplied, and the type arguments the
+// constructor receives after its parameters. Made for one call, never changed.
+class ConstructionArguments {
+public:
+    // Lays `values` out at `indexes`: "invalid constructor argument layout"
+    // for a negative count or arrays of different lengths, "invalid provided
+    // constructor parameter" for an index out of range or given twice.
+    [[nodiscard]] static ConstructionArguments supplied(std::int32_t count, std::span<const std::int32_t> indexes,
+                                                        std::span<const RuntimeValues::Value> values,
+                                                        std::span<const RuntimeValues::Value> typeArguments);
+    // Evaluates `arguments` in written order, copying each value, then lays
+    // them out at `indexes`.
+    [[nodiscard]] static ConstructionArguments evaluate(std::int32_t count, std::span<const ExpressionPtr> arguments,
+                                                        std::span<const std::int32_t> indexes,
+                                                        std::span<const RuntimeValues::Value> typeArguments,
+                                                        Frame& frame);
+    // The record at position 2 of a constructor's frame; "constructor
+    // requires typed argument binding" for any other frame.
+    [[nodiscard]] static const ConstructionArguments& from(const Frame& frame);
+
+    [[nodiscard]] std::int32_t count() const noexcept { return static_cast<std::int32_t>(values_.size()); }
+    [[nodiscard]] const std::vector<RuntimeValues::Value>& values() const noexcept { return values_; }
+    [[nodiscard]] const std::vector<RuntimeValues::Value>& typeArguments() const noexcept { return typeArguments_; }
+    // "constructor parameter is outside its binding" for an index outside 0..count-1.
+    [[nodiscard]] bool isProvided(std::int32_t index) const;
+
+    // Writes the receiver through binding 0, each provided value i through
+    // binding i+1 (a defaulted parameter left unsupplied stays unwritten;
+    // "required constructor parameter is absent" for any other), then the type
+    // arguments after them. "constructor argument binding does not match its
+    // declaration" when the record, the declaration and the bindings differ
+    // in size.
+    void bind(const Frame& frame, std::span<const FrameBinding> parameters,
+              const ConstructorParameters& declared) const;
+
+private:
+    ConstructionArguments(std::vector<RuntimeValues::Value> values, std::vector<bool> provided,
+                          std::vector<RuntimeValues::Value> typeArguments)
+        : values_(std::move(values)), provided_(std::move(provided)), typeArguments_(std::move(typeArguments)) {}
+
+    std::vector<RuntimeValues::Value> values_;
+    std::vector<bool> provided_;
+    std::vector<RuntimeValues::Value> typeArguments_;
+};
+
+}  // namespace vesk::truffle

@@ -1,0 +1,113 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "truffle/nodes/guest_exceptions.hpp"
+#include "truffle/values/value.hpp"
+
+namespace vesk::execution {
+class ExecutionState;
+}
+
+namespace vesk::truffle {
+
+class ConstructionArguments;
+
+// The argument array of one call. Position 0 is the run's state; positions 1
+// and up are `values`. A constructor's array is exactly (state, receiver,
+// construction arguments): `values` holds the receiver and `construction`
+// stands at position 2.
+struct CallArguments {
+    execution::ExecutionState* state = nullptr;
+    std::span<const RuntimeValues::Value> values;
+    const ConstructionArguments* construction = nullptr;
+
+    // The number of positions, state included.
+    [[nodiscard]] std::size_t length() const noexcept { return 1 + values.size() + (construction != nullptr ? 1 : 0); }
+};
+
+// The kind a frame slot is read and written as, fixed per binding when the
+// program is prepared. Each primitive kind stands for exactly one value kind.
+enum class SlotKind : std::uint8_t { Object, Long, Int, Double, Float, Boolean };
+
+[[nodiscard]] std::string_view name(SlotKind kind) noexcept;
+
+// The activation record of one call: the argument array the call target
+// received, a fixed number of slots on the thread's value stack, and the
+// pending result that a Return or Yield completion carries.
+class Frame {
+public:
+    Frame(const CallArguments& arguments, RuntimeValues::Value* slots, std::size_t slotCount) noexcept
+        : arguments_(arguments), slots_(slots), slotCount_(slotCount) {}
+    Frame(const Frame&) = delete;
+    Frame& operator=(const Frame&) = delete;
+
+    [[nodiscard]] const CallArguments& arguments() const noexcept { return arguments_; }
+    // The run's state at position 0 (ExecutionContextAccess.state); an
+    // illegal-state failure "execution state argument is absent" without one.
+    [[nodiscard]] execution::ExecutionState& state() const {
+        if (arguments_.state == nullptr) {
+            stateAbsent();
+        }
+        return *arguments_.state;
+    }
+    [[nodiscard]] RuntimeValues::Value& slot(std::int32_t index) const noexcept { return slots_[index]; }
+    [[nodiscard]] std::size_t slotCount() const noexcept { return slotCount_; }
+    [[nodiscard]] RuntimeValues::Value& pending() noexcept { return pending_; }
+
+    [[noreturn]] static void stateAbsent();
+
+private:
+    CallArguments arguments_;
+    RuntimeValues::Value* slots_;
+    std::size_t slotCount_;
+    RuntimeValues::Value pending_;
+};
+
+// One local's place in the frame: a slot index and the kind it is read and
+// written as. Every node that reads or writes the local holds the same one.
+class FrameBinding {
+public:
+    // A negative slot is refused ("frame slot must not be negative").
+    FrameBinding(std::int32_t slot, SlotKind kind);
+
+    [[nodiscard]] std::int32_t slot() const noexcept { return slot_; }
+    [[nodiscard]] SlotKind kind() const noexcept { return kind_; }
+
+    // The slot's value; for a primitive kind the slot must hold that kind
+    // (an internal failure otherwise: the prepared program never does this).
+    [[nodiscard]] const RuntimeValues::Value& read(const Frame& frame) const {
+        const RuntimeValues::Value& value = frame.slot(slot_);
+        if (kind_ != SlotKind::Object && value.kind() != valueKind_) {
+            kindMismatch(value);
+        }
+        return value;
+    }
+    // Stores `value`; for a primitive kind it must be of that kind.
+    void write(const Frame& frame, RuntimeValues::Value value) const {
+        if (kind_ != SlotKind::Object && value.kind() != valueKind_) {
+            kindMismatch(value);
+        }
+        frame.slot(slot_) = std::move(value);
+    }
+    // Makes the slot empty again (no value).
+    void clear(const Frame& frame) const noexcept { frame.slot(slot_) = RuntimeValues::Value(); }
+
+    [[nodiscard]] bool operator==(const FrameBinding& other) const noexcept {
+        return slot_ == other.slot_ && kind_ == other.kind_;
+    }
+    [[nodiscard]] std::int32_t hashCode() const noexcept;
+    // "FrameBinding[slot=3, kind=Int]".
+    [[nodiscard]] std::string toString() const;
+
+private:
+    [[noreturn]] void kindMismatch(const RuntimeValues::Value& value) const;
+
+    std::int32_t slot_;
+    SlotKind kind_;
+    RuntimeValues::ValueKind valueKind_;
+};
+
+}  // namespace vesk::truffle

@@ -1,0 +1,75 @@
+#include "truffle/nodes/function_root.hpp"
+
+#include "base/failure.hpp"
+#include "truffle/nodes/control_flow.hpp"
+#include "truffle/nodes/runtime_value_execution.hpp"
+#include "truffle/nodes/value_copy.hpp"
+#include "truffle/nodes/value_stack.hpp"
+
+namespace vesk::truffle {
+
+using RuntimeValues::Value;
+
+FunctionRootNode::FunctionRootNode(std::string name, std::string packageName, std::vector<FrameBinding> parameters,
+                                   std::optional<source::SourceSpan> sourceSection,
+                                   core::DefinitionOccurrenceId occurrence,
+                                   std::optional<ConstructorParameters> constructor, StatementPtr body,
+                                   std::int32_t frameSize)
+    : PositionedNode(NodePosition(std::move(sourceSection), occurrence, 0)),
+      name_(std::move(name)),
+      packageName_(std::move(packageName)),
+      parameters_(std::move(parameters)),
+      constructor_(std::move(constructor)),
+      body_(adopt(base::requirePresent(std::move(body), "body"))),
+      frameSize_(frameSize) {
+    for (const FrameBinding& binding : parameters_) {
+        if (binding.slot() >= frameSize_) {
+            throw base::ArgumentError("parameter binding is outside the frame");
+        }
+    }
+}
+
+void FunctionRootNode::bindArguments(const Frame& frame) const {
+    if (constructor_.has_value()) {
+        ConstructionArguments::from(frame).bind(frame, parameters_, *constructor_);
+        return;
+    }
+    const std::span<const Value> values = frame.arguments().values;
+    if (values.size() < parameters_.size()) {
+        internalFailure("argument array is shorter than the parameters of " + name_);
+    }
+    for (std::size_t i = 0; i < parameters_.size(); ++i) {
+        parameters_[i].write(frame, values[i]);
+    }
+}
+
+Value FunctionRootNode::call(const CallArguments& arguments) const {
+    if (arguments.state == nullptr) {
+        Frame::stateAbsent();
+    }
+    const RuntimeValueExecution::Scope scope(*arguments.state);
+    const ValueStack::Allocation slots(static_cast<std::size_t>(frameSize_));
+    Frame frame(arguments, slots.data(), slots.size());
+    bindArguments(frame);
+    Completion completion;
+    try {
+        completion = body_->executeVoid(frame);
+    } catch (const ControlFlowSignal& signal) {
+        if (signal.completion != Completion::Return) {
+            throw;
+        }
+        completion = Completion::Return;
+    }
+    switch (completion) {
+        case Completion::Normal:
+            return Value::ofLong(0);
+        case Completion::Return:
+            return copyValue(std::move(frame.pending()));
+        case Completion::Break:
+        case Completion::Yield:
+            break;
+    }
+    internalFailure("a break or yield left the body of " + name_);
+}
+
+}  // namespace vesk::truffle

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "truffle/nodes/call_target.hpp"
+#include "truffle/nodes/construction_arguments.hpp"
+#include "truffle/nodes/frame.hpp"
+#include "truffle/nodes/node.hpp"
+
+namespace vesk::truffle {
+
+// The root of one function, method, constructor or lambda: it owns the frame
+// layout, binds the incoming arguments to frame slots, runs the body and
+// makes the call's result. Its node index is 0 (it stands for the whole
+// definition).
+class FunctionRootNode final : public PositionedNode, public CallTarget {
+public:
+    // `frameSize` is the number of slots the body's bindings use; every
+    // parameter binding must lie inside it ("parameter binding is outside the
+    // frame").
+    FunctionRootNode(std::string name, std::string packageName, std::vector<FrameBinding> parameters,
+                     std::optional<source::SourceSpan> sourceSection, core::DefinitionOccurrenceId occurrence,
+                     std::optional<ConstructorParameters> constructor, StatementPtr body, std::int32_t frameSize);
+
+    [[nodiscard]] const std::string& getName() const noexcept { return name_; }
+    [[nodiscard]] const std::string& packageName() const noexcept { return packageName_; }
+    [[nodiscard]] const std::vector<FrameBinding>& parameters() const noexcept { return parameters_; }
+    [[nodiscard]] const std::optional<ConstructorParameters>& constructor() const noexcept { return constructor_; }
+    [[nodiscard]] const StatementNode& body() const noexcept { return *body_; }
+    [[nodiscard]] std::int32_t frameSize() const noexcept { return frameSize_; }
+
+    // Binds, runs the body inside a value-execution scope and answers: the
+    // long 0 when the body completes, a copy of the returned value after
+    // `return`, no value after a bare `return`.
+    [[nodiscard]] RuntimeValues::Value call(const CallArguments& arguments) const override;
+    [[nodiscard]] std::string toString() const override { return name_; }
+
+private:
+    void bindArguments(const Frame& frame) const;
+
+    const std::string name_;
+    const std::string packageName_;
+    const std::vector<FrameBinding> parameters_;
+    const std::optional<ConstructorParameters> constructor_;
+    const StatementPtr body_;
+    const std::int32_t frameSize_;
+};
+
+}  // namespace vesk::truffle

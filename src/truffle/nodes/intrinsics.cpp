@@ -1,0 +1,40 @@
+#include "truffle/nodes/intrinsics.hpp"
+
+#include <string>
+
+#include "base/failure.hpp"
+
+namespace vesk::truffle {
+namespace {
+
+class FunctionOperation final : public IntrinsicOperation {
+public:
+    explicit FunctionOperation(RuntimeValues::Value (*function)(const IntrinsicCall&)) : function_(function) {}
+    [[nodiscard]] RuntimeValues::Value execute(const IntrinsicCall& call) const override { return function_(call); }
+
+private:
+    RuntimeValues::Value (*function_)(const IntrinsicCall&);
+};
+
+}  // namespace
+
+IntrinsicOperationPtr intrinsicOperation(RuntimeValues::Value (*function)(const IntrinsicCall&)) {
+    return std::make_shared<const FunctionOperation>(base::requirePresent(function, "function"));
+}
+
+void IntrinsicRegistry::add(abi::IntrinsicId id, IntrinsicOperationPtr operation) {
+    base::requirePresent(operation, "operation");
+    if (!operations_.emplace(id, std::move(operation)).second) {
+        throw base::StateError("intrinsic operation is already registered: " + std::string(name(id)));
+    }
+}
+
+const IntrinsicOperationPtr& IntrinsicRegistry::find(abi::IntrinsicId id) const {
+    const auto found = operations_.find(id);
+    if (found == operations_.end()) {
+        throw base::StateError("runtime intrinsic operation is absent: " + std::string(name(id)));
+    }
+    return found->second;
+}
+
+}  // namespace vesk::truffle

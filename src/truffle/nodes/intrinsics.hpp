@@ -1,0 +1,60 @@
+#pragma once
+
+#include <memory>
+#include <span>
+#include <unordered_map>
+
+#include "abi/intrinsic_id.hpp"
+#include "core/core_type.hpp"
+#include "truffle/values/value.hpp"
+
+namespace vesk::execution {
+class AnnotationExecution;
+class ExecutionContext;
+class ExecutionState;
+}  // namespace vesk::execution
+
+namespace vesk::truffle {
+
+class Node;
+
+// What an intrinsic operation receives, in the order the call passes it.
+struct IntrinsicCall {
+    const RuntimeValues::Value& receiver;  // empty when the call has none
+    std::span<const RuntimeValues::Value> arguments;
+    const core::CoreType* type;  // null when the call has none
+    const execution::ExecutionContext* context;
+    const Node* location;  // where the operation's failures arise
+    execution::AnnotationExecution* annotations;  // null for indexed stores
+    execution::ExecutionState* state;  // null for indexed stores
+};
+
+// One built-in operation of the standard library. The dispatchers of the
+// standard library provide them; the tree binds each call node to its
+// operation when the program is prepared.
+class IntrinsicOperation {
+public:
+    virtual ~IntrinsicOperation() = default;
+    [[nodiscard]] virtual RuntimeValues::Value execute(const IntrinsicCall& call) const = 0;
+};
+
+using IntrinsicOperationPtr = std::shared_ptr<const IntrinsicOperation>;
+
+// An operation made from a plain function.
+[[nodiscard]] IntrinsicOperationPtr intrinsicOperation(RuntimeValues::Value (*function)(const IntrinsicCall&));
+
+// The operations by id, filled by the dispatchers before the tree is built.
+class IntrinsicRegistry {
+public:
+    // A second operation for one id is refused ("intrinsic operation is
+    // already registered: " + the id's name).
+    void add(abi::IntrinsicId id, IntrinsicOperationPtr operation);
+    // "runtime intrinsic operation is absent: " + the id's name when none.
+    [[nodiscard]] const IntrinsicOperationPtr& find(abi::IntrinsicId id) const;
+    [[nodiscard]] bool contains(abi::IntrinsicId id) const { return operations_.contains(id); }
+
+private:
+    std::unordered_map<abi::IntrinsicId, IntrinsicOperationPtr> operations_;
+};
+
+}  // namespace vesk::truffle

@@ -1,0 +1,97 @@
+#include "truffle/nodes/runtime_text.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+#include "base/text.hpp"
+#include "core/literal_value.hpp"
+#include "truffle/nodes/guest_exceptions.hpp"
+#include "truffle/values/code_point_value.hpp"
+#include "truffle/values/containers.hpp"
+#include "truffle/values/host_values.hpp"
+#include "truffle/values/runtime_values.hpp"
+#include "truffle/values/string_value.hpp"
+
+namespace vesk::truffle::RuntimeText {
+
+using RuntimeValues::Value;
+using RuntimeValues::ValueKind;
+
+namespace {
+
+std::u16string ascii(std::string_view text) { return std::u16string(text.begin(), text.end()); }
+
+}  // namespace
+
+std::string floatText(float value) {
+    if (!std::isfinite(value) || value == 0) {
+        return core::doubleText(static_cast<double>(value));
+    }
+    // The shortest digits of the float read back as a double have the same
+    // shortest digits (at most nine significant digits survive a double).
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer - 1, value, std::chars_format::scientific);
+    *result.ptr = '\0';
+    return core::doubleText(std::strtod(buffer, nullptr));
+}
+
+std::u16string textOf(const Value& value) {
+    switch (value.kind()) {
+        case ValueKind::Empty:
+            return u"Void";
+        case ValueKind::Null:
+            return u"null";
+        case ValueKind::Boolean:
+            return value.asBoolean() ? u"true" : u"false";
+        case ValueKind::Integer:
+            return ascii(std::to_string(value.asInteger()));
+        case ValueKind::Long:
+            return ascii(std::to_string(value.asLong()));
+        case ValueKind::Float:
+            return ascii(floatText(value.asFloat()));
+        case ValueKind::Double:
+            return ascii(core::doubleText(value.asDouble()));
+        case ValueKind::CodePoint:
+            return RuntimeValues::CodePointValue::text(value);
+        case ValueKind::String:
+            return value.as<RuntimeValues::StringValue>().text();
+        case ValueKind::Builder:
+            return value.as<RuntimeValues::BuilderValue>().value();
+        case ValueKind::Opaque:
+            return value.as<RuntimeValues::OpaqueValue>().displayName();
+        case ValueKind::OpaqueResource:
+            return value.as<RuntimeValues::OpaqueResource>().displayName();
+        case ValueKind::Array:
+        case ValueKind::List:
+        case ValueKind::Map:
+        case ValueKind::Set:
+        case ValueKind::Stack:
+        case ValueKind::Queue:
+        case ValueKind::Deque:
+        case ValueKind::Pair:
+        case ValueKind::Range:
+        case ValueKind::NativeIterator:
+            return base::utf8ToUtf16(RuntimeValues::runtimeType(value)->toString());
+    }
+    return u"";
+}
+
+Value concatenate(const Value& left, const Value& right) {
+    std::u16string text;
+    if (left.isEmpty()) {
+        text = u"null";
+    } else if (left.kind() == ValueKind::String) {
+        text = left.as<RuntimeValues::StringValue>().text();
+    } else {
+        internalFailure("string concatenation requires a string on the left");
+    }
+    if (right.kind() == ValueKind::String) {
+        text += right.as<RuntimeValues::StringValue>().text();
+    } else {
+        text += textOf(right);
+    }
+    return RuntimeValues::string(std::move(text));
+}
+
+}  // namespace vesk::truffle::RuntimeText

@@ -1,0 +1,31 @@
+#pragma once
+
+namespace vesk::execution {
+class ExecutionState;
+}
+
+// The per-thread slot holding the execution state that is current on the
+// thread, for value operations that have no frame at hand. Every function
+// root activation and every entry from host code enters a scope; scopes nest
+// and restore what was current before, failures included.
+namespace vesk::truffle::RuntimeValueExecution {
+
+// The current state, or null.
+[[nodiscard]] execution::ExecutionState* current() noexcept;
+
+class Scope {
+public:
+    // RuntimeValueExecution.enter: makes `state` current.
+    explicit Scope(execution::ExecutionState& state) noexcept;
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+    // Restores the previous state (or clears the slot when there was none).
+    ~Scope();
+
+    [[nodiscard]] execution::ExecutionState* previous() const noexcept { return previous_; }
+
+private:
+    execution::ExecutionState* previous_;
+};
+
+}  // namespace vesk::truffle::RuntimeValueExecution

@@ -1,0 +1,161 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "core/definition_id.hpp"
+#include "truffle/nodes/frame.hpp"
+#include "truffle/nodes/intrinsics.hpp"
+#include "truffle/nodes/node.hpp"
+
+namespace vesk::truffle::StatementNodes {
+
+class Block final : public StatementNode {
+public:
+    Block(NodePosition position, std::vector<StatementPtr> statements);
+    [[nodiscard]] Completion executeVoid(Frame& frame) const override;
+
+private:
+    const std::vector<StatementPtr> statements_;
+};
+
+// Evaluates the expression and drops its value.
+class ExpressionStatement final : public StatementNode {
+public:
+    ExpressionStatement(NodePosition position, ExpressionPtr expression);
+    [[nodiscard]] Completion executeVoid(Frame& frame) const override;
+
+private:
+    const ExpressionPtr expression_;
+};
+
+class If final : public StatementNode {
+public:
+    If(NodePosition position, ExpressionPtr condition, StatementPtr thenBody, StatementPtr elseBody);
+    [[nodiscard]] Completion executeVoid(Frame& frame) const override;
+
+private:
+    const ExpressionPtr condition_;
+    const StatementPtr thenBody_;
+    const StatementPtr elseBody_;
+};
+
+// One pass of a condition loop: false when the condition fails or the body
+// breaks.
+class ConditionalRepeating final : public Node {
+public:
+    ConditionalRepeating(ExpressionPtr condition, StatementPtr body);
+    [[nodiscard]] const ExpressionNode& condition() const noexcept { return *condition_; }
+    [[nodiscard]] const StatementNode& body() const noexcept { return *body_; }
+
+private:
+    const ExpressionPtr condition_;
+    const StatementPtr body_;
+};
+
+// The condition loop: runs passes until the condition fails or the body
+// breaks; a return or yield in the body leaves the loop with its completion.
+class ConditionalFor final : public StatementNode {
+public:
+    ConditionalFor(NodePosition position, NodePtr<ConditionalRepeating> repeating);
+    [[nodiscard]] Completion executeVoid(Frame& frame) const override;
+
+private:
+    const NodePtr<ConditionalRepeating> repeating_;
+};
+
+class Break final : public StatementNode {
+public:
+    explicit Break(NodePosition position) : StatementNode(std::move(position)) {}
+    [[nodiscard]] Completion executeVoid(Frame&) const override { return Completion::Break; }
+};
+
+// Leaves a copy of the value (no value for a bare return) as the frame's
+// pending result.
+class Return final : public StatementNode {
+public:
+    Return(NodePosition position, ExpressionPtr value);
+    [[nodiscard]] Completion executeVoid(Frame& frame) const override;
+
+private:
+    const ExpressionPtr value_;
+};
+
+class Yield final : public StatementNode {
+public:
+    Yield(NodePosition position, ExpressionPtr value);
+    [[nodiscard]] Completion executeVoid(Frame& frame) const override;
+
+private:
+    const ExpressionPtr value_;
+};
+
+// Raises a VeskThrownException carrying the guest object, not copied.
+class Throw final : public StatementNode {
+public:
+    Throw(NodePosition position, ExpressionPtr exception);
+    [[nodiscard]] Completion executeVoid(Frame& frame) const override;
+
+private:
+    const ExpressionPtr exception_;
+};
+
+// One catch clause: catches objects of `type` and of every type derived from it.
+class CatchHandler final : public Node {
+public:
+    CatchHandler(core::DefinitionId type, FrameBinding binding, StatementPtr body);
+
+    [[nodiscard]] bool matches(const RuntimeValues::Value& thrown) const;
+    // Binds the object (not copied), runs the body, then empties the catch
+    // variable's slot whatever the body did.
+    [[nodiscard]] Completion execute(Frame& frame, const RuntimeValues::Value& thrown) const;
+
+private:
+    const core::DefinitionId type_;
+    const FrameBinding binding_;
+    const StatementPtr body_;
+};
+
+// Runs the body; thrown values go to the first matching handler; the finally
+// block runs on every way out and replaces whatever was in flight when it
+// does not complete normally itself.
+class Try final : public StatementNode {
+public:
+    Try(NodePosition position, StatementPtr body, std::vector<NodePtr<CatchHandler>> catches,
+        StatementPtr finallyBlock);
+    [[nodiscard]] Completion executeVoid(Frame& frame) const override;
+
+private:
+    [[nodiscard]] Completion finish(Frame& frame, Completion completion) const;
+    [[nodiscard]] Completion handle(Frame& frame, const RuntimeValues::Value& thrown) const;
+
+    const StatementPtr body_;
+    const std::vector<NodePtr<CatchHandler>> catches_;
+    const StatementPtr finallyBlock_;
+};
+
+// Writes a copy of the value to the local.
+class WriteLocal final : public StatementNode {
+public:
+    WriteLocal(NodePosition position, FrameBinding binding, ExpressionPtr value);
+    [[nodiscard]] Completion executeVoid(Frame& frame) const override;
+
+private:
+    const FrameBinding binding_;
+    const ExpressionPtr value_;
+};
+
+// An indexed store through an intrinsic; the operation copies what it stores.
+class IntrinsicWrite final : public StatementNode {
+public:
+    IntrinsicWrite(NodePosition position, IntrinsicOperationPtr operation, ExpressionPtr receiver,
+                   std::vector<ExpressionPtr> arguments);
+    [[nodiscard]] Completion executeVoid(Frame& frame) const override;
+
+private:
+    const IntrinsicOperationPtr operation_;
+    const ExpressionPtr receiver_;
+    const std::vector<ExpressionPtr> arguments_;
+};
+
+}  // namespace vesk::truffle::StatementNodes

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "truffle/values/runtime_values.hpp"
+
+namespace vesk::truffle {
+
+// The copy made wherever a value is bound to a new place. Plain values are
+// their own copy, so only heap values reach the generic operation.
+[[nodiscard]] inline RuntimeValues::Value copyValue(RuntimeValues::Value value) {
+    return value.isHeap() ? RuntimeValues::copy(value) : value;
+}
+
+}  // namespace vesk::truffle

@@ -1,0 +1,193 @@
+#include "truffle/nodes/value_nodes.hpp"
+
+#include "base/failure.hpp"
+#include "truffle/nodes/closure.hpp"
+#include "truffle/nodes/construction_arguments.hpp"
+#include "truffle/nodes/control_flow.hpp"
+#include "truffle/nodes/operator_nodes.hpp"
+#include "truffle/nodes/type_values.hpp"
+#include "truffle/nodes/value_copy.hpp"
+#include "truffle/values/containers.hpp"
+#include "truffle/values/runtime_values.hpp"
+
+namespace vesk::truffle {
+
+using RuntimeValues::Value;
+
+namespace {
+
+std::vector<Value> evaluateAll(const std::vector<ExpressionPtr>& nodes, Frame& frame, bool copied) {
+    std::vector<Value> values;
+    values.reserve(nodes.size());
+    for (const ExpressionPtr& node : nodes) {
+        values.push_back(copied ? copyValue(node->execute(frame)) : node->execute(frame));
+    }
+    return values;
+}
+
+}  // namespace
+
+bool PatternNodes::Literal::matches(const Value& value, Frame&) const { return RuntimeValues::equal(expected_, value); }
+
+CollectionElementNodes::Value::Value(ExpressionPtr expression)
+    : expression_(adopt(base::requirePresent(std::move(expression), "expression"))) {}
+
+void CollectionElementNodes::Value::collect(Frame& frame, std::vector<RuntimeValues::Value>& collector) const {
+    collector.push_back(copyValue(expression_->execute(frame)));
+}
+
+CollectionElementNodes::Conditional::Conditional(ExpressionPtr condition, CollectionElementPtr thenElement,
+                                                 CollectionElementPtr elseElement)
+    : condition_(adopt(base::requirePresent(std::move(condition), "condition"))),
+      thenElement_(adopt(base::requirePresent(std::move(thenElement), "thenElement"))),
+      elseElement_(adopt(std::move(elseElement))) {}
+
+void CollectionElementNodes::Conditional::collect(Frame& frame, std::vector<RuntimeValues::Value>& collector) const {
+    if (ExpressionNodes::requireBoolean(condition_->execute(frame))) {
+        thenElement_->collect(frame, collector);
+    } else if (elseElement_ != nullptr) {
+        elseElement_->collect(frame, collector);
+    }
+}
+
+namespace ExpressionNodes {
+
+Literal::Literal(NodePosition position, Value value) : ExpressionNode(std::move(position)), value_(std::move(value)) {
+    if (value_.isEmpty()) {
+        throw base::MissingValueError("value");
+    }
+}
+
+Let::Let(NodePosition position, FrameBinding binding, ExpressionPtr initializer, ExpressionPtr body)
+    : ExpressionNode(std::move(position)),
+      binding_(binding),
+      initializer_(adopt(base::requirePresent(std::move(initializer), "initializer"))),
+      body_(adopt(base::requirePresent(std::move(body), "body"))) {}
+
+Value Let::execute(Frame& frame) const {
+    binding_.write(frame, copyValue(initializer_->execute(frame)));
+    return body_->execute(frame);
+}
+
+Value ParameterProvided::execute(Frame& frame) const {
+    return Value::ofBoolean(ConstructionArguments::from(frame).isProvided(parameter_));
+}
+
+TypeDescriptor::TypeDescriptor(NodePosition position, core::CoreTypePtr typeTemplate,
+                               std::vector<std::int32_t> parameterIndices, std::vector<FrameBinding> bindings)
+    : ExpressionNode(std::move(position)),
+      template_(base::requirePresent(std::move(typeTemplate), "template")),
+      parameterIndices_(std::move(parameterIndices)),
+      bindings_(std::move(bindings)),
+      constant_(bindings_.empty() ? TypeValues::of(template_) : Value()) {
+    if (parameterIndices_.size() != bindings_.size()) {
+        throw base::ArgumentError("type descriptor bindings do not match their parameters");
+    }
+}
+
+Value TypeDescriptor::execute(Frame& frame) const {
+    if (bindings_.empty()) {
+        return constant_;
+    }
+    std::vector<core::CoreTypePtr> types;
+    types.reserve(bindings_.size());
+    for (const FrameBinding& binding : bindings_) {
+        types.push_back(TypeValues::require(binding.read(frame)).shared_from_this());
+    }
+    return TypeValues::of(template_->substitute([&](std::int32_t index) -> core::CoreTypePtr {
+        for (std::size_t i = 0; i < parameterIndices_.size(); ++i) {
+            if (parameterIndices_[i] == index) {
+                return types[i];
+            }
+        }
+        internalFailure("type parameter substitution");
+    }));
+}
+
+Switch::Switch(NodePosition position, ExpressionPtr value, std::vector<PatternPtr> patterns,
+               std::vector<StatementPtr> bodies)
+    : ExpressionNode(std::move(position)),
+      value_(adopt(base::requirePresent(std::move(value), "value"))),
+      patterns_(adoptAll(std::move(patterns))),
+      bodies_(adoptAll(std::move(bodies))) {
+    if (patterns_.size() != bodies_.size()) {
+        throw base::ArgumentError("switch cases and bodies differ in number");
+    }
+}
+
+Value Switch::execute(Frame& frame) const {
+    const Value value = value_->execute(frame);
+    for (std::size_t i = 0; i < patterns_.size(); ++i) {
+        if (!patterns_[i]->matches(value, frame)) {
+            continue;
+        }
+        const Completion completion = bodies_[i]->executeVoid(frame);
+        switch (completion) {
+            case Completion::Normal:
+                return Value();
+            case Completion::Yield:
+                return std::move(frame.pending());
+            case Completion::Break:
+            case Completion::Return:
+                throw ControlFlowSignal{completion};
+        }
+    }
+    internalFailure("verified switch has no matching case");
+}
+
+Closure::Closure(NodePosition position, CallTargetHandlePtr target, core::DefinitionOccurrenceId declaration,
+                 Children children)
+    : ExpressionNode(std::move(position)),
+      target_(base::requirePresent(std::move(target), "target")),
+      declaration_(declaration),
+      receiver_(adopt(std::move(children.receiver))),
+      captures_(adoptAll(std::move(children.captures))),
+      reifiedArguments_(adoptAll(std::move(children.reifiedArguments))),
+      receiverTypeArguments_(adoptAll(std::move(children.receiverTypeArguments))),
+      functionType_(adopt(base::requirePresent(std::move(children.functionType), "functionType"))) {}
+
+Value Closure::execute(Frame& frame) const {
+    std::vector<Value> captures = evaluateAll(captures_, frame, true);
+    std::vector<Value> reified = evaluateAll(reifiedArguments_, frame, false);
+    Value receiver = receiver_ != nullptr ? receiver_->execute(frame) : Value();
+    std::vector<Value> receiverTypes = evaluateAll(receiverTypeArguments_, frame, false);
+    const core::CoreType& functionType = TypeValues::require(functionType_->execute(frame));
+    return truffle::Closure::make(truffle::Closure::Parts{
+        .target = target_->shared(),
+        .sourceDeclaration = declaration_,
+        .receiver = std::move(receiver),
+        .captures = std::move(captures),
+        .receiverTypeArguments = std::move(receiverTypes),
+        .reifiedArguments = std::move(reified),
+        .functionType = functionType.shared_from_this(),
+        .annotations = std::vector<Value>{},
+    });
+}
+
+CollectionLiteral::CollectionLiteral(NodePosition position, abi::IntrinsicId materializer,
+                                     std::vector<CollectionElementPtr> elements, ExpressionPtr type)
+    : ExpressionNode(std::move(position)),
+      materializer_(materializer),
+      elements_(adoptAll(std::move(elements))),
+      type_(adopt(base::requirePresent(std::move(type), "type"))) {}
+
+Value CollectionLiteral::execute(Frame& frame) const {
+    std::vector<Value> collected;
+    collected.reserve(elements_.size());
+    for (const CollectionElementPtr& element : elements_) {
+        element->collect(frame, collected);
+    }
+    const core::CoreType& type = TypeValues::require(type_->execute(frame));
+    const RuntimeValues::RuntimeType runtimeType = RuntimeValues::RuntimeType::of(type.shared_from_this());
+    switch (materializer_) {
+        case abi::IntrinsicId::ARRAY_CONSTRUCT:
+            return RuntimeValues::ArrayValue::make(runtimeType, std::move(collected));
+        case abi::IntrinsicId::LIST_CONSTRUCT:
+            return RuntimeValues::ListValue::make(runtimeType, std::move(collected));
+        default:
+            internalFailure("unsupported collection literal materializer");
+    }
+}
+
+}  // namespace ExpressionNodes
+}  // namespace vesk::truffle

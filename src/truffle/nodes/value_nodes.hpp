@@ -1,0 +1,206 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "abi/intrinsic_id.hpp"
+#include "core/core_type.hpp"
+#include "truffle/nodes/call_target.hpp"
+#include "truffle/nodes/frame.hpp"
+#include "truffle/nodes/node.hpp"
+
+namespace vesk::truffle {
+
+// Decides whether a value matches one case of a switch, binding locals while
+// it matches.
+class PatternNode : public Node {
+public:
+    [[nodiscard]] virtual bool matches(const RuntimeValues::Value& value, Frame& frame) const = 0;
+};
+
+using PatternPtr = NodePtr<PatternNode>;
+
+// One element of a collection literal: adds no value, one value, or a value
+// per loop pass to the collection under construction.
+class CollectionElementNode : public Node {
+public:
+    virtual void collect(Frame& frame, std::vector<RuntimeValues::Value>& collector) const = 0;
+};
+
+using CollectionElementPtr = NodePtr<CollectionElementNode>;
+
+namespace PatternNodes {
+
+class Wildcard final : public PatternNode {
+public:
+    [[nodiscard]] bool matches(const RuntimeValues::Value&, Frame&) const override { return true; }
+};
+
+// Matches a value structurally equal to `expected`.
+class Literal final : public PatternNode {
+public:
+    explicit Literal(RuntimeValues::Value expected) : expected_(std::move(expected)) {}
+    [[nodiscard]] bool matches(const RuntimeValues::Value& value, Frame& frame) const override;
+
+private:
+    const RuntimeValues::Value expected_;
+};
+
+}  // namespace PatternNodes
+
+namespace CollectionElementNodes {
+
+// Adds a copy of the expression's value.
+class Value final : public CollectionElementNode {
+public:
+    explicit Value(ExpressionPtr expression);
+    void collect(Frame& frame, std::vector<RuntimeValues::Value>& collector) const override;
+
+private:
+    const ExpressionPtr expression_;
+};
+
+// Lets `thenElement` collect when the condition holds, else `elseElement`
+// when present.
+class Conditional final : public CollectionElementNode {
+public:
+    Conditional(ExpressionPtr condition, CollectionElementPtr thenElement, CollectionElementPtr elseElement);
+    void collect(Frame& frame, std::vector<RuntimeValues::Value>& collector) const override;
+
+private:
+    const ExpressionPtr condition_;
+    const CollectionElementPtr thenElement_;
+    const CollectionElementPtr elseElement_;
+};
+
+}  // namespace CollectionElementNodes
+
+namespace ExpressionNodes {
+
+// The same immutable constant every time.
+class Literal final : public ExpressionNode {
+public:
+    Literal(NodePosition position, RuntimeValues::Value value);
+    [[nodiscard]] const RuntimeValues::Value& value() const noexcept { return value_; }
+    [[nodiscard]] RuntimeValues::Value execute(Frame&) const override { return value_; }
+
+private:
+    const RuntimeValues::Value value_;
+};
+
+class NullLiteral final : public ExpressionNode {
+public:
+    explicit NullLiteral(NodePosition position) : ExpressionNode(std::move(position)) {}
+    [[nodiscard]] RuntimeValues::Value execute(Frame&) const override { return RuntimeValues::Value::null(); }
+};
+
+// The local's value, not copied.
+class ReadLocal final : public ExpressionNode {
+public:
+    ReadLocal(NodePosition position, FrameBinding binding)
+        : ExpressionNode(std::move(position)), binding_(binding) {}
+    [[nodiscard]] const FrameBinding& binding() const noexcept { return binding_; }
+    [[nodiscard]] RuntimeValues::Value execute(Frame& frame) const override { return binding_.read(frame); }
+
+private:
+    const FrameBinding binding_;
+};
+
+// Writes a copy of the initializer to the local, then evaluates the body.
+class Let final : public ExpressionNode {
+public:
+    Let(NodePosition position, FrameBinding binding, ExpressionPtr initializer, ExpressionPtr body);
+    [[nodiscard]] RuntimeValues::Value execute(Frame& frame) const override;
+
+private:
+    const FrameBinding binding_;
+    const ExpressionPtr initializer_;
+    const ExpressionPtr body_;
+};
+
+// Whether the constructor's caller supplied parameter `parameter`.
+class ParameterProvided final : public ExpressionNode {
+public:
+    ParameterProvided(NodePosition position, std::int32_t parameter)
+        : ExpressionNode(std::move(position)), parameter_(parameter) {}
+    [[nodiscard]] RuntimeValues::Value execute(Frame& frame) const override;
+
+private:
+    const std::int32_t parameter_;
+};
+
+// The run-time type of a written type, with the type parameters in scope
+// replaced by the types the activation received (read through `bindings`).
+class TypeDescriptor final : public ExpressionNode {
+public:
+    // `parameterIndices` and `bindings` have the same length ("type descriptor
+    // bindings do not match their parameters").
+    TypeDescriptor(NodePosition position, core::CoreTypePtr typeTemplate, std::vector<std::int32_t> parameterIndices,
+                   std::vector<FrameBinding> bindings);
+    [[nodiscard]] RuntimeValues::Value execute(Frame& frame) const override;
+
+private:
+    const core::CoreTypePtr template_;
+    const std::vector<std::int32_t> parameterIndices_;
+    const std::vector<FrameBinding> bindings_;
+    const RuntimeValues::Value constant_;  // the template's value when there are no bindings
+};
+
+// Runs the body of the first matching case; a `yield` in it is the switch's
+// value, a body that ends without one gives no value. A `break` or `return`
+// in a case body leaves the switch as a control-flow signal.
+class Switch final : public ExpressionNode {
+public:
+    // One body per pattern ("switch cases and bodies differ in number").
+    Switch(NodePosition position, ExpressionPtr value, std::vector<PatternPtr> patterns,
+           std::vector<StatementPtr> bodies);
+    [[nodiscard]] RuntimeValues::Value execute(Frame& frame) const override;
+
+private:
+    const ExpressionPtr value_;
+    const std::vector<PatternPtr> patterns_;
+    const std::vector<StatementPtr> bodies_;
+};
+
+// A new closure over `target`: captures (copied), reified arguments, the
+// receiver (not copied), receiver type arguments and the function type, in
+// that order.
+class Closure final : public ExpressionNode {
+public:
+    struct Children {
+        ExpressionPtr receiver;  // optional
+        std::vector<ExpressionPtr> captures;
+        std::vector<ExpressionPtr> reifiedArguments;
+        std::vector<ExpressionPtr> receiverTypeArguments;
+        ExpressionPtr functionType;  // required
+    };
+
+    Closure(NodePosition position, CallTargetHandlePtr target, core::DefinitionOccurrenceId declaration,
+            Children children);
+    [[nodiscard]] RuntimeValues::Value execute(Frame& frame) const override;
+
+private:
+    const CallTargetHandlePtr target_;
+    const core::DefinitionOccurrenceId declaration_;
+    const ExpressionPtr receiver_;
+    const std::vector<ExpressionPtr> captures_;
+    const std::vector<ExpressionPtr> reifiedArguments_;
+    const std::vector<ExpressionPtr> receiverTypeArguments_;
+    const ExpressionPtr functionType_;
+};
+
+// A new array or list of the collected elements.
+class CollectionLiteral final : public ExpressionNode {
+public:
+    CollectionLiteral(NodePosition position, abi::IntrinsicId materializer, std::vector<CollectionElementPtr> elements,
+                      ExpressionPtr type);
+    [[nodiscard]] RuntimeValues::Value execute(Frame& frame) const override;
+
+private:
+    const abi::IntrinsicId materializer_;
+    const std::vector<CollectionElementPtr> elements_;
+    const ExpressionPtr type_;
+};
+
+}  // namespace ExpressionNodes
+}  // namespace vesk::truffle
