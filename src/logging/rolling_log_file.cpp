@@ -170,7 +170,7 @@ RollingLogFile::~RollingLogFile() {
 void RollingLogFile::createRunDirectory() {
     while (true) {
         fs::path candidate = root_ / (std::string(runPrefix) + std::to_string(strongRandom()));
-        if (::mkdir(candidate.c_str(), 0755) == 0) {
+        if (::mkdir(candidate.c_str(), 0700) == 0) {
             runDirectory_ = std::move(candidate);
             return;
         }
@@ -182,7 +182,7 @@ void RollingLogFile::createRunDirectory() {
 
 void RollingLogFile::openActive() {
     const fs::path active = runDirectory_ / activeName;
-    Descriptor descriptor(::open(active.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    Descriptor descriptor(::open(active.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (!descriptor.open()) {
         throw systemIoError("cannot create " + active.string(), errno);
     }
@@ -207,7 +207,7 @@ std::int64_t RollingLogFile::write(std::string_view bytes) {
         segmentSize_ = 0;
         const fs::path path =
             runDirectory_ / (std::string(segmentPrefix) + std::to_string(segmentNumber_) + std::string(segmentSuffix));
-        segment_ = Descriptor(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+        segment_ = Descriptor(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
         if (!segment_.open()) {
             throw systemIoError("cannot create " + path.string(), errno);
         }
