@@ -336,6 +336,7 @@ private:
             }
         }
         if (!valid) {
+            token.flags |= Token::Malformed;
             error(DiagnosticCode::MalformedNumber, start, "malformed number literal");
         }
     }

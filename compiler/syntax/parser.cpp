@@ -1186,7 +1186,7 @@ private:
             inRange = error == std::errc() && (negated ? value <= maximum : value < maximum);
         }
         // Malformed digits were reported by the lexer; only report range here.
-        if (!inRange && !malformed(token)) {
+        if (!inRange && !tokens_[token].malformed()) {
             errorAtToken(DiagnosticCode::NumberOutOfRange, first,
                          std::string("the literal is out of range for ") +
                              (nodeKind == NodeKind::IntegerLiteral ? "Integer (use the suffix L for a Long)"
@@ -1194,16 +1194,6 @@ private:
                                                                    : "Double"));
         }
         return make(nodeKind, token, first, {}, negated ? Negated : 0);
-    }
-
-    [[nodiscard]] bool malformed(std::uint32_t token) const {
-        const std::uint32_t offset = tokens_[token].byteStart;
-        for (const Diagnostic& d : diagnostics_.all()) {
-            if (d.code == DiagnosticCode::MalformedNumber && d.position.byteOffset == offset) {
-                return true;
-            }
-        }
-        return false;
     }
 
     NodeId parseLambda() {

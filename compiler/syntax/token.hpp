@@ -117,6 +117,7 @@ struct Token {
     enum Flags : std::uint8_t {
         NewlineBefore = 1,  // a line break separates it from the previous token
         Escaped = 2,        // an identifier written in backticks
+        Malformed = 4,      // a literal the lexer reported; its value is not to be checked again
     };
 
     TokenKind kind = TokenKind::EndOfFile;
@@ -130,6 +131,7 @@ struct Token {
 
     [[nodiscard]] bool newlineBefore() const noexcept { return (flags & NewlineBefore) != 0; }
     [[nodiscard]] bool escaped() const noexcept { return (flags & Escaped) != 0; }
+    [[nodiscard]] bool malformed() const noexcept { return (flags & Malformed) != 0; }
 };
 
 }  // namespace vesk::compiler
