@@ -26,8 +26,8 @@ std::string valuesText(const std::vector<Value>& values) {
 }  // namespace
 
 Value Closure::make(Parts parts) {
-    base::requirePresent(parts.target, "target");
-    base::requirePresent(parts.functionType, "functionType");
+    static_cast<void>(base::requirePresent(parts.target, "target"));
+    static_cast<void>(base::requirePresent(parts.functionType, "functionType"));
     if (parts.sourceDeclaration.has_value() && !parts.annotations.has_value()) {
         throw base::MissingValueError("annotations");
     }

@@ -23,7 +23,7 @@ IntrinsicOperationPtr intrinsicOperation(RuntimeValues::Value (*function)(const 
 }
 
 void IntrinsicRegistry::add(abi::IntrinsicId id, IntrinsicOperationPtr operation) {
-    base::requirePresent(operation, "operation");
+    static_cast<void>(base::requirePresent(operation, "operation"));
     if (!operations_.emplace(id, std::move(operation)).second) {
         throw base::StateError("intrinsic operation is already registered: " + std::string(name(id)));
     }

@@ -1,0 +1,149 @@
+#include "truffle/nodes/call_nodes.hpp"
+
+#include "base/failure.hpp"
+#include "execution/execution_state.hpp"
+#include "truffle/nodes/closure.hpp"
+#include "truffle/nodes/construction_arguments.hpp"
+#include "truffle/nodes/runtime_invocation.hpp"
+#include "truffle/nodes/type_values.hpp"
+#include "truffle/nodes/value_copy.hpp"
+#include "truffle/nodes/value_stack.hpp"
+
+namespace vesk::truffle::ExpressionNodes {
+
+using RuntimeValues::Value;
+
+#define VESK_ADOPT_ARGUMENTS(arguments) \
+    std::move(arguments).adopted([this](auto nodes) { return adoptAll(std::move(nodes)); })
+
+namespace {
+
+void evaluateInto(const std::vector<ExpressionPtr>& nodes, Frame& frame, Value* out) {
+    for (const ExpressionPtr& node : nodes) {
+        *out++ = node->execute(frame);
+    }
+}
+
+}  // namespace
+
+CallArgumentNodes::CallArgumentNodes(std::vector<ExpressionPtr> arguments, std::vector<std::int32_t> parameterIndices)
+    : arguments_(std::move(arguments)), parameterIndices_(std::move(parameterIndices)) {
+    base::requireElementsPresent(arguments_);
+    std::vector<bool> seen(arguments_.size(), false);
+    if (parameterIndices_.size() != arguments_.size()) {
+        throw base::ArgumentError("parameter index is outside the argument array");
+    }
+    for (const std::int32_t index : parameterIndices_) {
+        if (index < 0 || static_cast<std::size_t>(index) >= seen.size() || seen[static_cast<std::size_t>(index)]) {
+            throw base::ArgumentError("parameter index is outside the argument array");
+        }
+        seen[static_cast<std::size_t>(index)] = true;
+    }
+}
+
+void CallArgumentNodes::evaluate(Frame& frame, Value* out) const {
+    for (std::size_t i = 0; i < arguments_.size(); ++i) {
+        out[parameterIndices_[i]] = copyValue(arguments_[i]->execute(frame));
+    }
+}
+
+FunctionCall::FunctionCall(NodePosition position, CallTargetHandlePtr call, CallArgumentNodes arguments,
+                           std::vector<ExpressionPtr> typeArguments)
+    : ExpressionNode(std::move(position)),
+      call_(base::requirePresent(std::move(call), "call")),
+      arguments_(VESK_ADOPT_ARGUMENTS(arguments)),
+      typeArguments_(adoptAll(std::move(typeArguments))) {}
+
+Value FunctionCall::execute(Frame& frame) const {
+    const std::size_t count = arguments_.size();
+    const ValueStack::Allocation values(count + typeArguments_.size());
+    arguments_.evaluate(frame, values.data());
+    execution::ExecutionState& state = frame.state();
+    evaluateInto(typeArguments_, frame, values.data() + count);
+    return call_->target().call(CallArguments{&state, {values.data(), values.size()}, nullptr});
+}
+
+MethodCall::MethodCall(NodePosition position, bool nullSafe, CallTargetHandlePtr call, ExpressionPtr receiver,
+                       CallArgumentNodes arguments, std::vector<ExpressionPtr> typeArguments,
+                       std::vector<ExpressionPtr> receiverTypeArguments)
+    : ExpressionNode(std::move(position)),
+      nullSafe_(nullSafe),
+      call_(base::requirePresent(std::move(call), "call")),
+      receiver_(adopt(base::requirePresent(std::move(receiver), "receiver"))),
+      arguments_(VESK_ADOPT_ARGUMENTS(arguments)),
+      typeArguments_(adoptAll(std::move(typeArguments))),
+      receiverTypeArguments_(adoptAll(std::move(receiverTypeArguments))) {}
+
+Value MethodCall::execute(Frame& frame) const {
+    static_cast<void>(nullSafe_);  // carried, not consulted
+    const std::size_t count = arguments_.size();
+    const ValueStack::Allocation values(1 + count + receiverTypeArguments_.size() + typeArguments_.size());
+    values.data()[0] = receiver_->execute(frame);
+    arguments_.evaluate(frame, values.data() + 1);
+    execution::ExecutionState& state = frame.state();
+    evaluateInto(receiverTypeArguments_, frame, values.data() + 1 + count);
+    evaluateInto(typeArguments_, frame, values.data() + 1 + count + receiverTypeArguments_.size());
+    return call_->target().call(CallArguments{&state, {values.data(), values.size()}, nullptr});
+}
+
+ConstructorCall::ConstructorCall(NodePosition position, std::int32_t count, CallTargetHandlePtr target,
+                                 ExpressionPtr receiver, std::vector<ExpressionPtr> arguments,
+                                 std::vector<ExpressionPtr> reified, std::vector<std::int32_t> indices)
+    : ExpressionNode(std::move(position)),
+      count_(count),
+      target_(base::requirePresent(std::move(target), "target")),
+      receiver_(adopt(base::requirePresent(std::move(receiver), "receiver"))),
+      arguments_(adoptAll(std::move(arguments))),
+      reified_(adoptAll(std::move(reified))),
+      indices_(std::move(indices)) {}
+
+Value ConstructorCall::execute(Frame& frame) const {
+    const Value receiver = receiver_->execute(frame);
+    const ValueStack::Allocation reified(reified_.size());
+    evaluateInto(reified_, frame, reified.data());
+    execution::ExecutionState& state = frame.state();
+    const ConstructionArguments construction =
+        ConstructionArguments::evaluate(count_, arguments_, indices_, {reified.data(), reified.size()}, frame);
+    return target_->target().call(CallArguments{&state, {&receiver, 1}, &construction});
+}
+
+Invoke::Invoke(NodePosition position, ExpressionPtr callee, CallArgumentNodes arguments)
+    : ExpressionNode(std::move(position)),
+      callee_(adopt(base::requirePresent(std::move(callee), "callee"))),
+      arguments_(VESK_ADOPT_ARGUMENTS(arguments)) {}
+
+Value Invoke::execute(Frame& frame) const {
+    const Value callee = callee_->execute(frame);
+    const truffle::Closure* closure = asClosure(callee);
+    if (closure == nullptr) {
+        internalFailure("invoked value is not a closure");
+    }
+    const ValueStack::Allocation values(arguments_.size());
+    arguments_.evaluate(frame, values.data());
+    return RuntimeInvocation::invoke(frame.state(), *closure, {values.data(), values.size()});
+}
+
+Intrinsic::Intrinsic(NodePosition position, bool nullSafe, IntrinsicOperationPtr operation, ExpressionPtr receiver,
+                     CallArgumentNodes arguments, ExpressionPtr type)
+    : ExpressionNode(std::move(position)),
+      nullSafe_(nullSafe),
+      operation_(base::requirePresent(std::move(operation), "operation")),
+      receiver_(adopt(std::move(receiver))),
+      arguments_(VESK_ADOPT_ARGUMENTS(arguments)),
+      type_(adopt(std::move(type))) {}
+
+Value Intrinsic::execute(Frame& frame) const {
+    static_cast<void>(nullSafe_);  // carried, not consulted
+    const Value receiver = receiver_ != nullptr ? receiver_->execute(frame) : Value();
+    const ValueStack::Allocation values(arguments_.size());
+    arguments_.evaluate(frame, values.data());
+    const Value type = type_ != nullptr ? type_->execute(frame) : Value();
+    const core::CoreType* described = type_ != nullptr ? &TypeValues::require(type) : nullptr;
+    execution::ExecutionState& state = frame.state();
+    return operation_->execute(IntrinsicCall{receiver, {values.data(), values.size()}, described, &state.context(),
+                                             this, &state.annotationExecution(), &state});
+}
+
+#undef VESK_ADOPT_ARGUMENTS
+
+}  // namespace vesk::truffle::ExpressionNodes

@@ -1,0 +1,115 @@
+#pragma once
+
+#include <vector>
+
+#include "truffle/nodes/call_target.hpp"
+#include "truffle/nodes/intrinsics.hpp"
+#include "truffle/nodes/node.hpp"
+
+namespace vesk::truffle::ExpressionNodes {
+
+// The argument evaluation every call kind shares: the argument nodes run in
+// written order and the copy of the i-th value is stored at position
+// parameterIndices[i], so named arguments reach the callee in declared order.
+class CallArgumentNodes {
+public:
+    // The indices must be a permutation of 0..n-1 ("parameter index is
+    // outside the argument array" otherwise).
+    CallArgumentNodes(std::vector<ExpressionPtr> arguments, std::vector<std::int32_t> parameterIndices);
+
+    [[nodiscard]] std::size_t size() const noexcept { return arguments_.size(); }
+    [[nodiscard]] const std::vector<ExpressionPtr>& nodes() const noexcept { return arguments_; }
+    [[nodiscard]] const std::vector<std::int32_t>& parameterIndices() const noexcept { return parameterIndices_; }
+
+    // ExpressionNodes.evaluateArguments into `out` (room for size() values).
+    void evaluate(Frame& frame, RuntimeValues::Value* out) const;
+
+    // For the owning node's constructor: `adoptAll` registers the argument
+    // nodes as the owner's children.
+    template <typename AdoptAll>
+    CallArgumentNodes adopted(AdoptAll&& adoptAll) && {
+        arguments_ = adoptAll(std::move(arguments_));
+        return std::move(*this);
+    }
+
+private:
+    std::vector<ExpressionPtr> arguments_;
+    std::vector<std::int32_t> parameterIndices_;
+};
+
+// A call of one fixed function: [state, arguments by position, type arguments].
+class FunctionCall final : public ExpressionNode {
+public:
+    FunctionCall(NodePosition position, CallTargetHandlePtr call, CallArgumentNodes arguments,
+                 std::vector<ExpressionPtr> typeArguments);
+    [[nodiscard]] RuntimeValues::Value execute(Frame& frame) const override;
+
+private:
+    const CallTargetHandlePtr call_;
+    const CallArgumentNodes arguments_;
+    const std::vector<ExpressionPtr> typeArguments_;
+};
+
+// A method with a known implementation: [state, receiver, arguments,
+// receiver type arguments, type arguments]. The receiver is not copied.
+class MethodCall final : public ExpressionNode {
+public:
+    MethodCall(NodePosition position, bool nullSafe, CallTargetHandlePtr call, ExpressionPtr receiver,
+               CallArgumentNodes arguments, std::vector<ExpressionPtr> typeArguments,
+               std::vector<ExpressionPtr> receiverTypeArguments);
+    [[nodiscard]] RuntimeValues::Value execute(Frame& frame) const override;
+
+private:
+    const bool nullSafe_;
+    const CallTargetHandlePtr call_;
+    const ExpressionPtr receiver_;
+    const CallArgumentNodes arguments_;
+    const std::vector<ExpressionPtr> typeArguments_;
+    const std::vector<ExpressionPtr> receiverTypeArguments_;
+};
+
+// A constructor run on an existing receiver: [state, receiver, construction
+// arguments].
+class ConstructorCall final : public ExpressionNode {
+public:
+    ConstructorCall(NodePosition position, std::int32_t count, CallTargetHandlePtr target, ExpressionPtr receiver,
+                    std::vector<ExpressionPtr> arguments, std::vector<ExpressionPtr> reified,
+                    std::vector<std::int32_t> indices);
+    [[nodiscard]] RuntimeValues::Value execute(Frame& frame) const override;
+
+private:
+    const std::int32_t count_;
+    const CallTargetHandlePtr target_;
+    const ExpressionPtr receiver_;
+    const std::vector<ExpressionPtr> arguments_;
+    const std::vector<ExpressionPtr> reified_;
+    const std::vector<std::int32_t> indices_;
+};
+
+// A call of a function value, in the closure's own convention.
+class Invoke final : public ExpressionNode {
+public:
+    Invoke(NodePosition position, ExpressionPtr callee, CallArgumentNodes arguments);
+    [[nodiscard]] RuntimeValues::Value execute(Frame& frame) const override;
+
+private:
+    const ExpressionPtr callee_;
+    const CallArgumentNodes arguments_;
+};
+
+// A built-in operation, bound when the tree was built.
+class Intrinsic final : public ExpressionNode {
+public:
+    Intrinsic(NodePosition position, bool nullSafe, IntrinsicOperationPtr operation, ExpressionPtr receiver,
+              CallArgumentNodes arguments, ExpressionPtr type);
+    [[nodiscard]] RuntimeValues::Value execute(Frame& frame) const override;
+
+private:
+    const bool nullSafe_;
+    const IntrinsicOperationPtr operation_;
+    const ExpressionPtr receiver_;
+    const CallArgumentNodes arguments_;
+    const ExpressionPtr type_;
+};
+
+}  // namespace vesk::truffle::ExpressionNodes

@@ -1,0 +1,204 @@
+#include "truffle/nodes/statement_nodes.hpp"
+
+#include "base/failure.hpp"
+#include "execution/execution_state.hpp"
+#include "truffle/nodes/control_flow.hpp"
+#include "truffle/nodes/guest_object.hpp"
+#include "truffle/nodes/operator_nodes.hpp"
+#include "truffle/nodes/value_copy.hpp"
+#include "truffle/nodes/value_stack.hpp"
+
+namespace vesk::truffle::StatementNodes {
+
+using RuntimeValues::Value;
+
+Block::Block(NodePosition position, std::vector<StatementPtr> statements)
+    : StatementNode(std::move(position)), statements_(adoptAll(std::move(statements))) {}
+
+Completion Block::executeVoid(Frame& frame) const {
+    for (const StatementPtr& statement : statements_) {
+        if (const Completion completion = statement->executeVoid(frame); completion != Completion::Normal) {
+            return completion;
+        }
+    }
+    return Completion::Normal;
+}
+
+ExpressionStatement::ExpressionStatement(NodePosition position, ExpressionPtr expression)
+    : StatementNode(std::move(position)),
+      expression_(adopt(base::requirePresent(std::move(expression), "expression"))) {}
+
+Completion ExpressionStatement::executeVoid(Frame& frame) const {
+    static_cast<void>(expression_->execute(frame));
+    return Completion::Normal;
+}
+
+If::If(NodePosition position, ExpressionPtr condition, StatementPtr thenBody, StatementPtr elseBody)
+    : StatementNode(std::move(position)),
+      condition_(adopt(base::requirePresent(std::move(condition), "condition"))),
+      thenBody_(adopt(base::requirePresent(std::move(thenBody), "thenBody"))),
+      elseBody_(adopt(base::requirePresent(std::move(elseBody), "elseBody"))) {}
+
+Completion If::executeVoid(Frame& frame) const {
+    return ExpressionNodes::requireBoolean(condition_->execute(frame)) ? thenBody_->executeVoid(frame)
+                                                                       : elseBody_->executeVoid(frame);
+}
+
+ConditionalRepeating::ConditionalRepeating(ExpressionPtr condition, StatementPtr body)
+    : condition_(adopt(base::requirePresent(std::move(condition), "condition"))),
+      body_(adopt(base::requirePresent(std::move(body), "body"))) {}
+
+ConditionalFor::ConditionalFor(NodePosition position, NodePtr<ConditionalRepeating> repeating)
+    : StatementNode(std::move(position)), repeating_(adopt(base::requirePresent(std::move(repeating), "loop"))) {}
+
+Completion ConditionalFor::executeVoid(Frame& frame) const {
+    // The run's cancellation signal is the context default, which never
+    // reports cancellation; the loop only requires the state to be present.
+    static_cast<void>(frame.state());
+    const ExpressionNode& condition = repeating_->condition();
+    const StatementNode& body = repeating_->body();
+    try {
+        while (ExpressionNodes::requireBoolean(condition.execute(frame))) {
+            switch (body.executeVoid(frame)) {
+                case Completion::Normal:
+                    break;
+                case Completion::Break:
+                    return Completion::Normal;
+                case Completion::Return:
+                    return Completion::Return;
+                case Completion::Yield:
+                    return Completion::Yield;
+            }
+        }
+    } catch (const ControlFlowSignal& signal) {
+        if (signal.completion != Completion::Break) {
+            throw;
+        }
+    }
+    return Completion::Normal;
+}
+
+Return::Return(NodePosition position, ExpressionPtr value)
+    : StatementNode(std::move(position)), value_(adopt(std::move(value))) {}
+
+Completion Return::executeVoid(Frame& frame) const {
+    frame.pending() = value_ != nullptr ? copyValue(value_->execute(frame)) : Value();
+    return Completion::Return;
+}
+
+Yield::Yield(NodePosition position, ExpressionPtr value)
+    : StatementNode(std::move(position)), value_(adopt(base::requirePresent(std::move(value), "value"))) {}
+
+Completion Yield::executeVoid(Frame& frame) const {
+    frame.pending() = copyValue(value_->execute(frame));
+    return Completion::Yield;
+}
+
+Throw::Throw(NodePosition position, ExpressionPtr exception)
+    : StatementNode(std::move(position)),
+      exception_(adopt(base::requirePresent(std::move(exception), "exception"))) {}
+
+Completion Throw::executeVoid(Frame& frame) const { throw VeskThrownException(exception_->execute(frame), this); }
+
+CatchHandler::CatchHandler(core::DefinitionId type, FrameBinding binding, StatementPtr body)
+    : type_(std::move(type)), binding_(binding), body_(adopt(base::requirePresent(std::move(body), "body"))) {}
+
+bool CatchHandler::matches(const Value& thrown) const {
+    const GuestObject* object = asGuestObject(thrown);
+    return object != nullptr && object->hasAncestor(type_);
+}
+
+Completion CatchHandler::execute(Frame& frame, const Value& thrown) const {
+    binding_.write(frame, thrown);
+    Completion completion;
+    try {
+        completion = body_->executeVoid(frame);
+    } catch (...) {
+        binding_.clear(frame);
+        throw;
+    }
+    binding_.clear(frame);
+    return completion;
+}
+
+Try::Try(NodePosition position, StatementPtr body, std::vector<NodePtr<CatchHandler>> catches,
+         StatementPtr finallyBlock)
+    : StatementNode(std::move(position)),
+      body_(adopt(base::requirePresent(std::move(body), "body"))),
+      catches_(adoptAll(std::move(catches))),
+      finallyBlock_(adopt(std::move(finallyBlock))) {}
+
+// Runs the finally block after the body (or a handler) ended with
+// `completion`; a pending return or yield value survives the block.
+Completion Try::finish(Frame& frame, Completion completion) const {
+    if (finallyBlock_ == nullptr) {
+        return completion;
+    }
+    Value pending = std::move(frame.pending());
+    if (const Completion own = finallyBlock_->executeVoid(frame); own != Completion::Normal) {
+        return own;
+    }
+    frame.pending() = std::move(pending);
+    return completion;
+}
+
+Completion Try::handle(Frame& frame, const Value& thrown) const {
+    for (const NodePtr<CatchHandler>& handler : catches_) {
+        if (handler->matches(thrown)) {
+            return handler->execute(frame, thrown);
+        }
+    }
+    throw;  // no handler matched: the same exception continues after the finally block
+}
+
+Completion Try::executeVoid(Frame& frame) const {
+    Completion completion;
+    try {
+        try {
+            completion = body_->executeVoid(frame);
+        } catch (const VeskThrownException& thrown) {
+            completion = handle(frame, thrown.value());
+        }
+    } catch (...) {
+        // A signal or failure in flight: the finally block runs first and
+        // replaces it when it does not complete normally.
+        if (finallyBlock_ != nullptr) {
+            if (const Completion own = finallyBlock_->executeVoid(frame); own != Completion::Normal) {
+                return own;
+            }
+        }
+        throw;
+    }
+    return finish(frame, completion);
+}
+
+WriteLocal::WriteLocal(NodePosition position, FrameBinding binding, ExpressionPtr value)
+    : StatementNode(std::move(position)),
+      binding_(binding),
+      value_(adopt(base::requirePresent(std::move(value), "value"))) {}
+
+Completion WriteLocal::executeVoid(Frame& frame) const {
+    binding_.write(frame, copyValue(value_->execute(frame)));
+    return Completion::Normal;
+}
+
+IntrinsicWrite::IntrinsicWrite(NodePosition position, IntrinsicOperationPtr operation, ExpressionPtr receiver,
+                               std::vector<ExpressionPtr> arguments)
+    : StatementNode(std::move(position)),
+      operation_(base::requirePresent(std::move(operation), "operation")),
+      receiver_(adopt(base::requirePresent(std::move(receiver), "receiver"))),
+      arguments_(adoptAll(std::move(arguments))) {}
+
+Completion IntrinsicWrite::executeVoid(Frame& frame) const {
+    const Value receiver = receiver_->execute(frame);
+    const ValueStack::Allocation arguments(arguments_.size());
+    for (std::size_t i = 0; i < arguments_.size(); ++i) {
+        arguments.data()[i] = arguments_[i]->execute(frame);
+    }
+    execution::ExecutionState& state = frame.state();
+    static_cast<void>(operation_->execute(IntrinsicCall{
+        receiver, {arguments.data(), arguments.size()}, nullptr, &state.context(), this, nullptr, nullptr}));
+    return Completion::Normal;
+}
+
+}  // namespace vesk::truffle::StatementNodes
