@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/fixtures.hpp"
@@ -106,6 +107,10 @@ TEST(Statements, NodeIndexTakesPartInEquality) {
     const CoreExpressionPtr call = literal(9, 1);
     EXPECT_NE(*S::ExpressionStatement::make({5, call}), *S::ExpressionStatement::make({6, call}));
     EXPECT_EQ(*S::ExpressionStatement::make({5, call}), *S::ExpressionStatement::make({5, literal(9, 1)}));
+    std::unordered_map<CoreStatementPtr, int, ByValueHash, ByValueEqual> index;
+    index[S::ExpressionStatement::make({5, call})] = 5;
+    EXPECT_EQ(index.at(S::ExpressionStatement::make({5, literal(9, 1)})), 5);
+    EXPECT_EQ(index.count(S::ExpressionStatement::make({6, call})), 0u);
     // Same components, different kinds.
     EXPECT_NE(*S::LocalDeclaration::make({1, 0, call}), *S::LocalAssignment::make({1, 0, call}));
 }
