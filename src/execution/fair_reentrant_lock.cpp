@@ -70,4 +70,9 @@ int FairReentrantLock::holdCount() const noexcept {
     return heldByCurrentThread() ? holds_ : 0;
 }
 
+std::size_t FairReentrantLock::queueLength() const {
+    const std::lock_guard guard(mutex_);
+    return queue_.size();
+}
+
 }  // namespace vesk::execution

@@ -37,6 +37,9 @@ public:
     // The current thread's hold count (0 when it does not hold the lock).
     [[nodiscard]] int holdCount() const noexcept;
 
+    // How many threads wait for the lock (a snapshot, for diagnostics).
+    [[nodiscard]] std::size_t queueLength() const;
+
 private:
     struct Waiter {
         Waiter(std::thread::id waiting, int wanted) : thread(waiting), holds(wanted) {}

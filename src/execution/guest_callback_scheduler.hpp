@@ -90,6 +90,8 @@ public:
     [[nodiscard]] bool closed() const noexcept { return closed_.load(std::memory_order_acquire); }
     [[nodiscard]] std::thread::id owner() const noexcept { return owner_; }
     [[nodiscard]] bool heldByCurrentThread() const noexcept { return lock_.heldByCurrentThread(); }
+    // How many threads wait for the run's lock (a snapshot, for diagnostics).
+    [[nodiscard]] std::size_t waitingThreads() const { return lock_.queueLength(); }
 
 private:
     // Lends every hold of the current thread out for its lifetime.

@@ -35,11 +35,9 @@ TEST(FairReentrantLock, WaitersAcquireInArrivalOrder) {
     lock.lock();
     std::mutex orderMutex;
     std::vector<int> order;
-    std::atomic<int> queued{0};
     std::vector<std::thread> threads;
     for (int i = 0; i < 6; ++i) {
         threads.emplace_back([&, i] {
-            ++queued;
             lock.lock();
             {
                 const std::lock_guard guard(orderMutex);
@@ -48,8 +46,7 @@ TEST(FairReentrantLock, WaitersAcquireInArrivalOrder) {
             lock.unlock();
         });
         // Each thread is in the queue before the next one starts.
-        ASSERT_TRUE(eventually([&] { return queued.load() == i + 1; }));
-        std::this_thread::sleep_for(20ms);
+        ASSERT_TRUE(eventually([&] { return lock.queueLength() == static_cast<std::size_t>(i + 1); }));
     }
     lock.unlock();
     for (auto& thread : threads) {
@@ -69,7 +66,7 @@ TEST(FairReentrantLock, ArrivalDoesNotBargePastWaiters) {
         waiterHasIt = false;
         lock.unlock();
     });
-    std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(eventually([&] { return lock.queueLength() == 1; }));
     lock.unlock();
     lock.lock();  // queued behind the waiter, which got the lock at the release
     EXPECT_FALSE(waiterHasIt.load());
@@ -152,17 +149,14 @@ TEST(GuestCallbackScheduler, CallbacksWaitingForTheOwnerRunInTheOrderTheyAsked) 
     std::mutex orderMutex;
     std::vector<int> order;
     std::vector<std::thread> threads;
-    std::atomic<int> started{0};
     for (int i = 0; i < 2; ++i) {
         threads.emplace_back([&, i] {
-            ++started;
             scheduler.invoke([&] {
                 const std::lock_guard guard(orderMutex);
                 order.push_back(i);
             });
         });
-        ASSERT_TRUE(eventually([&] { return started.load() == i + 1; }));
-        std::this_thread::sleep_for(20ms);
+        ASSERT_TRUE(eventually([&] { return scheduler.waitingThreads() == static_cast<std::size_t>(i + 1); }));
     }
     scheduler.hostCall([&] {
         for (auto& thread : threads) {
@@ -215,13 +209,8 @@ TEST(GuestCallbackScheduler, ClosedRunRefusesCallbacks) {
 TEST(GuestCallbackScheduler, CallbackWaitingWhenTheRunClosesGetsTheClosedAnswer) {
     GuestCallbackScheduler scheduler;
     std::promise<bool> answer;
-    std::atomic<bool> waiting{false};
-    std::thread other([&] {
-        waiting = true;
-        answer.set_value(scheduler.tryInvoke([] {}));
-    });
-    ASSERT_TRUE(eventually([&] { return waiting.load(); }));
-    std::this_thread::sleep_for(20ms);
+    std::thread other([&] { answer.set_value(scheduler.tryInvoke([] {})); });
+    ASSERT_TRUE(eventually([&] { return scheduler.waitingThreads() == 1; }));
     scheduler.close();
     EXPECT_FALSE(answer.get_future().get());
     other.join();
@@ -257,19 +246,12 @@ TEST(GuestCallbackScheduler, MigratingHostCallKeepsOtherThreadsOut) {
             EXPECT_EQ(failure.message(), "Asynchronous guest callbacks are not allowed during state migration");
         }
     };
-    std::promise<void> migrationStarted;
-    std::promise<void> lateCallbackQueued;
-    std::atomic<bool> queued{false};
     std::thread late;
     {
         const StateMigrationMark migrating(scheduler);
         // A callback that is already waiting for the lock when the migration starts.
-        late = std::thread([&] {
-            queued = true;
-            expectMigrationRefusal();
-        });
-        ASSERT_TRUE(eventually([&] { return queued.load(); }));
-        std::this_thread::sleep_for(20ms);
+        late = std::thread([&] { expectMigrationRefusal(); });
+        ASSERT_TRUE(eventually([&] { return scheduler.waitingThreads() == 1; }));
         scheduler.hostCall([&] {
             std::thread early([&] { expectMigrationRefusal(); });
             early.join();
