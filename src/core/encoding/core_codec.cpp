@@ -121,6 +121,31 @@ void CoreCodec::writeNominalTypeKey(CanonicalWriter& writer, const CoreNominalTy
                          [](CanonicalWriter& w, const std::string& path) { w.writeString(path); });
 }
 
+void CoreCodec::writeDefinition(CanonicalWriter& writer, const CoreDefinitionPtr& definition,
+                                const LinkMapper& linkMapper) {
+    detail::IrWriter(writer, requireMapper(linkMapper)).write(definition);
+}
+
+CoreCodec::Bytes CoreCodec::encodeDefinition(const CoreDefinitionPtr& definition, const LinkMapper& linkMapper) {
+    CanonicalWriter writer;
+    writeDefinition(writer, definition, linkMapper);
+    return writer.takeBytes();
+}
+
+void CoreCodec::writeConformance(CanonicalWriter& writer, const CoreConformance& conformance,
+                                 const LinkMapper& linkMapper) {
+    detail::IrWriter(writer, requireMapper(linkMapper)).write(conformance);
+}
+
+CoreCodec::Bytes CoreCodec::encodeGroup(const std::vector<CoreDefinitionPtr>& definitions,
+                                        const LinkMapper& linkMapper) {
+    CanonicalWriter writer;
+    detail::IrWriter members(writer, requireMapper(linkMapper));
+    writer.writeTag("core-group");
+    members.write(definitions);
+    return writer.takeBytes();
+}
+
 void CoreCodec::writeBlock(CanonicalWriter& writer, const CoreBlockPtr& block, const LinkMapper& linkMapper) {
     detail::IrWriter(writer, requireMapper(linkMapper)).write(block);
 }

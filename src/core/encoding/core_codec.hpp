@@ -5,6 +5,7 @@
 
 #include "core/body.hpp"
 #include "core/core_type.hpp"
+#include "core/definition.hpp"
 #include "core/core_types.hpp"
 #include "core/definition_link.hpp"
 #include "core/encoding/canonical_writer.hpp"
@@ -43,6 +44,19 @@ public:
     // Tag "nominal-type", the module name and version, package, name, visibility
     // and the optional private source path.
     static void writeNominalTypeKey(CanonicalWriter& writer, const CoreNominalTypeKey& key);
+
+    // A definition's canonical form: a tag naming its kind, then its components.
+    static void writeDefinition(CanonicalWriter& writer, const CoreDefinitionPtr& definition,
+                                const LinkMapper& linkMapper);
+    // A fresh writer, writeDefinition, the bytes.
+    [[nodiscard]] static Bytes encodeDefinition(const CoreDefinitionPtr& definition, const LinkMapper& linkMapper);
+    // An aggregate's conformance: its interface type, then its witnesses.
+    static void writeConformance(CanonicalWriter& writer, const CoreConformance& conformance,
+                                 const LinkMapper& linkMapper);
+    // A definition group: tag "core-group", the member count, then each member in
+    // member order.
+    [[nodiscard]] static Bytes encodeGroup(const std::vector<CoreDefinitionPtr>& definitions,
+                                           const LinkMapper& linkMapper);
 
     // A callable body: tag "block", the statement count, the statements; every
     // node a tag naming its kind and its components without the node index.

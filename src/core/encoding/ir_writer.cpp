@@ -47,14 +47,134 @@ void IrWriter::write(const CoreTypeCapture& capture) {
     writer_.writeInt(capture.localIndex());
 }
 
+void IrWriter::write(const CoreTypeParameter& parameter) {
+    writer_.writeInt(parameter.index());
+    write(parameter.upperBound());
+    write(parameter.defaultType());
+}
+
+void IrWriter::write(const CoreLocal& local) {
+    writer_.writeInt(local.index());
+    write(local.kind());
+    write(local.type());
+}
+
+void IrWriter::write(const CoreConformance& conformance) {
+    write(conformance.interfaceType());
+    write(conformance.witnesses());
+}
+
+void IrWriter::write(const CoreAnnotationValue& value) {
+    write(value.type());
+    write(value.value());
+}
+
+void IrWriter::write(const CoreAnnotationValue::ContentPtr& content) {
+    using Kind = CoreAnnotationValue::Content::Kind;
+    const CoreAnnotationValue::Content& value = present(content, "value");
+    switch (value.kind()) {
+        case Kind::Literal:
+            writer_.writeTag("literal-value");
+            write(static_cast<const CoreAnnotationValue::Literal&>(value).value());
+            return;
+        case Kind::ListValue:
+            writer_.writeTag("list-value");
+            write(static_cast<const CoreAnnotationValue::ListValue&>(value).values());
+            return;
+        case Kind::Null: writer_.writeTag("null-value"); return;
+        case Kind::ClassReference:
+            writer_.writeTag("class-reference");
+            write(static_cast<const CoreAnnotationReference::ClassReference&>(value).reflectedType());
+            return;
+        case Kind::CallableReference: {
+            const auto& reference = static_cast<const CoreAnnotationReference::CallableReference&>(value);
+            writer_.writeTag("callable-reference");
+            write(reference.callable());
+            write(reference.receiverTypeArguments());
+            write(reference.reifiedArguments());
+            write(reference.isVirtual());
+            return;
+        }
+        case Kind::FieldReference: {
+            const auto& reference = static_cast<const CoreAnnotationReference::FieldReference&>(value);
+            writer_.writeTag("field-reference");
+            write(reference.ordinal());
+            write(reference.ownerType());
+            write(reference.valueType());
+            return;
+        }
+        case Kind::EnumReference: {
+            const auto& reference = static_cast<const CoreAnnotationReference::EnumReference&>(value);
+            writer_.writeTag("enum-reference");
+            write(reference.enumType());
+            write(reference.variantKey());
+            return;
+        }
+    }
+}
+
+void IrWriter::write(const CoreFieldInitializerPtr& initializer) {
+    writeComponents(present(initializer, "initializer").components());
+}
+
+void IrWriter::write(const CoreWitnessTargetPtr& target) {
+    using Kind = CoreWitnessTarget::Kind;
+    const CoreWitnessTarget& value = present(target, "implementation");
+    switch (value.kind()) {
+        case Kind::Callable: return writeNode("callable-witness", value.as<CoreWitnessTarget::Callable>());
+        case Kind::Intrinsic: return writeNode("intrinsic-witness", value.as<CoreWitnessTarget::Intrinsic>());
+    }
+}
+
+void IrWriter::write(const CoreDefinitionPtr& definition) {
+    using Kind = CoreDefinition::Kind;
+    const CoreDefinition& value = present(definition, "definition");
+    switch (value.kind()) {
+        case Kind::Aggregate: {
+            const auto& aggregate = value.as<CoreDefinition::Aggregate>();
+            writer_.writeTag("aggregate");
+            write(aggregate.nominalType());
+            write(aggregate.kind());
+            write(aggregate.valueCategory());
+            write(aggregate.typeParameters());
+            write(aggregate.parentType());
+            write(aggregate.fieldCount());
+            write(aggregate.fields());
+            write(aggregate.dispatch());
+            write(aggregate.constructors());
+            // A set, sorted by the canonical bytes of each interface type.
+            writeSortedSet(
+                writer_, aggregate.conformances(),
+                [this](const CoreConformance& conformance) {
+                    return CoreCodec::typeKey(conformance.interfaceType(), linkMapper_);
+                },
+                [this](CanonicalWriter&, const CoreConformance& conformance) { write(conformance); });
+            return;
+        }
+        case Kind::Interface: {
+            const auto& interface = value.as<CoreDefinition::Interface>();
+            writer_.writeTag("interface");
+            write(interface.nominalType());
+            write(interface.typeParameters());
+            CoreCodec::writeTypeSet(writer_, interface.directParents(), linkMapper_);
+            CoreCodec::writeReferenceSet(writer_, interface.declaredMethods(), linkMapper_);
+            return;
+        }
+        case Kind::Enum: return writeNode("enum", value.as<CoreDefinition::Enum>());
+        case Kind::MethodSignature: return writeNode("method-signature", value.as<CoreDefinition::MethodSignature>());
+        case Kind::Callable: return writeNode("callable", value.as<CoreDefinition::Callable>());
+        case Kind::BuiltinConformance:
+            return writeNode("builtin-conformance", value.as<CoreDefinition::BuiltinConformance>());
+    }
+}
+
 void IrWriter::write(const CoreBlockPtr& block) { writeNode("block", present(block, "block")); }
 
 void IrWriter::write(const CoreStatementPtr& statement) {
     using Kind = CoreStatement::Kind;
     const CoreStatement& node = present(statement, "statement");
     switch (node.kind()) {
-        case Kind::LocalDeclaration:
-            return writeNode("local-declaration", node.as<CoreStatement::LocalDeclaration>());
+        case Kind::LocalDeclaration: return writeNode("local-declaration", node.as<CoreStatement::LocalDeclaration>());
         case Kind::LocalAssignment: return writeNode("local-assignment", node.as<CoreStatement::LocalAssignment>());
         case Kind::FieldAssignment: return writeNode("field-assignment", node.as<CoreStatement::FieldAssignment>());
         case Kind::IntrinsicAssignment:
@@ -120,11 +240,8 @@ void IrWriter::write(const CoreCollectionElementPtr& element) {
     using Kind = CoreCollectionElement::Kind;
     const CoreCollectionElement& node = present(element, "element");
     switch (node.elementKind()) {
-        case Kind::Expression:
-            writer_.writeTag("element");
-            return writeExpression(node.as<CoreExpression>());
-        case Kind::Conditional:
-            return writeNode("conditional-element", node.as<CoreCollectionElement::Conditional>());
+        case Kind::Expression: writer_.writeTag("element"); return writeExpression(node.as<CoreExpression>());
+        case Kind::Conditional: return writeNode("conditional-element", node.as<CoreCollectionElement::Conditional>());
         case Kind::Repeated: return writeNode("repeated-element", node.as<CoreCollectionElement::Repeated>());
     }
 }

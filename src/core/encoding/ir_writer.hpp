@@ -8,20 +8,28 @@
 #include <vector>
 
 #include "core/body.hpp"
+#include "core/annotation/annotation_value.hpp"
 #include "core/core_type.hpp"
+#include "core/definition.hpp"
 #include "core/definition_link.hpp"
 #include "core/encoding/canonical_writer.hpp"
 #include "core/encoding/core_codec.hpp"
 #include "core/expression.hpp"
 #include "core/literal_value.hpp"
+#include "core/nominal_type_key.hpp"
 #include "core/pattern.hpp"
 #include "core/runtime_type.hpp"
 #include "core/statement.hpp"
+#include "core/type_parameter.hpp"
 
-// The canonical form of callable bodies (used by CoreCodec, not a public
-// interface). Every node is a tag naming its kind, then its components in
-// declaration order without the node index; a plain record inside a node is
-// its components alone; optionals, lists and enums follow the item rules.
+// The canonical form of definitions and callable bodies (used by CoreCodec,
+// not a public interface). Every definition and node is a tag naming its kind,
+// then its components in declaration order without the node index; a plain
+// record inside one is its components alone; optionals, lists and enums follow
+// the item rules. The exceptions to declaration order are written out: a
+// binary operator before its operands, a local's kind before its type, and the
+// sets (an interface's parents and methods, an aggregate's conformances) in
+// ascending order of their canonical bytes.
 namespace vesk::core::detail {
 
 class IrWriter {
@@ -33,15 +41,22 @@ public:
     void write(bool value) { writer_.writeBoolean(value); }
     void write(const std::string& value) { writer_.writeString(value); }
     template <typename E>
-        requires std::is_enum_v<E>
-    void write(E constant) {
-        writer_.writeEnum(constant);
-    }
+    requires std::is_enum_v<E>
+    void write(E constant) { writer_.writeEnum(constant); }
     void write(const CoreTypePtr& type) { CoreCodec::writeType(writer_, type, linkMapper_); }
     void write(const CoreDefinitionLinkPtr& link) { CoreCodec::writeReference(writer_, linkMapper_(link)); }
     void write(const CoreLiteralValue& literal);
     void write(const CoreRuntimeType& runtimeType);
     void write(const CoreTypeCapture& capture);
+    void write(const CoreTypeParameter& parameter);
+    void write(const CoreNominalTypeKey& key) { CoreCodec::writeNominalTypeKey(writer_, key); }
+    void write(const CoreLocal& local);
+    void write(const CoreConformance& conformance);
+    void write(const CoreAnnotationValue& value);
+    void write(const CoreAnnotationValue::ContentPtr& content);
+    void write(const CoreFieldInitializerPtr& initializer);
+    void write(const CoreWitnessTargetPtr& target);
+    void write(const CoreDefinitionPtr& definition);
 
     void write(const CoreBlockPtr& block);
     void write(const CoreStatementPtr& statement);
@@ -68,10 +83,8 @@ public:
 
     // A plain record: its components alone.
     template <typename R>
-        requires requires(const R& record) { record.components(); }
-    void write(const R& record) {
-        writeComponents(record.components());
-    }
+    requires requires(const R& record) { record.components(); }
+    void write(const R& record) { writeComponents(record.components()); }
 
     // A family member: the kind tag, then the components.
     template <typename R>

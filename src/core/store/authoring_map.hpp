@@ -28,9 +28,7 @@ public:
                      std::vector<std::pair<CoreAnnotationReferenceSite, DefinitionOccurrenceId>> annotationOccurrences);
 
     [[nodiscard]] const Occurrences& occurrences() const noexcept { return occurrences_; }
-    [[nodiscard]] const AnnotationOccurrences& annotationOccurrences() const noexcept {
-        return annotationOccurrences_;
-    }
+    [[nodiscard]] const AnnotationOccurrences& annotationOccurrences() const noexcept { return annotationOccurrences_; }
 
     // The occurrence of `id`; empty when there is none. One hash lookup.
     [[nodiscard]] CoreDefinitionOccurrencePtr occurrence(const DefinitionOccurrenceId& id) const;

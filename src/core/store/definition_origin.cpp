@@ -48,9 +48,8 @@ std::weak_ordering CoreDefinitionOrigin::compareTo(const CoreDefinitionOrigin& o
 }
 
 bool CoreDefinitionOrigin::operator==(const CoreDefinitionOrigin& other) const {
-    return definitionName_ == other.definitionName_ && rootSpan_ == other.rootSpan_ &&
-           nodeSpans_ == other.nodeSpans_ && declarationIdentity_ == other.declarationIdentity_ &&
-           localNames_ == other.localNames_;
+    return definitionName_ == other.definitionName_ && rootSpan_ == other.rootSpan_ && nodeSpans_ == other.nodeSpans_ &&
+           declarationIdentity_ == other.declarationIdentity_ && localNames_ == other.localNames_;
 }
 
 std::int32_t CoreDefinitionOrigin::hashCode() const noexcept {

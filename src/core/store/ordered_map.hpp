@@ -31,6 +31,19 @@ public:
         }
     }
 
+    // Shared records keyed by their own `id()`; an absent record fails with a
+    // missing-value error without message.
+    [[nodiscard]] static InsertionOrderedMap byOwnId(std::vector<Value> records, const char* what) {
+        base::requireElementsPresent(records);
+        std::vector<Entry> entries;
+        entries.reserve(records.size());
+        for (Value& record : records) {
+            Key id = record->id();
+            entries.emplace_back(std::move(id), std::move(record));
+        }
+        return InsertionOrderedMap(std::move(entries), what);
+    }
+
     [[nodiscard]] std::size_t size() const noexcept { return entries_.size(); }
     [[nodiscard]] bool empty() const noexcept { return entries_.empty(); }
     [[nodiscard]] auto begin() const noexcept { return entries_.begin(); }

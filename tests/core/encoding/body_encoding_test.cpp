@@ -20,15 +20,7 @@ std::vector<std::uint8_t> blockBytes(const CoreBlockPtr& body) {
     return writer.takeBytes();
 }
 
-ExpectedBytes integer() {
-    return ExpectedBytes()
-        .tag("declared-type")
-        .tag("builtin-type")
-        .string("std.core.Integer")
-        .tag("VALUE")
-        .tag("NON_NULL")
-        .integer(0);
-}
+ExpectedBytes integer() { return testing::declaredBuiltin("std.core.Integer"); }
 
 CoreBlockPtr returnSum(std::int32_t firstNode) {
     const auto sum = E::Binary::make({firstNode + 2, localRead(firstNode + 3, 0), CoreBinaryOperator::ADD,
@@ -38,21 +30,21 @@ CoreBlockPtr returnSum(std::int32_t firstNode) {
 
 TEST(BodyEncoding, BinaryWritesItsOperatorFirst) {
     EXPECT_EQ(blockBytes(returnSum(0)), ExpectedBytes()
-                                             .tag("block")
-                                             .integer(1)
-                                             .tag("return")
-                                             .boolean(true)
-                                             .tag("binary")
-                                             .tag("ADD")
-                                             .tag("local-read")
-                                             .integer(0)
-                                             .then(integer())
-                                             .tag("literal")
-                                             .tag("integer")
-                                             .integer(1)
-                                             .then(integer())
-                                             .then(integer())
-                                             .bytes());
+                                            .tag("block")
+                                            .integer(1)
+                                            .tag("return")
+                                            .boolean(true)
+                                            .tag("binary")
+                                            .tag("ADD")
+                                            .tag("local-read")
+                                            .integer(0)
+                                            .then(integer())
+                                            .tag("literal")
+                                            .tag("integer")
+                                            .integer(1)
+                                            .then(integer())
+                                            .then(integer())
+                                            .bytes());
 }
 
 TEST(BodyEncoding, NodeIndexesAreNotPartOfTheBytes) { EXPECT_EQ(blockBytes(returnSum(0)), blockBytes(returnSum(40))); }
@@ -61,8 +53,8 @@ TEST(BodyEncoding, LiteralKindsAndLongItems) {
     const auto statement = [](CoreLiteralValue value) {
         return S::ExpressionStatement::make({.nodeIndex = 1, .expression = literal(2, std::move(value))});
     };
-    const auto bytes = blockBytes(block(0, {statement(std::int64_t{-2}), statement(0.5), statement("é"),
-                                            statement(true)}));
+    const auto bytes =
+        blockBytes(block(0, {statement(std::int64_t{-2}), statement(0.5), statement("é"), statement(true)}));
     EXPECT_EQ(bytes, ExpectedBytes()
                          .tag("block")
                          .integer(4)
@@ -90,13 +82,14 @@ TEST(BodyEncoding, LiteralKindsAndLongItems) {
 }
 
 TEST(BodyEncoding, LoopsSwitchesAndPatterns) {
-    const auto loop = S::ForStatement::make({.nodeIndex = 1,
-                                             .iteratorLocal = 2,
-                                             .variableLocal = 3,
-                                             .indexLocal = std::nullopt,
-                                             .iterable = localRead(2, 1),
-                                             .body = block(3, {S::BreakStatement::make({.nodeIndex = 4})}),
-                                             .iteration = CoreIteration::Builtin::make({abi::IntrinsicId::LIST_ITERATOR})});
+    const auto loop =
+        S::ForStatement::make({.nodeIndex = 1,
+                               .iteratorLocal = 2,
+                               .variableLocal = 3,
+                               .indexLocal = std::nullopt,
+                               .iterable = localRead(2, 1),
+                               .body = block(3, {S::BreakStatement::make({.nodeIndex = 4})}),
+                               .iteration = CoreIteration::Builtin::make({abi::IntrinsicId::LIST_ITERATOR})});
     const auto choice = E::Switch::make(
         {.nodeIndex = 5,
          .value = localRead(6, 0),

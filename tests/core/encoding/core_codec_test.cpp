@@ -73,20 +73,8 @@ TEST(CoreCodec, LinksFailWhenMissingOrPending) {
 TEST(CoreCodec, DeclaredTypesKeepArgumentOrder) {
     const CoreTypePtr map =
         builtin("std.core.Map", {builtin("std.core.String"), builtin("std.core.Integer")}, CoreNullability::NULLABLE);
-    const auto declaredString = ExpectedBytes()
-                                    .tag("declared-type")
-                                    .tag("builtin-type")
-                                    .string("std.core.String")
-                                    .tag("VALUE")
-                                    .tag("NON_NULL")
-                                    .integer(0);
-    const auto declaredInteger = ExpectedBytes()
-                                     .tag("declared-type")
-                                     .tag("builtin-type")
-                                     .string("std.core.Integer")
-                                     .tag("VALUE")
-                                     .tag("NON_NULL")
-                                     .integer(0);
+    const auto declaredString = testing::declaredBuiltin("std.core.String");
+    const auto declaredInteger = testing::declaredBuiltin("std.core.Integer");
     Bytes expected = ExpectedBytes()
                          .tag("declared-type")
                          .tag("builtin-type")

@@ -66,4 +66,15 @@ private:
     std::vector<std::uint8_t> bytes_;
 };
 
+// A declared built-in type without arguments, VALUE and NON_NULL.
+inline ExpectedBytes declaredBuiltin(std::string_view name) {
+    return ExpectedBytes()
+        .tag("declared-type")
+        .tag("builtin-type")
+        .string(name)
+        .tag("VALUE")
+        .tag("NON_NULL")
+        .integer(0);
+}
+
 }  // namespace vesk::core::testing

@@ -27,15 +27,15 @@ DefinitionId definition(std::uint8_t group, std::int32_t member) {
 }
 
 CoreDefinitionOccurrencePtr occurrence(const DefinitionOccurrenceId& id, CoreDefinitionOrigin from) {
-    return std::make_shared<const CoreDefinitionOccurrence>(
-        id, std::vector<DefinitionId>{id.representative()}, CoreDefinitionRole::FUNCTION, std::move(from),
-        std::map<std::int32_t, DefinitionOccurrenceId>{});
+    return std::make_shared<const CoreDefinitionOccurrence>(id, std::vector<DefinitionId>{id.representative()},
+                                                            CoreDefinitionRole::FUNCTION, std::move(from),
+                                                            std::map<std::int32_t, DefinitionOccurrenceId>{});
 }
 
 TEST(CoreDefinitionOrigin, OrdersByFileStartLengthThenName) {
     const auto a = file("file:///a.vesk");
     const auto b = file("file:///b.vesk");
-    EXPECT_TRUE(origin(a, 4, 6, "z").compareTo(origin(a, 4, 9, "a")) < 0);   // shorter first
+    EXPECT_TRUE(origin(a, 4, 6, "z").compareTo(origin(a, 4, 9, "a")) < 0);  // shorter first
     EXPECT_TRUE(origin(a, 4, 6, "alpha").compareTo(origin(a, 4, 6, "beta")) < 0);
     EXPECT_TRUE(origin(a, 3, 40, "z").compareTo(origin(a, 4, 5, "a")) < 0);   // start before length
     EXPECT_TRUE(origin(a, 50, 60, "z").compareTo(origin(b, 0, 1, "a")) < 0);  // file before offsets
@@ -63,10 +63,9 @@ TEST(CoreDefinitionOrigin, SpansTextAndEquality) {
     ASSERT_NE(built.nodeSpan(0), nullptr);
     EXPECT_EQ(*built.nodeSpan(0), built.rootSpan());
     EXPECT_EQ(built.nodeSpan(1), nullptr);
-    EXPECT_EQ(built.toString(),
-              "CoreDefinitionOrigin[definitionName=run, rootSpan=" + built.rootSpan().toString() +
-                  ", nodeSpans={0=" + built.rootSpan().toString() +
-                  "}, declarationIdentity=Optional[authored/0], localNames={1=code}]");
+    EXPECT_EQ(built.toString(), "CoreDefinitionOrigin[definitionName=run, rootSpan=" + built.rootSpan().toString() +
+                                    ", nodeSpans={0=" + built.rootSpan().toString() +
+                                    "}, declarationIdentity=Optional[authored/0], localNames={1=code}]");
 }
 
 TEST(CoreDefinitionOccurrence, RepresentedDefinitionsAreASortedSet) {
@@ -97,7 +96,8 @@ TEST(CoreAuthoringMap, LooksUpOccurrencesAndKeepsSiteOrder) {
     EXPECT_EQ(map.occurrences().size(), 2u);
     std::vector<std::int32_t> ordinals;
     for (const auto& [key, target] : map.annotationOccurrences()) {
-        ordinals.push_back(static_cast<const CoreAnnotationReferenceSite::Metadata&>(*key.owner()).application().ordinal());
+        ordinals.push_back(
+            static_cast<const CoreAnnotationReferenceSite::Metadata&>(*key.owner()).application().ordinal());
     }
     EXPECT_EQ(ordinals, (std::vector<std::int32_t>{5, 0, 3}));
     ASSERT_NE(map.annotationOccurrences().find(site(0)), nullptr);
@@ -108,12 +108,14 @@ TEST(CoreAuthoringMap, LooksUpOccurrencesAndKeepsSiteOrder) {
 TEST(CoreAuthoringMap, RefusesDuplicatesAndAbsentOccurrences) {
     const auto a = file("file:///a.vesk");
     const DefinitionOccurrenceId id(definition(1, 0), 0);
+    EXPECT_EQ(
+        testing::outcome([&] {
+            return CoreAuthoringMap({occurrence(id, origin(a, 0, 1, "f")), occurrence(id, origin(a, 2, 3, "g"))}, {});
+        }),
+        "ArgumentError: duplicate definition occurrence " + id.toString());
     EXPECT_EQ(testing::outcome([&] {
-                  return CoreAuthoringMap({occurrence(id, origin(a, 0, 1, "f")), occurrence(id, origin(a, 2, 3, "g"))},
-                                          {});
+                  return CoreAuthoringMap({occurrence(id, origin(a, 0, 1, "f")), nullptr}, {});
               }),
-              "ArgumentError: duplicate definition occurrence " + id.toString());
-    EXPECT_EQ(testing::outcome([&] { return CoreAuthoringMap({occurrence(id, origin(a, 0, 1, "f")), nullptr}, {}); }),
               "MissingValueError");
 }
 
