@@ -8,6 +8,8 @@
 #include <string_view>
 #include <utility>
 
+#include "execution/resource_scope.hpp"
+
 namespace vesk::logging {
 
 // The on-disk store of the application log. Each run gets a folder
@@ -18,8 +20,9 @@ namespace vesk::logging {
 // segments of finished runs (and of this run) go until the log folder is
 // within its total size and no segment is older than the retention period;
 // finished run folders left empty are removed. Folders of live runs (their
-// ".active" locked by another open file) are counted but never touched.
-class RollingLogFile {
+// ".active" locked by another open file) are counted but never touched. A run
+// registers its store as the owned resource "Application log".
+class RollingLogFile final : public execution::HostResource {
 public:
     static constexpr std::int64_t defaultSegmentBytes = 10485760;
     static constexpr std::int64_t defaultRetentionDays = 7;
@@ -35,7 +38,7 @@ public:
     RollingLogFile(const RollingLogFile&) = delete;
     RollingLogFile& operator=(const RollingLogFile&) = delete;
     // Closes the store if it is still open (a close failure is dropped).
-    ~RollingLogFile();
+    ~RollingLogFile() override;
 
     // Appends one record whole (never split across segments) and returns its
     // length; "log file is closed" after close.
@@ -45,7 +48,7 @@ public:
     void flush() {}
 
     // Releases the run's lock; a run that never wrote removes its folder.
-    void close();
+    void close() override;
 
     [[nodiscard]] const std::filesystem::path& runDirectory() const noexcept { return runDirectory_; }
 
