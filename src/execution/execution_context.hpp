@@ -29,12 +29,16 @@ public:
 
     [[nodiscard]] const std::shared_ptr<ByteInput>& input() const noexcept { return settings_.input; }
     [[nodiscard]] const std::shared_ptr<TextWriter>& error() const noexcept { return settings_.error; }
-    [[nodiscard]] const std::map<std::string, std::string>& environment() const noexcept { return settings_.environment; }
+    [[nodiscard]] const std::map<std::string, std::string>& environment() const noexcept {
+        return settings_.environment;
+    }
     [[nodiscard]] const std::filesystem::path& workingDirectory() const noexcept { return settings_.workingDirectory; }
     [[nodiscard]] ExitStatusCell& exitStatus() const noexcept { return *settings_.exitStatus; }
     [[nodiscard]] TimeZoneCell& timeZoneCell() const noexcept { return *settings_.timeZone; }
     [[nodiscard]] const std::shared_ptr<TextWriter>& output() const noexcept { return settings_.output; }
-    [[nodiscard]] const std::shared_ptr<TextWriter>& expectedOutput() const noexcept { return settings_.expectedOutput; }
+    [[nodiscard]] const std::shared_ptr<TextWriter>& expectedOutput() const noexcept {
+        return settings_.expectedOutput;
+    }
     [[nodiscard]] const std::vector<std::string>& arguments() const noexcept { return settings_.arguments; }
     [[nodiscard]] const std::function<bool()>& cancellation() const noexcept { return settings_.cancellation; }
     [[nodiscard]] const std::string& applicationPackage() const noexcept { return settings_.applicationPackage; }

@@ -8,7 +8,9 @@ namespace vesk::execution {
 
 ManagedResource::ManagedResource(std::string name, std::shared_ptr<HostResource> hostValue,
                                  std::weak_ptr<ResourceScope> scope)
-    : name_(std::move(name)), scope_(std::move(scope)), hostValue_(base::requirePresent(std::move(hostValue), "value")) {}
+    : name_(std::move(name)),
+      scope_(std::move(scope)),
+      hostValue_(base::requirePresent(std::move(hostValue), "value")) {}
 
 std::shared_ptr<HostResource> ManagedResource::hostValue() const {
     const std::lock_guard guard(mutex_);

@@ -23,9 +23,13 @@ public:
                       std::shared_ptr<const execution::RuntimeProgram> program,
                       std::shared_ptr<const execution::BridgeTargets> bridgeTargets);
 
-    [[nodiscard]] const std::shared_ptr<const execution::CallTarget>& entryPoint() const noexcept { return entryPoint_; }
+    [[nodiscard]] const std::shared_ptr<const execution::CallTarget>& entryPoint() const noexcept {
+        return entryPoint_;
+    }
     // Null when the program has no log start-up.
-    [[nodiscard]] const std::shared_ptr<const execution::CallTarget>& logStartup() const noexcept { return logStartup_; }
+    [[nodiscard]] const std::shared_ptr<const execution::CallTarget>& logStartup() const noexcept {
+        return logStartup_;
+    }
     [[nodiscard]] const std::shared_ptr<const execution::AnnotationRuntime>& annotations() const noexcept {
         return annotations_;
     }

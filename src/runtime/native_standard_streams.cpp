@@ -87,7 +87,8 @@ void NativeStandardStreams::WindowsWriter::write(std::string_view text) {
     const std::u16string units = unitsOf(text);
     std::size_t position = 0;
     while (position < units.size()) {
-        const auto wanted = static_cast<std::uint32_t>(std::min<std::size_t>(units.size() - position, maximumWriteUnits));
+        const auto wanted =
+            static_cast<std::uint32_t>(std::min<std::size_t>(units.size() - position, maximumWriteUnits));
         std::uint32_t written = 0;
         if (!console_.write(handle_, units.data() + position, wanted, written)) {
             throw IoError("Windows console write failed: " + std::to_string(console_.lastError()));

@@ -60,8 +60,8 @@ TEST(ExecutionState, ResourcesCloseInReverseOrderWithLaterFailuresSuppressedInTh
     const auto state = newState();
     std::vector<std::string> closed;
     for (const auto* name : {"first", "second", "third"}) {
-        state->resources().registerResource(name,
-                                            std::make_shared<RecordingResource>(closed, name, name != std::string("first")));
+        const bool fails = name != std::string("first");
+        state->resources().registerResource(name, std::make_shared<RecordingResource>(closed, name, fails));
     }
     try {
         state->close(nullptr);
@@ -74,8 +74,8 @@ TEST(ExecutionState, ResourcesCloseInReverseOrderWithLaterFailuresSuppressedInTh
     EXPECT_EQ(closed, (std::vector<std::string>{"third", "second", "first"}));
     // The scheduler was closed although the resources failed.
     EXPECT_TRUE(state->callbacks().closed());
-    EXPECT_THROW(state->resources().registerResource("late", std::make_shared<RecordingResource>(closed, "late", false)),
-                 base::StateError);
+    const auto late = std::make_shared<RecordingResource>(closed, "late", false);
+    EXPECT_THROW(state->resources().registerResource("late", late), base::StateError);
 }
 
 TEST(ExecutionState, ResourceCloseFailureJoinsThePrimaryFailure) {

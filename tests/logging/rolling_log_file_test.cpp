@@ -34,7 +34,8 @@ protected:
 
     // A run folder of an earlier run with segments of the given sizes, each
     // modified `ageSeconds` before `now_`.
-    fs::path finishedRun(const std::string& number, const std::vector<std::pair<std::int64_t, std::int64_t>>& segments) {
+    fs::path finishedRun(const std::string& number,
+                         const std::vector<std::pair<std::int64_t, std::int64_t>>& segments) {
         const fs::path run = root_ / ("vesk-run-" + number);
         fs::create_directories(run);
         std::ofstream(run / ".active").close();

@@ -40,7 +40,8 @@ TEST(RunLogSink, BoundSessionReceivesApplicationEvents) {
     ASSERT_EQ(events.size(), 3u);
     EXPECT_EQ(events[0], (ApplicationLogEvent{ApplicationLogLevel::DEBUG, "a", "t"}));
     EXPECT_EQ(events[1], (ApplicationLogEvent{ApplicationLogLevel::INFO, "a", "i"}));
-    EXPECT_EQ(events[2], (ApplicationLogEvent{ApplicationLogLevel::ERROR, "b", "e\r\nvesk::base::StateError: cause\n"}));
+    EXPECT_EQ(events[2],
+              (ApplicationLogEvent{ApplicationLogLevel::ERROR, "b", "e\r\nvesk::base::StateError: cause\n"}));
     EXPECT_EQ(run.error->text(), "");
 }
 
@@ -66,7 +67,8 @@ TEST(RunLogRecord, EncodesOneJsonLineInMemberOrder) {
         {"bad \xff byte", "\"bad \xEF\xBF\xBD byte\""},
     };
     for (const auto& c : cases) {
-        const std::string line = encodeRunLogRecord(RunLogRecord{1700000000, 5, ApplicationLogLevel::WARN, "app", c.message});
+        const std::string line =
+            encodeRunLogRecord(RunLogRecord{1700000000, 5, ApplicationLogLevel::WARN, "app", c.message});
         EXPECT_EQ(line, "{\"schemaVersion\":1,\"epochSecond\":1700000000,\"nanosecond\":5,\"level\":\"WARN\","
                         "\"source\":\"app\",\"message\":" +
                             c.encoded + "}\n");

@@ -67,8 +67,8 @@ TEST(ExecutableProgram, ClosesLogsThenResourcesThenSchedulerThenBridge) {
         fixture.logStartup());
     program->execute(fixture.context);
     EXPECT_EQ(fixture.log->events(),
-              (std::vector<std::string>{"bridge registered", "logs started", "main", "logs closed", "closed b", "closed a",
-                                        "bridge removed after scheduler closed"}));
+              (std::vector<std::string>{"bridge registered", "logs started", "main", "logs closed", "closed b",
+                                        "closed a", "bridge removed after scheduler closed"}));
 }
 
 TEST(ExecutableProgram, LibraryLogsOfTheRunGoToItsApplicationLog) {

@@ -44,10 +44,10 @@ struct Process {
 
     // Runs a program whose main is `body`; returns the status.
     std::int32_t run(std::function<void(ExecutionState&)> body, bool runtimeCloseFails = false, bool windowed = true) {
-        const NativeApplicationProgram program(
-            testing::preparedOf(std::move(body)),
-            std::make_shared<testing::RecordingLinkage>(std::make_shared<testing::RecordingRuntime>(log, runtimeCloseFails)),
-            "veyport.desktop", windowed);
+        const auto runtime = std::make_shared<testing::RecordingRuntime>(log, runtimeCloseFails);
+        const NativeApplicationProgram program(testing::preparedOf(std::move(body)),
+                                               std::make_shared<testing::RecordingLinkage>(runtime),
+                                               "veyport.desktop", windowed);
         return NativeApplicationMain::run(program, {"--flag"}, host);
     }
 
@@ -206,8 +206,8 @@ TEST(NativeApplicationMain, OtherFailuresGetTheLastResortReportAndStatusOne) {
 
 TEST(NativeApplicationMain, RuntimeCloseFailureDoesNotHideTheRunsFailure) {
     Process process;
-    const auto status = process.run([](ExecutionState&) { throw testing::GuestFailure("boom", "file:///m.vesk", 1, 1); },
-                                    true);
+    const auto status =
+        process.run([](ExecutionState&) { throw testing::GuestFailure("boom", "file:///m.vesk", 1, 1); }, true);
     EXPECT_EQ(status, 1);
     EXPECT_TRUE(process.error->text().starts_with("error[VESK-RUNTIME-0007]: boom\n")) << process.error->text();
 }

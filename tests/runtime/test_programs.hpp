@@ -82,9 +82,11 @@ public:
         log_->add("bridge registered");
         class Registration final : public execution::BridgeRegistration {
         public:
-            Registration(std::shared_ptr<EventLog> log, execution::ExecutionState& state) : log_(std::move(log)), state_(state) {}
+            Registration(std::shared_ptr<EventLog> log, execution::ExecutionState& state)
+                : log_(std::move(log)), state_(state) {}
             void close() override {
-                log_->add(state_.callbacks().closed() ? "bridge removed after scheduler closed" : "bridge removed early");
+                log_->add(state_.callbacks().closed() ? "bridge removed after scheduler closed"
+                                                      : "bridge removed early");
             }
 
         private:
