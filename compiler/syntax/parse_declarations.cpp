@@ -106,7 +106,9 @@ NodeId Parser::parseDeclaration(DeclarationContext context) {
             if (context == DeclarationContext::Aggregate) return parseConstructor(m, flags);
             break;
         case TokenKind::KwProperty:
-            if (context != DeclarationContext::TopLevel) return parseProperty(m, flags);
+            if (context == DeclarationContext::Aggregate || context == DeclarationContext::Extension) {
+                return parseProperty(m, flags);
+            }
             break;
         default: break;
     }
@@ -139,25 +141,26 @@ NodeId Parser::parseTypeParameters() {
     return finish(NodeKind::List, m, m.firstToken);
 }
 
-NodeId Parser::parseParameters(bool typesRequired) {
+NodeId Parser::parseParameters() {
     const Mark m = mark();
     expect(TokenKind::LeftParen, "to open the parameters");
     parseDelimitedInto(TokenKind::RightParen, "to close the parameters",
-                       [&] { push(parseParameter(typesRequired)); });
+                       [&] { push(parseParameter(ParameterForm::Declared)); });
     return finish(NodeKind::List, m, m.firstToken);
 }
 
-NodeId Parser::parseParameter(bool typeRequired) {
+NodeId Parser::parseParameter(ParameterForm form) {
     const Mark m = mark();
     push(parseAnnotations());
     const std::uint32_t token = expectNameToken("a parameter name");
-    if (typeRequired || at(TokenKind::Colon)) {
+    const bool declared = form == ParameterForm::Declared;
+    if (declared || at(TokenKind::Colon)) {
         expect(TokenKind::Colon, "before the parameter's type");
         push(parseType());
     } else {
         push(absentNode);
     }
-    push(accept(TokenKind::Equal) ? parseExpression() : absentNode);
+    push(declared && accept(TokenKind::Equal) ? parseExpression() : absentNode);
     return finish(NodeKind::Parameter, m, token);
 }
 
@@ -165,7 +168,7 @@ NodeId Parser::parseFunction(const Mark& m, std::uint16_t flags) {
     advance();  // fun
     const std::uint32_t token = expectNameToken("a function name");
     push(parseTypeParameters());
-    push(parseParameters(true));
+    push(parseParameters());
     push(accept(TokenKind::Colon) ? parseType() : absentNode);
     push(at(TokenKind::LeftBrace) ? parseBlock() : absentNode);
     return finish(NodeKind::FunctionDecl, m, token, flags);
@@ -232,7 +235,7 @@ NodeId Parser::parseEnum(const Mark& m, std::uint16_t flags) {
         const Mark v = mark();
         push(parseAnnotations());
         const std::uint32_t variant = expectNameToken("a variant name");
-        push(at(TokenKind::LeftParen) ? parseParameters(true) : emptyList());
+        push(at(TokenKind::LeftParen) ? parseParameters() : emptyList());
         push(finish(NodeKind::EnumVariant, v, variant));
     });
     return finish(NodeKind::EnumDecl, m, token, flags);

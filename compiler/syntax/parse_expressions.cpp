@@ -260,7 +260,7 @@ NodeId Parser::parseLambda() {
     if (hasParameters) {
         withNewlines(false, [&] {
             do {
-                push(parseParameter(false));
+                push(parseParameter(ParameterForm::Lambda));
             } while (accept(TokenKind::Comma));
         });
         expect(TokenKind::Arrow, "after the lambda's parameters");

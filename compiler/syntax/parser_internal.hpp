@@ -22,6 +22,10 @@ namespace vesk::compiler::parsing {
 // Where a declaration may stand; decides which member forms are allowed.
 enum class DeclarationContext : std::uint8_t { TopLevel, Aggregate, Interface, Extension };
 
+// Declared parameters have a type and may have a default; lambda parameters
+// may leave the type to the expected function type and have no default.
+enum class ParameterForm : std::uint8_t { Declared, Lambda };
+
 // Binary operators by precedence level, lowest first.
 enum class Associativity : std::uint8_t { Left, Right, None };
 
@@ -217,9 +221,9 @@ private:
     NodeId parseDeclaration(DeclarationContext context);
     NodeId parseTypeParameters();
 
-    // `(a: T, b: U = d)`; in lambdas the types may be left out.
-    NodeId parseParameters(bool typesRequired);
-    NodeId parseParameter(bool typeRequired);
+    // `(a: T, b: U = d)`.
+    NodeId parseParameters();
+    NodeId parseParameter(ParameterForm form);
     NodeId parseFunction(const Mark& m, std::uint16_t flags);
     NodeId parseTypeList();
 
@@ -239,7 +243,7 @@ private:
 
     NodeId parseConstructor(const Mark& m, std::uint16_t flags) {
         const std::uint32_t token = advance();
-        push(parseParameters(true));
+        push(parseParameters());
         push(parseBlock());
         return finish(NodeKind::ConstructorDecl, m, token, flags);
     }

@@ -78,7 +78,9 @@ INSTANTIATE_TEST_SUITE_P(
         InvalidCase{"class C { property p: Integer { set(v) { } } }\n", C::InvalidAccessor, 1, 44},
         InvalidCase{"class C { property p: Integer { fetch { } } }\n", C::InvalidAccessor, 1, 33},
         InvalidCase{"fun f() { let s = \"a\\qb\" }\n", C::InvalidEscape, 1, 21},
-        InvalidCase{"enum E { A B }\n", C::ExpectedToken, 1, 12}),
+        InvalidCase{"enum E { A B }\n", C::ExpectedToken, 1, 12},
+        InvalidCase{"interface I { property p: Integer { get { return 1 } } }\n", C::ExpectedMember, 1, 15},
+        InvalidCase{"fun f() { let g = { a = 1 -> a } }\n", C::ExpectedStatementEnd, 1, 27}),
     [](const ::testing::TestParamInfo<InvalidCase>& info) {
         return std::string(name(info.param.code)) + "_" + std::to_string(info.index);
     });
