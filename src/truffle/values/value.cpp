@@ -1,6 +1,5 @@
 #include "truffle/values/value.hpp"
 
-#include <vector>
 
 namespace vesk::truffle::RuntimeValues {
 
@@ -8,31 +7,28 @@ namespace {
 
 // Objects whose last reference went away while another destruction was
 // running on this thread. Destroying a container releases its elements; the
-// ones that die then wait here instead of being destroyed inside the
-// container's destructor, so destruction depth stays one whatever the nesting.
-struct DestructionQueue {
-    std::vector<const HeapObject*> pending;
-    bool draining = false;
-};
-
-thread_local DestructionQueue destructionQueue;
+// ones that die then wait on this intrusive list instead of being destroyed
+// inside the container's destructor, so destruction depth stays one whatever
+// the nesting. Trivially destructible, so it works during thread exit too.
+constinit thread_local const HeapObject* pendingDead = nullptr;
+constinit thread_local bool draining = false;
 
 }  // namespace
 
 void HeapObject::destroy(const HeapObject* object) noexcept {
-    DestructionQueue& queue = destructionQueue;
-    if (queue.draining) {
-        queue.pending.push_back(object);
+    if (draining) {
+        object->nextDead_ = pendingDead;
+        pendingDead = object;
         return;
     }
-    queue.draining = true;
+    draining = true;
     delete object;
-    while (!queue.pending.empty()) {
-        const HeapObject* next = queue.pending.back();
-        queue.pending.pop_back();
+    while (pendingDead != nullptr) {
+        const HeapObject* next = pendingDead;
+        pendingDead = next->nextDead_;
         delete next;
     }
-    queue.draining = false;
+    draining = false;
 }
 
 std::uint32_t Value::nextNanStamp() noexcept {

@@ -74,6 +74,8 @@ private:
 
     mutable std::atomic<std::uint32_t> references_{0};
     const ValueKind kind_;
+    // Links objects that died during another destruction on this thread.
+    mutable const HeapObject* nextDead_ = nullptr;
 };
 
 // An owning intrusive pointer to a heap object.
