@@ -8,6 +8,9 @@
 #include "execution/io_error.hpp"
 
 #ifdef _WIN32
+#define NOMINMAX
+#define NOGDI
+#define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #endif
 
