@@ -90,6 +90,8 @@ public:
     [[nodiscard]] bool closed() const noexcept { return closed_.load(std::memory_order_acquire); }
     [[nodiscard]] std::thread::id owner() const noexcept { return owner_; }
     [[nodiscard]] bool heldByCurrentThread() const noexcept { return lock_.heldByCurrentThread(); }
+    // The current thread's holds of the run's lock.
+    [[nodiscard]] int holdCount() const noexcept { return lock_.holdCount(); }
     // How many threads wait for the run's lock (a snapshot, for diagnostics).
     [[nodiscard]] std::size_t waitingThreads() const { return lock_.queueLength(); }
 

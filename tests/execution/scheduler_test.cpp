@@ -96,6 +96,7 @@ TEST(GuestCallbackScheduler, HostCallFreesAllHoldsAndRestoresThem) {
     scheduler.invoke([&] {
         scheduler.invoke([&] {
             // Held three times: creation and two nested invokes.
+            ASSERT_EQ(scheduler.holdCount(), 3);
             std::atomic<bool> ranElsewhere{false};
             const int result = scheduler.hostCall([&] {
                 EXPECT_FALSE(scheduler.heldByCurrentThread());
@@ -105,7 +106,7 @@ TEST(GuestCallbackScheduler, HostCallFreesAllHoldsAndRestoresThem) {
             });
             EXPECT_EQ(result, 42);
             EXPECT_TRUE(ranElsewhere.load());
-            EXPECT_TRUE(scheduler.heldByCurrentThread());
+            EXPECT_EQ(scheduler.holdCount(), 3);
         });
     });
     // Back to the creation hold only: close releases it and the lock is free.
