@@ -10,6 +10,7 @@
 
 #include "base/failure.hpp"
 #include "core/builtin_type_id.hpp"
+#include "core/component.hpp"
 #include "core/core_enums.hpp"
 #include "core/definition_link.hpp"
 
@@ -235,17 +236,8 @@ private:
 
 // Hasher and equality for CoreTypePtr keys of unordered containers: by value,
 // not by address.
-struct CoreTypeHash {
-    [[nodiscard]] std::size_t operator()(const CoreTypePtr& type) const noexcept {
-        return type ? static_cast<std::size_t>(static_cast<std::uint32_t>(type->hashCode())) : 0;
-    }
-};
-
-struct CoreTypeEqual {
-    [[nodiscard]] bool operator()(const CoreTypePtr& left, const CoreTypePtr& right) const noexcept {
-        return left == right || (left && right && *left == *right);
-    }
-};
+using CoreTypeHash = ByValueHash;
+using CoreTypeEqual = ByValueEqual;
 
 }  // namespace vesk::core
 
