@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "base/failure.hpp"
+#include "truffle/state/runtime_state_transaction.hpp"
 #include "truffle/values/code_point_value.hpp"
 #include "truffle/values/host_values.hpp"
 #include "truffle/values/range_value.hpp"
@@ -95,6 +96,34 @@ TEST(CopyTest, BuilderAndPairAreNew) {
     auto& pairCopy = copied.as<RuntimeValues::PairValue>();
     pairCopy.first().as<RuntimeValues::BuilderValue>().writable().append(u"c");
     EXPECT_EQ(source.as<RuntimeValues::PairValue>().first().as<RuntimeValues::BuilderValue>().value(), u"ab");
+}
+
+// A list that starts with plain values and later receives heap values through
+// each way of storing: copies and frees must then account for them.
+TEST(CopyTest, PlainListThatLaterHoldsHeapValues) {
+    Value source = list({integer(1), integer(2), integer(3)});
+    auto& elements = source.as<ListValue>().list();
+    elements.set(0, text("set"));
+    elements.add(1, list({text("inserted")}));
+    elements.add(text("appended"));
+    Value copied = copy(source);
+    EXPECT_TRUE(equal(copied, source));
+    EXPECT_TRUE(copied.as<ListValue>().list().get(0).sameReference(elements.get(0)));  // strings are shared
+    EXPECT_FALSE(copied.as<ListValue>().list().get(1).sameReference(elements.get(1)));  // lists are copied
+    source = Value();
+    EXPECT_EQ(copied.as<ListValue>().list().get(0).as<RuntimeValues::StringValue>().text(), u"set");
+
+    Value applied = list({integer(1)});
+    {
+        auto transaction = RuntimeStateTransaction::open();
+        applied.as<ListValue>().list().set(0, text("first"));
+        applied.as<ListValue>().list().add(text("second"));
+        transaction->commit();
+        transaction->close();
+    }
+    Value appliedCopy = copy(applied);
+    applied = Value();
+    EXPECT_EQ(appliedCopy.as<ListValue>().list().get(1).as<RuntimeValues::StringValue>().text(), u"second");
 }
 
 TEST(MapOperationsTest, KeysAreCopiedAndMatchStructurally) {

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include "base/failure.hpp"
+#include "test_support.hpp"
+#include "truffle/nodes/runtime_value_execution.hpp"
+
+namespace vesk::truffle::testing {
+namespace {
+
+using ExpressionNodes::BinaryOperator;
+
+TEST(FunctionRoot, FibonacciOfTwentyIs6765) {
+    RunState state;
+    TreeKit kit;
+    const auto handle = std::make_shared<CallTargetHandle>("fib");
+    const auto fib = fibonacci(kit, handle);
+    const Value result = callWith(*fib, *state, {Value::ofInteger(20)});
+    ASSERT_EQ(result.kind(), RuntimeValues::ValueKind::Integer);
+    EXPECT_EQ(result.asInteger(), 6765);
+}
+
+// f(n): x = n; if n > 0 { f(n - 1) }; return x. Each activation keeps its own x.
+TEST(FunctionRoot, RecursionKeepsItsOwnSlots) {
+    RunState state;
+    TreeKit kit;
+    const auto handle = std::make_shared<CallTargetHandle>("f");
+    const FrameBinding n = intSlot(0);
+    const FrameBinding x = intSlot(1);
+    std::vector<ExpressionPtr> arguments;
+    arguments.push_back(kit.binary(BinaryOperator::Subtract, kit.read(n), kit.integer(1)));
+    auto body = kit.block(
+        kit.write(x, kit.read(n)),
+        kit.ifElse(kit.binary(BinaryOperator::Greater, kit.read(n), kit.integer(0)),
+                   kit.block(kit.evaluate(kit.call(handle, std::move(arguments)))), kit.block()),
+        kit.returns(kit.read(x)));
+    const auto root = kit.function("f", {n}, std::move(body), 2);
+    handle->bind(root);
+    EXPECT_EQ(callWith(*root, *state, {Value::ofInteger(5)}).asInteger(), 5);
+    EXPECT_EQ(RuntimeValueExecution::current(), nullptr);
+}
+
+TEST(FunctionRoot, ResultsOfBodiesWithAndWithoutReturn) {
+    RunState state;
+    TreeKit kit;
+    const auto noReturn = kit.function("noReturn", {}, kit.block(), 0);
+    const Value zero = callWith(*noReturn, *state, {});
+    ASSERT_EQ(zero.kind(), RuntimeValues::ValueKind::Long);
+    EXPECT_EQ(zero.asLong(), 0);
+
+    const auto bare = kit.function("bare", {}, kit.block(kit.returns()), 0);
+    EXPECT_TRUE(callWith(*bare, *state, {}).isEmpty());
+}
+
+TEST(FunctionRoot, ArgumentsRunInWrittenOrderAndBindByParameterIndex) {
+    RunState state;
+    TreeKit kit;
+    const auto recorder = std::make_shared<Recorder>();
+    // g(a, b) = a * 10 + b
+    const FrameBinding a = intSlot(0);
+    const FrameBinding b = intSlot(1);
+    const auto g = std::make_shared<CallTargetHandle>("g");
+    g->bind(kit.function("g", {a, b},
+                         kit.block(kit.returns(kit.binary(
+                             BinaryOperator::Add, kit.binary(BinaryOperator::Multiply, kit.read(a), kit.integer(10)),
+                             kit.read(b)))),
+                         2));
+    // Written as g(b: record(2), a: record(1)).
+    std::vector<ExpressionPtr> arguments;
+    std::vector<ExpressionPtr> second;
+    second.push_back(kit.integer(2));
+    arguments.push_back(kit.intrinsic(recorder, nullptr, std::move(second)));
+    std::vector<ExpressionPtr> first;
+    first.push_back(kit.integer(1));
+    arguments.push_back(kit.intrinsic(recorder, nullptr, std::move(first)));
+    const auto caller = kit.function("caller", {}, kit.block(kit.returns(kit.call(g, std::move(arguments), {1, 0}))), 0);
+    EXPECT_EQ(callWith(*caller, *state, {}).asInteger(), 12);
+    EXPECT_EQ(recorder->seen, (std::vector<std::int32_t>{2, 1}));
+}
+
+TEST(FunctionRoot, StateAbsentAndScopeRestoredAfterFailure) {
+    RunState state;
+    TreeKit kit;
+    const auto divide = kit.function(
+        "divide", {}, kit.block(kit.returns(kit.binary(BinaryOperator::Divide, kit.integer(1), kit.integer(0)))), 0);
+    try {
+        static_cast<void>(divide->call(CallArguments{}));
+        FAIL();
+    } catch (const base::StateError& failure) {
+        EXPECT_STREQ(failure.what(), "execution state argument is absent");
+    }
+    EXPECT_THROW(static_cast<void>(callWith(*divide, *state, {})), VeskGuestException);
+    EXPECT_EQ(RuntimeValueExecution::current(), nullptr);
+}
+
+TEST(FunctionRoot, SlotKindMismatchIsAnInternalFailure) {
+    RunState state;
+    TreeKit kit;
+    const auto root = kit.function("f", {intSlot(0)}, kit.block(), 1);
+    EXPECT_THROW(static_cast<void>(callWith(*root, *state, {Value::ofLong(1)})), base::StateError);
+    EXPECT_THROW(static_cast<void>(callWith(*root, *state, {})), base::StateError);
+}
+
+}  // namespace
+}  // namespace vesk::truffle::testing

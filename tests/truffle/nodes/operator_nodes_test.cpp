@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "base/text.hpp"
+#include "test_support.hpp"
+#include "truffle/nodes/runtime_text.hpp"
+#include "truffle/values/code_point_value.hpp"
+
+namespace vesk::truffle::testing {
+namespace {
+
+using ExpressionNodes::BinaryOperator;
+using RuntimeValues::ValueKind;
+
+// An operand that has no value (a bare return, a case without yield).
+class NoValue final : public ExpressionNode {
+public:
+    explicit NoValue(NodePosition position) : ExpressionNode(std::move(position)) {}
+    [[nodiscard]] Value execute(Frame&) const override { return Value(); }
+};
+
+std::string describe(const Value& value) {
+    const char* kind = "?";
+    switch (value.kind()) {
+        case ValueKind::Empty:
+            kind = "Empty";
+            break;
+        case ValueKind::Null:
+            kind = "Null";
+            break;
+        case ValueKind::Boolean:
+            kind = "Boolean";
+            break;
+        case ValueKind::Integer:
+            kind = "Integer";
+            break;
+        case ValueKind::Long:
+            kind = "Long";
+            break;
+        case ValueKind::Float:
+            kind = "Float";
+            break;
+        case ValueKind::Double:
+            kind = "Double";
+            break;
+        case ValueKind::String:
+            kind = "String";
+            break;
+        default:
+            break;
+    }
+    return std::string(kind) + ":" + base::utf16ToUtf8(RuntimeText::textOf(value));
+}
+
+struct Case {
+    const char* name;
+    BinaryOperator op;
+    Value left;
+    Value right;
+    const char* expected;  // kind:text, or the failure message
+};
+
+constexpr std::int32_t intMin = std::numeric_limits<std::int32_t>::min();
+constexpr std::int32_t intMax = std::numeric_limits<std::int32_t>::max();
+constexpr std::int64_t longMin = std::numeric_limits<std::int64_t>::min();
+constexpr std::int64_t longMax = std::numeric_limits<std::int64_t>::max();
+const double nan = std::numeric_limits<double>::quiet_NaN();
+
+Value i(std::int32_t value) { return Value::ofInteger(value); }
+Value l(std::int64_t value) { return Value::ofLong(value); }
+Value f(float value) { return Value::ofFloat(value); }
+Value d(double value) { return Value::ofDouble(value); }
+Value s(const char* value) { return RuntimeValues::StringValue::fromUtf8(value); }
+
+class OperatorTable : public ::testing::TestWithParam<Case> {};
+
+TEST_P(OperatorTable, Evaluates) {
+    const Case& c = GetParam();
+    RunState state;
+    TreeKit kit;
+    auto operand = [&kit](const Value& value) -> ExpressionPtr {
+        if (value.isEmpty()) {
+            return std::make_unique<const NoValue>(kit.at());
+        }
+        return kit.literal(value);
+    };
+    const ExpressionPtr node = kit.binary(c.op, operand(c.left), operand(c.right));
+    Frame frame(CallArguments{state.get(), {}, nullptr}, nullptr, 0);
+    std::string actual;
+    try {
+        actual = describe(node->execute(frame));
+    } catch (const VeskGuestException& failure) {
+        EXPECT_EQ(failure.code(), execution::RuntimeErrorCode::DIVISION_BY_ZERO);
+        EXPECT_EQ(failure.location(), node.get());
+        actual = failure.what();
+    }
+    EXPECT_EQ(actual, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arithmetic, OperatorTable,
+    ::testing::Values(
+        Case{"IntAddWraps", BinaryOperator::Add, i(intMax), i(1), "Integer:-2147483648"},
+        Case{"LongAddWraps", BinaryOperator::Add, l(longMax), l(1), "Long:-9223372036854775808"},
+        Case{"LongSubtractWraps", BinaryOperator::Subtract, l(longMin), l(1), "Long:9223372036854775807"},
+        Case{"IntMultiplyWraps", BinaryOperator::Multiply, i(65536), i(65536), "Integer:0"},
+        Case{"IntMinDividedByMinusOne", BinaryOperator::Divide, i(intMin), i(-1), "Integer:-2147483648"},
+        Case{"IntMinRemainderMinusOne", BinaryOperator::Remainder, i(intMin), i(-1), "Integer:0"},
+        Case{"LongMinDividedByMinusOne", BinaryOperator::Divide, l(longMin), l(-1), "Long:-9223372036854775808"},
+        Case{"DivisionTruncates", BinaryOperator::Divide, i(-7), i(2), "Integer:-3"},
+        Case{"RemainderSignOfDividend", BinaryOperator::Remainder, i(7), i(-3), "Integer:1"},
+        Case{"RemainderNegativeDividend", BinaryOperator::Remainder, i(-7), i(3), "Integer:-1"},
+        Case{"DoubleRemainder", BinaryOperator::Remainder, d(-7.5), d(2.0), "Double:-1.5"},
+        Case{"IntDivisionByZero", BinaryOperator::Divide, i(5), i(0), "division by zero"},
+        Case{"IntRemainderByZero", BinaryOperator::Remainder, i(5), i(0), "division by zero"},
+        Case{"LongDivisionByZero", BinaryOperator::Divide, l(5), l(0), "division by zero"},
+        Case{"LongRemainderByZero", BinaryOperator::Remainder, l(5), l(0), "division by zero"},
+        Case{"DoubleDivisionByZero", BinaryOperator::Divide, d(5.0), d(0.0), "Double:Infinity"},
+        Case{"NegativeDoubleDivisionByZero", BinaryOperator::Divide, d(-5.0), d(0.0), "Double:-Infinity"},
+        Case{"ZeroByZero", BinaryOperator::Divide, d(0.0), d(0.0), "Double:NaN"},
+        Case{"DoubleRemainderByZero", BinaryOperator::Remainder, d(5.0), d(0.0), "Double:NaN"},
+        Case{"RemainderInfiniteDividend", BinaryOperator::Remainder, d(INFINITY), d(2.0), "Double:NaN"},
+        Case{"RemainderInfiniteDivisor", BinaryOperator::Remainder, d(2.5), d(INFINITY), "Double:2.5"},
+        Case{"FloatMultiply", BinaryOperator::Multiply, f(1.5F), f(2.0F), "Float:3.0"},
+        Case{"FloatDivideShortestText", BinaryOperator::Divide, f(1.0F), f(3.0F), "Float:0.33333334"},
+        Case{"FloatRemainder", BinaryOperator::Remainder, f(-7.5F), f(2.0F), "Float:-1.5"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Ordering, OperatorTable,
+    ::testing::Values(Case{"NanLess", BinaryOperator::Less, d(nan), d(1.0), "Boolean:false"},
+                      Case{"NanGreaterEqualNan", BinaryOperator::GreaterEqual, d(nan), d(nan), "Boolean:false"},
+                      Case{"NanLessEqualNan", BinaryOperator::LessEqual, d(nan), d(nan), "Boolean:false"},
+                      Case{"NegativeZeroLessEqualZero", BinaryOperator::LessEqual, d(-0.0), d(0.0), "Boolean:true"},
+                      Case{"SignedLongs", BinaryOperator::Greater, l(-1), l(longMin), "Boolean:true"},
+                      Case{"IntGreaterEqual", BinaryOperator::GreaterEqual, i(3), i(3), "Boolean:true"},
+                      Case{"FloatLess", BinaryOperator::Less, f(1.0F), f(2.0F), "Boolean:true"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    EqualityAndCoalescing, OperatorTable,
+    ::testing::Values(Case{"IntegerIsNotLong", BinaryOperator::Equal, i(1), l(1), "Boolean:false"},
+                      Case{"EqualStrings", BinaryOperator::Equal, s("a"), s("a"), "Boolean:true"},
+                      Case{"NotEqualStrings", BinaryOperator::NotEqual, s("a"), s("b"), "Boolean:true"},
+                      Case{"NullEqualsNull", BinaryOperator::Equal, Value::null(), Value::null(), "Boolean:true"},
+                      Case{"CoalesceNull", BinaryOperator::Coalesce, Value::null(), i(5), "Integer:5"},
+                      Case{"CoalesceValue", BinaryOperator::Coalesce, i(4), i(5), "Integer:4"},
+                      Case{"CoalescePassesNoValue", BinaryOperator::Coalesce, Value(), i(5), "Empty:Void"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Concatenation, OperatorTable,
+    ::testing::Values(Case{"Integer", BinaryOperator::StringConcat, s("n="), i(3), "String:n=3"},
+                      Case{"NegativeLong", BinaryOperator::StringConcat, s("x"), l(-5), "String:x-5"},
+                      Case{"LargeDouble", BinaryOperator::StringConcat, s("x"), d(10000000.0), "String:x1.0E7"},
+                      Case{"SmallDouble", BinaryOperator::StringConcat, s("x"), d(0.001), "String:x0.001"},
+                      Case{"TinyDouble", BinaryOperator::StringConcat, s("x"), d(0.0001), "String:x1.0E-4"},
+                      Case{"PlainDouble", BinaryOperator::StringConcat, s("x"), d(123.5), "String:x123.5"},
+                      Case{"WholeDouble", BinaryOperator::StringConcat, s("x"), d(1.0), "String:x1.0"},
+                      Case{"NegativeZero", BinaryOperator::StringConcat, s("x"), d(-0.0), "String:x-0.0"},
+                      Case{"NanText", BinaryOperator::StringConcat, s("x"), d(nan), "String:xNaN"},
+                      Case{"Infinity", BinaryOperator::StringConcat, s("x"), d(-INFINITY), "String:x-Infinity"},
+                      Case{"FloatText", BinaryOperator::StringConcat, s("x"), f(0.1F), "String:x0.1"},
+                      Case{"Boolean", BinaryOperator::StringConcat, s("x"), Value::ofBoolean(true), "String:xtrue"},
+                      Case{"GuestNull", BinaryOperator::StringConcat, s("x"), Value::null(), "String:xnull"},
+                      Case{"NoValueRight", BinaryOperator::StringConcat, s("x"), Value(), "String:xVoid"},
+                      Case{"NoValueLeft", BinaryOperator::StringConcat, Value(), s("y"), "String:nully"},
+                      Case{"CodePoint", BinaryOperator::StringConcat, s("x"),
+                           RuntimeValues::CodePointValue::of(0x1F600), "String:x\xF0\x9F\x98\x80"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// false && f() and true || f() never evaluate f; a non-null coalesce never
+// evaluates its right side.
+TEST(OperatorNodes, ShortCircuitsSkipTheRightOperand) {
+    RunState state;
+    TreeKit kit;
+    const auto recorder = std::make_shared<Recorder>();
+    auto probe = [&] {
+        std::vector<ExpressionPtr> arguments;
+        arguments.push_back(kit.integer(1));
+        return kit.intrinsic(recorder, nullptr, std::move(arguments));
+    };
+    Frame frame(CallArguments{state.get(), {}, nullptr}, nullptr, 0);
+    EXPECT_FALSE(kit.binary(BinaryOperator::And, kit.boolean(false), probe())->execute(frame).asBoolean());
+    EXPECT_TRUE(kit.binary(BinaryOperator::Or, kit.boolean(true), probe())->execute(frame).asBoolean());
+    EXPECT_EQ(kit.binary(BinaryOperator::Coalesce, kit.integer(2), probe())->execute(frame).asInteger(), 2);
+    EXPECT_TRUE(recorder->seen.empty());
+}
+
+TEST(OperatorNodes, WrongOperandKindsAreInternalFailures) {
+    RunState state;
+    TreeKit kit;
+    Frame frame(CallArguments{state.get(), {}, nullptr}, nullptr, 0);
+    EXPECT_THROW(static_cast<void>(kit.binary(BinaryOperator::Add, kit.integer(1), kit.longValue(1))->execute(frame)),
+                 base::StateError);
+    EXPECT_THROW(static_cast<void>(kit.binary(BinaryOperator::Less, kit.text("a"), kit.text("b"))->execute(frame)),
+                 base::StateError);
+    EXPECT_THROW(static_cast<void>(kit.unary(ExpressionNodes::UnaryOperator::Not, kit.integer(1))->execute(frame)),
+                 base::StateError);
+}
+
+TEST(OperatorNodes, NonNullPassesValuesAndFailsOnNull) {
+    RunState state;
+    TreeKit kit;
+    Frame frame(CallArguments{state.get(), {}, nullptr}, nullptr, 0);
+    using ExpressionNodes::UnaryOperator;
+    EXPECT_EQ(kit.unary(UnaryOperator::NonNull, kit.integer(3))->execute(frame).asInteger(), 3);
+    try {
+        static_cast<void>(kit.unary(UnaryOperator::NonNull, kit.null())->execute(frame));
+        FAIL();
+    } catch (const VeskGuestException& failure) {
+        EXPECT_STREQ(failure.what(), "non-null assertion failed");
+    }
+}
+
+}  // namespace
+}  // namespace vesk::truffle::testing
