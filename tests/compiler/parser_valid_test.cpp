@@ -53,95 +53,95 @@ TEST_P(ValidSnippetTest, ParsesWithoutDiagnostics) {
 
 const ValidCase validCases[] = {
     ValidCase{"package and imports",
-          "package ui.desktop.kit\nimport std.annotation.TypeTarget\nimport ui.desktop.native.Button as "
-          "ButtonImported1\n"},
+              "package ui.desktop.kit\nimport std.annotation.TypeTarget\nimport ui.desktop.native.Button as "
+              "ButtonImported1\n"},
     ValidCase{"manifest without package", "public fun manifest(): Module { return module(name: \"ui\", version: 11) }"},
     ValidCase{"top-level function with defaults",
-          "package p\npublic fun frame(type: String, id: String = \"\", version: Integer? = null): Frame {\n"
-          "    return Frame(type: type, id: id, version: version)\n}\n"},
+              "package p\npublic fun frame(type: String, id: String = \"\", version: Integer? = null): Frame {\n"
+              "    return Frame(type: type, id: id, version: version)\n}\n"},
     ValidCase{"generic function with bounds and defaults",
-          "package p\nfun pick<T: Comparable<T>, R = String>(values: List<T>): R? { return null }\n"},
+              "package p\nfun pick<T: Comparable<T>, R = String>(values: List<T>): R? { return null }\n"},
     ValidCase{"class with fields, constructor, methods, override",
-          "package p\npublic class Reaction extends Base implements Resource, Named {\n"
-          "    let runtime: ReactiveRuntime\n    var closed: Boolean = false\n"
-          "    private var dependencies: List<Dependency> = []\n"
-          "    constructor(runtime: ReactiveRuntime) {\n        super(runtime)\n        this.runtime = runtime\n    }\n"
-          "    override fun close() { super.close() }\n    private fun helper(): Integer { return 1 }\n}\n"},
+              "package p\npublic class Reaction extends Base implements Resource, Named {\n"
+              "    let runtime: ReactiveRuntime\n    var closed: Boolean = false\n"
+              "    private var dependencies: List<Dependency> = []\n"
+              "    constructor(runtime: ReactiveRuntime) {\n        super(runtime)\n        this.runtime = runtime\n    }\n"
+              "    override fun close() { super.close() }\n    private fun helper(): Integer { return 1 }\n}\n"},
     ValidCase{"struct with implicit constructor", "package p\n@Serializable\nstruct Header { let name: String; let value: String }\n"},
     ValidCase{"annotation type",
-          "package p\npublic annotation Size implements FieldTarget, RuntimeRetention {\n"
-          "    let max: Integer\n    constructor(max: Integer? = null) { this.max = max ?? 2147483647 }\n}\n"},
+              "package p\npublic annotation Size implements FieldTarget, RuntimeRetention {\n"
+              "    let max: Integer\n    constructor(max: Integer? = null) { this.max = max ?? 2147483647 }\n}\n"},
     ValidCase{"property with get and set",
-          "package p\nclass State<T> {\n    var current: T\n    property value: T {\n        get { return current }\n"
-          "        set(newValue) { current = newValue }\n    }\n    property size: Integer {\n        get { return 1 }\n    }\n}\n"},
+              "package p\nclass State<T> {\n    var current: T\n    property value: T {\n        get { return current }\n"
+              "        set(newValue) { current = newValue }\n    }\n    property size: Integer {\n        get { return 1 }\n    }\n}\n"},
     ValidCase{"interface with requirements and default methods",
-          "package p\npublic interface Iterable<T> extends Base<T>, Other {\n    fun iterator(): Iterator<T>\n"
-          "    fun isEmpty(): Boolean { return !iterator().hasNext() }\n}\n"},
+              "package p\npublic interface Iterable<T> extends Base<T>, Other {\n    fun iterator(): Iterator<T>\n"
+              "    fun isEmpty(): Boolean { return !iterator().hasNext() }\n}\n"},
     ValidCase{"enum with payload variants",
-          "package p\npublic enum ProxyStatus<T> {\n    Disconnected,\n    Failed(message: String),\n"
-          "    @Document(\"x\") Connected(session: String, since: Long),\n}\n"},
+              "package p\npublic enum ProxyStatus<T> {\n    Disconnected,\n    Failed(message: String),\n"
+              "    @Document(\"x\") Connected(session: String, since: Long),\n}\n"},
     ValidCase{"extension with a built-in conformance",
-          "package std.core\nextension<T> List<T> implements Iterable<T> {\n"
-          "    fun iterator(): Iterator<T> { return __listIterator<T>(list: this) }\n}\n"
-          "extension String {\n    fun isHex(): Boolean { return true }\n}\n"},
+              "package std.core\nextension<T> List<T> implements Iterable<T> {\n"
+              "    fun iterator(): Iterator<T> { return __listIterator<T>(list: this) }\n}\n"
+              "extension String {\n    fun isHex(): Boolean { return true }\n}\n"},
     ValidCase{"function types", "package p\nfun run(a: Function<Void()>, b: Function<Void(MigrationState)>?, "
                                     "c: Function<Map<String, List<T>>(Integer, String?)>) { a() }\n"},
     ValidCase{"annotations with values",
-          "package p\n@Controller(null, [\"h2\", \"http/1.1\"], value: \"/v1\", builder: Builder::class, "
-          "kind: ClientDefinitionType.CLIENT)\n@Serializable class C {\n    @SerialName(\"driver-class-name\") let driver: String\n}\n"
-          "fun f(@BuildWith(builder: Foo::class) value: Integer) { @Document(\"local\") let x = 1 }\n"},
+              "package p\n@Controller(null, [\"h2\", \"http/1.1\"], value: \"/v1\", builder: Builder::class, "
+              "kind: ClientDefinitionType.CLIENT)\n@Serializable class C {\n    @SerialName(\"driver-class-name\") let driver: String\n}\n"
+              "fun f(@BuildWith(builder: Foo::class) value: Integer) { @Document(\"local\") let x = 1 }\n"},
     ValidCase{"locals, assignments and indexing",
-          "package p\nfun f() {\n    let a = 1\n    var b: Integer? = null\n    b = a\n    map[\"k\"] = 2\n"
-          "    this.field = list[0]\n    object.value = b!!\n}\n"},
+              "package p\nfun f() {\n    let a = 1\n    var b: Integer? = null\n    b = a\n    map[\"k\"] = 2\n"
+              "    this.field = list[0]\n    object.value = b!!\n}\n"},
     ValidCase{"if, else if, else, while, break",
-          "package p\nfun f() {\n    if a { g() } else if b { h() }\n    else { k() }\n    while running {\n        if done { break }\n    }\n}\n"},
+              "package p\nfun f() {\n    if a { g() } else if b { h() }\n    else { k() }\n    while running {\n        if done { break }\n    }\n}\n"},
     ValidCase{"for with and without index",
-          "package p\nfun f() {\n    for value in values { printLine(value) }\n    for value, index in 0.until(10) { }\n}\n"},
+              "package p\nfun f() {\n    for value in values { printLine(value) }\n    for value, index in 0.until(10) { }\n}\n"},
     ValidCase{"return, throw, try, catch, finally",
-          "package p\nfun f(): Integer {\n    try {\n        throw Exception(message: \"x\")\n    } catch e: IOException {\n"
-          "        return 1\n    }\n    catch e: Exception { return 2 }\n    finally { cleanUp() }\n    try { a() } finally { b() }\n"
-          "    return\n}\n"},
+              "package p\nfun f(): Integer {\n    try {\n        throw Exception(message: \"x\")\n    } catch e: IOException {\n"
+              "        return 1\n    }\n    catch e: Exception { return 2 }\n    finally { cleanUp() }\n    try { a() } finally { b() }\n"
+              "    return\n}\n"},
     ValidCase{"switch as expression and statement with every pattern",
-          "package p\nfun f(state: State): String {\n    switch state {\n        case Idle { }\n    }\n"
-          "    let text = switch state {\n        case Failed(let message) { yield message }\n"
-          "        case Connected(_, let since: Long) { yield \"since \" ++ since }\n        case let s: Named { yield s.name }\n"
-          "        case \"GET\" { yield \"get\" }\n        case -1 { yield \"minus\" }\n        case true { yield \"t\" }\n"
-          "        case 'x' { yield \"x\" }\n        case _ { yield \"other\" }\n    }\n    return text\n}\n"},
+              "package p\nfun f(state: State): String {\n    switch state {\n        case Idle { }\n    }\n"
+              "    let text = switch state {\n        case Failed(let message) { yield message }\n"
+              "        case Connected(_, let since: Long) { yield \"since \" ++ since }\n        case let s: Named { yield s.name }\n"
+              "        case \"GET\" { yield \"get\" }\n        case -1 { yield \"minus\" }\n        case true { yield \"t\" }\n"
+              "        case 'x' { yield \"x\" }\n        case _ { yield \"other\" }\n    }\n    return text\n}\n"},
     ValidCase{"closures and references",
-          "package p\nfun f() {\n    let action = { printLine(\"x\") }\n    let add = { a, b -> a + b }\n"
-          "    let typed = { value: Integer -> value * 2 }\n    let bound = object::method\n    let function = ::topLevel\n"
-          "    let type = List<String>::class\n    let runtimeClass = value::class\n    let handle = this::count\n"
-          "    run(action: { value -> state.value = value })\n}\n"},
+              "package p\nfun f() {\n    let action = { printLine(\"x\") }\n    let add = { a, b -> a + b }\n"
+              "    let typed = { value: Integer -> value * 2 }\n    let bound = object::method\n    let function = ::topLevel\n"
+              "    let type = List<String>::class\n    let runtimeClass = value::class\n    let handle = this::count\n"
+              "    run(action: { value -> state.value = value })\n}\n"},
     ValidCase{"null safety and coalescing",
-          "package p\nfun f() { let a = b?.c?.d() ?? e!!.f ?? \"none\" }\n"},
+              "package p\nfun f() { let a = b?.c?.d() ?? e!!.f ?? \"none\" }\n"},
     ValidCase{"all fifteen binary operators and the unary ones",
-          "package p\nfun f() {\n    let x = a + b ++ c - d * e / f % g < h && i <= j || k > l && m >= n\n"
-          "    let y = a == b\n    let z = a != b ?? c\n    let w = -a + !b\n}\n"},
+              "package p\nfun f() {\n    let x = a + b ++ c - d * e / f % g < h && i <= j || k > l && m >= n\n"
+              "    let y = a == b\n    let z = a != b ?? c\n    let w = -a + !b\n}\n"},
     ValidCase{"named, out-of-order and trailing-comma arguments",
-          "package p\nfun f() {\n    frame(\n        \"pong\",\n        session: session,\n        status: 200,\n    )\n    g(b: 1, a: 2)\n}\n"},
+              "package p\nfun f() {\n    frame(\n        \"pong\",\n        session: session,\n        status: 200,\n    )\n    g(b: 1, a: 2)\n}\n"},
     ValidCase{"collection literals with conditional and repeated elements",
-          "package p\nfun f() {\n    let a = []\n    let b = [1, 2, 3,]\n"
-          "    let c = [first, if flag { second } else { third }, for v in values { v * 2 }]\n"
-          "    let d = [for v, i in values { if i > 0 { v } }, if a { 1 } else if b { 2 }]\n}\n"},
+              "package p\nfun f() {\n    let a = []\n    let b = [1, 2, 3,]\n"
+              "    let c = [first, if flag { second } else { third }, for v in values { v * 2 }]\n"
+              "    let d = [for v, i in values { if i > 0 { v } }, if a { 1 } else if b { 2 }]\n}\n"},
     ValidCase{"literals of every kind",
-          "package p\nfun f() {\n    let a = [true, false, null, 42, -2147483648, 0x7FFF_FFFF, 10L, -9223372036854775808L,\n"
-          "        1.5, 2e10, 1.0e-3, \"text \\\"quoted\\\" \\u{1F600}\\n\", 'a', '\\n', '\\u{7F}', '中']\n}\n"},
+              "package p\nfun f() {\n    let a = [true, false, null, 42, -2147483648, 0x7FFF_FFFF, 10L, -9223372036854775808L,\n"
+              "        1.5, 2e10, 1.0e-3, \"text \\\"quoted\\\" \\u{1F600}\\n\", 'a', '\\n', '\\u{7F}', '中']\n}\n"},
     ValidCase{"intrinsic calls as the standard library writes them",
-          "package std.io\nfun f() {\n    let bytes = __consoleRead<Bytes>(maximumBytes: maximumBytes)\n"
-          "    __fileClose(resource: this)\n    __closeResource(hosted)\n"
-          "    __jarInvokeVoid2(call: \"java-v19:instance_method:x\", arg0: this, arg1: arg0)\n"
-          "    return __jarInvoke1<Integer>(call: \"java-v19:y\", arg0: this)\n}\n"},
+              "package std.io\nfun f() {\n    let bytes = __consoleRead<Bytes>(maximumBytes: maximumBytes)\n"
+              "    __fileClose(resource: this)\n    __closeResource(hosted)\n"
+              "    __jarInvokeVoid2(call: \"java-v19:instance_method:x\", arg0: this, arg1: arg0)\n"
+              "    return __jarInvoke1<Integer>(call: \"java-v19:y\", arg0: this)\n}\n"},
     ValidCase{"built-in functions and explicit type arguments",
-          "package p\nfun f() {\n    require(condition: size > 0, message: \"size must be positive\")\n"
-          "    printLine(providers<T>().size())\n    let owner = currentContext<ResourceOwner>()\n"
-          "    let filled = Array<Integer>.filled(size: 3, value: 0)\n    awaitCancellation()\n}\n"},
+              "package p\nfun f() {\n    require(condition: size > 0, message: \"size must be positive\")\n"
+              "    printLine(providers<T>().size())\n    let owner = currentContext<ResourceOwner>()\n"
+              "    let filled = Array<Integer>.filled(size: 3, value: 0)\n    awaitCancellation()\n}\n"},
     ValidCase{"method chains across lines",
-          "package p\nfun f() {\n    let text = builder\n        .append(value: \"a\")\n        ?.append(value: \"b\")\n        .toString()\n}\n"},
+              "package p\nfun f() {\n    let text = builder\n        .append(value: \"a\")\n        ?.append(value: \"b\")\n        .toString()\n}\n"},
     ValidCase{"keywords as member names and backtick names",
-          "package std.annotation\nfun f() {\n    let a = cls.annotation<A>()\n    let `in` = 1\n    `in`.class\n}\n"},
+              "package std.annotation\nfun f() {\n    let a = cls.annotation<A>()\n    let `in` = 1\n    `in`.class\n}\n"},
     ValidCase{"semicolons and empty bodies", "package p; fun f() { a(); b() }; class C { }\ninterface I { }\nenum E { }\n"},
     ValidCase{"comments everywhere",
-          "package p // the package\n/* a /* nested */ comment */\nfun f(/* no parameters */) {\n    // nothing\n}\n"},
+              "package p // the package\n/* a /* nested */ comment */\nfun f(/* no parameters */) {\n    // nothing\n}\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Corpus, ValidSnippetTest, ::testing::ValuesIn(validCases), caseName);
