@@ -1,0 +1,52 @@
+#include "truffle/nodes/runtime_source_map.hpp"
+
+#include <map>
+
+#include "base/failure.hpp"
+#include "base/hash.hpp"
+#include "base/record_text.hpp"
+#include "base/text.hpp"
+
+namespace vesk::truffle {
+
+RuntimeSourceMap::Location::Location(std::string uri, std::int32_t line, std::int32_t column)
+    : uri_(std::move(uri)), line_(line), column_(column) {}
+
+std::int32_t RuntimeSourceMap::Location::hashCode() const noexcept {
+    return base::hashCombine(base::hashCombine(base::stringHash(uri_), line_), column_);
+}
+
+std::string RuntimeSourceMap::Location::toString() const {
+    return base::RecordText("Location").field("uri", uri_).field("line", line_).field("column", column_).str();
+}
+
+RuntimeSourceMap::Occurrence::Occurrence(Location root, std::unordered_map<std::int32_t, Location> nodes)
+    : root_(std::move(root)), nodes_(std::move(nodes)) {}
+
+std::string RuntimeSourceMap::Occurrence::toString() const {
+    // The nodes in index order, so the text does not depend on hashing.
+    const std::map<std::int32_t, Location> ordered(nodes_.begin(), nodes_.end());
+    std::string nodes = "{";
+    for (const auto& [index, location] : ordered) {
+        nodes += (nodes.size() > 1 ? ", " : "") + std::to_string(index) + "=" + location.toString();
+    }
+    return base::RecordText("Occurrence").field("root", root_.toString()).field("nodes", nodes + "}").str();
+}
+
+RuntimeSourceMap::RuntimeSourceMap(std::unordered_map<core::DefinitionOccurrenceId, Occurrence> occurrences)
+    : occurrences_(std::move(occurrences)) {}
+
+const RuntimeSourceMap::Location& RuntimeSourceMap::location(const core::DefinitionOccurrenceId& occurrence,
+                                                             std::int32_t nodeIndex) const {
+    if (nodeIndex < 0) {
+        throw base::ArgumentError("node index must not be negative");
+    }
+    const auto found = occurrences_.find(occurrence);
+    if (found == occurrences_.end()) {
+        throw base::ArgumentError("definition occurrence is absent");
+    }
+    const auto node = found->second.nodes().find(nodeIndex);
+    return node != found->second.nodes().end() ? node->second : found->second.root();
+}
+
+}  // namespace vesk::truffle
