@@ -56,7 +56,7 @@ NodeId Parser::parseBinary(int minimumLevel) {
             fused.kind = TokenKind::GreaterEqual;
             fused.byteEnd = current().byteEnd;
             fused.utf16End = current().utf16End;
-            advance();
+            tokens_[advance()].flags |= Token::Fused;
         }
         const int next = op.associativity == Associativity::Right ? op.level : op.level + 1;
         const DepthGuard guard(*this);

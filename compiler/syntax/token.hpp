@@ -12,7 +12,7 @@ namespace vesk::compiler {
 // X(name, spelling): punctuation and operators. The lexer never makes
 // GreaterEqual: it reads `>` alone (so `List<List<T>>` closes twice), and the
 // parser fuses a `>` and an `=` written together into one GreaterEqual token,
-// keeping the consumed `=` token in the list behind it.
+// keeping the consumed `=` token in the list behind it, flagged Fused.
 #define VESK_PUNCTUATION(X)     \
     X(LeftParen, "(")           \
     X(RightParen, ")")          \
@@ -118,6 +118,7 @@ struct Token {
         NewlineBefore = 1,  // a line break separates it from the previous token
         Escaped = 2,        // an identifier written in backticks
         Malformed = 4,      // a literal the lexer reported; its value is not to be checked again
+        Fused = 8,          // the `=` of a `>=` that the parser fused into the token before it
     };
 
     TokenKind kind = TokenKind::EndOfFile;

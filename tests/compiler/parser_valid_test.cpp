@@ -207,6 +207,21 @@ TEST(ParserShapeTest, LineBreaksEndStatementsExceptAfterOperatorsAndBeforeDots) 
     EXPECT_EQ(shape(tree, tree.child(block, 4)), "(ExpressionStatement - (Unary - (Identifier h)))");
 }
 
+TEST(ParserShapeTest, GreaterAndEqualWrittenTogetherAreOneOperator) {
+    const testing::Parsed parsed = parseText("fun f() { let b = x >= y\n let c: List<T>= [] }");
+    ASSERT_TRUE(parsed.diagnostics.empty()) << errorsOf(parsed);
+    const std::vector<Token>& tokens = parsed.tree->tokens();
+    std::size_t fused = 0;
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        if (tokens[i].kind == TokenKind::GreaterEqual) {
+            EXPECT_TRUE(tokens[i + 1].flags & Token::Fused);
+            EXPECT_EQ(parsed.tree->tokenText(static_cast<std::uint32_t>(i)), ">=");
+            ++fused;
+        }
+    }
+    EXPECT_EQ(fused, 1u);  // the second `>=` closes a type and then assigns
+}
+
 TEST(ParserShapeTest, ReturnTakesAValueOnlyOnItsOwnLine) {
     EXPECT_EQ(statementShape("return\nx"), "(ReturnStatement return)");
     EXPECT_EQ(statementShape("return x"), "(ReturnStatement return (Identifier x))");
