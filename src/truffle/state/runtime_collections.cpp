@@ -53,7 +53,7 @@ const Value& StatefulList::get(std::size_t index) const {
     return elements[index];
 }
 
-StatefulList::Iterator StatefulList::iterator() const {
+StatefulList::Iterator StatefulList::iterator() {
     return Iterator(*this, storage_.owner(), storage_.viewHolder());
 }
 
@@ -141,11 +141,11 @@ Value StatefulDeque::peekFirst() const {
     return elements.empty() ? Value() : elements.front();
 }
 
-StatefulDeque::Iterator StatefulDeque::iterator() const {
+StatefulDeque::Iterator StatefulDeque::iterator() {
     return Iterator(*this, storage_.owner(), storage_.viewHolder(), false);
 }
 
-StatefulDeque::Iterator StatefulDeque::descendingIterator() const {
+StatefulDeque::Iterator StatefulDeque::descendingIterator() {
     return Iterator(*this, storage_.owner(), storage_.viewHolder(), true);
 }
 
@@ -196,10 +196,10 @@ void StatefulDeque::clear() {
     ++deque.modCount;
 }
 
-StatefulDeque::Iterator::Iterator(const StatefulDeque& deque, const HeapObject& owner,
+StatefulDeque::Iterator::Iterator(StatefulDeque& deque, const HeapObject& owner,
                                   std::shared_ptr<const ValueDeque> iterated, bool descending)
     : IteratedView(owner, std::move(iterated)),
-      deque_(const_cast<StatefulDeque*>(&deque)),
+      deque_(&deque),
       descending_(descending),
       cursor_(descending ? iterated_->elements.size() - 1 : 0),
       remaining_(iterated_->elements.size()) {}
@@ -252,7 +252,7 @@ const Value* StatefulMap::get(const Value& key) const {
     return position == ValueMap::absent ? nullptr : &table.at(static_cast<std::size_t>(position)).value;
 }
 
-StatefulMap::Iterator StatefulMap::iterator() const {
+StatefulMap::Iterator StatefulMap::iterator() {
     return Iterator(*this, storage_.owner(), storage_.viewHolder());
 }
 
@@ -340,7 +340,7 @@ bool StatefulSet::contains(const Value& element) const {
     return storage_.view().find(element, RuntimeValues::hash(element), equalKeys) != ValueSet::absent;
 }
 
-StatefulSet::Iterator StatefulSet::iterator() const {
+StatefulSet::Iterator StatefulSet::iterator() {
     return Iterator(*this, storage_.owner(), storage_.viewHolder());
 }
 

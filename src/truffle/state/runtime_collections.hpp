@@ -107,7 +107,7 @@ public:
 
     [[nodiscard]] const Value& get(std::size_t index) const;
     [[nodiscard]] std::size_t size() const { return storage_.view().elements.size(); }
-    [[nodiscard]] Iterator iterator() const;
+    [[nodiscard]] Iterator iterator();
 
     void add(Value element);
     void add(std::size_t index, Value element);
@@ -126,8 +126,8 @@ private:
 
 class StatefulList::Iterator : IteratedView<ValueList> {
 public:
-    Iterator(const StatefulList& list, const HeapObject& owner, std::shared_ptr<const ValueList> iterated)
-        : IteratedView(owner, std::move(iterated)), list_(const_cast<StatefulList*>(&list)) {}
+    Iterator(StatefulList& list, const HeapObject& owner, std::shared_ptr<const ValueList> iterated)
+        : IteratedView(owner, std::move(iterated)), list_(&list) {}
 
     [[nodiscard]] bool hasNext() const noexcept { return cursor_ != iterated_->elements.size(); }
     [[nodiscard]] const Value& next();
@@ -152,8 +152,8 @@ public:
     [[nodiscard]] Value peekLast() const;
     // The head, or the empty reference when empty.
     [[nodiscard]] Value peekFirst() const;
-    [[nodiscard]] Iterator iterator() const;
-    [[nodiscard]] Iterator descendingIterator() const;
+    [[nodiscard]] Iterator iterator();
+    [[nodiscard]] Iterator descendingIterator();
 
     // Tail insertion (add, addLast, offer); the empty reference is refused.
     void addLast(Value element);
@@ -174,7 +174,7 @@ private:
 
 class StatefulDeque::Iterator : IteratedView<ValueDeque> {
 public:
-    Iterator(const StatefulDeque& deque, const HeapObject& owner, std::shared_ptr<const ValueDeque> iterated,
+    Iterator(StatefulDeque& deque, const HeapObject& owner, std::shared_ptr<const ValueDeque> iterated,
              bool descending);
 
     [[nodiscard]] bool hasNext() const noexcept { return remaining_ != 0; }
@@ -191,11 +191,13 @@ private:
     std::size_t removed_ = 0;
 };
 
+class StatefulMap;
+
 // A live map entry: its key is fixed, its value is read again from the map on
 // every getValue.
 class MapEntry {
 public:
-    MapEntry(const HeapObject& owner, class StatefulMap& map, Value key)
+    MapEntry(const HeapObject& owner, StatefulMap& map, Value key)
         : owner_(&owner), map_(&map), key_(std::move(key)) {}
 
     [[nodiscard]] const Value& getKey() const noexcept { return key_; }
@@ -223,7 +225,7 @@ public:
     [[nodiscard]] const Value* get(const Value& key) const;
     [[nodiscard]] bool containsKey(const Value& key) const { return get(key) != nullptr; }
     [[nodiscard]] std::size_t size() const { return storage_.view().size(); }
-    [[nodiscard]] Iterator iterator() const;
+    [[nodiscard]] Iterator iterator();
 
     // Replaces the value of an equal key in place (keeping its position and
     // first key) or appends; returns the previous value or the empty reference.
@@ -242,8 +244,8 @@ private:
 
 class StatefulMap::Iterator : IteratedView<ValueMap> {
 public:
-    Iterator(const StatefulMap& map, const HeapObject& owner, std::shared_ptr<const ValueMap> iterated)
-        : IteratedView(owner, std::move(iterated)), map_(const_cast<StatefulMap*>(&map)) {}
+    Iterator(StatefulMap& map, const HeapObject& owner, std::shared_ptr<const ValueMap> iterated)
+        : IteratedView(owner, std::move(iterated)), map_(&map) {}
 
     [[nodiscard]] bool hasNext() const noexcept { return iterated_->nextLive(cursor_) < iterated_->end(); }
     [[nodiscard]] MapEntry next();
@@ -264,7 +266,7 @@ public:
 
     [[nodiscard]] bool contains(const Value& element) const;
     [[nodiscard]] std::size_t size() const { return storage_.view().size(); }
-    [[nodiscard]] Iterator iterator() const;
+    [[nodiscard]] Iterator iterator();
 
     // True when no equal element was present.
     bool add(Value element);
@@ -280,8 +282,8 @@ private:
 
 class StatefulSet::Iterator : IteratedView<ValueSet> {
 public:
-    Iterator(const StatefulSet& set, const HeapObject& owner, std::shared_ptr<const ValueSet> iterated)
-        : IteratedView(owner, std::move(iterated)), set_(const_cast<StatefulSet*>(&set)) {}
+    Iterator(StatefulSet& set, const HeapObject& owner, std::shared_ptr<const ValueSet> iterated)
+        : IteratedView(owner, std::move(iterated)), set_(&set) {}
 
     [[nodiscard]] bool hasNext() const noexcept { return iterated_->nextLive(cursor_) < iterated_->end(); }
     [[nodiscard]] const Value& next();

@@ -26,10 +26,9 @@ std::unique_ptr<RuntimeStateTransaction> RuntimeStateTransaction::open() {
 }
 
 const std::shared_ptr<void>* RuntimeStateTransaction::find(const RuntimeCollections::StorageBase& storage) const {
-    auto* key = const_cast<RuntimeCollections::StorageBase*>(&storage);
     for (const RuntimeStateTransaction* transaction = this; transaction != nullptr;
          transaction = transaction->parent_) {
-        if (auto found = transaction->storageCopies_.find(key); found != transaction->storageCopies_.end()) {
+        if (auto found = transaction->storageCopies_.find(&storage); found != transaction->storageCopies_.end()) {
             return &found->second.copy;
         }
     }
@@ -43,7 +42,8 @@ const std::shared_ptr<void>& RuntimeStateTransaction::write(RuntimeCollections::
     const std::shared_ptr<void>* inherited = parent_ == nullptr ? nullptr : parent_->find(storage);
     std::shared_ptr<void> copy = storage.copyOf(inherited == nullptr ? nullptr : inherited->get());
     auto [entry, inserted] = storageCopies_.emplace(
-        &storage, StorageCopy{RuntimeValues::Ref<const RuntimeValues::HeapObject>(&storage.owner()), std::move(copy)});
+        &storage,
+        StorageCopy{&storage, RuntimeValues::Ref<const RuntimeValues::HeapObject>(&storage.owner()), std::move(copy)});
     return entry->second.copy;
 }
 
@@ -55,8 +55,8 @@ void RuntimeStateTransaction::commit() {
             parent_->storageCopies_.insert_or_assign(storage, std::move(copy));
         }
     } else {
-        for (auto& [storage, copy] : storageCopies_) {
-            storage->apply(copy.copy.get());
+        for (auto& [key, copy] : storageCopies_) {
+            copy.storage->apply(copy.copy.get());
         }
     }
     storageCopies_.clear();

@@ -56,14 +56,15 @@ private:
     RuntimeStateTransaction() noexcept;
 
     struct StorageCopy {
-        RuntimeValues::Ref<const RuntimeValues::HeapObject> owner;
+        RuntimeCollections::StorageBase* storage;
+        RuntimeValues::Ref<const RuntimeValues::HeapObject> owner;  // keeps the storage alive
         std::shared_ptr<void> copy;
     };
 
     static constinit inline thread_local RuntimeStateTransaction* currentSlot = nullptr;
 
     RuntimeStateTransaction* parent_;
-    std::unordered_map<RuntimeCollections::StorageBase*, StorageCopy> storageCopies_;
+    std::unordered_map<const RuntimeCollections::StorageBase*, StorageCopy> storageCopies_;
     std::vector<Action> afterCommit_;
     bool committed_ = false;
     bool closed_ = false;
