@@ -9,6 +9,7 @@
 
 #include "core/core_type.hpp"
 #include "core/definition_link.hpp"
+#include "core/record.hpp"
 
 namespace vesk::core {
 
@@ -28,6 +29,7 @@ public:
     [[nodiscard]] const CoreTypePtr& type() const noexcept { return type_; }
     [[nodiscard]] const ContentPtr& value() const noexcept { return value_; }
 
+    // Both the type and the content equal.
     [[nodiscard]] bool operator==(const CoreAnnotationValue& other) const noexcept;
     [[nodiscard]] std::int32_t hashCode() const noexcept;
     // "CoreAnnotationValue[type=" + type + ", value=" + content + "]".
@@ -39,81 +41,26 @@ private:
 };
 
 // What an annotation argument holds: a literal, a list of values, the null
-// value, or a reference to a declaration. A closed family; references form the
-// sub-family CoreAnnotationReference.
-class CoreAnnotationValue::Content {
+// value, or a reference to a declaration. A closed family; the references form
+// the sub-family CoreAnnotationReference. Literals compare by text, lists
+// element by element, the null content only to itself, references component by
+// component; each prints as its simple name and components.
+class CoreAnnotationValue::Content : public detail::Record {
 public:
     enum class Kind { Literal, ListValue, Null, ClassReference, CallableReference, FieldReference, EnumReference };
 
-    Content(const Content&) = delete;
-    Content& operator=(const Content&) = delete;
+    VESK_CORE_FAMILY_KIND(Kind, kind)
 
-    [[nodiscard]] Kind kind() const noexcept { return kind_; }
     [[nodiscard]] bool isReference() const noexcept { return kind_ >= Kind::ClassReference; }
 
-    // Literals by text, lists element by element, the null content only to
-    // itself, references component by component.
-    [[nodiscard]] bool operator==(const Content& other) const noexcept;
-    [[nodiscard]] std::int32_t hashCode() const noexcept;
-    [[nodiscard]] std::string toString() const;
-
 protected:
-    explicit Content(Kind kind) noexcept : kind_(kind) {}
-    ~Content() = default;
+    Content(Kind kind, std::int32_t hash) noexcept : Record(hash), kind_(kind) {}
 
 private:
     Kind kind_;
 };
 
 [[nodiscard]] std::string_view name(CoreAnnotationValue::Content::Kind kind) noexcept;
-
-// A literal argument held as text; the value's declared type says how to read it.
-// Prints "Literal[value=...]".
-class CoreAnnotationValue::Literal final : public Content {
-    struct Token {
-        explicit Token() = default;
-    };
-
-public:
-    [[nodiscard]] static std::shared_ptr<const Literal> make(std::string value) {
-        return std::make_shared<const Literal>(Token{}, std::move(value));
-    }
-    Literal(Token, std::string value) : Content(Kind::Literal), value_(std::move(value)) {}
-
-    [[nodiscard]] const std::string& value() const noexcept { return value_; }
-
-private:
-    std::string value_;
-};
-
-// A list argument, each element with its own type. Prints "ListValue[values=[...]]".
-class CoreAnnotationValue::ListValue final : public Content {
-    struct Token {
-        explicit Token() = default;
-    };
-
-public:
-    [[nodiscard]] static std::shared_ptr<const ListValue> make(std::vector<CoreAnnotationValue> values) {
-        return std::make_shared<const ListValue>(Token{}, std::move(values));
-    }
-    ListValue(Token, std::vector<CoreAnnotationValue> values) : Content(Kind::ListValue), values_(std::move(values)) {}
-
-    [[nodiscard]] const std::vector<CoreAnnotationValue>& values() const noexcept { return values_; }
-
-private:
-    std::vector<CoreAnnotationValue> values_;
-};
-
-// The one null content, INSTANCE; prints "INSTANCE".
-class CoreAnnotationValue::Null final : public Content {
-    struct Token {
-        explicit Token() = default;
-    };
-
-public:
-    explicit Null(Token) noexcept : Content(Kind::Null) {}
-    [[nodiscard]] static const std::shared_ptr<const Null>& instance();
-};
 
 // A reference to a declaration: the sub-family of the content.
 class CoreAnnotationReference : public CoreAnnotationValue::Content {
@@ -125,98 +72,72 @@ public:
 
 protected:
     using Content::Content;
-    ~CoreAnnotationReference() = default;
 };
 
-// A class literal: the declared type named. Prints "ClassReference[reflectedType=...]".
-class CoreAnnotationReference::ClassReference final : public CoreAnnotationReference {
+// A literal argument held as text; the value's declared type says how to read
+// it. Prints "Literal[value=...]".
+#define VESK_CORE_ANNOTATION_LITERAL(X) X(std::string, value, check::Unchecked)
+VESK_CORE_SHARED_RECORD(CoreAnnotationValue::Literal, Literal, CoreAnnotationValue::Content,
+                        CoreAnnotationValue::Content::Kind::Literal, VESK_CORE_ANNOTATION_LITERAL);
+#undef VESK_CORE_ANNOTATION_LITERAL
+
+// A list argument, each element with its own type. Prints "ListValue[values=[...]]".
+#define VESK_CORE_ANNOTATION_LIST(X) X(std::vector<CoreAnnotationValue>, values, check::Unchecked)
+VESK_CORE_SHARED_RECORD(CoreAnnotationValue::ListValue, ListValue, CoreAnnotationValue::Content,
+                        CoreAnnotationValue::Content::Kind::ListValue, VESK_CORE_ANNOTATION_LIST);
+#undef VESK_CORE_ANNOTATION_LIST
+
+// The one null content, `instance()`; prints "INSTANCE".
+class CoreAnnotationValue::Null final : public Content {
     struct Token {
         explicit Token() = default;
     };
 
 public:
-    // An absent type fails with the missing-value error "reflectedType".
-    [[nodiscard]] static std::shared_ptr<const ClassReference> make(CoreTypePtr reflectedType);
-    ClassReference(Token, CoreTypePtr reflectedType);
+    static constexpr Kind staticKind = Kind::Null;
 
-    [[nodiscard]] const CoreTypePtr& reflectedType() const noexcept { return reflectedType_; }
+    [[nodiscard]] static const std::shared_ptr<const Null>& instance();
+    explicit Null(Token) noexcept : Content(staticKind, static_cast<std::int32_t>(staticKind) + 1) {}
+
+    [[nodiscard]] std::string toString() const override { return "INSTANCE"; }
 
 private:
-    CoreTypePtr reflectedType_;
+    [[nodiscard]] bool equalsSameKind(const detail::Record&) const noexcept override { return true; }
 };
+
+// A class literal: the declared type named.
+#define VESK_CORE_CLASS_REFERENCE(X) X(CoreTypePtr, reflectedType, check::Required)
+VESK_CORE_SHARED_RECORD(CoreAnnotationReference::ClassReference, ClassReference, CoreAnnotationReference,
+                        CoreAnnotationValue::Content::Kind::ClassReference, VESK_CORE_CLASS_REFERENCE);
+#undef VESK_CORE_CLASS_REFERENCE
 
 // A reference to a function or method declaration: the callable's link, the
 // type arguments of its receiver, its reified type arguments, and whether it is
 // dispatched virtually.
-class CoreAnnotationReference::CallableReference final : public CoreAnnotationReference {
-    struct Token {
-        explicit Token() = default;
-    };
-
-public:
-    // Checks: `callable` absent: missing-value error "callable"; an absent type in
-    // either list: missing-value error without message.
-    [[nodiscard]] static std::shared_ptr<const CallableReference> make(CoreDefinitionLinkPtr callable,
-                                                                       std::vector<CoreTypePtr> receiverTypeArguments,
-                                                                       std::vector<CoreTypePtr> reifiedArguments,
-                                                                       bool isVirtual);
-    CallableReference(Token, CoreDefinitionLinkPtr callable, std::vector<CoreTypePtr> receiverTypeArguments,
-                      std::vector<CoreTypePtr> reifiedArguments, bool isVirtual);
-
-    [[nodiscard]] const CoreDefinitionLinkPtr& callable() const noexcept { return callable_; }
-    [[nodiscard]] const std::vector<CoreTypePtr>& receiverTypeArguments() const noexcept {
-        return receiverTypeArguments_;
-    }
-    [[nodiscard]] const std::vector<CoreTypePtr>& reifiedArguments() const noexcept { return reifiedArguments_; }
-    [[nodiscard]] bool isVirtual() const noexcept { return virtual_; }
-
-private:
-    CoreDefinitionLinkPtr callable_;
-    std::vector<CoreTypePtr> receiverTypeArguments_;
-    std::vector<CoreTypePtr> reifiedArguments_;
-    bool virtual_;
-};
+#define VESK_CORE_CALLABLE_REFERENCE(X)                                     \
+    X(CoreDefinitionLinkPtr, callable, check::Required)                     \
+    X(std::vector<CoreTypePtr>, receiverTypeArguments, check::Elements)     \
+    X(std::vector<CoreTypePtr>, reifiedArguments, check::Elements)          \
+    X(bool, virtual_, check::Unchecked)
+VESK_CORE_SHARED_RECORD(CoreAnnotationReference::CallableReference, CallableReference, CoreAnnotationReference,
+                        CoreAnnotationValue::Content::Kind::CallableReference, VESK_CORE_CALLABLE_REFERENCE);
+#undef VESK_CORE_CALLABLE_REFERENCE
 
 // A reference to a field by its ordinal in its owner type.
-class CoreAnnotationReference::FieldReference final : public CoreAnnotationReference {
-    struct Token {
-        explicit Token() = default;
-    };
-
-public:
-    // Checks, in order: `ownerType` absent: "ownerType"; `valueType` absent: "valueType".
-    [[nodiscard]] static std::shared_ptr<const FieldReference> make(std::int32_t ordinal, CoreTypePtr ownerType,
-                                                                    CoreTypePtr valueType);
-    FieldReference(Token, std::int32_t ordinal, CoreTypePtr ownerType, CoreTypePtr valueType);
-
-    [[nodiscard]] std::int32_t ordinal() const noexcept { return ordinal_; }
-    [[nodiscard]] const CoreTypePtr& ownerType() const noexcept { return ownerType_; }
-    [[nodiscard]] const CoreTypePtr& valueType() const noexcept { return valueType_; }
-
-private:
-    std::int32_t ordinal_;
-    CoreTypePtr ownerType_;
-    CoreTypePtr valueType_;
-};
+#define VESK_CORE_FIELD_REFERENCE_VALUE(X)          \
+    X(std::int32_t, ordinal, check::Unchecked)      \
+    X(CoreTypePtr, ownerType, check::Required)      \
+    X(CoreTypePtr, valueType, check::Required)
+VESK_CORE_SHARED_RECORD(CoreAnnotationReference::FieldReference, FieldReference, CoreAnnotationReference,
+                        CoreAnnotationValue::Content::Kind::FieldReference, VESK_CORE_FIELD_REFERENCE_VALUE);
+#undef VESK_CORE_FIELD_REFERENCE_VALUE
 
 // A reference to an enum declaration (no variant key) or to one of its constants.
-class CoreAnnotationReference::EnumReference final : public CoreAnnotationReference {
-    struct Token {
-        explicit Token() = default;
-    };
-
-public:
-    // An absent type fails with the missing-value error "enumType".
-    [[nodiscard]] static std::shared_ptr<const EnumReference> make(CoreTypePtr enumType,
-                                                                   std::optional<std::string> variantKey);
-    EnumReference(Token, CoreTypePtr enumType, std::optional<std::string> variantKey);
-
-    [[nodiscard]] const CoreTypePtr& enumType() const noexcept { return enumType_; }
-    [[nodiscard]] const std::optional<std::string>& variantKey() const noexcept { return variantKey_; }
-
-private:
-    CoreTypePtr enumType_;
-    std::optional<std::string> variantKey_;
-};
+#define VESK_CORE_ENUM_REFERENCE(X)                             \
+    X(CoreTypePtr, enumType, check::Required)                   \
+    X(std::optional<std::string>, variantKey, check::Unchecked)
+VESK_CORE_SHARED_RECORD(CoreAnnotationReference::EnumReference, EnumReference, CoreAnnotationReference,
+                        CoreAnnotationValue::Content::Kind::EnumReference, VESK_CORE_ENUM_REFERENCE);
+#undef VESK_CORE_ENUM_REFERENCE
 
 }  // namespace vesk::core

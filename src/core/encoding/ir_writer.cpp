@@ -73,43 +73,17 @@ void IrWriter::write(const CoreAnnotationValue::ContentPtr& content) {
     using Kind = CoreAnnotationValue::Content::Kind;
     const CoreAnnotationValue::Content& value = present(content, "value");
     switch (value.kind()) {
-        case Kind::Literal:
-            writer_.writeTag("literal-value");
-            write(static_cast<const CoreAnnotationValue::Literal&>(value).value());
-            return;
-        case Kind::ListValue:
-            writer_.writeTag("list-value");
-            write(static_cast<const CoreAnnotationValue::ListValue&>(value).values());
-            return;
+        case Kind::Literal: return writeNode("literal-value", value.as<CoreAnnotationValue::Literal>());
+        case Kind::ListValue: return writeNode("list-value", value.as<CoreAnnotationValue::ListValue>());
         case Kind::Null: writer_.writeTag("null-value"); return;
         case Kind::ClassReference:
-            writer_.writeTag("class-reference");
-            write(static_cast<const CoreAnnotationReference::ClassReference&>(value).reflectedType());
-            return;
-        case Kind::CallableReference: {
-            const auto& reference = static_cast<const CoreAnnotationReference::CallableReference&>(value);
-            writer_.writeTag("callable-reference");
-            write(reference.callable());
-            write(reference.receiverTypeArguments());
-            write(reference.reifiedArguments());
-            write(reference.isVirtual());
-            return;
-        }
-        case Kind::FieldReference: {
-            const auto& reference = static_cast<const CoreAnnotationReference::FieldReference&>(value);
-            writer_.writeTag("field-reference");
-            write(reference.ordinal());
-            write(reference.ownerType());
-            write(reference.valueType());
-            return;
-        }
-        case Kind::EnumReference: {
-            const auto& reference = static_cast<const CoreAnnotationReference::EnumReference&>(value);
-            writer_.writeTag("enum-reference");
-            write(reference.enumType());
-            write(reference.variantKey());
-            return;
-        }
+            return writeNode("class-reference", value.as<CoreAnnotationReference::ClassReference>());
+        case Kind::CallableReference:
+            return writeNode("callable-reference", value.as<CoreAnnotationReference::CallableReference>());
+        case Kind::FieldReference:
+            return writeNode("field-reference", value.as<CoreAnnotationReference::FieldReference>());
+        case Kind::EnumReference:
+            return writeNode("enum-reference", value.as<CoreAnnotationReference::EnumReference>());
     }
 }
 

@@ -101,26 +101,37 @@ TEST(CoreAnnotationReferenceSite, TextsAndMissingOwner) {
 
 TEST(CoreAnnotationValue, EqualityTextAndChecks) {
     using Value = CoreAnnotationValue;
-    const Value name(builtin("std.core.String"), Value::Literal::make("id"));
-    EXPECT_EQ(name, Value(builtin("std.core.String"), Value::Literal::make("id")));
-    EXPECT_EQ(name.hashCode(), Value(builtin("std.core.String"), Value::Literal::make("id")).hashCode());
-    EXPECT_NE(name, Value(builtin("std.core.String", CoreNullability::NULLABLE), Value::Literal::make("id")));
-    EXPECT_NE(name, Value(builtin("std.core.String"), Value::Literal::make("ID")));
+    const Value name(builtin("std.core.String"), Value::Literal::make({"id"}));
+    EXPECT_EQ(name, Value(builtin("std.core.String"), Value::Literal::make({"id"})));
+    EXPECT_EQ(name.hashCode(), Value(builtin("std.core.String"), Value::Literal::make({"id"})).hashCode());
+    EXPECT_NE(name, Value(builtin("std.core.String", CoreNullability::NULLABLE), Value::Literal::make({"id"})));
+    EXPECT_NE(name, Value(builtin("std.core.String"), Value::Literal::make({"ID"})));
 
     const Value null(builtin("std.core.String", CoreNullability::NULLABLE), Value::Null::instance());
     EXPECT_EQ(null.value()->toString(), "INSTANCE");
     EXPECT_EQ(null.toString(), "CoreAnnotationValue[type=" + null.type()->toString() + ", value=INSTANCE]");
-    EXPECT_NE(null, Value(null.type(), Value::Literal::make("null")));
+    EXPECT_NE(null, Value(null.type(), Value::Literal::make({"null"})));
 
-    const Value list(builtin("std.core.List"), Value::ListValue::make({name, name}));
+    const Value list(builtin("std.core.List"), Value::ListValue::make({{name, name}}));
     EXPECT_EQ(list.value()->toString(), "ListValue[values=[" + name.toString() + ", " + name.toString() + "]]");
-    EXPECT_NE(list, Value(builtin("std.core.List"), Value::ListValue::make({name})));
-    EXPECT_EQ(Value::Literal::make("id")->toString(), "Literal[value=id]");
+    EXPECT_NE(list, Value(builtin("std.core.List"), Value::ListValue::make({{name}})));
+    EXPECT_EQ(Value::Literal::make({"id"})->toString(), "Literal[value=id]");
 
-    const auto reference = CoreAnnotationReference::ClassReference::make(builtin("std.core.Integer"));
+    const auto reference = CoreAnnotationReference::ClassReference::make({builtin("std.core.Integer")});
     EXPECT_TRUE(reference->isReference());
     EXPECT_EQ(reference->toString(), "ClassReference[reflectedType=" + builtin("std.core.Integer")->toString() + "]");
-    EXPECT_EQ(*reference, *CoreAnnotationReference::ClassReference::make(builtin("std.core.Integer")));
+    EXPECT_EQ(*reference, *CoreAnnotationReference::ClassReference::make({builtin("std.core.Integer")}));
+
+    const auto callable = CoreAnnotationReference::CallableReference::make(
+        {DefinitionReference::RecursiveMember::make(1), {builtin("std.core.Integer")}, {}, true});
+    EXPECT_EQ(callable->toString(),
+              "CallableReference[callable=RecursiveMember[memberIndex=1], receiverTypeArguments=[" +
+                  builtin("std.core.Integer")->toString() + "], reifiedArguments=[], virtual=true]");
+    EXPECT_NE(*callable,
+              *CoreAnnotationReference::CallableReference::make(
+                  {DefinitionReference::RecursiveMember::make(1), {builtin("std.core.Integer")}, {}, false}));
+    EXPECT_EQ(testing::outcome([] { return CoreAnnotationReference::CallableReference::make({}); }),
+              "MissingValueError: callable");
 
     EXPECT_EQ(testing::outcome([] { Value(nullptr, nullptr); }), "MissingValueError: type");
     EXPECT_EQ(testing::outcome([] { Value(builtin("std.core.String"), nullptr); }), "MissingValueError: value");

@@ -130,6 +130,44 @@ TEST(GroupEncoding, CallableLocalsWriteTheirKindBeforeTheirType) {
                   .bytes());
 }
 
+TEST(GroupEncoding, EnumVariantsFieldsAndInterceptorValues) {
+    const CoreAnnotationValue label(stringType(), CoreAnnotationValue::Literal::make({"id"}));
+    const CoreField field({.visibility = CoreVisibility::PRIVATE,
+                           .name = "code",
+                           .ordinal = 0,
+                           .type = integerType(),
+                           .interceptors = {CoreInterceptor({recursive(4), {label}})}});
+    const CoreDefinitionPtr status = D::Enum::make(
+        {.nominalType = key("Status"), .variants = {CoreEnumVariant({.key = "FAILED", .fields = {field}})}});
+    EXPECT_EQ(CoreCodec::encodeDefinition(status, CoreCodec::unchangedLinks()),
+              ExpectedBytes()
+                  .tag("enum")
+                  .tag("nominal-type")
+                  .string("ui")
+                  .integer(11)
+                  .string("ui")
+                  .string("Status")
+                  .tag("PUBLIC")
+                  .boolean(false)
+                  .integer(0)
+                  .integer(1)
+                  .string("FAILED")
+                  .integer(1)
+                  .tag("PRIVATE")
+                  .string("code")
+                  .integer(0)
+                  .then(testing::declaredBuiltin("std.core.Integer"))
+                  .integer(1)
+                  .tag("recursive-member")
+                  .integer(4)
+                  .integer(1)
+                  .then(testing::declaredBuiltin("std.core.String"))
+                  .tag("literal-value")
+                  .string("id")
+                  .boolean(false)  // no initializer
+                  .bytes());
+}
+
 TEST(GroupEncoding, AggregateConformancesAreSortedByInterfaceType) {
     const auto aggregate = [](std::vector<CoreConformance> conformances) {
         return D::Aggregate::make({.nominalType = key("Item"),
