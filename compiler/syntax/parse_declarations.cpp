@@ -365,4 +365,11 @@ void Parser::parseTypeArgumentsInto() {
     }
 }
 
+NodeId Parser::parseConstructor(const Mark& m, std::uint16_t flags) {
+    const std::uint32_t token = advance();
+    push(parseParameters());
+    push(parseBlock());
+    return finish(NodeKind::ConstructorDecl, m, token, flags);
+}
+
 }  // namespace vesk::compiler::parsing

@@ -361,4 +361,18 @@ NodeId Parser::parseElement() {
     return parseExpression();
 }
 
+NodeId Parser::parseCollection() {
+    const Mark m = mark();
+    const std::uint32_t token = advance();
+    parseDelimitedInto(TokenKind::RightBracket, "to close the collection", [&] { push(parseElement()); });
+    return finish(NodeKind::CollectionLiteral, m, token);
+}
+
+NodeId Parser::parseBracedElement() {
+    expect(TokenKind::LeftBrace, "to open the element");
+    const NodeId element = parseElement();
+    expect(TokenKind::RightBrace, "to close the element");
+    return element;
+}
+
 }  // namespace vesk::compiler::parsing

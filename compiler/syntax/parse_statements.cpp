@@ -156,4 +156,11 @@ NodeId Parser::parseTry() {
     return finish(NodeKind::TryStatement, m, token);
 }
 
+void Parser::parseLoopHeadInto() {
+    push(parseName("a loop variable"));
+    push(accept(TokenKind::Comma) ? parseName("an index variable") : absentNode);
+    expect(TokenKind::KwIn, "after the loop variable");
+    push(parseExpression());
+}
+
 }  // namespace vesk::compiler::parsing

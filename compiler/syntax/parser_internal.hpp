@@ -241,12 +241,7 @@ private:
 
     TokenKind advanceKind() noexcept { return tokens_[advance()].kind; }
 
-    NodeId parseConstructor(const Mark& m, std::uint16_t flags) {
-        const std::uint32_t token = advance();
-        push(parseParameters());
-        push(parseBlock());
-        return finish(NodeKind::ConstructorDecl, m, token, flags);
-    }
+    NodeId parseConstructor(const Mark& m, std::uint16_t flags);
 
     NodeId parseProperty(const Mark& m, std::uint16_t flags);
 
@@ -274,13 +269,7 @@ private:
     NodeId parseIf();
 
     // `for value in values` or `for value, index in values`.
-    void parseLoopHeadInto() {
-        push(parseName("a loop variable"));
-        push(accept(TokenKind::Comma) ? parseName("an index variable") : absentNode);
-        expect(TokenKind::KwIn, "after the loop variable");
-        push(parseExpression());
-    }
-
+    void parseLoopHeadInto();
     NodeId parseFor();
     NodeId parseTry();
 
@@ -288,8 +277,6 @@ private:
 
     [[nodiscard]] BinaryOperator binaryOperator() const noexcept;
     NodeId parseExpression();
-
-
     NodeId parseBinary(int minimumLevel);
 
     [[nodiscard]] static bool isNumber(TokenKind k) noexcept {
@@ -306,29 +293,22 @@ private:
     void parseArgumentsInto();
     NodeId parsePrimary();
 
-    // A numeric literal; `minus` is the token of a leading '-' when negated
-    // (so that the smallest Integer and Long can be written).
+    // A numeric literal; when `negated`, `first` is the token of the leading
+    // '-' (so that the smallest Integer and Long can be written).
     NodeId parseNumber(std::uint32_t first, bool negated);
     NodeId parseLambda();
     NodeId parseSwitch();
     NodeId parsePattern();
 
-    NodeId parseCollection() {
-        const Mark m = mark();
-        const std::uint32_t token = advance();
-        parseDelimitedInto(TokenKind::RightBracket, "to close the collection", [&] { push(parseElement()); });
-        return finish(NodeKind::CollectionLiteral, m, token);
-    }
+    NodeId parseCollection();
 
     // An element inside braces: `{ element }`.
-    NodeId parseBracedElement() {
-        expect(TokenKind::LeftBrace, "to open the element");
-        const NodeId element = parseElement();
-        expect(TokenKind::RightBrace, "to close the element");
-        return element;
-    }
+    NodeId parseBracedElement();
 
     NodeId parseElement();
+
+    // ---- state ----------------------------------------------------------
+
     const SourceFile& file_;
     DiagnosticList& diagnostics_;
     std::vector<Token> tokens_;
