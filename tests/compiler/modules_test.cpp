@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/text.hpp"
 #include "compiler/diagnostics/diagnostic.hpp"
 #include "compiler/syntax/parser.hpp"
 
@@ -36,6 +37,27 @@ TEST(ModulesTest, EveryModuleTextParses) {
         }
         EXPECT_TRUE(diagnostics.empty()) << report;
         EXPECT_GT(tree.nodeCount(), 1u) << path;
+    }
+}
+
+// The UTF-16 offsets and columns of every token agree with a count made
+// independently from the bytes (the texts hold Chinese messages).
+TEST(ModulesTest, TokenPositionsCountUtf16CodeUnits) {
+    for (const std::string& path : moduleFiles()) {
+        const SourceFile file = readSourceFile(path);
+        DiagnosticList diagnostics;
+        const SyntaxTree tree = parse(file, diagnostics);
+        for (const Token& token : tree.tokens()) {
+            const std::string_view before = file.text().substr(0, token.byteStart);
+            ASSERT_EQ(token.utf16Start, base::utf16Length(before)) << path;
+            ASSERT_EQ(token.utf16End - token.utf16Start,
+                      base::utf16Length(file.text().substr(token.byteStart, token.byteEnd - token.byteStart)))
+                << path;
+            ASSERT_EQ(token.line, file.lineOf(token.byteStart)) << path;
+            const std::size_t lineStart = before.find_last_of("\r\n");
+            const std::string_view inLine = lineStart == std::string_view::npos ? before : before.substr(lineStart + 1);
+            ASSERT_EQ(token.column, base::utf16Length(inLine) + 1) << path;
+        }
     }
 }
 
