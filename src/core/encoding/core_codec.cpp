@@ -83,12 +83,7 @@ void CoreCodec::writeTypes(CanonicalWriter& writer, const std::vector<CoreTypePt
 
 void CoreCodec::writeTypeParameters(CanonicalWriter& writer, const std::vector<CoreTypeParameter>& parameters,
                                     const LinkMapper& linkMapper) {
-    const auto writeOne = [&](CanonicalWriter& w, const CoreTypePtr& type) { writeType(w, type, linkMapper); };
-    writer.writeList(parameters, [&](CanonicalWriter& w, const CoreTypeParameter& parameter) {
-        w.writeInt(parameter.index());
-        w.writeOptional(parameter.upperBound(), writeOne);
-        w.writeOptional(parameter.defaultType(), writeOne);
-    });
+    detail::IrWriter(writer, requireMapper(linkMapper)).write(parameters);
 }
 
 void CoreCodec::writeReference(CanonicalWriter& writer, const CoreDefinitionLinkPtr& link) {
