@@ -127,3 +127,31 @@ void BM_GuestListEquality(benchmark::State& state) {
 BENCHMARK(BM_GuestListEquality)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+
+// ---- element reads through the state view (no transaction open)
+
+void BM_StdVectorIndexedSum(benchmark::State& state) {
+    const std::vector<std::int64_t> values = stdIntegers();
+    for (auto _ : state) {
+        std::int64_t sum = 0;
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            sum += values[i];
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_StdVectorIndexedSum)->Unit(benchmark::kMicrosecond);
+
+void BM_GuestListIndexedSum(benchmark::State& state) {
+    const Value source = guestIntegers();
+    const auto& list = source.as<ListValue>().list();
+    for (auto _ : state) {
+        std::int64_t sum = 0;
+        const std::size_t size = list.size();
+        for (std::size_t i = 0; i < size; ++i) {
+            sum += list.get(i).asLong();
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_GuestListIndexedSum)->Unit(benchmark::kMicrosecond);

@@ -10,9 +10,6 @@ namespace vesk::truffle::RuntimeCollections {
 
 namespace {
 
-[[noreturn]] void outOfBounds(std::size_t index, std::size_t length) {
-    throw base::IndexError("Index " + std::to_string(index) + " out of bounds for length " + std::to_string(length));
-}
 
 [[noreturn]] void noSuchElement() { throw base::NotFoundError(); }
 
@@ -43,15 +40,11 @@ void throwConcurrentModification() { throw ConcurrentModificationError(); }
 
 void throwIllegalState() { throw base::StateError(); }
 
-// ---- list
-
-const Value& StatefulList::get(std::size_t index) const {
-    const RuntimeValues::ValueArray& elements = storage_.view().elements;
-    if (index >= elements.size()) {
-        outOfBounds(index, elements.size());
-    }
-    return elements[index];
+void throwOutOfBounds(std::size_t index, std::size_t length) {
+    throw base::IndexError("Index " + std::to_string(index) + " out of bounds for length " + std::to_string(length));
 }
+
+// ---- list
 
 StatefulList::Iterator StatefulList::iterator() {
     return Iterator(*this, storage_.owner(), storage_.viewHolder());
@@ -66,7 +59,7 @@ void StatefulList::add(Value element) {
 void StatefulList::add(std::size_t index, Value element) {
     ValueList& list = storage_.write();
     if (index > list.elements.size()) {
-        outOfBounds(index, list.elements.size());
+        throwOutOfBounds(index, list.elements.size());
     }
     list.elements.insert(index, std::move(element));
     ++list.modCount;
@@ -75,7 +68,7 @@ void StatefulList::add(std::size_t index, Value element) {
 Value StatefulList::set(std::size_t index, Value element) {
     ValueList& list = storage_.write();
     if (index >= list.elements.size()) {
-        outOfBounds(index, list.elements.size());
+        throwOutOfBounds(index, list.elements.size());
     }
     return list.elements.set(index, std::move(element));
 }
@@ -83,7 +76,7 @@ Value StatefulList::set(std::size_t index, Value element) {
 Value StatefulList::remove(std::size_t index) {
     ValueList& list = storage_.write();
     if (index >= list.elements.size()) {
-        outOfBounds(index, list.elements.size());
+        throwOutOfBounds(index, list.elements.size());
     }
     Value removed = list.elements.erase(index);
     ++list.modCount;
@@ -120,7 +113,7 @@ void StatefulList::Iterator::remove() {
     } else {
         const auto index = static_cast<std::size_t>(position_) - removed_;
         if (index >= written.elements.size()) {
-            outOfBounds(index, written.elements.size());
+            throwOutOfBounds(index, written.elements.size());
         }
         static_cast<void>(written.elements.erase(index));
         ++written.modCount;

@@ -60,6 +60,8 @@ struct DequeFunctions {
 };
 
 [[noreturn]] void throwConcurrentModification();
+// "Index 3 out of bounds for length 3".
+[[noreturn]] void throwOutOfBounds(std::size_t index, std::size_t length);
 [[noreturn]] void throwIllegalState();
 
 // Shared state of the fail-fast iterators: the collection that was the state
@@ -105,7 +107,13 @@ public:
     StatefulList(const HeapObject& owner, RuntimeValues::ValueArray elements)
         : storage_(owner, ValueList{std::move(elements), 0}) {}
 
-    [[nodiscard]] const Value& get(std::size_t index) const;
+    [[nodiscard]] const Value& get(std::size_t index) const {
+        const RuntimeValues::ValueArray& elements = storage_.view().elements;
+        if (index >= elements.size()) [[unlikely]] {
+            throwOutOfBounds(index, elements.size());
+        }
+        return elements[index];
+    }
     [[nodiscard]] std::size_t size() const { return storage_.view().elements.size(); }
     [[nodiscard]] Iterator iterator();
 
