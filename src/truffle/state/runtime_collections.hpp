@@ -59,14 +59,14 @@ struct DequeFunctions {
     static void apply(ValueDeque& stored, const ValueDeque& copy);
 };
 
+// The failures of the backing collections, out of line.
 [[noreturn]] void throwConcurrentModification();
 // "Index 3 out of bounds for length 3".
 [[noreturn]] void throwOutOfBounds(std::size_t index, std::size_t length);
+// The iterator removal without a preceding next (no message).
 [[noreturn]] void throwIllegalState();
 
-// Shared state of the fail-fast iterators: the collection that was the state
-// view when the iterator was made (kept alive with its owner), and the removal
-// bookkeeping that carries removals into a transaction's later copy.
+// The structural-change count of a backing collection.
 [[nodiscard]] inline std::uint64_t modCountOf(const ValueList& list) noexcept { return list.modCount; }
 [[nodiscard]] inline std::uint64_t modCountOf(const ValueDeque& deque) noexcept { return deque.modCount; }
 template <bool Mapped>
@@ -74,6 +74,9 @@ template <bool Mapped>
     return table.modCount();
 }
 
+// Shared state of the fail-fast iterators: the collection that was the state
+// view when the iterator was made (kept alive with its owner), and the removal
+// bookkeeping that carries removals into a transaction's later copy.
 template <typename Backing>
 class IteratedView {
 protected:

@@ -28,8 +28,21 @@ private:
 };
 
 // Arrays and lists share their backing kind and differ only in kind.
+class ListBackedValue : public ContainerValue {
+public:
+    [[nodiscard]] RuntimeCollections::StatefulList& list() noexcept { return list_; }
+    [[nodiscard]] const RuntimeCollections::StatefulList& list() const noexcept { return list_; }
+
+protected:
+    ListBackedValue(ValueKind kind, RuntimeType type, ValueArray elements)
+        : ContainerValue(kind, type), list_(*this, std::move(elements)) {}
+
+private:
+    RuntimeCollections::StatefulList list_;
+};
+
 template <ValueKind K>
-class SequenceValue final : public ContainerValue {
+class SequenceValue final : public ListBackedValue {
 public:
     static constexpr ValueKind staticKind = K;
 
@@ -40,14 +53,8 @@ public:
         return make(type, ValueArray(std::move(elements)));
     }
 
-    [[nodiscard]] RuntimeCollections::StatefulList& list() noexcept { return list_; }
-    [[nodiscard]] const RuntimeCollections::StatefulList& list() const noexcept { return list_; }
-
 private:
-    SequenceValue(RuntimeType type, ValueArray elements)
-        : ContainerValue(K, type), list_(*this, std::move(elements)) {}
-
-    RuntimeCollections::StatefulList list_;
+    SequenceValue(RuntimeType type, ValueArray elements) : ListBackedValue(K, type, std::move(elements)) {}
 };
 
 using ArrayValue = SequenceValue<ValueKind::Array>;
@@ -90,8 +97,21 @@ private:
 };
 
 // Stacks (push at the head, the top), queues (add at the tail) and deques.
+class DequeBackedContainer : public ContainerValue {
+public:
+    [[nodiscard]] RuntimeCollections::StatefulDeque& deque() noexcept { return deque_; }
+    [[nodiscard]] const RuntimeCollections::StatefulDeque& deque() const noexcept { return deque_; }
+
+protected:
+    DequeBackedContainer(ValueKind kind, RuntimeType type, std::deque<Value> elements)
+        : ContainerValue(kind, type), deque_(*this, std::move(elements)) {}
+
+private:
+    RuntimeCollections::StatefulDeque deque_;
+};
+
 template <ValueKind K>
-class DequeBackedValue final : public ContainerValue {
+class DequeBackedValue final : public DequeBackedContainer {
 public:
     static constexpr ValueKind staticKind = K;
 
@@ -100,14 +120,9 @@ public:
         return Ref<DequeBackedValue>(new DequeBackedValue(type, std::move(elements)));
     }
 
-    [[nodiscard]] RuntimeCollections::StatefulDeque& deque() noexcept { return deque_; }
-    [[nodiscard]] const RuntimeCollections::StatefulDeque& deque() const noexcept { return deque_; }
-
 private:
     DequeBackedValue(RuntimeType type, std::deque<Value> elements)
-        : ContainerValue(K, type), deque_(*this, std::move(elements)) {}
-
-    RuntimeCollections::StatefulDeque deque_;
+        : DequeBackedContainer(K, type, std::move(elements)) {}
 };
 
 using StackValue = DequeBackedValue<ValueKind::Stack>;

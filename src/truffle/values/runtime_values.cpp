@@ -50,28 +50,45 @@ template <typename T>
     return value.as<T>();
 }
 
-// ---------------------------------------------------------------- equality
+// How the walks see a kind: the element structure they visit, if any. The
+// one exhaustive classification the walks below switch over.
+enum class Shape { Leaf, Sequence, DequeBacked, Pair, Map, Set };
 
-[[nodiscard]] bool plainEqual(const Value& left, const Value& right) noexcept {
-    switch (left.kind()) {
+[[nodiscard]] constexpr Shape shapeOf(ValueKind kind) noexcept {
+    switch (kind) {
         case ValueKind::Empty:
         case ValueKind::Null:
-            return true;
         case ValueKind::Boolean:
-            return left.asBoolean() == right.asBoolean();
         case ValueKind::Integer:
-        case ValueKind::CodePoint:
-            return left.asInteger() == right.asInteger();
         case ValueKind::Long:
-            return left.asLong() == right.asLong();
         case ValueKind::Float:
-            return left.asFloat() == right.asFloat();
         case ValueKind::Double:
-            return left.asDouble() == right.asDouble();
-        default:
-            return false;  // heap kinds are compared by EqualityWalk
+        case ValueKind::CodePoint:
+        case ValueKind::String:
+        case ValueKind::Builder:
+        case ValueKind::Range:
+        case ValueKind::NativeIterator:
+        case ValueKind::Opaque:
+        case ValueKind::OpaqueResource:
+            return Shape::Leaf;
+        case ValueKind::Array:
+        case ValueKind::List:
+            return Shape::Sequence;
+        case ValueKind::Stack:
+        case ValueKind::Queue:
+        case ValueKind::Deque:
+            return Shape::DequeBacked;
+        case ValueKind::Pair:
+            return Shape::Pair;
+        case ValueKind::Map:
+            return Shape::Map;
+        case ValueKind::Set:
+            return Shape::Set;
     }
+    return Shape::Leaf;
 }
+
+// ---------------------------------------------------------------- equality
 
 // Compares pairs of values; containers push their element ranges as frames.
 class EqualityWalk;
@@ -162,10 +179,9 @@ private:
         return held_.back().data();
     }
 
-    template <typename D>
     bool deques(const Value& left, const Value& right) {
-        const auto& a = heapAs<D>(left).deque().elements();
-        const auto& b = heapAs<D>(right).deque().elements();
+        const auto& a = heapAs<DequeBackedContainer>(left).deque().elements();
+        const auto& b = heapAs<DequeBackedContainer>(right).deque().elements();
         if (a.size() != b.size()) {
             return false;
         }
@@ -175,10 +191,9 @@ private:
         return true;
     }
 
-    template <typename S>
     bool sequences(const Value& left, const Value& right) {
-        const ValueArray& a = heapAs<S>(left).list().elements();
-        const ValueArray& b = heapAs<S>(right).list().elements();
+        const ValueArray& a = heapAs<ListBackedValue>(left).list().elements();
+        const ValueArray& b = heapAs<ListBackedValue>(right).list().elements();
         if (a.size() != b.size()) {
             return false;
         }
@@ -224,32 +239,34 @@ private:
         switch (left.kind()) {
             case ValueKind::Empty:
             case ValueKind::Null:
+                return true;  // one identity each, settled above
             case ValueKind::Boolean:
+                return left.asBoolean() == right.asBoolean();
             case ValueKind::Integer:
-            case ValueKind::Long:
-            case ValueKind::Float:
-            case ValueKind::Double:
             case ValueKind::CodePoint:
-                return plainEqual(left, right);
+                return left.asInteger() == right.asInteger();
+            case ValueKind::Long:
+                return left.asLong() == right.asLong();
+            case ValueKind::Float:
+                return left.asFloat() == right.asFloat();
+            case ValueKind::Double:
+                return left.asDouble() == right.asDouble();
             case ValueKind::String: {
                 const auto& a = heapAs<StringValue>(left);
                 const auto& b = heapAs<StringValue>(right);
                 return a.hash() == b.hash() && a.text() == b.text();
             }
             case ValueKind::Array:
-                return sequences<ArrayValue>(left, right);
             case ValueKind::List:
-                return sequences<ListValue>(left, right);
+                return sequences(left, right);
             case ValueKind::Map:
                 return maps(heapAs<MapValue>(left), heapAs<MapValue>(right));
             case ValueKind::Set:
                 return sets(heapAs<SetValue>(left), heapAs<SetValue>(right));
             case ValueKind::Stack:
-                return deques<StackValue>(left, right);
             case ValueKind::Queue:
-                return deques<QueueValue>(left, right);
             case ValueKind::Deque:
-                return deques<DequeValue>(left, right);
+                return deques(left, right);
             case ValueKind::Pair: {
                 // Elements in order: first, then second.
                 const auto& a = heapAs<PairValue>(left).slots();
@@ -347,19 +364,10 @@ bool NestedEqual::operator()(const Value& left, const Value& right) const {
     return 0;  // not reached: containers are hashed by HashWalk
 }
 
+// Sets hash from their cached element hashes: no descent.
 [[nodiscard]] bool hashDescends(ValueKind kind) noexcept {
-    switch (kind) {
-        case ValueKind::Array:
-        case ValueKind::List:
-        case ValueKind::Map:
-        case ValueKind::Stack:
-        case ValueKind::Queue:
-        case ValueKind::Deque:
-        case ValueKind::Pair:
-            return true;
-        default:
-            return false;
-    }
+    const Shape shape = shapeOf(kind);
+    return shape != Shape::Leaf && shape != Shape::Set;
 }
 
 // Post-order hashing with an explicit stack: each frame accumulates the hash
@@ -405,40 +413,37 @@ private:
 
     void open(const Value& container) {
         Frame frame;
-        switch (container.kind()) {
-            case ValueKind::Array:
-                ordered(frame, arraySeed, heapAs<ArrayValue>(container).list().elements());
+        switch (shapeOf(container.kind())) {
+            case Shape::Sequence:
+                ordered(frame, container.kind() == ValueKind::Array ? arraySeed : listSeed,
+                        heapAs<ListBackedValue>(container).list().elements());
                 break;
-            case ValueKind::List:
-                ordered(frame, listSeed, heapAs<ListValue>(container).list().elements());
+            case Shape::DequeBacked:
+                ordered(frame, dequeSeedOf(container.kind()), heapAs<DequeBackedContainer>(container).deque().elements());
                 break;
-            case ValueKind::Stack:
-                ordered(frame, stackSeed, heapAs<StackValue>(container).deque().elements());
-                break;
-            case ValueKind::Queue:
-                ordered(frame, queueSeed, heapAs<QueueValue>(container).deque().elements());
-                break;
-            case ValueKind::Deque:
-                ordered(frame, dequeSeed, heapAs<DequeValue>(container).deque().elements());
-                break;
-            case ValueKind::Pair: {
+            case Shape::Pair: {
                 // 31 hash(first) + hash(second): ordered from seed 0.
                 const auto& slots = heapAs<PairValue>(container).slots();
                 frame.elements = slots.data();
                 frame.count = 2;
                 break;
             }
-            case ValueKind::Map: {
+            case Shape::Map: {
                 const ValueMap& table = heapAs<MapValue>(container).map().table();
                 frame.map = &table;
                 frame.count = table.end();
                 frame.hash = mapSeed;
                 break;
             }
-            default:
-                break;
+            case Shape::Leaf:
+            case Shape::Set:
+                break;  // not reached: hashed without a frame
         }
         frames_.push_back(frame);
+    }
+
+    static std::int32_t dequeSeedOf(ValueKind kind) noexcept {
+        return kind == ValueKind::Stack ? stackSeed : kind == ValueKind::Queue ? queueSeed : dequeSeed;
     }
 
     static void ordered(Frame& frame, std::int32_t seed, const ValueArray& elements) {
@@ -482,38 +487,21 @@ private:
 
 // ---------------------------------------------------------------- copying
 
-[[nodiscard]] bool copyDescends(ValueKind kind) noexcept {
-    switch (kind) {
-        case ValueKind::Array:
-        case ValueKind::List:
-        case ValueKind::Map:
-        case ValueKind::Set:
-        case ValueKind::Stack:
-        case ValueKind::Queue:
-        case ValueKind::Deque:
-        case ValueKind::Pair:
-            return true;
-        default:
-            return false;
-    }
-}
+[[nodiscard]] bool copyDescends(ValueKind kind) noexcept { return shapeOf(kind) != Shape::Leaf; }
 
 // The copy of a value without elements to visit: a new builder or opaque
 // wrapper; everything else is shared.
 [[nodiscard]] Value leafCopy(const Value& value) {
-    switch (value.kind()) {
-        case ValueKind::Builder: {
-            const auto& builder = heapAs<BuilderValue>(value);
-            return BuilderValue::make(builder.type(), builder.value());
-        }
-        case ValueKind::Opaque: {
-            const auto& opaque = heapAs<OpaqueValue>(value);
-            return OpaqueValue::make(opaque.type(), opaque.value(), opaque.displayName(), opaque.hostInfo(),
-                                     opaque.owner());
-        }
-        default:
-            return value;
+    if (value.kind() == ValueKind::Builder) {
+        const auto& builder = heapAs<BuilderValue>(value);
+        return BuilderValue::make(builder.type(), builder.value());
     }
+    if (value.kind() == ValueKind::Opaque) {
+        const auto& opaque = heapAs<OpaqueValue>(value);
+        return OpaqueValue::make(opaque.type(), opaque.value(), opaque.displayName(), opaque.hostInfo(),
+                                 opaque.owner());
+    }
+    return value;
 }
 
 // Whether copying the value makes anything new.
@@ -556,61 +544,51 @@ public:
 private:
     struct Frame {
         ValueKind kind;
+        Shape shape;
         RuntimeType type;
         std::size_t index = 0;
-        bool onValue = false;         // map: the entry's key is done, its value is next
-        Value* pending = nullptr;     // map or set: the table slot being copied
-        ValueArray elements;          // lists, arrays, pairs; deques head first
+        bool onValue = false;      // map: the entry's key is done, its value is next
+        Value* pending = nullptr;  // map or set: the table slot being copied
+        ValueArray elements;       // lists, arrays, pairs; deques head first
         ValueMap map;
         ValueSet set;
     };
 
     void open(const Value& source) {
-        Frame& frame = frames_.emplace_back(Frame{source.kind(), heapAs<ContainerValue>(source).type(), 0, false,
-                                                  nullptr, {}, {}, {}});
-        switch (source.kind()) {
-            case ValueKind::Array:
-                frame.elements = heapAs<ArrayValue>(source).list().elements();
+        Frame& frame = frames_.emplace_back(Frame{source.kind(), shapeOf(source.kind()),
+                                                  heapAs<ContainerValue>(source).type(), 0, false, nullptr, {}, {}, {}});
+        switch (frame.shape) {
+            case Shape::Sequence:
+                frame.elements = heapAs<ListBackedValue>(source).list().elements();
                 break;
-            case ValueKind::List:
-                frame.elements = heapAs<ListValue>(source).list().elements();
+            case Shape::DequeBacked: {
+                const std::deque<Value>& elements = heapAs<DequeBackedContainer>(source).deque().elements();
+                frame.elements.reserve(elements.size());
+                for (const Value& element : elements) {
+                    frame.elements.push_back(element);
+                }
                 break;
-            case ValueKind::Stack:
-                assign(frame.elements, heapAs<StackValue>(source).deque().elements());
-                break;
-            case ValueKind::Queue:
-                assign(frame.elements, heapAs<QueueValue>(source).deque().elements());
-                break;
-            case ValueKind::Deque:
-                assign(frame.elements, heapAs<DequeValue>(source).deque().elements());
-                break;
-            case ValueKind::Pair: {
+            }
+            case Shape::Pair: {
                 const auto& slots = heapAs<PairValue>(source).slots();
                 frame.elements = ValueArray{slots[0], slots[1]};
                 break;
             }
-            case ValueKind::Map:
+            case Shape::Map:
                 frame.map = heapAs<MapValue>(source).map().table();
                 break;
-            case ValueKind::Set:
+            case Shape::Set:
                 frame.set = heapAs<SetValue>(source).set().table();
                 break;
-            default:
-                break;
-        }
-    }
-
-    static void assign(ValueArray& target, const std::deque<Value>& source) {
-        target.reserve(source.size());
-        for (const Value& value : source) {
-            target.push_back(value);
+            case Shape::Leaf:
+                break;  // not reached: leaves are copied without a frame
         }
     }
 
     // The next slot of the new collection whose value must be copied, or null.
     static const Value* nextSlot(Frame& frame) {
-        switch (frame.kind) {
-            case ValueKind::Map:
+        switch (frame.shape) {
+            case Shape::Map:
                 while (true) {
                     frame.index = frame.map.nextLive(frame.index);
                     if (frame.index >= frame.map.end()) {
@@ -627,7 +605,7 @@ private:
                         return slot;
                     }
                 }
-            case ValueKind::Set:
+            case Shape::Set:
                 while (true) {
                     frame.index = frame.set.nextLive(frame.index);
                     if (frame.index >= frame.set.end()) {
@@ -639,7 +617,9 @@ private:
                         return slot;
                     }
                 }
-            default:
+            case Shape::Sequence:
+            case Shape::DequeBacked:
+            case Shape::Pair:
                 if (!frame.elements.mayHoldHeap()) {
                     return nullptr;  // plain values only: the block copy was the whole copy
                 }
@@ -650,45 +630,48 @@ private:
                     }
                 }
                 return nullptr;
+            case Shape::Leaf:
+                break;
         }
+        return nullptr;
     }
 
     // Stores the copy of the slot that nextSlot returned last.
     static void replace(Frame& frame, Value copied) {
-        switch (frame.kind) {
-            case ValueKind::Map:
-            case ValueKind::Set:
-                *frame.pending = std::move(copied);
-                return;
-            default:
-                static_cast<void>(frame.elements.set(frame.index - 1, std::move(copied)));
-                return;
+        if (frame.shape == Shape::Map || frame.shape == Shape::Set) {
+            *frame.pending = std::move(copied);
+        } else {
+            static_cast<void>(frame.elements.set(frame.index - 1, std::move(copied)));
         }
     }
 
-    static std::deque<Value> asDeque(const ValueArray& elements) { return {elements.begin(), elements.end()}; }
-
     static Value close(Frame& frame) {
-        switch (frame.kind) {
-            case ValueKind::Array:
-                return ArrayValue::make(frame.type, std::move(frame.elements));
-            case ValueKind::List:
+        switch (frame.shape) {
+            case Shape::Sequence:
+                if (frame.kind == ValueKind::Array) {
+                    return ArrayValue::make(frame.type, std::move(frame.elements));
+                }
                 return ListValue::make(frame.type, std::move(frame.elements));
-            case ValueKind::Stack:
-                return StackValue::make(frame.type, asDeque(frame.elements));
-            case ValueKind::Queue:
-                return QueueValue::make(frame.type, asDeque(frame.elements));
-            case ValueKind::Deque:
-                return DequeValue::make(frame.type, asDeque(frame.elements));
-            case ValueKind::Pair:
+            case Shape::DequeBacked: {
+                std::deque<Value> elements(frame.elements.begin(), frame.elements.end());
+                if (frame.kind == ValueKind::Stack) {
+                    return StackValue::make(frame.type, std::move(elements));
+                }
+                if (frame.kind == ValueKind::Queue) {
+                    return QueueValue::make(frame.type, std::move(elements));
+                }
+                return DequeValue::make(frame.type, std::move(elements));
+            }
+            case Shape::Pair:
                 return PairValue::make(frame.type, frame.elements[0], frame.elements[1]);
-            case ValueKind::Map:
+            case Shape::Map:
                 return MapValue::make(frame.type, std::move(frame.map));
-            case ValueKind::Set:
+            case Shape::Set:
                 return SetValue::make(frame.type, std::move(frame.set));
-            default:
-                return {};
+            case Shape::Leaf:
+                break;
         }
+        return {};
     }
 
     std::vector<Frame> frames_;
