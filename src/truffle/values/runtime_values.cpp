@@ -707,7 +707,7 @@ bool equalMaps(const MapValue& left, const MapValue& right) { return EqualityWal
 
 bool equalSets(const SetValue& left, const SetValue& right) { return EqualityWalk(0).sets(left, right); }
 
-Value copy(const Value& value) { return CopyWalk().run(value); }
+Value copyHeap(const Value& value) { return CopyWalk().run(value); }
 
 std::vector<Value> copyList(std::span<const Value> values) {
     std::vector<Value> copies;

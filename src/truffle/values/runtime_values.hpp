@@ -32,9 +32,12 @@ class SetValue;
 [[nodiscard]] bool equalMaps(const MapValue& left, const MapValue& right);
 [[nodiscard]] bool equalSets(const SetValue& left, const SetValue& right);
 
+// The copy of a heap value (see copy).
+[[nodiscard]] Value copyHeap(const Value& value);
+
 // A deep copy of containers (and opaque value wrappers); shared kinds and
-// plain values come back as the same slot.
-[[nodiscard]] Value copy(const Value& value);
+// plain values come back as the same slot. Plain values take the inline path.
+[[nodiscard]] inline Value copy(const Value& value) { return value.isHeap() ? copyHeap(value) : value; }
 [[nodiscard]] std::vector<Value> copyList(std::span<const Value> values);
 
 // The full Vesk type: the empty reference fails with a missing-value error,
