@@ -7,13 +7,18 @@
 namespace vesk::compiler {
 
 std::string codeText(DiagnosticCode code) {
-    std::string digits = std::to_string(static_cast<unsigned>(code));
-    return "E" + std::string(4 - std::min<std::size_t>(4, digits.size()), '0') + digits;
+    switch (code) {
+#define VESK_DIAGNOSTIC_CODE_TEXT(name, text) \
+    case DiagnosticCode::name: return text;
+        VESK_DIAGNOSTIC_CODES(VESK_DIAGNOSTIC_CODE_TEXT)
+#undef VESK_DIAGNOSTIC_CODE_TEXT
+    }
+    return "VESK-COMPILE-UNKNOWN";
 }
 
 std::string_view name(DiagnosticCode code) noexcept {
     switch (code) {
-#define VESK_DIAGNOSTIC_NAME(name, number) \
+#define VESK_DIAGNOSTIC_NAME(name, text) \
     case DiagnosticCode::name: return #name;
         VESK_DIAGNOSTIC_CODES(VESK_DIAGNOSTIC_NAME)
 #undef VESK_DIAGNOSTIC_NAME

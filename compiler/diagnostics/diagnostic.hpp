@@ -9,46 +9,47 @@
 
 // Diagnostics of the front end. Every diagnostic has a stable code (tests and
 // tools match on it, never on the wording), a position and a message, and
-// renders as "file:line:column: error[E0201]: message" followed by the source
-// line and a caret under the column.
+// renders as "file:line:column: error[VESK-COMPILE-EXPECTED-TOKEN]: message"
+// followed by the source line and a caret under the column.
 namespace vesk::compiler {
 
-// X(name, number): the codes, grouped by hundreds: 1xx lexical, 2xx syntax.
-// A code keeps its number for ever; retired codes are not reused.
-#define VESK_DIAGNOSTIC_CODES(X)         \
-    X(UnexpectedCharacter, 101)          \
-    X(InvalidUtf8, 102)                  \
-    X(UnterminatedString, 103)           \
-    X(InvalidEscape, 104)                \
-    X(UnterminatedComment, 105)          \
-    X(InvalidCodePointLiteral, 106)      \
-    X(MalformedNumber, 107)              \
-    X(InvalidEscapedIdentifier, 108)     \
-    X(ExpectedToken, 201)                \
-    X(ExpectedExpression, 202)           \
-    X(ExpectedType, 203)                 \
-    X(ExpectedDeclaration, 204)          \
-    X(ExpectedStatementEnd, 205)         \
-    X(ChainedComparison, 206)            \
-    X(InvalidAssignmentTarget, 207)      \
-    X(ExpectedPattern, 208)              \
-    X(NumberOutOfRange, 209)             \
-    X(ExpectedName, 210)                 \
-    X(NestingTooDeep, 211)               \
-    X(InvalidModifier, 212)              \
-    X(PositionalAfterNamed, 213)         \
-    X(ExpectedMember, 214)               \
-    X(SwitchWithoutCase, 215)            \
-    X(InvalidAccessor, 216)              \
-    X(TooManyErrors, 217)
+// X(name, code): every code of the front end, in the system's form "VESK-",
+// the area ("COMPILE"), then the kind. Lexical codes come first, then syntax.
+// A code keeps its text for ever; retired codes are not reused.
+#define VESK_DIAGNOSTIC_CODES(X)                                           \
+    X(UnexpectedCharacter, "VESK-COMPILE-UNEXPECTED-CHARACTER")            \
+    X(InvalidUtf8, "VESK-COMPILE-INVALID-UTF8")                            \
+    X(UnterminatedString, "VESK-COMPILE-UNTERMINATED-STRING")              \
+    X(InvalidEscape, "VESK-COMPILE-INVALID-ESCAPE")                        \
+    X(UnterminatedComment, "VESK-COMPILE-UNTERMINATED-COMMENT")            \
+    X(InvalidCodePointLiteral, "VESK-COMPILE-INVALID-CODE-POINT-LITERAL")  \
+    X(MalformedNumber, "VESK-COMPILE-MALFORMED-NUMBER")                    \
+    X(InvalidEscapedIdentifier, "VESK-COMPILE-INVALID-ESCAPED-IDENTIFIER") \
+    X(ExpectedToken, "VESK-COMPILE-EXPECTED-TOKEN")                        \
+    X(ExpectedExpression, "VESK-COMPILE-EXPECTED-EXPRESSION")              \
+    X(ExpectedType, "VESK-COMPILE-EXPECTED-TYPE")                          \
+    X(ExpectedDeclaration, "VESK-COMPILE-EXPECTED-DECLARATION")            \
+    X(ExpectedStatementEnd, "VESK-COMPILE-EXPECTED-STATEMENT-END")         \
+    X(ChainedComparison, "VESK-COMPILE-CHAINED-COMPARISON")                \
+    X(InvalidAssignmentTarget, "VESK-COMPILE-INVALID-ASSIGNMENT-TARGET")   \
+    X(ExpectedPattern, "VESK-COMPILE-EXPECTED-PATTERN")                    \
+    X(NumberOutOfRange, "VESK-COMPILE-NUMBER-OUT-OF-RANGE")                \
+    X(ExpectedName, "VESK-COMPILE-EXPECTED-NAME")                          \
+    X(NestingTooDeep, "VESK-COMPILE-NESTING-TOO-DEEP")                     \
+    X(InvalidModifier, "VESK-COMPILE-INVALID-MODIFIER")                    \
+    X(PositionalAfterNamed, "VESK-COMPILE-POSITIONAL-AFTER-NAMED")         \
+    X(ExpectedMember, "VESK-COMPILE-EXPECTED-MEMBER")                      \
+    X(SwitchWithoutCase, "VESK-COMPILE-SWITCH-WITHOUT-CASE")               \
+    X(InvalidAccessor, "VESK-COMPILE-INVALID-ACCESSOR")                    \
+    X(TooManyErrors, "VESK-COMPILE-TOO-MANY-ERRORS")
 
-enum class DiagnosticCode : std::uint16_t {
-#define VESK_DIAGNOSTIC_ENUM(name, number) name = number,
+enum class DiagnosticCode : std::uint8_t {
+#define VESK_DIAGNOSTIC_ENUM(name, code) name,
     VESK_DIAGNOSTIC_CODES(VESK_DIAGNOSTIC_ENUM)
 #undef VESK_DIAGNOSTIC_ENUM
 };
 
-// "E0201" for ExpectedToken.
+// "VESK-COMPILE-EXPECTED-TOKEN" for ExpectedToken.
 [[nodiscard]] std::string codeText(DiagnosticCode code);
 [[nodiscard]] std::string_view name(DiagnosticCode code) noexcept;
 
@@ -87,8 +88,8 @@ private:
     std::vector<Diagnostic> diagnostics_;
 };
 
-// "path:3:14: error[E0202]: expected an expression, found ')'" then the line
-// and a caret line.
+// "path:3:14: error[VESK-COMPILE-EXPECTED-EXPRESSION]: expected an expression,
+// found ')'" then the line and a caret line.
 [[nodiscard]] std::string render(const Diagnostic& diagnostic, const SourceFile& file);
 
 }  // namespace vesk::compiler

@@ -2,14 +2,34 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
 namespace vesk::compiler {
 namespace {
 
-TEST(DiagnosticTest, CodesAreStableAndPadded) {
-    EXPECT_EQ(codeText(DiagnosticCode::UnexpectedCharacter), "E0101");
-    EXPECT_EQ(codeText(DiagnosticCode::ExpectedToken), "E0201");
-    EXPECT_EQ(codeText(DiagnosticCode::TooManyErrors), "E0217");
+TEST(DiagnosticTest, CodesNameTheirKind) {
+    EXPECT_EQ(codeText(DiagnosticCode::UnexpectedCharacter), "VESK-COMPILE-UNEXPECTED-CHARACTER");
+    EXPECT_EQ(codeText(DiagnosticCode::ExpectedToken), "VESK-COMPILE-EXPECTED-TOKEN");
+    EXPECT_EQ(codeText(DiagnosticCode::TooManyErrors), "VESK-COMPILE-TOO-MANY-ERRORS");
     EXPECT_EQ(name(DiagnosticCode::ChainedComparison), "ChainedComparison");
+}
+
+TEST(DiagnosticTest, EveryCodeIsDistinctAndInTheSystemForm) {
+    const std::vector<DiagnosticCode> all{
+#define VESK_DIAGNOSTIC_ALL(name, text) DiagnosticCode::name,
+        VESK_DIAGNOSTIC_CODES(VESK_DIAGNOSTIC_ALL)
+#undef VESK_DIAGNOSTIC_ALL
+    };
+    const std::regex form("VESK-COMPILE(-[A-Z0-9]+)+");
+    std::set<std::string> seen;
+    for (const DiagnosticCode code : all) {
+        const std::string text = codeText(code);
+        EXPECT_TRUE(std::regex_match(text, form)) << text;
+        EXPECT_TRUE(seen.insert(text).second) << "duplicate " << text;
+    }
 }
 
 TEST(DiagnosticTest, RendersFileLineColumnTheLineAndACaret) {
@@ -18,7 +38,7 @@ TEST(DiagnosticTest, RendersFileLineColumnTheLineAndACaret) {
     // and " = x " precede it), UTF-16 offset 17, column 12.
     const Diagnostic d{DiagnosticCode::UnexpectedCharacter, {19, 17, 2, 12}, "unexpected character '$'"};
     EXPECT_EQ(render(d, file),
-              "modules/ui/x.vesk:2:12: error[E0101]: unexpected character '$'\n"
+              "modules/ui/x.vesk:2:12: error[VESK-COMPILE-UNEXPECTED-CHARACTER]: unexpected character '$'\n"
               "    \tlet 中 = x $\n"
               "    \t          ^\n");
 }
@@ -26,7 +46,7 @@ TEST(DiagnosticTest, RendersFileLineColumnTheLineAndACaret) {
 TEST(DiagnosticTest, RendersAtTheEndOfTheLastLine) {
     const SourceFile file("f.vesk", "a(");
     const Diagnostic d{DiagnosticCode::ExpectedToken, {2, 2, 1, 3}, "expected ')'"};
-    EXPECT_EQ(render(d, file), "f.vesk:1:3: error[E0201]: expected ')'\n    a(\n      ^\n");
+    EXPECT_EQ(render(d, file), "f.vesk:1:3: error[VESK-COMPILE-EXPECTED-TOKEN]: expected ')'\n    a(\n      ^\n");
 }
 
 TEST(SourceFileTest, LinesSplitAtEveryLineBreakForm) {

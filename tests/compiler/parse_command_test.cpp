@@ -48,8 +48,8 @@ TEST_F(ParseCommandTest, ErrorsOfEveryFileArePrintedAndExitOne) {
     std::ostringstream err;
     EXPECT_EQ(runParse(files, ParseOptions{}, out, err), 1);
     EXPECT_EQ(out.str(), "");
-    EXPECT_NE(err.str().find(files[0] + ":2:13: error[E0205]"), std::string::npos) << err.str();
-    EXPECT_NE(err.str().find(files[2] + ":1:8: error[E0210]"), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find(files[0] + ":2:13: error[VESK-COMPILE-EXPECTED-STATEMENT-END]"), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find(files[2] + ":1:8: error[VESK-COMPILE-EXPECTED-NAME]"), std::string::npos) << err.str();
     EXPECT_NE(err.str().find("2 errors\n"), std::string::npos) << err.str();
 }
 
@@ -64,7 +64,7 @@ TEST_F(ParseCommandTest, FoldersStandForTheModuleTextsBelowThem) {
     EXPECT_EQ(runParse(paths, ParseOptions{true}, out, err), 1);
     EXPECT_LT(out.str().find("a.vesk"), out.str().find("b.vesk"));
     EXPECT_EQ(out.str().find("notes.txt"), std::string::npos);
-    EXPECT_NE(err.str().find("b.vesk:2:8: error[E0210]"), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("b.vesk:2:8: error[VESK-COMPILE-EXPECTED-NAME]"), std::string::npos) << err.str();
 }
 
 TEST_F(ParseCommandTest, EmptyFileIsClean) {

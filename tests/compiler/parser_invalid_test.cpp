@@ -103,12 +103,12 @@ TEST(ParserRecoveryTest, ReportsIndependentErrorsOfOneFile) {
     for (const Diagnostic& d : parsed.diagnostics.all()) {
         found.emplace_back(codeText(d.code), d.position.line);
     }
-    EXPECT_EQ(found, (std::vector<std::pair<std::string, std::uint32_t>>{{"E0202", 3},
-                                                                          {"E0205", 4},
-                                                                          {"E0213", 5},
-                                                                          {"E0214", 8},
-                                                                          {"E0203", 9},
-                                                                          {"E0206", 12}}));
+    EXPECT_EQ(found, (std::vector<std::pair<std::string, std::uint32_t>>{{"VESK-COMPILE-EXPECTED-EXPRESSION", 3},
+                                                                          {"VESK-COMPILE-EXPECTED-STATEMENT-END", 4},
+                                                                          {"VESK-COMPILE-POSITIONAL-AFTER-NAMED", 5},
+                                                                          {"VESK-COMPILE-EXPECTED-MEMBER", 8},
+                                                                          {"VESK-COMPILE-EXPECTED-TYPE", 9},
+                                                                          {"VESK-COMPILE-CHAINED-COMPARISON", 12}}));
     // The declarations after the errors are still in the tree.
     const std::string dump = parsed.tree->dump();
     EXPECT_NE(dump.find("FunctionDecl 'ok'"), std::string::npos);
