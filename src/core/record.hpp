@@ -213,6 +213,7 @@ using LocalIndex = NonNegative<"local index must not be negative">;
 #define VESK_CORE_FIELD_VISIT(Type, accessor, Check) \
     visit(::vesk::core::detail::componentName(#accessor), accessor, Check{});
 #define VESK_CORE_FIELD_PAIR(Type, accessor, Check) &&same(left.accessor, right.accessor)
+#define VESK_CORE_FIELD_TRANSFORM(Type, accessor, Check) map(accessor),
 #define VESK_CORE_FIELD_ACCESSOR(Type, accessor, Check)                                      \
     [[nodiscard]] ::vesk::core::detail::AccessorResult<Type> accessor() const noexcept { \
         return fields_.accessor;                                                          \
@@ -247,6 +248,11 @@ using LocalIndex = NonNegative<"local index must not be negative">;
             static_cast<void>(right);                                                 \
             static_cast<void>(same);                                                  \
             return true COMPONENTS(VESK_CORE_FIELD_PAIR);                             \
+        }                                                                             \
+        /* New components, each `map(component)`, in declaration order. */            \
+        template <typename Map>                                                       \
+        [[nodiscard]] Fields transform(Map&& map) const {                             \
+            return Fields{COMPONENTS(VESK_CORE_FIELD_TRANSFORM)};                     \
         }                                                                             \
     }
 
