@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "abi/record_components.hpp"
+#include "base/component.hpp"
 #include "base/record_text.hpp"
 
 namespace vesk::abi {
@@ -21,7 +21,7 @@ AbiType AbiType::asNullable() const {
 }
 
 std::int32_t AbiType::hashCode() const {
-    return detail::recordHash(kind_, identity_, name_, arguments_, category_, nullable_);
+    return base::component::recordHash(kind_, identity_, name_, arguments_, category_, nullable_);
 }
 
 std::string AbiType::toString() const {

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "abi/record_components.hpp"
+#include "base/component.hpp"
 #include "base/record_text.hpp"
 
 namespace vesk::abi {
@@ -17,7 +17,7 @@ Contracts::TypeParameter::TypeParameter(std::string name, AbiType type, std::opt
       defaultType_(std::move(defaultType)) {}
 
 std::int32_t Contracts::TypeParameter::hashCode() const {
-    return detail::recordHash(name_, type_, upperBound_, defaultType_);
+    return base::component::recordHash(name_, type_, upperBound_, defaultType_);
 }
 
 std::string Contracts::TypeParameter::toString() const {
@@ -32,7 +32,7 @@ std::string Contracts::TypeParameter::toString() const {
 Contracts::Parameter::Parameter(std::string name, AbiType type, bool hasDefault)
     : name_(std::move(name)), type_(std::move(type)), hasDefault_(hasDefault) {}
 
-std::int32_t Contracts::Parameter::hashCode() const { return detail::recordHash(name_, type_, hasDefault_); }
+std::int32_t Contracts::Parameter::hashCode() const { return base::component::recordHash(name_, type_, hasDefault_); }
 
 std::string Contracts::Parameter::toString() const {
     return base::RecordText("Parameter")
@@ -52,7 +52,7 @@ Contracts::Symbol::Symbol(std::string name, SymbolKind kind, AbiType type, std::
       documentation_(std::move(documentation)) {}
 
 std::int32_t Contracts::Symbol::hashCode() const {
-    return detail::recordHash(name_, kind_, type_, typeParameters_, parameters_, documentation_);
+    return base::component::recordHash(name_, kind_, type_, typeParameters_, parameters_, documentation_);
 }
 
 std::string Contracts::Symbol::toString() const {
@@ -71,7 +71,7 @@ Contracts::MemberDefinition::MemberDefinition(Symbol symbol, IntrinsicId intrins
     : symbol_(std::move(symbol)), intrinsic_(intrinsic), writeIntrinsic_(writeIntrinsic) {}
 
 std::int32_t Contracts::MemberDefinition::hashCode() const {
-    return detail::recordHash(symbol_, intrinsic_, writeIntrinsic_);
+    return base::component::recordHash(symbol_, intrinsic_, writeIntrinsic_);
 }
 
 std::string Contracts::MemberDefinition::toString() const {
@@ -85,7 +85,7 @@ std::string Contracts::MemberDefinition::toString() const {
 Contracts::ConstructorCapability::ConstructorCapability(std::vector<Parameter> parameters, IntrinsicId intrinsic)
     : parameters_(std::move(parameters)), intrinsic_(intrinsic) {}
 
-std::int32_t Contracts::ConstructorCapability::hashCode() const { return detail::recordHash(parameters_, intrinsic_); }
+std::int32_t Contracts::ConstructorCapability::hashCode() const { return base::component::recordHash(parameters_, intrinsic_); }
 
 std::string Contracts::ConstructorCapability::toString() const {
     return base::RecordText("ConstructorCapability")
@@ -97,7 +97,7 @@ std::string Contracts::ConstructorCapability::toString() const {
 Contracts::IterableCapability::IterableCapability(AbiType elementType, IntrinsicId intrinsic)
     : elementType_(std::move(elementType)), intrinsic_(intrinsic) {}
 
-std::int32_t Contracts::IterableCapability::hashCode() const { return detail::recordHash(elementType_, intrinsic_); }
+std::int32_t Contracts::IterableCapability::hashCode() const { return base::component::recordHash(elementType_, intrinsic_); }
 
 std::string Contracts::IterableCapability::toString() const {
     return base::RecordText("IterableCapability")
@@ -115,7 +115,7 @@ Contracts::IndexCapability::IndexCapability(IndexKind kind, AbiType keyType, Abi
       writeIntrinsic_(writeIntrinsic) {}
 
 std::int32_t Contracts::IndexCapability::hashCode() const {
-    return detail::recordHash(kind_, keyType_, resultType_, readIntrinsic_, writeIntrinsic_);
+    return base::component::recordHash(kind_, keyType_, resultType_, readIntrinsic_, writeIntrinsic_);
 }
 
 std::string Contracts::IndexCapability::toString() const {
@@ -146,7 +146,7 @@ Contracts::TypeDefinition::TypeDefinition(Symbol symbol, RuntimeShape runtimeSha
       hidden_(hidden) {}
 
 std::int32_t Contracts::TypeDefinition::hashCode() const {
-    return detail::recordHash(symbol_, runtimeShape_, constructor_, collectionLiteral_, defaultCollectionLiteral_,
+    return base::component::recordHash(symbol_, runtimeShape_, constructor_, collectionLiteral_, defaultCollectionLiteral_,
                               iterable_, index_, members_, typeMembers_, hidden_);
 }
 
