@@ -1,12 +1,12 @@
 // Guest value hot paths against their standard-library baselines. Each pair
 // runs in the same process so the ratio is measured in one run:
 //   build-values/bench/truffle/truffle_values_benchmark --benchmark_min_time=0.5
+#include <benchmark/benchmark.h>
+
 #include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
-
-#include <benchmark/benchmark.h>
 
 #include "truffle/values/containers.hpp"
 #include "truffle/values/runtime_type.hpp"
@@ -20,8 +20,7 @@ using namespace vesk::truffle::RuntimeValues;
 constexpr std::int64_t elementCount = 100000;
 
 RuntimeType builtinType(const char* id) {
-    return RuntimeTypes::builtin(id, {}, vesk::core::CoreValueCategory::VALUE,
-                                 vesk::core::CoreNullability::NON_NULL);
+    return RuntimeTypes::builtin(id, {}, vesk::core::CoreValueCategory::VALUE, vesk::core::CoreNullability::NON_NULL);
 }
 
 std::u16string keyText(std::int64_t index) {

@@ -1,8 +1,8 @@
+#include <gtest/gtest.h>
+
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "base/failure.hpp"
 #include "truffle/state/concurrent_modification_error.hpp"
@@ -40,8 +40,8 @@ Value integers123() { return list({integer(1), integer(2), integer(3)}); }
 enum class Setting { NoTransaction, IteratorAfterFirstWrite, IteratorBeforeFirstWrite };
 
 TEST(StatefulListTest, NextNextRemoveRemovesTheSecondElement) {
-    for (Setting setting : {Setting::NoTransaction, Setting::IteratorAfterFirstWrite,
-                            Setting::IteratorBeforeFirstWrite}) {
+    for (Setting setting :
+         {Setting::NoTransaction, Setting::IteratorAfterFirstWrite, Setting::IteratorBeforeFirstWrite}) {
         SCOPED_TRACE(static_cast<int>(setting));
         Value value = integers123();
         auto& list = value.as<ListValue>().list();

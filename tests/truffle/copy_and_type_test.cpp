@@ -1,12 +1,14 @@
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "base/failure.hpp"
+#include "truffle/state/concurrent_modification_error.hpp"
 #include "truffle/state/runtime_state_transaction.hpp"
 #include "truffle/values/code_point_value.hpp"
+#include "truffle/values/container_iterators.hpp"
 #include "truffle/values/host_values.hpp"
 #include "truffle/values/range_value.hpp"
 #include "value_builders.hpp"
@@ -75,11 +77,15 @@ TEST(CopyTest, MapsAndSetsKeepTheirOrder) {
 
 TEST(CopyTest, SharedKindsComeBackAsTheSameSlot) {
     auto host = std::make_shared<Token>();
-    auto iterator = RuntimeValues::NativeIteratorValue::make(
-        RuntimeValues::RuntimeTypes::integerType(),
-        range(0, 1, 1).as<RuntimeValues::RangeValue>().iterator());
-    const std::vector<Value> shared = {Value(), Value::null(), integer(1), text("s"), range(0, 3, 1),
-                                       Value(iterator), RuntimeValues::CodePointValue::of(66)};
+    auto iterator = RuntimeValues::NativeIteratorValue::make(RuntimeValues::RuntimeTypes::integerType(),
+                                                             range(0, 1, 1).as<RuntimeValues::RangeValue>().iterator());
+    const std::vector<Value> shared = {Value(),
+                                       Value::null(),
+                                       integer(1),
+                                       text("s"),
+                                       range(0, 3, 1),
+                                       Value(iterator),
+                                       RuntimeValues::CodePointValue::of(66)};
     for (const Value& value : shared) {
         EXPECT_TRUE(copy(value).sameReference(value));
     }
@@ -108,7 +114,7 @@ TEST(CopyTest, PlainListThatLaterHoldsHeapValues) {
     elements.add(text("appended"));
     Value copied = copy(source);
     EXPECT_TRUE(equal(copied, source));
-    EXPECT_TRUE(copied.as<ListValue>().list().get(0).sameReference(elements.get(0)));  // strings are shared
+    EXPECT_TRUE(copied.as<ListValue>().list().get(0).sameReference(elements.get(0)));   // strings are shared
     EXPECT_FALSE(copied.as<ListValue>().list().get(1).sameReference(elements.get(1)));  // lists are copied
     source = Value();
     EXPECT_EQ(copied.as<ListValue>().list().get(0).as<RuntimeValues::StringValue>().text(), u"set");
@@ -177,8 +183,7 @@ TEST(RuntimeTypeTest, TypesAreInternedAndBuiltinIdsKnown) {
 TEST(SizeTest, SizesAndRefusals) {
     const std::u16string astral = u"a\U0001F600";
     EXPECT_EQ(RuntimeValues::size(RuntimeValues::string(astral)), 3);
-    EXPECT_EQ(RuntimeValues::size(RuntimeValues::BuilderValue::make(containerType("std.core.StringBuilder"),
-                                                                    astral)),
+    EXPECT_EQ(RuntimeValues::size(RuntimeValues::BuilderValue::make(containerType("std.core.StringBuilder"), astral)),
               3);
     EXPECT_EQ(RuntimeValues::size(range(0, 10, 3)), 4);
     EXPECT_EQ(RuntimeValues::size(map({})), 0);
@@ -251,16 +256,90 @@ TEST(RangeTest, SizesAndIteration) {
 }
 
 TEST(NativeIteratorTest, InactiveOnceExhausted) {
-    auto iterator = RuntimeValues::NativeIteratorValue::make(
-        RuntimeValues::RuntimeTypes::integerType(), range(0, 0, 1).as<RuntimeValues::RangeValue>().iterator());
+    auto iterator = RuntimeValues::NativeIteratorValue::make(RuntimeValues::RuntimeTypes::integerType(),
+                                                             range(0, 0, 1).as<RuntimeValues::RangeValue>().iterator());
     EXPECT_TRUE(iterator->active());
     EXPECT_FALSE(iterator->hasNext());
     EXPECT_FALSE(iterator->active());
     const Value value(iterator);
     EXPECT_TRUE(equal(value, value));
     EXPECT_FALSE(equal(value, Value(RuntimeValues::NativeIteratorValue::make(
-                                      RuntimeValues::RuntimeTypes::integerType(),
-                                      range(0, 0, 1).as<RuntimeValues::RangeValue>().iterator()))));
+                                  RuntimeValues::RuntimeTypes::integerType(),
+                                  range(0, 0, 1).as<RuntimeValues::RangeValue>().iterator()))));
+}
+
+}  // namespace
+}  // namespace vesk::truffle::testing
+
+namespace vesk::truffle::testing {
+namespace {
+
+core::CoreTypePtr typeOf(const char* id, std::vector<core::CoreTypePtr> arguments) {
+    return RuntimeValues::RuntimeTypes::builtin(id, std::move(arguments), core::CoreValueCategory::VALUE,
+                                                core::CoreNullability::NON_NULL)
+        .shared();
+}
+
+std::vector<Value> drainNative(RuntimeValues::NativeIteratorValue& iterator) {
+    std::vector<Value> values;
+    while (iterator.hasNext()) {
+        values.push_back(iterator.next());
+    }
+    return values;
+}
+
+TEST(NativeIteratorTest, OverContainersInTheirOrder) {
+    const core::CoreTypePtr integerType = RuntimeValues::RuntimeTypes::integerType().shared();
+    const core::CoreTypePtr stringType = RuntimeValues::RuntimeTypes::stringType().shared();
+
+    const Value elements =
+        RuntimeValues::ListValue::make(RuntimeValues::RuntimeType::of(typeOf("std.core.List", {integerType})),
+                                       RuntimeValues::ValueArray{integer(1), integer(2)});
+    auto overList = RuntimeValues::nativeIteratorOf(elements);
+    EXPECT_TRUE(overList->type() ==
+                RuntimeValues::RuntimeTypes::nativeIteratorOf(RuntimeValues::RuntimeTypes::integerType()));
+    EXPECT_TRUE(equal(list(drainNative(*overList)), list({integer(1), integer(2)})));
+
+    auto stackValue =
+        RuntimeValues::StackValue::make(RuntimeValues::RuntimeType::of(typeOf("std.core.Stack", {integerType})));
+    stackValue->deque().push(integer(1));
+    stackValue->deque().push(integer(2));
+    auto overStack = RuntimeValues::nativeIteratorOf(Value(stackValue));
+    EXPECT_TRUE(equal(list(drainNative(*overStack)), list({integer(2), integer(1)})));  // top first
+
+    auto mapValue = RuntimeValues::MapValue::make(
+        RuntimeValues::RuntimeType::of(typeOf("std.core.Map", {stringType, integerType})));
+    RuntimeValues::mapPut(*mapValue, text("b"), integer(2));
+    RuntimeValues::mapPut(*mapValue, text("a"), integer(1));
+    auto overMap = RuntimeValues::nativeIteratorOf(Value(mapValue));
+    const RuntimeValues::RuntimeType pairType =
+        RuntimeValues::RuntimeType::of(typeOf("std.core.Pair", {stringType, integerType}));
+    EXPECT_TRUE(overMap->type() == RuntimeValues::RuntimeTypes::nativeIteratorOf(pairType));
+    const std::vector<Value> pairs = drainNative(*overMap);
+    ASSERT_EQ(pairs.size(), 2u);
+    EXPECT_TRUE(equal(pairs[0], RuntimeValues::PairValue::make(pairType, text("b"), integer(2))));
+    EXPECT_TRUE(RuntimeValues::runtimeType(pairs[1]) == pairType);
+
+    auto overRange = RuntimeValues::nativeIteratorOf(range(0, 6, 3));
+    EXPECT_TRUE(equal(list(drainNative(*overRange)), list({integer(0), integer(3)})));
+
+    EXPECT_THROW(static_cast<void>(RuntimeValues::nativeIteratorOf(text("abc"))), base::StateError);
+    EXPECT_THROW(static_cast<void>(RuntimeValues::nativeIteratorOf(list({}))), base::StateError);  // no type argument
+}
+
+TEST(NativeIteratorTest, ChangeDuringIterationFailsAndTheContainerStaysAlive) {
+    const core::CoreTypePtr integerType = RuntimeValues::RuntimeTypes::integerType().shared();
+    Value elements =
+        RuntimeValues::ListValue::make(RuntimeValues::RuntimeType::of(typeOf("std.core.List", {integerType})),
+                                       RuntimeValues::ValueArray{integer(1), integer(2)});
+    auto iterator = RuntimeValues::nativeIteratorOf(elements);
+    EXPECT_EQ(iterator->next().asInteger(), 1);
+    elements.as<RuntimeValues::ListValue>().list().add(integer(3));
+    EXPECT_THROW(static_cast<void>(iterator->next()), ConcurrentModificationError);
+
+    auto survivor = RuntimeValues::nativeIteratorOf(elements);
+    elements = Value();
+    EXPECT_EQ(survivor->next().asInteger(), 1);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <limits>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "base/failure.hpp"
 #include "truffle/values/code_point_value.hpp"
@@ -53,8 +53,7 @@ std::vector<EqualityCase> equalityMatrix() {
          map({{text("b"), integer(2)}, {text("a"), integer(1)}}), true},
         {"maps differ in a value", map({{text("a"), integer(1)}}), map({{text("a"), integer(2)}}), false},
         {"maps differ in a key", map({{text("a"), integer(1)}}), map({{text("b"), integer(1)}}), false},
-        {"maps keyed by lists", map({{list({integer(1)}), integer(1)}}), map({{list({integer(1)}), integer(1)}}),
-         true},
+        {"maps keyed by lists", map({{list({integer(1)}), integer(1)}}), map({{list({integer(1)}), integer(1)}}), true},
         {"sets ignore insertion order", set({integer(1), integer(2)}), set({integer(2), integer(1)}), true},
         {"sets differ", set({integer(1)}), set({integer(2)}), false},
         {"stacks pushed alike", stack({integer(1), integer(2)}), stack({integer(1), integer(2)}), true},

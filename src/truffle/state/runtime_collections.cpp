@@ -10,7 +10,6 @@ namespace vesk::truffle::RuntimeCollections {
 
 namespace {
 
-
 [[noreturn]] void noSuchElement() { throw base::NotFoundError(); }
 
 bool equalKeys(const Value& left, const Value& right) { return RuntimeValues::equal(left, right); }
@@ -46,9 +45,7 @@ void throwOutOfBounds(std::size_t index, std::size_t length) {
 
 // ---- list
 
-StatefulList::Iterator StatefulList::iterator() {
-    return Iterator(*this, storage_.owner(), storage_.viewHolder());
-}
+StatefulList::Iterator StatefulList::iterator() { return Iterator(*this, storage_.owner(), storage_.viewHolder()); }
 
 void StatefulList::add(Value element) {
     ValueList& list = storage_.write();
@@ -245,9 +242,7 @@ const Value* StatefulMap::get(const Value& key) const {
     return position == ValueMap::absent ? nullptr : &table.at(static_cast<std::size_t>(position)).value;
 }
 
-StatefulMap::Iterator StatefulMap::iterator() {
-    return Iterator(*this, storage_.owner(), storage_.viewHolder());
-}
+StatefulMap::Iterator StatefulMap::iterator() { return Iterator(*this, storage_.owner(), storage_.viewHolder()); }
 
 Value StatefulMap::put(Value key, Value value) {
     const std::int32_t keyHash = RuntimeValues::hash(key);
@@ -333,9 +328,7 @@ bool StatefulSet::contains(const Value& element) const {
     return storage_.view().find(element, RuntimeValues::hash(element), equalKeys) != ValueSet::absent;
 }
 
-StatefulSet::Iterator StatefulSet::iterator() {
-    return Iterator(*this, storage_.owner(), storage_.viewHolder());
-}
+StatefulSet::Iterator StatefulSet::iterator() { return Iterator(*this, storage_.owner(), storage_.viewHolder()); }
 
 bool StatefulSet::add(Value element) {
     const std::int32_t elementHash = RuntimeValues::hash(element);
@@ -380,8 +373,7 @@ void StatefulSet::Iterator::remove() {
         checkForComodification();
         written.erase(lastPosition_);
         expectedModCount_ = modCountOf(written);
-    } else if (const std::ptrdiff_t position =
-                   written.find(lastElement_, RuntimeValues::hash(lastElement_), equalKeys);
+    } else if (const std::ptrdiff_t position = written.find(lastElement_, RuntimeValues::hash(lastElement_), equalKeys);
                position != ValueSet::absent) {
         written.erase(static_cast<std::size_t>(position));
     }

@@ -208,8 +208,7 @@ class StatefulMap;
 // every getValue.
 class MapEntry {
 public:
-    MapEntry(const HeapObject& owner, StatefulMap& map, Value key)
-        : owner_(&owner), map_(&map), key_(std::move(key)) {}
+    MapEntry(const HeapObject& owner, StatefulMap& map, Value key) : owner_(&owner), map_(&map), key_(std::move(key)) {}
 
     [[nodiscard]] const Value& getKey() const noexcept { return key_; }
     // The current value; the empty reference once the key is gone.

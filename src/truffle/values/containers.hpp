@@ -157,7 +157,8 @@ public:
 
 private:
     PairValue(RuntimeType type, Value first, Value second)
-        : ContainerValue(staticKind, type), storage_(*this, PairFunctions::Slots{std::move(first), std::move(second)}) {}
+        : ContainerValue(staticKind, type),
+          storage_(*this, PairFunctions::Slots{std::move(first), std::move(second)}) {}
 
     RuntimeCollections::Storage<PairFunctions::Slots, PairFunctions> storage_;
 };

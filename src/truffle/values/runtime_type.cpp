@@ -65,8 +65,9 @@ namespace RuntimeTypes {
 
 RuntimeType builtin(const char* id, std::vector<core::CoreTypePtr> arguments, core::CoreValueCategory category,
                     core::CoreNullability nullability) {
-    return RuntimeType::of(core::CoreType::Declared::make(core::CoreTypeConstructor::Builtin::make(core::BuiltinTypeId(id)),
-                                                          std::move(arguments), category, nullability));
+    return RuntimeType::of(
+        core::CoreType::Declared::make(core::CoreTypeConstructor::Builtin::make(core::BuiltinTypeId(id)),
+                                       std::move(arguments), category, nullability));
 }
 
 RuntimeType booleanType() {

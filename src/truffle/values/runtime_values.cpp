@@ -165,7 +165,6 @@ private:
         return true;
     }
 
-
     void push(const Value* left, const Value* right, std::size_t count) {
         if (count != 0) {
             frames_.push_back(Frame{left, right, count});
@@ -341,8 +340,7 @@ bool NestedEqual::operator()(const Value& left, const Value& right) const {
             return base::stringHash(std::u16string_view(heapAs<BuilderValue>(value).value()));
         case ValueKind::Range: {
             const auto& range = heapAs<RangeValue>(value);
-            return base::hashCombine(base::hashCombine(base::hashCombine(1, range.start()), range.end()),
-                                     range.step());
+            return base::hashCombine(base::hashCombine(base::hashCombine(1, range.start()), range.end()), range.step());
         }
         case ValueKind::NativeIterator:
             return identityHash(value.heap());
@@ -402,7 +400,7 @@ public:
 
 private:
     struct Frame {
-        const Value* elements = nullptr;        // ordered over an array
+        const Value* elements = nullptr;           // ordered over an array
         const std::deque<Value>* deque = nullptr;  // ordered over a deque
         const ValueMap* map = nullptr;             // map: sum over entries
         std::size_t index = 0;
@@ -419,7 +417,8 @@ private:
                         heapAs<ListBackedValue>(container).list().elements());
                 break;
             case Shape::DequeBacked:
-                ordered(frame, dequeSeedOf(container.kind()), heapAs<DequeBackedContainer>(container).deque().elements());
+                ordered(frame, dequeSeedOf(container.kind()),
+                        heapAs<DequeBackedContainer>(container).deque().elements());
                 break;
             case Shape::Pair: {
                 // 31 hash(first) + hash(second): ordered from seed 0.
@@ -555,8 +554,15 @@ private:
     };
 
     void open(const Value& source) {
-        Frame& frame = frames_.emplace_back(Frame{source.kind(), shapeOf(source.kind()),
-                                                  heapAs<ContainerValue>(source).type(), 0, false, nullptr, {}, {}, {}});
+        Frame& frame = frames_.emplace_back(Frame{source.kind(),
+                                                  shapeOf(source.kind()),
+                                                  heapAs<ContainerValue>(source).type(),
+                                                  0,
+                                                  false,
+                                                  nullptr,
+                                                  {},
+                                                  {},
+                                                  {}});
         switch (frame.shape) {
             case Shape::Sequence:
                 frame.elements = heapAs<ListBackedValue>(source).list().elements();

@@ -1,6 +1,5 @@
 #include "truffle/values/value.hpp"
 
-
 namespace vesk::truffle::RuntimeValues {
 
 namespace {

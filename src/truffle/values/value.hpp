@@ -91,8 +91,8 @@ public:
     Ref(const Ref& other) noexcept : Ref(other.object_) {}
     Ref(Ref&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
     template <typename U>
-        requires std::is_convertible_v<U*, T*>
-    Ref(Ref<U> other) noexcept : object_(other.detach()) {}
+    requires std::is_convertible_v<U*, T*> Ref(Ref<U> other)
+    noexcept : object_(other.detach()) {}
     ~Ref() {
         if (object_ != nullptr) {
             object_->release();

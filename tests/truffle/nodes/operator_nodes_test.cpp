@@ -87,7 +87,8 @@ TEST_P(OperatorTable, Evaluates) {
         return kit.literal(value);
     };
     const ExpressionPtr node = kit.binary(c.op, operand(c.left), operand(c.right));
-    Frame frame(CallArguments{state.get(), {}, nullptr}, nullptr, 0);
+    const CallArguments arguments{state.get(), {}, nullptr};
+    Frame frame(arguments, nullptr, 0);
     std::string actual;
     try {
         actual = describe(node->execute(frame));
@@ -182,7 +183,8 @@ TEST(OperatorNodes, ShortCircuitsSkipTheRightOperand) {
         arguments.push_back(kit.integer(1));
         return kit.intrinsic(recorder, nullptr, std::move(arguments));
     };
-    Frame frame(CallArguments{state.get(), {}, nullptr}, nullptr, 0);
+    const CallArguments arguments{state.get(), {}, nullptr};
+    Frame frame(arguments, nullptr, 0);
     EXPECT_FALSE(kit.binary(BinaryOperator::And, kit.boolean(false), probe())->execute(frame).asBoolean());
     EXPECT_TRUE(kit.binary(BinaryOperator::Or, kit.boolean(true), probe())->execute(frame).asBoolean());
     EXPECT_EQ(kit.binary(BinaryOperator::Coalesce, kit.integer(2), probe())->execute(frame).asInteger(), 2);
@@ -192,7 +194,8 @@ TEST(OperatorNodes, ShortCircuitsSkipTheRightOperand) {
 TEST(OperatorNodes, WrongOperandKindsAreInternalFailures) {
     RunState state;
     TreeKit kit;
-    Frame frame(CallArguments{state.get(), {}, nullptr}, nullptr, 0);
+    const CallArguments arguments{state.get(), {}, nullptr};
+    Frame frame(arguments, nullptr, 0);
     EXPECT_THROW(static_cast<void>(kit.binary(BinaryOperator::Add, kit.integer(1), kit.longValue(1))->execute(frame)),
                  base::StateError);
     EXPECT_THROW(static_cast<void>(kit.binary(BinaryOperator::Less, kit.text("a"), kit.text("b"))->execute(frame)),
@@ -204,7 +207,8 @@ TEST(OperatorNodes, WrongOperandKindsAreInternalFailures) {
 TEST(OperatorNodes, NonNullPassesValuesAndFailsOnNull) {
     RunState state;
     TreeKit kit;
-    Frame frame(CallArguments{state.get(), {}, nullptr}, nullptr, 0);
+    const CallArguments arguments{state.get(), {}, nullptr};
+    Frame frame(arguments, nullptr, 0);
     using ExpressionNodes::UnaryOperator;
     EXPECT_EQ(kit.unary(UnaryOperator::NonNull, kit.integer(3))->execute(frame).asInteger(), 3);
     try {

@@ -1,0 +1,33 @@
+-- The algorithms of interpreter_bench.cpp in Lua 5.4: the best of five runs
+-- of each, in milliseconds, one "name ms" line per benchmark.
+local function fib(n)
+  if n < 2 then return n end
+  return fib(n - 1) + fib(n - 2)
+end
+
+local xs = {}
+for k = 0, 999999 do xs[k + 1] = k % 1000 end
+
+local function sum(list)
+  local s = 0
+  local i = 0
+  local n = #list
+  while i < n do
+    s = s + list[i + 1]
+    i = i + 1
+  end
+  return s
+end
+
+local function best(run)
+  local fastest = math.huge
+  for _ = 1, 5 do
+    local start = os.clock()
+    run()
+    fastest = math.min(fastest, (os.clock() - start) * 1000)
+  end
+  return fastest
+end
+
+print(string.format("fib30 %.2f", best(function() return fib(30) end)))
+print(string.format("listSum %.2f", best(function() return sum(xs) end)))
