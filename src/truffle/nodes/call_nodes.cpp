@@ -39,12 +39,28 @@ CallArgumentNodes::CallArgumentNodes(std::vector<ExpressionPtr> arguments, std::
         }
         seen[static_cast<std::size_t>(index)] = true;
     }
+    // Each argument is copied out as soon as it is read, so locals may be read in place.
+    operands_.reserve(arguments_.size());
+    for (const ExpressionPtr& argument : arguments_) {
+        operands_.emplace_back(*argument);
+    }
 }
 
 void CallArgumentNodes::evaluate(Frame& frame, Value* out) const {
-    for (std::size_t i = 0; i < arguments_.size(); ++i) {
-        out[parameterIndices_[i]] = copyValue(arguments_[i]->execute(frame));
+    Value scratch;
+    for (std::size_t i = 0; i < operands_.size(); ++i) {
+        // `out` holds fresh, empty values: construct each in place.
+        new (&out[parameterIndices_[i]]) Value(copyValue(operands_[i].evaluate(frame, scratch)));
     }
+}
+
+bool CallArgumentNodes::mayWriteLocals() const {
+    for (const ExpressionPtr& argument : arguments_) {
+        if (truffle::mayWriteLocals(*argument)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 FunctionCall::FunctionCall(NodePosition position, CallTargetHandlePtr call, CallArgumentNodes arguments,
@@ -72,13 +88,15 @@ MethodCall::MethodCall(NodePosition position, bool nullSafe, CallTargetHandlePtr
       receiver_(adopt(base::requirePresent(std::move(receiver), "receiver"))),
       arguments_(VESK_ADOPT_ARGUMENTS(arguments)),
       typeArguments_(adoptAll(std::move(typeArguments))),
-      receiverTypeArguments_(adoptAll(std::move(receiverTypeArguments))) {}
+      receiverTypeArguments_(adoptAll(std::move(receiverTypeArguments))),
+      receiverOperand_(*receiver_, !arguments_.mayWriteLocals()) {}
 
 Value MethodCall::execute(Frame& frame) const {
     static_cast<void>(nullSafe_);  // carried, not consulted
     const std::size_t count = arguments_.size();
     const ValueStack::Allocation values(1 + count + receiverTypeArguments_.size() + typeArguments_.size());
-    values.data()[0] = receiver_->execute(frame);
+    Value scratch;
+    values.data()[0] = receiverOperand_.evaluate(frame, scratch);
     arguments_.evaluate(frame, values.data() + 1);
     execution::ExecutionState& state = frame.state();
     evaluateInto(receiverTypeArguments_, frame, values.data() + 1 + count);
@@ -130,11 +148,16 @@ Intrinsic::Intrinsic(NodePosition position, bool nullSafe, IntrinsicOperationPtr
       operation_(base::requirePresent(std::move(operation), "operation")),
       receiver_(adopt(std::move(receiver))),
       arguments_(VESK_ADOPT_ARGUMENTS(arguments)),
-      type_(adopt(std::move(type))) {}
+      type_(adopt(std::move(type))),
+      receiverOperand_(receiver_ != nullptr ? std::optional<Operand>(std::in_place, *receiver_,
+                                                                      !arguments_.mayWriteLocals() &&
+                                                                          (type_ == nullptr || !mayWriteLocals(*type_)))
+                                            : std::nullopt) {}
 
 Value Intrinsic::execute(Frame& frame) const {
     static_cast<void>(nullSafe_);  // carried, not consulted
-    const Value receiver = receiver_ != nullptr ? receiver_->execute(frame) : Value();
+    Value scratch;
+    const Value& receiver = receiverOperand_.has_value() ? receiverOperand_->evaluate(frame, scratch) : scratch;
     const ValueStack::Allocation values(arguments_.size());
     arguments_.evaluate(frame, values.data());
     const Value type = type_ != nullptr ? type_->execute(frame) : Value();

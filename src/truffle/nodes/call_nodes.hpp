@@ -1,10 +1,12 @@
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "truffle/nodes/call_target.hpp"
 #include "truffle/nodes/intrinsics.hpp"
 #include "truffle/nodes/node.hpp"
+#include "truffle/nodes/operand.hpp"
 
 namespace vesk::truffle::ExpressionNodes {
 
@@ -21,7 +23,7 @@ public:
     [[nodiscard]] const std::vector<ExpressionPtr>& nodes() const noexcept { return arguments_; }
     [[nodiscard]] const std::vector<std::int32_t>& parameterIndices() const noexcept { return parameterIndices_; }
 
-    // ExpressionNodes.evaluateArguments into `out` (room for size() values).
+    // ExpressionNodes.evaluateArguments into `out`: size() empty values.
     void evaluate(Frame& frame, RuntimeValues::Value* out) const;
 
     // For the owning node's constructor: `adoptAll` registers the argument
@@ -32,9 +34,13 @@ public:
         return std::move(*this);
     }
 
+    // True when an argument may write a local (see mayWriteLocals).
+    [[nodiscard]] bool mayWriteLocals() const;
+
 private:
     std::vector<ExpressionPtr> arguments_;
     std::vector<std::int32_t> parameterIndices_;
+    std::vector<Operand> operands_;
 };
 
 // A call of one fixed function: [state, arguments by position, type arguments].
@@ -64,6 +70,7 @@ private:
     const CallTargetHandlePtr call_;
     const ExpressionPtr receiver_;
     const CallArgumentNodes arguments_;
+    const Operand receiverOperand_;
     const std::vector<ExpressionPtr> typeArguments_;
     const std::vector<ExpressionPtr> receiverTypeArguments_;
 };
@@ -110,6 +117,7 @@ private:
     const ExpressionPtr receiver_;
     const CallArgumentNodes arguments_;
     const ExpressionPtr type_;
+    const std::optional<Operand> receiverOperand_;
 };
 
 }  // namespace vesk::truffle::ExpressionNodes

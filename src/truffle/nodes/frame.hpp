@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 #include <span>
 #include <string>
 
@@ -41,6 +42,8 @@ class Frame {
 public:
     Frame(const CallArguments& arguments, RuntimeValues::Value* slots, std::size_t slotCount) noexcept
         : arguments_(arguments), slots_(slots), slotCount_(slotCount) {}
+    // The frame refers to the argument array, which must outlive it.
+    Frame(CallArguments&&, RuntimeValues::Value*, std::size_t) = delete;
     Frame(const Frame&) = delete;
     Frame& operator=(const Frame&) = delete;
 
@@ -56,11 +59,17 @@ public:
     [[nodiscard]] RuntimeValues::Value& slot(std::int32_t index) const noexcept { return slots_[index]; }
     [[nodiscard]] std::size_t slotCount() const noexcept { return slotCount_; }
     [[nodiscard]] RuntimeValues::Value& pending() noexcept { return pending_; }
+    // Makes `make()` the pending result, constructed in place.
+    template <typename Make>
+    void setPending(Make&& make) {
+        pending_ = RuntimeValues::Value();
+        new (&pending_) RuntimeValues::Value(make());
+    }
 
     [[noreturn]] static void stateAbsent();
 
 private:
-    CallArguments arguments_;
+    const CallArguments& arguments_;  // outlives the frame: the call target's parameter
     RuntimeValues::Value* slots_;
     std::size_t slotCount_;
     RuntimeValues::Value pending_;
@@ -86,11 +95,25 @@ public:
         return value;
     }
     // Stores `value`; for a primitive kind it must be of that kind.
-    void write(const Frame& frame, RuntimeValues::Value value) const {
+    void write(const Frame& frame, RuntimeValues::Value&& value) const {
         if (kind_ != SlotKind::Object && value.kind() != valueKind_) {
             kindMismatch(value);
         }
         frame.slot(slot_) = std::move(value);
+    }
+    void write(const Frame& frame, const RuntimeValues::Value& value) const {
+        if (kind_ != SlotKind::Object && value.kind() != valueKind_) {
+            kindMismatch(value);
+        }
+        frame.slot(slot_) = value;
+    }
+    // Stores `value` into a slot that holds no value yet (a fresh frame's),
+    // constructing it in place.
+    void initialize(const Frame& frame, const RuntimeValues::Value& value) const {
+        if (kind_ != SlotKind::Object && value.kind() != valueKind_) {
+            kindMismatch(value);
+        }
+        new (&frame.slot(slot_)) RuntimeValues::Value(value);
     }
     // Makes the slot empty again (no value).
     void clear(const Frame& frame) const noexcept { frame.slot(slot_) = RuntimeValues::Value(); }

@@ -1,5 +1,7 @@
 #include "truffle/nodes/function_root.hpp"
 
+#include <algorithm>
+
 #include "base/failure.hpp"
 #include "truffle/nodes/control_flow.hpp"
 #include "truffle/nodes/runtime_value_execution.hpp"
@@ -22,14 +24,19 @@ FunctionRootNode::FunctionRootNode(std::string name, std::string packageName, st
       constructor_(std::move(constructor)),
       body_(adopt(base::requirePresent(std::move(body), "body"))),
       frameSize_(frameSize) {
+    std::vector<bool> bound(static_cast<std::size_t>(std::max(frameSize_, 0)), false);
     for (const FrameBinding& binding : parameters_) {
         if (binding.slot() >= frameSize_) {
             throw base::ArgumentError("parameter binding is outside the frame");
         }
+        if (bound[static_cast<std::size_t>(binding.slot())]) {
+            throw base::ArgumentError("parameter bindings share a frame slot");
+        }
+        bound[static_cast<std::size_t>(binding.slot())] = true;
     }
 }
 
-void FunctionRootNode::bindArguments(const Frame& frame) const {
+inline void FunctionRootNode::bindArguments(const Frame& frame) const {
     if (constructor_.has_value()) {
         ConstructionArguments::from(frame).bind(frame, parameters_, *constructor_);
         return;
@@ -38,8 +45,9 @@ void FunctionRootNode::bindArguments(const Frame& frame) const {
     if (values.size() < parameters_.size()) {
         internalFailure("argument array is shorter than the parameters of " + name_);
     }
+    // The slots are fresh and distinct (checked when the root was made).
     for (std::size_t i = 0; i < parameters_.size(); ++i) {
-        parameters_[i].write(frame, values[i]);
+        parameters_[i].initialize(frame, values[i]);
     }
 }
 

@@ -15,11 +15,12 @@ namespace vesk::truffle {
 // layout, binds the incoming arguments to frame slots, runs the body and
 // makes the call's result. Its node index is 0 (it stands for the whole
 // definition).
-class FunctionRootNode final : public PositionedNode, public CallTarget {
+class FunctionRootNode final : public CallTarget, public PositionedNode {
 public:
     // `frameSize` is the number of slots the body's bindings use; every
     // parameter binding must lie inside it ("parameter binding is outside the
-    // frame").
+    // frame") and have a slot of its own ("parameter bindings share a frame
+    // slot").
     FunctionRootNode(std::string name, std::string packageName, std::vector<FrameBinding> parameters,
                      std::optional<source::SourceSpan> sourceSection, core::DefinitionOccurrenceId occurrence,
                      std::optional<ConstructorParameters> constructor, StatementPtr body, std::int32_t frameSize);

@@ -89,12 +89,7 @@ std::string_view name(UnaryOperator op) noexcept {
     return "?";
 }
 
-bool requireBoolean(const Value& value) {
-    if (value.kind() != RuntimeValues::ValueKind::Boolean) {
-        internalFailure("boolean operand expected");
-    }
-    return value.asBoolean();
-}
+void booleanExpected() { internalFailure("boolean operand expected"); }
 
 Value add(const Value& left, const Value& right) { return arithmetic<ArithmeticOperator::Add>(left, right, nullptr); }
 Value subtract(const Value& left, const Value& right) {
@@ -120,20 +115,26 @@ template <BinaryOperator Op>
 Binary<Op>::Binary(NodePosition position, ExpressionPtr left, ExpressionPtr right)
     : ExpressionNode(std::move(position)),
       left_(adopt(base::requirePresent(std::move(left), "left"))),
-      right_(adopt(base::requirePresent(std::move(right), "right"))) {}
+      right_(adopt(base::requirePresent(std::move(right), "right"))),
+      leftOperand_(*left_, !mayWriteLocals(*right_)),
+      rightOperand_(*right_) {}
 
 template <BinaryOperator Op>
 Value Binary<Op>::execute(Frame& frame) const {
+    Value leftScratch;
+    Value rightScratch;
     if constexpr (Op == BinaryOperator::And) {
-        return Value::ofBoolean(requireBoolean(left_->execute(frame)) && requireBoolean(right_->execute(frame)));
+        return Value::ofBoolean(requireBoolean(leftOperand_.evaluate(frame, leftScratch)) &&
+                                requireBoolean(rightOperand_.evaluate(frame, rightScratch)));
     } else if constexpr (Op == BinaryOperator::Or) {
-        return Value::ofBoolean(requireBoolean(left_->execute(frame)) || requireBoolean(right_->execute(frame)));
+        return Value::ofBoolean(requireBoolean(leftOperand_.evaluate(frame, leftScratch)) ||
+                                requireBoolean(rightOperand_.evaluate(frame, rightScratch)));
     } else if constexpr (Op == BinaryOperator::Coalesce) {
-        Value left = left_->execute(frame);
-        return left.isNull() ? right_->execute(frame) : left;
+        const Value& left = leftOperand_.evaluate(frame, leftScratch);
+        return left.isNull() ? Value(rightOperand_.evaluate(frame, rightScratch)) : Value(left);
     } else {
-        const Value left = left_->execute(frame);
-        const Value right = right_->execute(frame);
+        const Value& left = leftOperand_.evaluate(frame, leftScratch);
+        const Value& right = rightOperand_.evaluate(frame, rightScratch);
         if constexpr (isArithmetic(Op)) {
             return arithmetic<arithmeticOf(Op)>(left, right, this);
         } else if constexpr (isComparison(Op)) {
@@ -151,11 +152,14 @@ Value Binary<Op>::execute(Frame& frame) const {
 
 template <UnaryOperator Op>
 Unary<Op>::Unary(NodePosition position, ExpressionPtr operand)
-    : ExpressionNode(std::move(position)), operand_(adopt(base::requirePresent(std::move(operand), "operand"))) {}
+    : ExpressionNode(std::move(position)),
+      operand_(adopt(base::requirePresent(std::move(operand), "operand"))),
+      operandAccess_(*operand_) {}
 
 template <UnaryOperator Op>
 Value Unary<Op>::execute(Frame& frame) const {
-    Value operand = operand_->execute(frame);
+    Value scratch;
+    const Value& operand = operandAccess_.evaluate(frame, scratch);
     if constexpr (Op == UnaryOperator::Not) {
         return Value::ofBoolean(!requireBoolean(operand));
     } else {

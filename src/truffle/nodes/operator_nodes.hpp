@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "truffle/nodes/node.hpp"
+#include "truffle/nodes/operand.hpp"
 
 // The operator nodes: the two-operand family (arithmetic, ordering,
 // equality, logic, null coalescing, string concatenation) and the one-operand
@@ -47,6 +48,8 @@ public:
 private:
     const ExpressionPtr left_;
     const ExpressionPtr right_;
+    const Operand leftOperand_;
+    const Operand rightOperand_;
 };
 
 template <UnaryOperator Op>
@@ -59,6 +62,7 @@ public:
 
 private:
     const ExpressionPtr operand_;
+    const Operand operandAccess_;
 };
 
 using Add = Binary<BinaryOperator::Add>;
@@ -84,7 +88,14 @@ using NonNull = Unary<UnaryOperator::NonNull>;
                                        ExpressionPtr right);
 [[nodiscard]] ExpressionPtr makeUnary(UnaryOperator op, NodePosition position, ExpressionPtr operand);
 
+[[noreturn]] void booleanExpected();
+
 // The boolean an operand must be; an internal failure for anything else.
-[[nodiscard]] bool requireBoolean(const RuntimeValues::Value& value);
+[[nodiscard]] inline bool requireBoolean(const RuntimeValues::Value& value) {
+    if (value.kind() != RuntimeValues::ValueKind::Boolean) {
+        booleanExpected();
+    }
+    return value.asBoolean();
+}
 
 }  // namespace vesk::truffle::ExpressionNodes

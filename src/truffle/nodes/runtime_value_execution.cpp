@@ -1,16 +1,7 @@
 #include "truffle/nodes/runtime_value_execution.hpp"
 
-namespace vesk::truffle::RuntimeValueExecution {
-namespace {
+namespace vesk::truffle::RuntimeValueExecution::detail {
 
-thread_local execution::ExecutionState* currentState = nullptr;
+constinit thread_local execution::ExecutionState* currentState = nullptr;
 
-}  // namespace
-
-execution::ExecutionState* current() noexcept { return currentState; }
-
-Scope::Scope(execution::ExecutionState& state) noexcept : previous_(currentState) { currentState = &state; }
-
-Scope::~Scope() { currentState = previous_; }
-
-}  // namespace vesk::truffle::RuntimeValueExecution
+}  // namespace vesk::truffle::RuntimeValueExecution::detail

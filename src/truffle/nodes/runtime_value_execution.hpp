@@ -10,17 +10,23 @@ class ExecutionState;
 // and restore what was current before, failures included.
 namespace vesk::truffle::RuntimeValueExecution {
 
+namespace detail {
+extern constinit thread_local execution::ExecutionState* currentState;
+}
+
 // The current state, or null.
-[[nodiscard]] execution::ExecutionState* current() noexcept;
+[[nodiscard]] inline execution::ExecutionState* current() noexcept { return detail::currentState; }
 
 class Scope {
 public:
     // RuntimeValueExecution.enter: makes `state` current.
-    explicit Scope(execution::ExecutionState& state) noexcept;
+    explicit Scope(execution::ExecutionState& state) noexcept : previous_(detail::currentState) {
+        detail::currentState = &state;
+    }
     Scope(const Scope&) = delete;
     Scope& operator=(const Scope&) = delete;
     // Restores the previous state (or clears the slot when there was none).
-    ~Scope();
+    ~Scope() { detail::currentState = previous_; }
 
     [[nodiscard]] execution::ExecutionState* previous() const noexcept { return previous_; }
 

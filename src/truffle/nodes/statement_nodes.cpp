@@ -37,11 +37,13 @@ If::If(NodePosition position, ExpressionPtr condition, StatementPtr thenBody, St
     : StatementNode(std::move(position)),
       condition_(adopt(base::requirePresent(std::move(condition), "condition"))),
       thenBody_(adopt(base::requirePresent(std::move(thenBody), "thenBody"))),
-      elseBody_(adopt(base::requirePresent(std::move(elseBody), "elseBody"))) {}
+      elseBody_(adopt(base::requirePresent(std::move(elseBody), "elseBody"))),
+      conditionOperand_(*condition_) {}
 
 Completion If::executeVoid(Frame& frame) const {
-    return ExpressionNodes::requireBoolean(condition_->execute(frame)) ? thenBody_->executeVoid(frame)
-                                                                       : elseBody_->executeVoid(frame);
+    Value scratch;
+    return ExpressionNodes::requireBoolean(conditionOperand_.evaluate(frame, scratch)) ? thenBody_->executeVoid(frame)
+                                                                                       : elseBody_->executeVoid(frame);
 }
 
 ConditionalRepeating::ConditionalRepeating(ExpressionPtr condition, StatementPtr body)
@@ -79,18 +81,28 @@ Completion ConditionalFor::executeVoid(Frame& frame) const {
 }
 
 Return::Return(NodePosition position, ExpressionPtr value)
-    : StatementNode(std::move(position)), value_(adopt(std::move(value))) {}
+    : StatementNode(std::move(position)),
+      value_(adopt(std::move(value))),
+      operand_(value_ != nullptr ? std::optional<Operand>(std::in_place, *value_) : std::nullopt) {}
 
 Completion Return::executeVoid(Frame& frame) const {
-    frame.pending() = value_ != nullptr ? copyValue(value_->execute(frame)) : Value();
+    if (operand_.has_value()) {
+        Value scratch;
+        frame.setPending([&] { return copyValue(operand_->evaluate(frame, scratch)); });
+    } else {
+        frame.pending() = Value();
+    }
     return Completion::Return;
 }
 
 Yield::Yield(NodePosition position, ExpressionPtr value)
-    : StatementNode(std::move(position)), value_(adopt(base::requirePresent(std::move(value), "value"))) {}
+    : StatementNode(std::move(position)),
+      value_(adopt(base::requirePresent(std::move(value), "value"))),
+      operand_(*value_) {}
 
 Completion Yield::executeVoid(Frame& frame) const {
-    frame.pending() = copyValue(value_->execute(frame));
+    Value scratch;
+    frame.setPending([&] { return copyValue(operand_.evaluate(frame, scratch)); });
     return Completion::Yield;
 }
 
@@ -175,10 +187,12 @@ Completion Try::executeVoid(Frame& frame) const {
 WriteLocal::WriteLocal(NodePosition position, FrameBinding binding, ExpressionPtr value)
     : StatementNode(std::move(position)),
       binding_(binding),
-      value_(adopt(base::requirePresent(std::move(value), "value"))) {}
+      value_(adopt(base::requirePresent(std::move(value), "value"))),
+      operand_(*value_) {}
 
 Completion WriteLocal::executeVoid(Frame& frame) const {
-    binding_.write(frame, copyValue(value_->execute(frame)));
+    Value scratch;
+    binding_.write(frame, copyValue(operand_.evaluate(frame, scratch)));
     return Completion::Normal;
 }
 

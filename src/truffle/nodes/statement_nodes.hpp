@@ -7,6 +7,7 @@
 #include "truffle/nodes/frame.hpp"
 #include "truffle/nodes/intrinsics.hpp"
 #include "truffle/nodes/node.hpp"
+#include "truffle/nodes/operand.hpp"
 
 namespace vesk::truffle::StatementNodes {
 
@@ -38,6 +39,7 @@ private:
     const ExpressionPtr condition_;
     const StatementPtr thenBody_;
     const StatementPtr elseBody_;
+    const Operand conditionOperand_;
 };
 
 // One pass of a condition loop: false when the condition fails or the body
@@ -79,6 +81,7 @@ public:
 
 private:
     const ExpressionPtr value_;
+    const std::optional<Operand> operand_;
 };
 
 class Yield final : public StatementNode {
@@ -88,6 +91,7 @@ public:
 
 private:
     const ExpressionPtr value_;
+    const Operand operand_;
 };
 
 // Raises a VeskThrownException carrying the guest object, not copied.
@@ -143,6 +147,7 @@ public:
 private:
     const FrameBinding binding_;
     const ExpressionPtr value_;
+    const Operand operand_;
 };
 
 // An indexed store through an intrinsic; the operation copies what it stores.

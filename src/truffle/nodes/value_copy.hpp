@@ -6,8 +6,11 @@ namespace vesk::truffle {
 
 // The copy made wherever a value is bound to a new place. Plain values are
 // their own copy, so only heap values reach the generic operation.
-[[nodiscard]] inline RuntimeValues::Value copyValue(RuntimeValues::Value value) {
+[[nodiscard]] inline RuntimeValues::Value copyValue(const RuntimeValues::Value& value) {
     return value.isHeap() ? RuntimeValues::copy(value) : value;
+}
+[[nodiscard]] inline RuntimeValues::Value copyValue(RuntimeValues::Value&& value) {
+    return value.isHeap() ? RuntimeValues::copy(value) : std::move(value);
 }
 
 }  // namespace vesk::truffle

@@ -4,8 +4,13 @@
 
 namespace vesk::truffle {
 
-ValueStack& ValueStack::current() noexcept {
+constinit thread_local ValueStack* ValueStack::currentStack = nullptr;
+
+ValueStack& ValueStack::makeCurrent() noexcept {
+    // Owned by the thread and freed when it ends; the fast path reads only
+    // the plain pointer.
     thread_local ValueStack stack;
+    currentStack = &stack;
     return stack;
 }
 

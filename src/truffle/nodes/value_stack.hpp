@@ -20,24 +20,25 @@ public:
     ValueStack(const ValueStack&) = delete;
     ValueStack& operator=(const ValueStack&) = delete;
 
-    [[nodiscard]] static ValueStack& current() noexcept;
+    // The calling thread's stack, made on first use.
+    [[nodiscard]] static ValueStack& current() noexcept {
+        ValueStack* stack = currentStack;
+        return stack != nullptr ? *stack : makeCurrent();
+    }
 
 private:
     static constexpr std::size_t chunkSize = std::size_t{1} << 15;
-
-    struct Mark {
-        std::size_t chunk;
-        RuntimeValues::Value* top;
-        RuntimeValues::Value* limit;
-    };
-
-    RuntimeValues::Value* push(std::size_t count, Mark& previous);
-    RuntimeValues::Value* pushSlow(std::size_t count);
 
     struct Chunk {
         std::unique_ptr<RuntimeValues::Value[]> values;
         std::size_t size;
     };
+
+    [[nodiscard]] static ValueStack& makeCurrent() noexcept;
+    // Moves to the next chunk that holds `count` values and takes them there.
+    RuntimeValues::Value* pushSlow(std::size_t count);
+
+    static constinit thread_local ValueStack* currentStack;
 
     std::vector<Chunk> chunks_;
     std::size_t chunk_ = 0;
@@ -50,7 +51,15 @@ private:
 class ValueStack::Allocation {
 public:
     explicit Allocation(std::size_t count) : Allocation(ValueStack::current(), count) {}
-    Allocation(ValueStack& stack, std::size_t count) : stack_(stack), data_(stack.push(count, previous_)), count_(count) {}
+    Allocation(ValueStack& stack, std::size_t count)
+        : stack_(stack), chunk_(stack.chunk_), top_(stack.top_), limit_(stack.limit_), count_(count) {
+        if (static_cast<std::size_t>(limit_ - top_) >= count && top_ != nullptr) {
+            data_ = top_;
+            stack.top_ = top_ + count;
+        } else {
+            data_ = stack.pushSlow(count);
+        }
+    }
     Allocation(const Allocation&) = delete;
     Allocation& operator=(const Allocation&) = delete;
     ~Allocation() {
@@ -59,9 +68,9 @@ public:
             data_[i].~Value();
             new (&data_[i]) RuntimeValues::Value();
         }
-        stack_.chunk_ = previous_.chunk;
-        stack_.top_ = previous_.top;
-        stack_.limit_ = previous_.limit;
+        stack_.chunk_ = chunk_;
+        stack_.top_ = top_;
+        stack_.limit_ = limit_;
     }
 
     [[nodiscard]] RuntimeValues::Value* data() const noexcept { return data_; }
@@ -69,19 +78,11 @@ public:
 
 private:
     ValueStack& stack_;
-    Mark previous_{};
+    const std::size_t chunk_;
+    RuntimeValues::Value* const top_;
+    RuntimeValues::Value* const limit_;
+    const std::size_t count_;
     RuntimeValues::Value* data_;
-    std::size_t count_;
 };
-
-inline RuntimeValues::Value* ValueStack::push(std::size_t count, Mark& previous) {
-    previous = Mark{chunk_, top_, limit_};
-    if (static_cast<std::size_t>(limit_ - top_) >= count && top_ != nullptr) {
-        RuntimeValues::Value* data = top_;
-        top_ += count;
-        return data;
-    }
-    return pushSlow(count);
-}
 
 }  // namespace vesk::truffle

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <new>
+
+#include "truffle/nodes/frame.hpp"
+#include "truffle/nodes/node.hpp"
+
+namespace vesk::truffle {
+
+// How a node reads one child expression. Chosen when the tree is built: a
+// child that reads a local or is a literal is read in place, without a
+// virtual call and without copying the value; any other child is evaluated
+// into the caller's scratch value.
+class Operand {
+public:
+    // `node` must outlive the operand. With `inPlace` false the child is
+    // always evaluated (for a child read before a sibling that may write
+    // locals).
+    explicit Operand(const ExpressionNode& node, bool inPlace = true);
+
+    // The child's value, valid until the next write of the frame slot or of
+    // `scratch`.
+    [[nodiscard]] const RuntimeValues::Value& evaluate(Frame& frame, RuntimeValues::Value& scratch) const {
+        switch (mode_) {
+            case Mode::Local:
+                return binding_.read(frame);
+            case Mode::Constant:
+                return *constant_;
+            case Mode::Computed:
+                break;
+        }
+        // Made in place: the callee's result is not moved through a temporary.
+        scratch.~Value();
+        new (&scratch) RuntimeValues::Value(node_->execute(frame));
+        return scratch;
+    }
+
+private:
+    enum class Mode : std::uint8_t { Computed, Local, Constant };
+
+    const ExpressionNode* node_;
+    Mode mode_ = Mode::Computed;
+    FrameBinding binding_{0, SlotKind::Object};
+    const RuntimeValues::Value* constant_ = nullptr;
+};
+
+// True when evaluating the subtree may write a slot of the current frame (it
+// holds a statement, a pattern or a let): a value read in place before it
+// runs would then change under the reader.
+[[nodiscard]] bool mayWriteLocals(const Node& node);
+
+}  // namespace vesk::truffle
