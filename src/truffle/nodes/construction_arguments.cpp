@@ -7,13 +7,6 @@ namespace vesk::truffle {
 
 using RuntimeValues::Value;
 
-ConstructorParameters::ConstructorParameters(std::int32_t count, std::set<std::int32_t> defaulted)
-    : count_(count), defaulted_(std::move(defaulted)) {
-    if (count < 0 || (!defaulted_.empty() && (*defaulted_.begin() < 0 || *defaulted_.rbegin() >= count))) {
-        throw base::ArgumentError("invalid constructor parameters");
-    }
-}
-
 ConstructionArguments ConstructionArguments::supplied(std::int32_t count, std::span<const std::int32_t> indexes,
                                                       std::span<const Value> values,
                                                       std::span<const Value> typeArguments) {
@@ -61,7 +54,7 @@ bool ConstructionArguments::isProvided(std::int32_t index) const {
 }
 
 void ConstructionArguments::bind(const Frame& frame, std::span<const FrameBinding> parameters,
-                                 const ConstructorParameters& declared) const {
+                                 const core::CoreConstructorParameters& declared) const {
     if (declared.count() != count() || parameters.size() != values_.size() + typeArguments_.size() + 1) {
         throw base::StateError("constructor argument binding does not match its declaration");
     }
@@ -70,7 +63,7 @@ void ConstructionArguments::bind(const Frame& frame, std::span<const FrameBindin
         const auto index = static_cast<std::size_t>(i);
         if (provided_[index]) {
             parameters[index + 1].write(frame, values_[index]);
-        } else if (!declared.isDefaulted(i)) {
+        } else if (!declared.defaulted().contains(i)) {
             throw base::ArgumentError("required constructor parameter is absent");
         }
     }

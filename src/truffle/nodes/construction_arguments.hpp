@@ -1,33 +1,14 @@
 #pragma once
 
 #include <cstdint>
-#include <set>
 #include <span>
 #include <vector>
 
+#include "core/definition.hpp"
 #include "truffle/nodes/frame.hpp"
 #include "truffle/nodes/node.hpp"
 
 namespace vesk::truffle {
-
-// A constructor's declared parameters as its function root binds them: the
-// parameter count and the indexes of the defaulted (optional) parameters.
-class ConstructorParameters {
-public:
-    // A negative count or a defaulted index outside 0..count-1 is refused
-    // ("invalid constructor parameters").
-    ConstructorParameters(std::int32_t count, std::set<std::int32_t> defaulted);
-
-    [[nodiscard]] std::int32_t count() const noexcept { return count_; }
-    [[nodiscard]] const std::set<std::int32_t>& defaulted() const noexcept { return defaulted_; }
-    [[nodiscard]] bool isDefaulted(std::int32_t index) const { return defaulted_.contains(index); }
-
-    [[nodiscard]] bool operator==(const ConstructorParameters& other) const = default;
-
-private:
-    std::int32_t count_;
-    std::set<std::int32_t> defaulted_;
-};
 
 // The values a constructor call supplies, laid out by parameter index, a flag
 // per parameter saying whether it was supplied, and the type arguments the
@@ -63,7 +44,7 @@ public:
     // declaration" when the record, the declaration and the bindings differ
     // in size.
     void bind(const Frame& frame, std::span<const FrameBinding> parameters,
-              const ConstructorParameters& declared) const;
+              const core::CoreConstructorParameters& declared) const;
 
 private:
     ConstructionArguments(std::vector<RuntimeValues::Value> values, std::vector<bool> provided,

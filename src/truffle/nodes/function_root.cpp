@@ -15,7 +15,7 @@ using RuntimeValues::Value;
 FunctionRootNode::FunctionRootNode(std::string name, std::string packageName, std::vector<FrameBinding> parameters,
                                    std::optional<source::SourceSpan> sourceSection,
                                    core::DefinitionOccurrenceId occurrence,
-                                   std::optional<ConstructorParameters> constructor, StatementPtr body,
+                                   std::optional<core::CoreConstructorParameters> constructor, StatementPtr body,
                                    std::int32_t frameSize)
     : PositionedNode(NodePosition(std::move(sourceSection), occurrence, 0)),
       name_(std::move(name)),

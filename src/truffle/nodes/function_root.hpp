@@ -23,12 +23,12 @@ public:
     // slot").
     FunctionRootNode(std::string name, std::string packageName, std::vector<FrameBinding> parameters,
                      std::optional<source::SourceSpan> sourceSection, core::DefinitionOccurrenceId occurrence,
-                     std::optional<ConstructorParameters> constructor, StatementPtr body, std::int32_t frameSize);
+                     std::optional<core::CoreConstructorParameters> constructor, StatementPtr body, std::int32_t frameSize);
 
     [[nodiscard]] const std::string& getName() const noexcept { return name_; }
     [[nodiscard]] const std::string& packageName() const noexcept { return packageName_; }
     [[nodiscard]] const std::vector<FrameBinding>& parameters() const noexcept { return parameters_; }
-    [[nodiscard]] const std::optional<ConstructorParameters>& constructor() const noexcept { return constructor_; }
+    [[nodiscard]] const std::optional<core::CoreConstructorParameters>& constructor() const noexcept { return constructor_; }
     [[nodiscard]] const StatementNode& body() const noexcept { return *body_; }
     [[nodiscard]] std::int32_t frameSize() const noexcept { return frameSize_; }
 
@@ -44,7 +44,7 @@ private:
     const std::string name_;
     const std::string packageName_;
     const std::vector<FrameBinding> parameters_;
-    const std::optional<ConstructorParameters> constructor_;
+    const std::optional<core::CoreConstructorParameters> constructor_;
     const StatementPtr body_;
     const std::int32_t frameSize_;
 };

@@ -30,7 +30,7 @@ Receiver receiverOf(const Closure& closure, std::span<const Value> arguments) {
 }
 
 // The declared parameters when the target is a constructor's root.
-const ConstructorParameters* constructorOf(const Closure& closure) {
+const core::CoreConstructorParameters* constructorOf(const Closure& closure) {
     if (!closure.sourceDeclaration().has_value()) {
         return nullptr;
     }
@@ -38,7 +38,7 @@ const ConstructorParameters* constructorOf(const Closure& closure) {
     return root != nullptr && root->constructor().has_value() ? &*root->constructor() : nullptr;
 }
 
-ConstructionArguments constructionOf(const Closure& closure, const ConstructorParameters& declared,
+ConstructionArguments constructionOf(const Closure& closure, const core::CoreConstructorParameters& declared,
                                      std::span<const Value> arguments) {
     std::vector<Value> typeArguments = closure.receiverTypeArguments();
     typeArguments.insert(typeArguments.end(), closure.reifiedArguments().begin(), closure.reifiedArguments().end());
@@ -79,7 +79,7 @@ CallArguments PreparedInvocation::arguments() const noexcept {
 PreparedInvocation prepareInvocation(execution::ExecutionState& state, const Closure& closure,
                                      std::span<const Value> arguments) {
     const Receiver receiver = receiverOf(closure, arguments);
-    if (const ConstructorParameters* declared = constructorOf(closure)) {
+    if (const core::CoreConstructorParameters* declared = constructorOf(closure)) {
         const Value object = receiver.receiver != nullptr ? *receiver.receiver : Value();
         return PreparedInvocation(closure.targetPointer(), state, {object},
                                   constructionOf(closure, *declared, receiver.arguments));
@@ -91,7 +91,7 @@ PreparedInvocation prepareInvocation(execution::ExecutionState& state, const Clo
 
 Value invoke(execution::ExecutionState& state, const Closure& closure, std::span<const Value> arguments) {
     const Receiver receiver = receiverOf(closure, arguments);
-    if (const ConstructorParameters* declared = constructorOf(closure)) {
+    if (const core::CoreConstructorParameters* declared = constructorOf(closure)) {
         const Value object = receiver.receiver != nullptr ? *receiver.receiver : Value();
         const ConstructionArguments construction = constructionOf(closure, *declared, receiver.arguments);
         return closure.target().call(CallArguments{&state, {&object, 1}, &construction});

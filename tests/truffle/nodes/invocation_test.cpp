@@ -112,7 +112,7 @@ protected:
             kit.returns(kit.read(result)));
         handle->bind(std::make_shared<const FunctionRootNode>(
             "init", "test", std::vector<FrameBinding>{objectSlot(0), p0, p1, intSlot(3)}, std::nullopt,
-            kit.occurrence(), ConstructorParameters(3, {1, 2}), std::move(body), 5));
+            kit.occurrence(), core::CoreConstructorParameters({3, {1, 2}}), std::move(body), 5));
     }
 
     Value construct(std::vector<std::int32_t> values) {
