@@ -1,0 +1,470 @@
+#include "truffle/nodes/tree_builder.hpp"
+
+#include <variant>
+
+#include "base/failure.hpp"
+#include "truffle/nodes/call_nodes.hpp"
+#include "truffle/nodes/operator_nodes.hpp"
+#include "truffle/nodes/statement_nodes.hpp"
+#include "truffle/values/runtime_type.hpp"
+#include "truffle/values/string_value.hpp"
+
+namespace vesk::truffle {
+
+using core::CoreExpression;
+using core::CoreStatement;
+using ExpressionNodes::BinaryOperator;
+using RuntimeValues::Value;
+
+namespace {
+
+BinaryOperator binaryOf(core::CoreBinaryOperator op) {
+    switch (op) {
+        case core::CoreBinaryOperator::ADD:
+            return BinaryOperator::Add;
+        case core::CoreBinaryOperator::STRING_CONCAT:
+            return BinaryOperator::StringConcat;
+        case core::CoreBinaryOperator::SUBTRACT:
+            return BinaryOperator::Subtract;
+        case core::CoreBinaryOperator::MULTIPLY:
+            return BinaryOperator::Multiply;
+        case core::CoreBinaryOperator::DIVIDE:
+            return BinaryOperator::Divide;
+        case core::CoreBinaryOperator::REMAINDER:
+            return BinaryOperator::Remainder;
+        case core::CoreBinaryOperator::LESS:
+            return BinaryOperator::Less;
+        case core::CoreBinaryOperator::LESS_EQUAL:
+            return BinaryOperator::LessEqual;
+        case core::CoreBinaryOperator::GREATER:
+            return BinaryOperator::Greater;
+        case core::CoreBinaryOperator::GREATER_EQUAL:
+            return BinaryOperator::GreaterEqual;
+        case core::CoreBinaryOperator::EQUAL:
+            return BinaryOperator::Equal;
+        case core::CoreBinaryOperator::NOT_EQUAL:
+            return BinaryOperator::NotEqual;
+        case core::CoreBinaryOperator::AND:
+            return BinaryOperator::And;
+        case core::CoreBinaryOperator::OR:
+            return BinaryOperator::Or;
+        case core::CoreBinaryOperator::COALESCE:
+            return BinaryOperator::Coalesce;
+    }
+    internalFailure("unknown binary operator");
+}
+
+Value literalValue(const core::CoreLiteralValue& literal) {
+    return std::visit(
+        [](const auto& value) -> Value {
+            using T = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<T, bool>) {
+                return Value::ofBoolean(value);
+            } else if constexpr (std::is_same_v<T, std::int32_t>) {
+                return Value::ofInteger(value);
+            } else if constexpr (std::is_same_v<T, std::int64_t>) {
+                return Value::ofLong(value);
+            } else if constexpr (std::is_same_v<T, double>) {
+                return Value::ofDouble(value);
+            } else if constexpr (std::is_same_v<T, std::string>) {
+                return RuntimeValues::StringValue::fromUtf8(value);
+            } else {
+                internalFailure("literal without a value");
+            }
+        },
+        literal.value());
+}
+
+// -1 of the numeric kind of `type`: negation is multiplication by it, which
+// wraps for integers and flips the sign of zeros and infinities for floats.
+Value minusOne(const core::CoreType& type) {
+    switch (TreeBuilder::slotKind(type)) {
+        case SlotKind::Int:
+            return Value::ofInteger(-1);
+        case SlotKind::Long:
+            return Value::ofLong(-1);
+        case SlotKind::Float:
+            return Value::ofFloat(-1.0F);
+        case SlotKind::Double:
+            return Value::ofDouble(-1.0);
+        case SlotKind::Boolean:
+        case SlotKind::Object:
+            break;
+    }
+    internalFailure("negation of a value that is not a number: " + type.toString());
+}
+
+}  // namespace
+
+TreeBuilder::TreeBuilder(const TreeBuilderServices& services, core::DefinitionOccurrenceId occurrence,
+                         const core::CoreDefinition::Callable& callable)
+    : services_(services), occurrence_(occurrence), callable_(callable) {}
+
+SlotKind TreeBuilder::slotKind(const core::CoreType& type) {
+    using RuntimeValues::RuntimeType;
+    namespace Types = RuntimeValues::RuntimeTypes;
+    const RuntimeType runtime = RuntimeType::of(type.shared_from_this());
+    if (runtime == Types::integerType()) {
+        return SlotKind::Int;
+    }
+    if (runtime == Types::longType()) {
+        return SlotKind::Long;
+    }
+    if (runtime == Types::doubleType()) {
+        return SlotKind::Double;
+    }
+    if (runtime == Types::floatType()) {
+        return SlotKind::Float;
+    }
+    if (runtime == Types::booleanType()) {
+        return SlotKind::Boolean;
+    }
+    return SlotKind::Object;
+}
+
+NodePosition TreeBuilder::at(std::int32_t nodeIndex) const { return NodePosition(std::nullopt, occurrence_, nodeIndex); }
+
+FrameBinding TreeBuilder::local(std::int32_t index) const {
+    const auto& locals = callable_.locals();
+    if (index < 0 || static_cast<std::size_t>(index) >= locals.size()) {
+        internalFailure("local " + std::to_string(index) + " is outside the local table");
+    }
+    return FrameBinding(index, slotKind(*locals[static_cast<std::size_t>(index)].type()));
+}
+
+std::shared_ptr<const FunctionRootNode> TreeBuilder::root(std::string name, std::string packageName,
+                                                          std::optional<source::SourceSpan> sourceSection,
+                                                          std::optional<core::CoreConstructorParameters> constructor) const {
+    std::vector<FrameBinding> parameters;
+    if (callable_.receiverType().has_value()) {
+        parameters.push_back(local(0));
+    }
+    for (const std::int32_t capture : callable_.captureLocals()) {
+        parameters.push_back(local(capture));
+    }
+    for (const auto& parameter : callable_.parameters()) {
+        parameters.push_back(local(parameter.localIndex()));
+    }
+    for (const std::int32_t reified : callable_.reifiedTypeLocals()) {
+        parameters.push_back(local(reified));
+    }
+    return std::make_shared<const FunctionRootNode>(
+        std::move(name), std::move(packageName), std::move(parameters), std::move(sourceSection), occurrence_,
+        std::move(constructor), block(*base::requirePresent(callable_.body(), "body")),
+        static_cast<std::int32_t>(callable_.locals().size()));
+}
+
+void TreeBuilder::unsupported(std::string_view kind) {
+    throw base::UnsupportedOperationError("runtime node kind is not supported yet: " + std::string(kind));
+}
+
+ExpressionPtr TreeBuilder::typeDescriptor(const core::CoreRuntimeType& type, std::int32_t nodeIndex) const {
+    std::vector<std::int32_t> parameterIndices;
+    std::vector<FrameBinding> bindings;
+    for (const core::CoreTypeCapture& capture : type.captures()) {
+        parameterIndices.push_back(capture.typeParameterIndex());
+        bindings.push_back(local(capture.localIndex()));
+    }
+    return std::make_unique<const ExpressionNodes::TypeDescriptor>(at(nodeIndex), type.template_(),
+                                                                   std::move(parameterIndices), std::move(bindings));
+}
+
+std::vector<ExpressionPtr> TreeBuilder::typeDescriptors(const std::vector<core::CoreRuntimeType>& types,
+                                                        std::int32_t nodeIndex) const {
+    std::vector<ExpressionPtr> nodes;
+    nodes.reserve(types.size());
+    for (const auto& type : types) {
+        nodes.push_back(typeDescriptor(type, nodeIndex));
+    }
+    return nodes;
+}
+
+ExpressionNodes::CallArgumentNodes TreeBuilder::arguments(const std::vector<core::CoreArgument>& arguments) const {
+    std::vector<ExpressionPtr> nodes;
+    std::vector<std::int32_t> indices;
+    for (const core::CoreArgument& argument : arguments) {
+        nodes.push_back(expression(*argument.value()));
+        indices.push_back(argument.parameterIndex());
+    }
+    return ExpressionNodes::CallArgumentNodes(std::move(nodes), std::move(indices));
+}
+
+ExpressionPtr TreeBuilder::expression(const CoreExpression& node) const {
+    using Kind = CoreExpression::Kind;
+    switch (node.kind()) {
+        case Kind::Binary: {
+            const auto& binary = node.as<CoreExpression::Binary>();
+            return ExpressionNodes::makeBinary(binaryOf(binary.operator_()), at(binary.nodeIndex()),
+                                               expression(*binary.left()), expression(*binary.right()));
+        }
+        case Kind::Unary: {
+            const auto& unary = node.as<CoreExpression::Unary>();
+            switch (unary.operator_()) {
+                case core::CoreUnaryOperator::NOT:
+                    return ExpressionNodes::makeUnary(ExpressionNodes::UnaryOperator::Not, at(unary.nodeIndex()),
+                                                      expression(*unary.operand()));
+                case core::CoreUnaryOperator::NON_NULL:
+                    return ExpressionNodes::makeUnary(ExpressionNodes::UnaryOperator::NonNull, at(unary.nodeIndex()),
+                                                      expression(*unary.operand()));
+                case core::CoreUnaryOperator::NEGATE:
+                    return ExpressionNodes::makeBinary(
+                        BinaryOperator::Multiply, at(unary.nodeIndex()), expression(*unary.operand()),
+                        std::make_unique<const ExpressionNodes::Literal>(at(unary.nodeIndex()),
+                                                                         minusOne(*unary.type())));
+                case core::CoreUnaryOperator::THROW: {
+                    // A throw in expression position: a switch whose only case throws.
+                    std::vector<PatternPtr> patterns;
+                    patterns.push_back(std::make_unique<const PatternNodes::Wildcard>());
+                    std::vector<StatementPtr> throwing;
+                    throwing.push_back(
+                        std::make_unique<const StatementNodes::Throw>(at(unary.nodeIndex()), expression(*unary.operand())));
+                    std::vector<StatementPtr> bodies;
+                    bodies.push_back(std::make_unique<const StatementNodes::Block>(at(unary.nodeIndex()), std::move(throwing)));
+                    return std::make_unique<const ExpressionNodes::Switch>(
+                        at(unary.nodeIndex()), std::make_unique<const ExpressionNodes::NullLiteral>(at(unary.nodeIndex())),
+                        std::move(patterns), std::move(bodies));
+                }
+            }
+            internalFailure("unknown unary operator");
+        }
+        case Kind::Call: {
+            const auto& call = node.as<CoreExpression::Call>();
+            if (call.virtual_()) {
+                unsupported("virtual Call");
+            }
+            if (!call.receiver().has_value()) {
+                return std::make_unique<const ExpressionNodes::FunctionCall>(
+                    at(call.nodeIndex()), services_.callTarget(*call.target()), arguments(call.arguments()),
+                    typeDescriptors(call.reifiedArguments(), call.nodeIndex()));
+            }
+            return std::make_unique<const ExpressionNodes::MethodCall>(
+                at(call.nodeIndex()), call.nullSafe(), services_.callTarget(*call.target()),
+                expression(**call.receiver()), arguments(call.arguments()),
+                typeDescriptors(call.reifiedArguments(), call.nodeIndex()),
+                typeDescriptors(call.receiverTypeArguments(), call.nodeIndex()));
+        }
+        case Kind::Closure: {
+            const auto& closure = node.as<CoreExpression::Closure>();
+            if (closure.virtual_()) {
+                unsupported("virtual Closure");
+            }
+            ExpressionNodes::Closure::Children children;
+            if (closure.receiver().has_value()) {
+                children.receiver = expression(**closure.receiver());
+            }
+            for (const auto& capture : closure.captures()) {
+                children.captures.push_back(expression(*capture));
+            }
+            children.reifiedArguments = typeDescriptors(closure.reifiedArguments(), closure.nodeIndex());
+            children.receiverTypeArguments = typeDescriptors(closure.receiverTypeArguments(), closure.nodeIndex());
+            children.functionType = typeDescriptor(core::CoreRuntimeType(closure.type(), {}), closure.nodeIndex());
+            return std::make_unique<const ExpressionNodes::Closure>(at(closure.nodeIndex()),
+                                                                    services_.callTarget(*closure.target()),
+                                                                    services_.declaration(*closure.target()),
+                                                                    std::move(children));
+        }
+        case Kind::CollectionLiteral: {
+            const auto& literal = node.as<CoreExpression::CollectionLiteral>();
+            std::vector<CollectionElementPtr> elements;
+            for (const auto& item : literal.elements()) {
+                elements.push_back(element(*item));
+            }
+            return std::make_unique<const ExpressionNodes::CollectionLiteral>(
+                at(literal.nodeIndex()), literal.materializer(), std::move(elements),
+                typeDescriptor(literal.runtimeType(), literal.nodeIndex()));
+        }
+        case Kind::Index: {
+            // An indexed read is the container's read intrinsic with the index as its argument.
+            const auto& index = node.as<CoreExpression::Index>();
+            std::vector<ExpressionPtr> nodes;
+            nodes.push_back(expression(*index.index()));
+            return std::make_unique<const ExpressionNodes::Intrinsic>(
+                at(index.nodeIndex()), false, services_.intrinsics().find(index.readIntrinsic()),
+                expression(*index.receiver()), ExpressionNodes::CallArgumentNodes(std::move(nodes), {0}), nullptr);
+        }
+        case Kind::Intrinsic: {
+            const auto& intrinsic = node.as<CoreExpression::Intrinsic>();
+            return std::make_unique<const ExpressionNodes::Intrinsic>(
+                at(intrinsic.nodeIndex()), intrinsic.nullSafe(), services_.intrinsics().find(intrinsic.intrinsic()),
+                intrinsic.receiver().has_value() ? expression(**intrinsic.receiver()) : nullptr,
+                arguments(intrinsic.arguments()),
+                intrinsic.runtimeType().has_value() ? typeDescriptor(*intrinsic.runtimeType(), intrinsic.nodeIndex())
+                                                    : nullptr);
+        }
+        case Kind::Invoke: {
+            const auto& invoke = node.as<CoreExpression::Invoke>();
+            return std::make_unique<const ExpressionNodes::Invoke>(at(invoke.nodeIndex()), expression(*invoke.callee()),
+                                                                   arguments(invoke.arguments()));
+        }
+        case Kind::Let: {
+            const auto& let = node.as<CoreExpression::Let>();
+            return std::make_unique<const ExpressionNodes::Let>(at(let.nodeIndex()), local(let.localIndex()),
+                                                                expression(*let.initializer()), expression(*let.body()));
+        }
+        case Kind::Literal: {
+            const auto& literal = node.as<CoreExpression::Literal>();
+            return std::make_unique<const ExpressionNodes::Literal>(at(literal.nodeIndex()), literalValue(literal.value()));
+        }
+        case Kind::LocalRead: {
+            const auto& read = node.as<CoreExpression::LocalRead>();
+            return std::make_unique<const ExpressionNodes::ReadLocal>(at(read.nodeIndex()), local(read.localIndex()));
+        }
+        case Kind::NullLiteral:
+            return std::make_unique<const ExpressionNodes::NullLiteral>(
+                at(node.as<CoreExpression::NullLiteral>().nodeIndex()));
+        case Kind::ParameterProvided: {
+            const auto& provided = node.as<CoreExpression::ParameterProvided>();
+            return std::make_unique<const ExpressionNodes::ParameterProvided>(at(provided.nodeIndex()),
+                                                                              provided.parameterIndex());
+        }
+        case Kind::Switch: {
+            const auto& choice = node.as<CoreExpression::Switch>();
+            std::vector<PatternPtr> patterns;
+            std::vector<StatementPtr> bodies;
+            for (const auto& item : choice.cases()) {
+                patterns.push_back(pattern(*item.pattern()));
+                bodies.push_back(block(*item.body()));
+            }
+            return std::make_unique<const ExpressionNodes::Switch>(at(choice.nodeIndex()), expression(*choice.value()),
+                                                                   std::move(patterns), std::move(bodies));
+        }
+        case Kind::AddressField:
+            unsupported("AddressField");
+        case Kind::AddressLocal:
+            unsupported("AddressLocal");
+        case Kind::Construct:
+            unsupported("Construct");
+        case Kind::CopyObject:
+            unsupported("CopyObject");
+        case Kind::Dereference:
+            unsupported("Dereference");
+        case Kind::EnumConstruct:
+            unsupported("EnumConstruct");
+        case Kind::FieldRead:
+            unsupported("FieldRead");
+        case Kind::InterfaceCall:
+            unsupported("InterfaceCall");
+    }
+    internalFailure("unknown expression kind");
+}
+
+StatementPtr TreeBuilder::block(const core::CoreBlock& node) const {
+    std::vector<StatementPtr> statements;
+    statements.reserve(node.statements().size());
+    for (const auto& item : node.statements()) {
+        statements.push_back(statement(*item));
+    }
+    return std::make_unique<const StatementNodes::Block>(at(node.nodeIndex()), std::move(statements));
+}
+
+StatementPtr TreeBuilder::statement(const CoreStatement& node) const {
+    using Kind = CoreStatement::Kind;
+    switch (node.kind()) {
+        case Kind::LocalDeclaration: {
+            const auto& declaration = node.as<CoreStatement::LocalDeclaration>();
+            return std::make_unique<const StatementNodes::WriteLocal>(
+                at(declaration.nodeIndex()), local(declaration.localIndex()), expression(*declaration.initializer()));
+        }
+        case Kind::LocalAssignment: {
+            const auto& assignment = node.as<CoreStatement::LocalAssignment>();
+            return std::make_unique<const StatementNodes::WriteLocal>(
+                at(assignment.nodeIndex()), local(assignment.localIndex()), expression(*assignment.value()));
+        }
+        case Kind::IntrinsicAssignment: {
+            const auto& assignment = node.as<CoreStatement::IntrinsicAssignment>();
+            std::vector<ExpressionPtr> nodes;
+            if (assignment.index().has_value()) {
+                nodes.push_back(expression(**assignment.index()));
+            }
+            nodes.push_back(expression(*assignment.value()));
+            return std::make_unique<const StatementNodes::IntrinsicWrite>(
+                at(assignment.nodeIndex()), services_.intrinsics().find(assignment.intrinsic()),
+                expression(*assignment.receiver()), std::move(nodes));
+        }
+        case Kind::ExpressionStatement: {
+            const auto& statement = node.as<CoreStatement::ExpressionStatement>();
+            return std::make_unique<const StatementNodes::ExpressionStatement>(at(statement.nodeIndex()),
+                                                                               expression(*statement.expression()));
+        }
+        case Kind::IfStatement: {
+            const auto& choice = node.as<CoreStatement::IfStatement>();
+            return std::make_unique<const StatementNodes::If>(at(choice.nodeIndex()), expression(*choice.condition()),
+                                                              block(*choice.thenBlock()), block(*choice.elseBlock()));
+        }
+        case Kind::ConditionalForStatement: {
+            const auto& loop = node.as<CoreStatement::ConditionalForStatement>();
+            return std::make_unique<const StatementNodes::ConditionalFor>(
+                at(loop.nodeIndex()), std::make_unique<const StatementNodes::ConditionalRepeating>(
+                                          expression(*loop.condition()), block(*loop.body())));
+        }
+        case Kind::TryStatement: {
+            const auto& attempt = node.as<CoreStatement::TryStatement>();
+            std::vector<NodePtr<StatementNodes::CatchHandler>> catches;
+            for (const auto& clause : attempt.catches()) {
+                catches.push_back(std::make_unique<const StatementNodes::CatchHandler>(
+                    services_.caughtType(*clause.type()), local(clause.localIndex()), block(*clause.body())));
+            }
+            return std::make_unique<const StatementNodes::Try>(
+                at(attempt.nodeIndex()), block(*attempt.body()), std::move(catches),
+                attempt.finallyBlock().has_value() ? block(**attempt.finallyBlock()) : nullptr);
+        }
+        case Kind::ThrowStatement: {
+            const auto& thrown = node.as<CoreStatement::ThrowStatement>();
+            return std::make_unique<const StatementNodes::Throw>(at(thrown.nodeIndex()), expression(*thrown.exception()));
+        }
+        case Kind::ReturnStatement: {
+            const auto& returned = node.as<CoreStatement::ReturnStatement>();
+            return std::make_unique<const StatementNodes::Return>(
+                at(returned.nodeIndex()), returned.value().has_value() ? expression(**returned.value()) : nullptr);
+        }
+        case Kind::YieldStatement: {
+            const auto& yielded = node.as<CoreStatement::YieldStatement>();
+            return std::make_unique<const StatementNodes::Yield>(at(yielded.nodeIndex()), expression(*yielded.value()));
+        }
+        case Kind::BreakStatement:
+            return std::make_unique<const StatementNodes::Break>(at(node.as<CoreStatement::BreakStatement>().nodeIndex()));
+        case Kind::FieldAssignment:
+            unsupported("FieldAssignment");
+        case Kind::ReferenceAssignment:
+            unsupported("ReferenceAssignment");
+        case Kind::ForStatement:
+            unsupported("ForStatement");
+    }
+    internalFailure("unknown statement kind");
+}
+
+PatternPtr TreeBuilder::pattern(const core::CorePattern& node) const {
+    using Kind = core::CorePattern::Kind;
+    switch (node.kind()) {
+        case Kind::Wildcard:
+            return std::make_unique<const PatternNodes::Wildcard>();
+        case Kind::Literal:
+            return std::make_unique<const PatternNodes::Literal>(
+                literalValue(node.as<core::CorePattern::Literal>().value()));
+        case Kind::Binding:
+            unsupported("Binding pattern");
+        case Kind::Variant:
+            unsupported("Variant pattern");
+    }
+    internalFailure("unknown pattern kind");
+}
+
+CollectionElementPtr TreeBuilder::element(const core::CoreCollectionElement& node) const {
+    using Kind = core::CoreCollectionElement::Kind;
+    switch (node.elementKind()) {
+        case Kind::Expression:
+            return std::make_unique<const CollectionElementNodes::Value>(
+                expression(static_cast<const CoreExpression&>(node)));
+        case Kind::Conditional: {
+            const auto& conditional = node.as<core::CoreCollectionElement::Conditional>();
+            return std::make_unique<const CollectionElementNodes::Conditional>(
+                expression(*conditional.condition()), element(*conditional.thenElement()),
+                conditional.elseElement().has_value() ? element(**conditional.elseElement()) : nullptr);
+        }
+        case Kind::Repeated:
+            unsupported("Repeated element");
+    }
+    internalFailure("unknown collection element kind");
+}
+
+}  // namespace vesk::truffle

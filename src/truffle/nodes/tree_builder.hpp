@@ -1,0 +1,73 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/definition.hpp"
+#include "core/expression.hpp"
+#include "core/pattern.hpp"
+#include "core/statement.hpp"
+#include "truffle/nodes/call_nodes.hpp"
+#include "truffle/nodes/call_target.hpp"
+#include "truffle/nodes/function_root.hpp"
+#include "truffle/nodes/intrinsics.hpp"
+#include "truffle/nodes/value_nodes.hpp"
+
+namespace vesk::truffle {
+
+// What the builder binds nodes to while a program is prepared: the call
+// targets and declarations that links name, the run-time identity of caught
+// types, and the intrinsic operations.
+class TreeBuilderServices {
+public:
+    virtual ~TreeBuilderServices() = default;
+    // The handle of the callable `link` names, seen from the definition being built.
+    [[nodiscard]] virtual CallTargetHandlePtr callTarget(const core::CoreDefinitionLink& link) const = 0;
+    // The occurrence of the declaration `link` names (a closure's declaration).
+    [[nodiscard]] virtual core::DefinitionOccurrenceId declaration(const core::CoreDefinitionLink& link) const = 0;
+    // The definition of the aggregate a catch clause names.
+    [[nodiscard]] virtual core::DefinitionId caughtType(const core::CoreType& type) const = 0;
+    [[nodiscard]] virtual const IntrinsicRegistry& intrinsics() const = 0;
+};
+
+// Builds the node tree of one callable from its core IR: local i lives in
+// frame slot i with the slot kind its type fixes; the root binds the
+// receiver, the captures, the parameters and the reified type arguments in
+// that order. IR forms whose machinery the interpreter does not have yet
+// (objects, fields, dispatch, references, iteration, binding and variant
+// patterns) are refused with "runtime node kind is not supported yet: " and
+// the kind's name.
+class TreeBuilder {
+public:
+    TreeBuilder(const TreeBuilderServices& services, core::DefinitionOccurrenceId occurrence,
+                const core::CoreDefinition::Callable& callable);
+
+    [[nodiscard]] std::shared_ptr<const FunctionRootNode> root(
+        std::string name, std::string packageName, std::optional<source::SourceSpan> sourceSection,
+        std::optional<core::CoreConstructorParameters> constructor) const;
+
+    // The slot kind a local of `type` is stored as.
+    [[nodiscard]] static SlotKind slotKind(const core::CoreType& type);
+
+private:
+    [[nodiscard]] NodePosition at(std::int32_t nodeIndex) const;
+    [[nodiscard]] FrameBinding local(std::int32_t index) const;
+    [[nodiscard]] ExpressionPtr expression(const core::CoreExpression& node) const;
+    [[nodiscard]] StatementPtr statement(const core::CoreStatement& node) const;
+    [[nodiscard]] StatementPtr block(const core::CoreBlock& node) const;
+    [[nodiscard]] PatternPtr pattern(const core::CorePattern& node) const;
+    [[nodiscard]] CollectionElementPtr element(const core::CoreCollectionElement& node) const;
+    [[nodiscard]] ExpressionPtr typeDescriptor(const core::CoreRuntimeType& type, std::int32_t nodeIndex) const;
+    [[nodiscard]] std::vector<ExpressionPtr> typeDescriptors(const std::vector<core::CoreRuntimeType>& types,
+                                                             std::int32_t nodeIndex) const;
+    [[nodiscard]] ExpressionNodes::CallArgumentNodes arguments(const std::vector<core::CoreArgument>& arguments) const;
+    [[noreturn]] static void unsupported(std::string_view kind);
+
+    const TreeBuilderServices& services_;
+    const core::DefinitionOccurrenceId occurrence_;
+    const core::CoreDefinition::Callable& callable_;
+};
+
+}  // namespace vesk::truffle
