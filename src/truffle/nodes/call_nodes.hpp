@@ -70,9 +70,9 @@ private:
     const CallTargetHandlePtr call_;
     const ExpressionPtr receiver_;
     const CallArgumentNodes arguments_;
-    const Operand receiverOperand_;
     const std::vector<ExpressionPtr> typeArguments_;
     const std::vector<ExpressionPtr> receiverTypeArguments_;
+    const Operand receiverOperand_;
 };
 
 // A constructor run on an existing receiver: [state, receiver, construction
