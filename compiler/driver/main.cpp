@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "compiler/check/check_command.hpp"
 #include "compiler/driver/parse_command.hpp"
 
 namespace {
@@ -16,6 +17,9 @@ constexpr const char* usage =
 
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (arguments.size() > 1 && arguments.front() == "check") {
+        return vesk::compiler::check::runCheckCommand(std::span(arguments).subspan(1), std::cout, std::cerr);
+    }
     if (arguments.empty() || arguments.front() != "parse") {
         std::cerr << usage;
         return 2;

@@ -1,0 +1,940 @@
+#include <algorithm>
+#include <cctype>
+#include <set>
+
+#include "base/failure.hpp"
+#include "compiler/check/checker_internal.hpp"
+
+namespace vesk::compiler::check::detail {
+namespace {
+
+CoreTypePtr dynamicType() { return CoreType::Special::make(CoreType::SpecialKind::DYNAMIC); }
+
+CoreTypePtr inferenceParameter(std::size_t index) {
+    return CoreType::Parameter::make(inferenceBase + static_cast<std::int32_t>(index), core::CoreNullability::NON_NULL);
+}
+
+// Intrinsic call names that are not the lower camel case of their id.
+struct SpecialName {
+    std::string_view name;
+    abi::IntrinsicId id;
+};
+constexpr SpecialName specialNames[] = {
+    {"bytesCreate", abi::IntrinsicId::IO_BYTES_CREATE},
+    {"bytesSize", abi::IntrinsicId::IO_BYTES_SIZE},
+    {"bytesAt", abi::IntrinsicId::IO_BYTES_AT},
+    {"bytesSlice", abi::IntrinsicId::IO_BYTES_SLICE},
+    {"bytesToArray", abi::IntrinsicId::IO_BYTES_TO_ARRAY},
+    {"bytesJoin", abi::IntrinsicId::IO_BYTES_JOIN},
+    {"textEncodeUtf8", abi::IntrinsicId::IO_TEXT_ENCODE_UTF8},
+    {"textDecodeUtf8", abi::IntrinsicId::IO_TEXT_DECODE_UTF8},
+    {"use", abi::IntrinsicId::IO_USE},
+    {"fileRead", abi::IntrinsicId::FILE_READER_READ},
+    {"fileWrite", abi::IntrinsicId::FILE_WRITER_WRITE},
+    {"fileFlush", abi::IntrinsicId::FILE_WRITER_FLUSH},
+    {"fileSync", abi::IntrinsicId::FILE_WRITER_SYNC},
+    {"httpStatus", abi::IntrinsicId::HTTP_RESPONSE_STATUS},
+    {"httpHeaders", abi::IntrinsicId::HTTP_RESPONSE_HEADERS},
+    {"httpRead", abi::IntrinsicId::HTTP_RESPONSE_READ},
+    {"httpClose", abi::IntrinsicId::HTTP_RESPONSE_CLOSE},
+    {"systemClock", abi::IntrinsicId::TIME_SYSTEM_CLOCK},
+    {"clockNow", abi::IntrinsicId::TIME_CLOCK_NOW},
+    {"closeResource", abi::IntrinsicId::RESOURCE_CLOSE},
+    {"transferResourceOwnership", abi::IntrinsicId::RESOURCE_TRANSFER_OWNERSHIP},
+    {"openLogFile", abi::IntrinsicId::LOG_OPEN_FILE},
+};
+
+// "consoleWrite" -> "CONSOLE_WRITE"; digits stay with their word ("Utf8" -> "UTF8").
+std::string constantName(std::string_view camel) {
+    std::string text;
+    for (const char c : camel) {
+        if (std::isupper(static_cast<unsigned char>(c)) && !text.empty()) {
+            text += '_';
+        }
+        text += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return text;
+}
+
+// Names of ids that their lower camel case never reaches (they are called by another name).
+bool calledByItsName(abi::IntrinsicId id) {
+    for (const SpecialName& special : specialNames) {
+        if (special.id == id) {
+            return false;
+        }
+    }
+    switch (id) {
+        case abi::IntrinsicId::JAR_INVOKE:
+        case abi::IntrinsicId::JAR_INVOKE_VOID:
+        case abi::IntrinsicId::PRINT_LINE:
+        case abi::IntrinsicId::REQUIRE_ARGUMENT:
+        case abi::IntrinsicId::AWAIT_CANCELLATION:
+        case abi::IntrinsicId::EXPECTED_OUTPUT_LINE:
+        case abi::IntrinsicId::PUBLISH_MODULE:
+        case abi::IntrinsicId::CLASS_LITERAL:
+        case abi::IntrinsicId::FIELD_LITERAL:
+        case abi::IntrinsicId::VALUE_CLASS:
+        case abi::IntrinsicId::ITERATOR_HAS_NEXT:
+        case abi::IntrinsicId::ITERATOR_NEXT: return false;
+        default: return true;
+    }
+}
+
+bool deferred(NodeKind kind) { return kind == NodeKind::Lambda || kind == NodeKind::CollectionLiteral; }
+
+}  // namespace
+
+Checker::FoundMember Checker::findMember(const CoreTypePtr& receiverType, std::string_view name) {
+    FoundMember found;
+    const CoreTypePtr receiver = nonNull(receiverType);
+    if (!receiver || isDynamic(receiver)) {
+        return found;
+    }
+    // User types: the type, then its parent and interfaces, breadth first.
+    if (declarationOf(receiver) >= 0) {
+        std::vector<CoreTypePtr> queue{receiver};
+        std::set<std::int32_t> visited;
+        for (std::size_t next = 0; next < queue.size(); ++next) {
+            const CoreTypePtr type = queue[next];
+            const std::int32_t index = declarationOf(type);
+            if (index < 0 || !visited.insert(index).second) {
+                continue;
+            }
+            const TypeDeclaration& declaration = program_.types[static_cast<std::size_t>(index)];
+            const auto& arguments = type->as<CoreType::Declared>().arguments();
+            for (std::size_t i = 0; i < declaration.fields.size(); ++i) {
+                if (declaration.fields[i].name == name) {
+                    return {FoundMember::Kind::Field, index, static_cast<std::int32_t>(i), {}, arguments, {}, -1};
+                }
+            }
+            for (std::size_t i = 0; i < declaration.properties.size(); ++i) {
+                if (declaration.properties[i].name == name) {
+                    return {FoundMember::Kind::Property, index, static_cast<std::int32_t>(i), {}, arguments, {}, -1};
+                }
+            }
+            std::vector<std::int32_t> methods;
+            for (const std::int32_t method : declaration.methods) {
+                if (program_.callables[static_cast<std::size_t>(method)].name == name) {
+                    methods.push_back(method);
+                }
+            }
+            if (!methods.empty()) {
+                return {FoundMember::Kind::Method, index, -1, std::move(methods), arguments, {}, -1};
+            }
+            if (declaration.parent) {
+                queue.push_back(substituteArguments(declaration.parent, arguments));
+            }
+            for (const CoreTypePtr& parent : declaration.interfaces) {
+                queue.push_back(substituteArguments(parent, arguments));
+            }
+        }
+    }
+    const std::string builtin = builtinName(receiver);
+    if (!builtin.empty()) {
+        const auto* definition = contracts_.type(builtin);
+        const auto& members = definition->members();
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            if (members[i].symbol().name() == name) {
+                found.kind = members[i].symbol().kind() == abi::BuiltinContracts::SymbolKind::FIELD
+                                 ? FoundMember::Kind::BuiltinField
+                                 : FoundMember::Kind::BuiltinMethod;
+                found.index = static_cast<std::int32_t>(i);
+                found.builtinType = builtin;
+                found.ownerArguments = receiver->as<CoreType::Declared>().arguments();
+                return found;
+            }
+        }
+    }
+    // Extensions whose target the receiver matches.
+    for (std::size_t index = 0; index < program_.extensions.size(); ++index) {
+        const ExtensionDeclaration& extension = program_.extensions[index];
+        core::CoreTypeRelations::Bindings bindings;
+        if (!extension.target || isDynamic(extension.target) ||
+            !core::CoreTypeRelations::matchTemplate(extension.target, receiver, bindings)) {
+            continue;
+        }
+        std::vector<CoreTypePtr> arguments;
+        for (std::size_t i = 0; i < extension.typeParameters.size(); ++i) {
+            const auto bound = bindings.find(static_cast<std::int32_t>(i));
+            arguments.push_back(bound == bindings.end() ? dynamicType() : bound->second);
+        }
+        for (std::size_t i = 0; i < extension.properties.size(); ++i) {
+            if (extension.properties[i].name == name) {
+                return {FoundMember::Kind::Property, -1, static_cast<std::int32_t>(i), {}, arguments, {},
+                        static_cast<std::int32_t>(index)};
+            }
+        }
+        std::vector<std::int32_t> methods;
+        for (const std::int32_t method : extension.methods) {
+            if (program_.callables[static_cast<std::size_t>(method)].name == name) {
+                methods.push_back(method);
+            }
+        }
+        if (!methods.empty()) {
+            return {FoundMember::Kind::Method, -1, -1, std::move(methods), arguments, {}, static_cast<std::int32_t>(index)};
+        }
+    }
+    return found;
+}
+
+Signature Checker::signatureOf(std::int32_t index, const std::vector<CoreTypePtr>& ownerArguments) {
+    const CallableInfo& callable = program_.callables[static_cast<std::size_t>(index)];
+    const std::int32_t ownerCount = callable.ownerTypeParameterCount;
+    const auto instantiate = [&](const CoreTypePtr& type) -> CoreTypePtr {
+        if (!type) {
+            return type;
+        }
+        return type->substitute([&](std::int32_t parameter) -> CoreTypePtr {
+            if (parameter < ownerCount) {
+                return static_cast<std::size_t>(parameter) < ownerArguments.size()
+                           ? ownerArguments[static_cast<std::size_t>(parameter)]
+                           : dynamicType();
+            }
+            return inferenceParameter(static_cast<std::size_t>(parameter - ownerCount));
+        });
+    };
+    Signature signature;
+    for (const ParameterInfo& parameter : callable.parameters) {
+        signature.parameters.push_back({parameter.name, instantiate(parameter.type), parameter.hasDefault, parameter.node});
+    }
+    signature.result = instantiate(callable.result);
+    for (const TypeParameterInfo& parameter : callable.typeParameters) {
+        signature.typeParameters.push_back(
+            {parameter.name, instantiate(parameter.bound), instantiate(parameter.defaultType), parameter.node});
+    }
+    const bool method = callable.role == CallableRole::Method;
+    const bool inInterface =
+        method && program_.types[static_cast<std::size_t>(callable.owner)].kind == DeclarationKind::Interface;
+    const bool inClass = method && program_.types[static_cast<std::size_t>(callable.owner)].kind == DeclarationKind::Class;
+    signature.target = {.kind = method ? TargetKind::Method
+                                       : (callable.role == CallableRole::Constructor ? TargetKind::Constructor
+                                                                                     : TargetKind::Function),
+                        .declaration = callable.owner,
+                        .callable = index,
+                        .virtualCall = inClass,
+                        .interfaceCall = inInterface};
+    return signature;
+}
+
+Signature Checker::builtinSignature(const abi::BuiltinContracts::TypeDefinition& type,
+                                    const abi::BuiltinContracts::Symbol& symbol,
+                                    const std::vector<CoreTypePtr>& ownerArguments) {
+    std::map<std::string, CoreTypePtr> names;
+    const auto& parameters = type.symbol().typeParameters();
+    for (std::size_t i = 0; i < parameters.size(); ++i) {
+        names[parameters[i].type().identity()] =
+            i < ownerArguments.size() ? ownerArguments[i] : inferenceParameter(i);
+    }
+    Signature signature;
+    for (std::size_t i = 0; i < symbol.typeParameters().size(); ++i) {
+        const auto& parameter = symbol.typeParameters()[i];
+        if (names.contains(parameter.type().identity())) {
+            continue;  // a type method's parameter is the type's own
+        }
+        names[parameter.type().identity()] = inferenceParameter(signature.typeParameters.size());
+        signature.typeParameters.push_back({parameter.name(), nullptr, nullptr, absentNode});
+    }
+    for (std::size_t i = 0; i < signature.typeParameters.size(); ++i) {
+        const auto& parameter = symbol.typeParameters()[i];
+        if (parameter.upperBound()) {
+            signature.typeParameters[i].bound = fromAbi(*parameter.upperBound(), names);
+        }
+    }
+    for (const auto& parameter : symbol.parameters()) {
+        signature.parameters.push_back({parameter.name(), fromAbi(parameter.type(), names), parameter.hasDefault(), absentNode});
+    }
+    signature.result = fromAbi(symbol.type(), names);
+    return signature;
+}
+
+std::vector<Signature> Checker::functionsNamed(Body& body, std::string_view name) {
+    std::vector<Signature> candidates;
+    if (const auto* symbols = lookupTopLevel(body.file, name)) {
+        for (const Symbol& symbol : *symbols) {
+            if (symbol.kind == Symbol::Kind::Function && visibleIn(symbol, body.file)) {
+                candidates.push_back(signatureOf(symbol.index, {}));
+            }
+        }
+    }
+    return candidates;
+}
+
+std::vector<Signature> Checker::constructorsOf(const CoreTypePtr& type, Body& body, NodeId at) {
+    std::vector<Signature> candidates;
+    const std::int32_t index = declarationOf(type);
+    const auto& arguments = type->as<CoreType::Declared>().arguments();
+    const bool inferred = std::any_of(arguments.begin(), arguments.end(), mentionsInference);
+    if (index >= 0) {
+        const TypeDeclaration& declaration = program_.types[static_cast<std::size_t>(index)];
+        if (declaration.kind == DeclarationKind::Interface || declaration.kind == DeclarationKind::Enum) {
+            report(body.file, at, CheckCode::NotCallable,
+                   "'" + declaration.name + "' cannot be made by a call" +
+                       (declaration.kind == DeclarationKind::Enum ? ": name a variant" : ""));
+            return candidates;
+        }
+        std::vector<TypeParameterInfo> typeParameters;
+        if (inferred) {
+            for (const TypeParameterInfo& parameter : declaration.typeParameters) {
+                typeParameters.push_back({parameter.name, substituteArguments(parameter.bound, arguments),
+                                          substituteArguments(parameter.defaultType, arguments), parameter.node});
+            }
+        }
+        if (declaration.constructors.empty()) {
+            Signature implicit;
+            for (const FieldInfo& field : declaration.fields) {
+                implicit.parameters.push_back({field.name, substituteArguments(field.type, arguments), field.hasInitializer,
+                                               field.node});
+            }
+            implicit.result = type;
+            implicit.typeParameters = typeParameters;
+            implicit.target = {.kind = TargetKind::Constructor, .declaration = index};
+            candidates.push_back(std::move(implicit));
+        }
+        for (const std::int32_t constructor : declaration.constructors) {
+            const CallableInfo& callable = program_.callables[static_cast<std::size_t>(constructor)];
+            if (callable.isPrivate && body.owner != index) {
+                continue;
+            }
+            Signature signature = signatureOf(constructor, arguments);
+            signature.result = type;
+            signature.typeParameters = typeParameters;
+            candidates.push_back(std::move(signature));
+        }
+        return candidates;
+    }
+    const std::string name = builtinName(type);
+    const auto* definition = name.empty() ? nullptr : contracts_.type(name);
+    if (definition == nullptr || !definition->constructor()) {
+        report(body.file, at, CheckCode::NotCallable, show(type) + " has no constructor");
+        return candidates;
+    }
+    const abi::BuiltinContracts::Symbol symbol(name, abi::BuiltinContracts::SymbolKind::TYPE, definition->symbol().type(),
+                                               {}, definition->constructor()->parameters(), "");
+    Signature signature = builtinSignature(*definition, symbol, arguments);
+    signature.result = type;
+    if (inferred) {
+        for (const auto& parameter : definition->symbol().typeParameters()) {
+            signature.typeParameters.push_back({parameter.name(), nullptr, nullptr, absentNode});
+        }
+    }
+    signature.target = {.kind = TargetKind::BuiltinConstructor, .builtinType = name,
+                        .intrinsic = definition->constructor()->intrinsic()};
+    candidates.push_back(std::move(signature));
+    return candidates;
+}
+
+CoreTypePtr Checker::applyCall(Body& body, NodeId callNode, NodeId nameNode, std::vector<Signature> candidates,
+                               const std::vector<CoreTypePtr>& explicitArguments, const CoreTypePtr& expected,
+                               std::string_view what) {
+    const SyntaxTree& syntax = tree(body.file);
+    const auto arguments = syntax.children(callNode).subspan(1);
+    const auto valueOf = [&](NodeId argument) { return syntax.child(argument, 0); };
+    struct Binding {
+        std::vector<std::int32_t> parameters;  // per argument
+        std::size_t defaultsUsed = 0;
+        CheckCode error = CheckCode::NoMatchingCall;
+        NodeId errorAt = absentNode;
+        std::string message;
+        bool ok = true;
+    };
+    const auto bind = [&](const Signature& candidate) {
+        Binding binding;
+        std::vector<bool> bound(candidate.parameters.size(), false);
+        std::size_t position = 0;
+        const auto fail = [&](CheckCode code, NodeId at, std::string message) {
+            if (binding.ok) {
+                binding.ok = false;
+                binding.error = code;
+                binding.errorAt = at;
+                binding.message = std::move(message);
+            }
+        };
+        for (const NodeId argument : arguments) {
+            std::int32_t parameter = -1;
+            if (syntax.node(argument).has(Named)) {
+                const std::string_view label = nameOf(body.file, argument);
+                for (std::size_t i = 0; i < candidate.parameters.size(); ++i) {
+                    if (candidate.parameters[i].name == label) {
+                        parameter = static_cast<std::int32_t>(i);
+                    }
+                }
+                if (parameter < 0) {
+                    fail(CheckCode::UnknownArgument, argument,
+                         std::string(what) + " has no parameter '" + std::string(label) + "'");
+                }
+            } else if (position < candidate.parameters.size()) {
+                parameter = static_cast<std::int32_t>(position++);
+            } else {
+                fail(CheckCode::TooManyArguments, argument,
+                     std::string(what) + " takes " + std::to_string(candidate.parameters.size()) + " arguments");
+            }
+            if (parameter >= 0) {
+                if (bound[static_cast<std::size_t>(parameter)]) {
+                    fail(CheckCode::RepeatedArgument, argument,
+                         "parameter '" + candidate.parameters[static_cast<std::size_t>(parameter)].name + "' is bound twice");
+                }
+                bound[static_cast<std::size_t>(parameter)] = true;
+            }
+            binding.parameters.push_back(parameter);
+        }
+        for (std::size_t i = 0; i < candidate.parameters.size(); ++i) {
+            if (!bound[i]) {
+                if (candidate.parameters[i].hasDefault) {
+                    ++binding.defaultsUsed;
+                } else {
+                    fail(CheckCode::MissingArgument, callNode,
+                         std::string(what) + " needs an argument for '" + candidate.parameters[i].name + "'");
+                }
+            }
+        }
+        return binding;
+    };
+    std::vector<Binding> bindings;
+    std::vector<std::size_t> viable;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        bindings.push_back(bind(candidates[i]));
+        if (bindings.back().ok) {
+            viable.push_back(i);
+        }
+    }
+    std::unordered_map<NodeId, CoreTypePtr> pretyped;
+    const auto checkLoose = [&] {
+        for (const NodeId argument : arguments) {
+            if (!pretyped.contains(argument)) {
+                pretyped[argument] = expression(body, valueOf(argument), nullptr);
+            }
+        }
+    };
+    if (viable.empty()) {
+        if (candidates.size() == 1) {
+            report(body.file, bindings[0].errorAt, bindings[0].error, bindings[0].message);
+        } else if (!candidates.empty()) {
+            report(body.file, nameNode, CheckCode::NoMatchingCall,
+                   "no overload of " + std::string(what) + " takes these arguments");
+        }
+        checkLoose();
+        return candidates.size() == 1 && !mentionsInference(candidates[0].result) ? candidates[0].result : dynamicType();
+    }
+    // Several fit by name and count: decide by the argument types.
+    const auto fitsTypes = [&](std::size_t candidate) {
+        Bindings inferred;
+        const Binding& binding = bindings[candidate];
+        for (std::size_t i = 0; i < arguments.size(); ++i) {
+            const NodeId value = valueOf(arguments[i]);
+            if (deferred(syntax.node(value).kind)) {
+                continue;
+            }
+            const CoreTypePtr& parameterType =
+                candidates[candidate].parameters[static_cast<std::size_t>(binding.parameters[i])].type;
+            infer(parameterType, pretyped[arguments[i]], inferred);
+            const CoreTypePtr wanted = substituteAll(parameterType, inferred);
+            if (!mentionsInference(wanted) && !assignable(wanted, pretyped[arguments[i]])) {
+                return false;
+            }
+        }
+        return true;
+    };
+    std::size_t chosen = viable.front();
+    if (viable.size() > 1) {
+        for (const NodeId argument : arguments) {
+            if (!deferred(syntax.node(valueOf(argument)).kind) && !pretyped.contains(argument)) {
+                pretyped[argument] = expression(body, valueOf(argument), nullptr);
+            }
+        }
+        std::vector<std::size_t> fitting;
+        for (const std::size_t candidate : viable) {
+            if (fitsTypes(candidate)) {
+                fitting.push_back(candidate);
+            }
+        }
+        if (fitting.empty()) {
+            report(body.file, nameNode, CheckCode::NoMatchingCall,
+                   "no overload of " + std::string(what) + " takes arguments of these types");
+            checkLoose();
+            return dynamicType();
+        }
+        std::sort(fitting.begin(), fitting.end(), [&](std::size_t a, std::size_t b) {
+            return bindings[a].defaultsUsed < bindings[b].defaultsUsed;
+        });
+        // Among those that leave equally few parameters to defaults, one whose
+        // parameter types all fit the others' (the most specific) wins.
+        const auto moreSpecific = [&](std::size_t a, std::size_t b) {
+            bool strictly = false;
+            for (std::size_t i = 0; i < arguments.size(); ++i) {
+                const CoreTypePtr& left = candidates[a].parameters[static_cast<std::size_t>(bindings[a].parameters[i])].type;
+                const CoreTypePtr& right = candidates[b].parameters[static_cast<std::size_t>(bindings[b].parameters[i])].type;
+                if (!assignable(right, left)) {
+                    return false;
+                }
+                strictly = strictly || !assignable(left, right);
+            }
+            return strictly;
+        };
+        std::size_t ties = 1;
+        while (ties < fitting.size() && bindings[fitting[ties]].defaultsUsed == bindings[fitting[0]].defaultsUsed) {
+            ++ties;
+        }
+        for (std::size_t i = 1; i < ties; ++i) {
+            bool best = true;
+            for (std::size_t j = 0; j < ties; ++j) {
+                best = best && (j == i || moreSpecific(fitting[i], fitting[j]));
+            }
+            if (best) {
+                std::swap(fitting[0], fitting[i]);
+            }
+        }
+        bool unique = true;
+        for (std::size_t j = 1; j < ties; ++j) {
+            unique = unique && moreSpecific(fitting[0], fitting[j]);
+        }
+        if (ties > 1 && !unique) {
+            report(body.file, nameNode, CheckCode::AmbiguousCall,
+                   "the call fits several overloads of " + std::string(what) + " equally well");
+        }
+        chosen = fitting.front();
+    }
+    Signature& candidate = candidates[chosen];
+    const Binding& binding = bindings[chosen];
+    Bindings inferred;
+    if (!explicitArguments.empty()) {
+        if (explicitArguments.size() != candidate.typeParameters.size()) {
+            report(body.file, nameNode, CheckCode::TypeArgumentCount,
+                   std::string(what) + " takes " + std::to_string(candidate.typeParameters.size()) + " type arguments");
+        } else {
+            for (std::size_t i = 0; i < explicitArguments.size(); ++i) {
+                inferred[inferenceBase + static_cast<std::int32_t>(i)] = explicitArguments[i];
+            }
+        }
+    }
+    const auto checkArgument = [&](std::size_t i) {
+        const NodeId value = valueOf(arguments[i]);
+        const CoreTypePtr& parameterType = candidate.parameters[static_cast<std::size_t>(binding.parameters[i])].type;
+        CoreTypePtr wanted = substituteAll(parameterType, inferred);
+        CoreTypePtr actual;
+        if (const auto found = pretyped.find(arguments[i]); found != pretyped.end()) {
+            actual = found->second;
+        } else if (mentionsInference(wanted) && !deferred(syntax.node(value).kind)) {
+            actual = expression(body, value, nullptr);
+        } else {
+            // Unknown parts of the expected type are left open for the argument.
+            const CoreTypePtr open = mentionsInference(wanted)
+                                         ? wanted->substitute([&](std::int32_t index) -> CoreTypePtr {
+                                               return index >= inferenceBase
+                                                          ? dynamicType()
+                                                          : CoreType::Parameter::make(index, core::CoreNullability::NON_NULL);
+                                           })
+                                         : wanted;
+            actual = expression(body, value, open);
+            if (!mentionsInference(wanted)) {
+                if (!assignable(wanted, actual)) {
+                    pretyped[arguments[i]] = actual;  // reported below
+                } else {
+                    return;
+                }
+            }
+        }
+        infer(parameterType, actual, inferred);
+        wanted = substituteAll(parameterType, inferred);
+        if (!mentionsInference(wanted) && !assignable(wanted, actual)) {
+            const bool nullability = isSpecial(actual, CoreType::SpecialKind::NULL_) ||
+                                     (actual->isNullable() && assignable(wanted, nonNull(actual)));
+            report(body.file, value, nullability ? CheckCode::NotNullable : CheckCode::TypeMismatch,
+                   "expected " + show(wanted) + ", found " + show(actual));
+        }
+    };
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        if (binding.parameters[i] >= 0 && !deferred(syntax.node(valueOf(arguments[i])).kind)) {
+            checkArgument(i);
+        }
+    }
+    if (expected && mentionsInference(substituteAll(candidate.result, inferred)) && !isDynamic(expected)) {
+        infer(candidate.result, expected, inferred);
+    }
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        if (binding.parameters[i] >= 0 && deferred(syntax.node(valueOf(arguments[i])).kind)) {
+            checkArgument(i);
+        }
+    }
+    Resolution resolution = candidate.target;
+    resolution.argumentParameters = binding.parameters;
+    for (std::size_t i = 0; i < candidate.typeParameters.size(); ++i) {
+        const std::int32_t index = inferenceBase + static_cast<std::int32_t>(i);
+        if (!inferred.contains(index)) {
+            if (candidate.typeParameters[i].defaultType) {
+                inferred[index] = substituteAll(candidate.typeParameters[i].defaultType, inferred);
+            } else {
+                report(body.file, nameNode, CheckCode::CannotInfer,
+                       "the type argument '" + candidate.typeParameters[i].name + "' of " + std::string(what) +
+                           " is not known from the arguments; write it");
+                inferred[index] = dynamicType();
+            }
+        }
+        const CoreTypePtr& bound = candidate.typeParameters[i].bound;
+        if (bound && !assignable(substituteAll(bound, inferred), inferred[index])) {
+            report(body.file, nameNode, CheckCode::TypeArgumentBound,
+                   show(inferred[index]) + " is not within the bound " + show(substituteAll(bound, inferred)));
+        }
+        resolution.typeArguments.push_back(inferred[index]);
+    }
+    resolve(body, callNode, std::move(resolution));
+    CoreTypePtr result = substituteAll(candidate.result, inferred);
+    return mentionsInference(result) ? dynamicType() : result;
+}
+
+CoreTypePtr Checker::invokeValue(Body& body, NodeId callNode, const CoreTypePtr& function, const CoreTypePtr& expected) {
+    if (isDynamic(function)) {
+        for (const NodeId argument : tree(body.file).children(callNode).subspan(1)) {
+            expression(body, tree(body.file).child(argument, 0), nullptr);
+        }
+        return function;
+    }
+    if (!function->is<CoreType::Function>()) {
+        report(body.file, callNode, CheckCode::NotCallable, "a value of type " + show(function) + " is not callable");
+        return dynamicType();
+    }
+    if (function->isNullable()) {
+        report(body.file, callNode, CheckCode::NullableReceiver, "calling a nullable function value: unwrap it first");
+    }
+    const auto& type = function->as<CoreType::Function>();
+    Signature signature;
+    for (std::size_t i = 0; i < type.parameterTypes().size(); ++i) {
+        signature.parameters.push_back({"p" + std::to_string(i), type.parameterTypes()[i], false, absentNode});
+    }
+    signature.result = type.returnType();
+    signature.target = {.kind = TargetKind::Invoke};
+    for (const NodeId argument : tree(body.file).children(callNode).subspan(1)) {
+        if (tree(body.file).node(argument).has(Named)) {
+            report(body.file, argument, CheckCode::UnknownArgument, "a function value takes positional arguments");
+        }
+    }
+    return applyCall(body, callNode, callNode, {std::move(signature)}, {}, expected, "the function value");
+}
+
+CoreTypePtr Checker::intrinsicCall(Body& body, NodeId callNode, NodeId callee, const CoreTypePtr& expected) {
+    const SyntaxTree& syntax = tree(body.file);
+    const std::string name(nameOf(body.file, callee));
+    const std::string word = name.substr(2);
+    const auto arguments = syntax.children(callNode).subspan(1);
+    const auto checkArguments = [&] {
+        for (const NodeId argument : arguments) {
+            expression(body, syntax.child(argument, 0), nullptr);
+        }
+    };
+    if (!mayUseIntrinsics(body.file)) {
+        report(body.file, callee, CheckCode::IntrinsicNotAllowed,
+               "intrinsic '" + name + "' is called only by the standard library and binding modules");
+        checkArguments();
+        return dynamicType();
+    }
+    const std::vector<CoreTypePtr> typeArguments = explicitTypeArguments(body, callee, 0);
+    Resolution resolution{.kind = TargetKind::Intrinsic, .typeArguments = typeArguments};
+    // Host calls: `call:` with the call identifier, then arg0.. in order.
+    for (const bool isVoidCall : {false, true}) {
+        const std::string_view prefix = isVoidCall ? "jarInvokeVoid" : "jarInvoke";
+        if (word.size() == prefix.size() + 1 && word.starts_with(prefix) && word.back() >= '0' && word.back() <= '6') {
+            const std::size_t count = static_cast<std::size_t>(word.back() - '0');
+            resolution.intrinsic = isVoidCall ? abi::IntrinsicId::JAR_INVOKE_VOID : abi::IntrinsicId::JAR_INVOKE;
+            if (arguments.size() != count + 1) {
+                report(body.file, callNode, CheckCode::TooManyArguments,
+                       "'" + name + "' takes the call identifier and " + std::to_string(count) + " arguments");
+            }
+            for (std::size_t i = 0; i < arguments.size(); ++i) {
+                const std::string wanted = i == 0 ? "call" : "arg" + std::to_string(i - 1);
+                if (!syntax.node(arguments[i]).has(Named) || nameOf(body.file, arguments[i]) != wanted) {
+                    report(body.file, arguments[i], CheckCode::UnknownArgument, "expected the argument '" + wanted + ":'");
+                }
+                const NodeId value = syntax.child(arguments[i], 0);
+                if (i == 0) {
+                    if (syntax.node(value).kind != NodeKind::StringLiteral) {
+                        report(body.file, value, CheckCode::TypeMismatch, "the call identifier is a string literal");
+                    }
+                    expression(body, value, nullptr);
+                } else {
+                    expression(body, value, nullptr);
+                }
+                resolution.argumentParameters.push_back(static_cast<std::int32_t>(i));
+            }
+            if (!isVoidCall && typeArguments.size() != 1) {
+                report(body.file, callee, CheckCode::TypeArgumentCount, "'" + name + "' takes the result type as type argument");
+                resolve(body, callNode, std::move(resolution));
+                return dynamicType();
+            }
+            resolve(body, callNode, std::move(resolution));
+            return isVoidCall ? CoreType::Special::make(CoreType::SpecialKind::VOID) : typeArguments.front();
+        }
+    }
+    std::optional<abi::IntrinsicId> id;
+    for (const SpecialName& special : specialNames) {
+        if (special.name == word) {
+            id = special.id;
+        }
+    }
+    if (!id) {
+        try {
+            const abi::IntrinsicId byName = abi::intrinsicIdByName(constantName(word));
+            if (calledByItsName(byName)) {
+                id = byName;
+            }
+        } catch (const base::ArgumentError&) {
+        }
+    }
+    if (!id) {
+        report(body.file, callee, CheckCode::UnknownIntrinsic, "no intrinsic is called '" + name + "'");
+        checkArguments();
+        return dynamicType();
+    }
+    resolution.intrinsic = id;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        if (!syntax.node(arguments[i]).has(Named) && arguments.size() > 1) {
+            report(body.file, arguments[i], CheckCode::UnknownArgument, "intrinsic arguments are named");
+        }
+        expression(body, syntax.child(arguments[i], 0), nullptr);
+        resolution.argumentParameters.push_back(static_cast<std::int32_t>(i));
+    }
+    resolve(body, callNode, std::move(resolution));
+    (void)expected;
+    // The intrinsic table fixes no result types: the call's value takes the type its context expects.
+    return dynamicType();
+}
+
+CoreTypePtr Checker::call(Body& body, NodeId node, const CoreTypePtr& expected) {
+    const SyntaxTree& syntax = tree(body.file);
+    const NodeId callee = syntax.child(node, slot(NodeKind::Call, "callee"));
+    const Node& calleeNode = syntax.node(callee);
+    switch (calleeNode.kind) {
+        case NodeKind::Identifier: {
+            const std::string name(nameOf(body.file, callee));
+            if (name.starts_with("__")) {
+                return intrinsicCall(body, node, callee, expected);
+            }
+            const std::vector<CoreTypePtr> typeArguments = explicitTypeArguments(body, callee, 0);
+            if (const LocalEntry* local = findLocal(body, name)) {
+                resolve(body, callee, {.kind = TargetKind::Local, .index = local->index});
+                const CoreTypePtr type = program_.callables[static_cast<std::size_t>(body.callable)]
+                                             .locals[static_cast<std::size_t>(local->index)].type;
+                record(body, callee, type);
+                return invokeValue(body, node, type, expected);
+            }
+            if (body.thisType) {
+                const FoundMember found = findMember(body.thisType, name);
+                if (found.kind == FoundMember::Kind::Method) {
+                    noteThis(body);
+                    std::vector<Signature> candidates;
+                    for (const std::int32_t method : found.callables) {
+                        candidates.push_back(signatureOf(method, found.ownerArguments));
+                        candidates.back().target.implicitThis = true;
+                        if (found.extension >= 0) {
+                            candidates.back().target.kind = TargetKind::Function;
+                        }
+                    }
+                    return applyCall(body, node, callee, std::move(candidates), typeArguments, expected, "'" + name + "'");
+                }
+                if (found.kind == FoundMember::Kind::BuiltinMethod) {
+                    noteThis(body);
+                    std::vector<Signature> candidates;
+                    const auto* definition = contracts_.type(found.builtinType);
+                    for (std::size_t i = 0; i < definition->members().size(); ++i) {
+                        const auto& member = definition->members()[i];
+                        if (member.symbol().name() == name &&
+                            member.symbol().kind() == abi::BuiltinContracts::SymbolKind::METHOD) {
+                            candidates.push_back(builtinSignature(*definition, member.symbol(), found.ownerArguments));
+                            candidates.back().target = {.kind = TargetKind::BuiltinMember, .index = static_cast<std::int32_t>(i),
+                                                        .builtinType = found.builtinType, .intrinsic = member.intrinsic(),
+                                                        .implicitThis = true};
+                        }
+                    }
+                    return applyCall(body, node, callee, std::move(candidates), typeArguments, expected, "'" + name + "'");
+                }
+                if (found.kind != FoundMember::Kind::None) {
+                    return invokeValue(body, node, record(body, callee, identifier(body, callee)), expected);
+                }
+            }
+            std::vector<Signature> functions = functionsNamed(body, name);
+            if (!functions.empty()) {
+                return applyCall(body, node, callee, std::move(functions), typeArguments, expected, "'" + name + "'");
+            }
+            if (const CoreTypePtr type = typeReceiver(body, callee)) {
+                if (isDynamic(type)) {
+                    return type;
+                }
+                std::vector<Signature> constructors = constructorsOf(type, body, callee);
+                if (constructors.empty()) {
+                    for (const NodeId argument : syntax.children(node).subspan(1)) {
+                        expression(body, syntax.child(argument, 0), nullptr);
+                    }
+                    return dynamicType();
+                }
+                return applyCall(body, node, callee, std::move(constructors), {}, expected, "'" + name + "'");
+            }
+            if (name == "printLine" || name == "require") {
+                Signature builtin;
+                if (name == "printLine") {
+                    builtin.parameters.push_back({"value", builtinType("Any", {})->asNullable(), false, absentNode});
+                } else {
+                    builtin.parameters.push_back({"condition", builtinType("Boolean", {}), false, absentNode});
+                    builtin.parameters.push_back({"message", builtinType("String", {}), false, absentNode});
+                }
+                builtin.result = CoreType::Special::make(CoreType::SpecialKind::VOID);
+                builtin.target = {.kind = TargetKind::Intrinsic,
+                                  .intrinsic = name == "printLine" ? abi::IntrinsicId::PRINT_LINE
+                                                                   : abi::IntrinsicId::REQUIRE_ARGUMENT};
+                return applyCall(body, node, callee, {std::move(builtin)}, {}, expected, "'" + name + "'");
+            }
+            report(body.file, callee, CheckCode::UnknownName, "unknown name '" + name + "'");
+            for (const NodeId argument : syntax.children(node).subspan(1)) {
+                expression(body, syntax.child(argument, 0), nullptr);
+            }
+            return dynamicType();
+        }
+        case NodeKind::Super: {
+            const std::int32_t owner = body.owner;
+            const CoreTypePtr parent =
+                owner >= 0 ? program_.types[static_cast<std::size_t>(owner)].parent : CoreTypePtr();
+            if (!body.constructor || !parent) {
+                report(body.file, callee, CheckCode::InvalidThis,
+                       "'super(...)' calls the parent's constructor from a constructor of a class with a parent");
+                return dynamicType();
+            }
+            std::vector<Signature> constructors = constructorsOf(parent, body, callee);
+            for (Signature& signature : constructors) {
+                signature.target.kind = TargetKind::SuperConstructor;
+                signature.result = CoreType::Special::make(CoreType::SpecialKind::VOID);
+            }
+            return applyCall(body, node, callee, std::move(constructors), {}, expected, "the parent constructor");
+        }
+        case NodeKind::Member: {
+            const NodeId receiverNode = syntax.child(callee, slot(NodeKind::Member, "receiver"));
+            const std::string name(nameOf(body.file, callee));
+            const bool nullSafe = calleeNode.has(NullSafe);
+            const std::vector<CoreTypePtr> typeArguments = explicitTypeArguments(body, callee, 1);
+            CoreTypePtr receiver;
+            bool superCall = false;
+            if (syntax.node(receiverNode).kind == NodeKind::Super) {
+                const std::int32_t owner = body.owner;
+                receiver = owner >= 0 ? program_.types[static_cast<std::size_t>(owner)].parent : CoreTypePtr();
+                if (!receiver) {
+                    report(body.file, receiverNode, CheckCode::InvalidThis, "'super' in a type without a parent class");
+                    return dynamicType();
+                }
+                noteThis(body);
+                superCall = true;
+            } else if (const CoreTypePtr type = typeReceiver(body, receiverNode)) {
+                if (isDynamic(type)) {
+                    return type;
+                }
+                const std::int32_t declaration = declarationOf(type);
+                if (declaration >= 0 && program_.types[static_cast<std::size_t>(declaration)].kind == DeclarationKind::Enum) {
+                    const TypeDeclaration& info = program_.types[static_cast<std::size_t>(declaration)];
+                    for (std::size_t i = 0; i < info.variants.size(); ++i) {
+                        if (info.variants[i].name != name) {
+                            continue;
+                        }
+                        Signature variant;
+                        variant.parameters = info.variants[i].fields;
+                        for (ParameterInfo& field : variant.parameters) {
+                            field.type = substituteArguments(field.type, type->as<CoreType::Declared>().arguments());
+                        }
+                        variant.result = type;
+                        if (mentionsInference(type)) {
+                            for (const TypeParameterInfo& parameter : info.typeParameters) {
+                                variant.typeParameters.push_back(parameter);
+                            }
+                        }
+                        variant.target = {.kind = TargetKind::Variant, .declaration = declaration,
+                                          .index = static_cast<std::int32_t>(i)};
+                        return applyCall(body, node, callee, {std::move(variant)}, {}, expected,
+                                         "'" + info.name + "." + name + "'");
+                    }
+                }
+                const std::string builtin = builtinName(type);
+                if (!builtin.empty()) {
+                    const auto* definition = contracts_.type(builtin);
+                    std::vector<Signature> candidates;
+                    for (std::size_t i = 0; i < definition->typeMembers().size(); ++i) {
+                        const auto& member = definition->typeMembers()[i];
+                        if (member.symbol().name() == name) {
+                            candidates.push_back(builtinSignature(*definition, member.symbol(),
+                                                                  type->as<CoreType::Declared>().arguments()));
+                            candidates.back().target = {.kind = TargetKind::BuiltinTypeMember,
+                                                        .index = static_cast<std::int32_t>(i), .builtinType = builtin,
+                                                        .intrinsic = member.intrinsic()};
+                            if (mentionsInference(type)) {
+                                for (const auto& parameter : definition->symbol().typeParameters()) {
+                                    candidates.back().typeParameters.push_back({parameter.name(), nullptr, nullptr, absentNode});
+                                }
+                            }
+                        }
+                    }
+                    if (!candidates.empty()) {
+                        return applyCall(body, node, callee, std::move(candidates), {}, expected, "'" + name + "'");
+                    }
+                }
+                report(body.file, callee, CheckCode::UnknownMember, show(type) + " has no member '" + name + "'");
+                return dynamicType();
+            } else {
+                receiver = expression(body, receiverNode, nullptr);
+            }
+            if (isDynamic(receiver)) {
+                for (const NodeId argument : syntax.children(node).subspan(1)) {
+                    expression(body, syntax.child(argument, 0), nullptr);
+                }
+                return receiver;
+            }
+            if (nullSafe && !receiver->isNullable()) {
+                report(body.file, callee, CheckCode::NotNullable, "'?.' on a value of the non-nullable type " + show(receiver));
+            } else if (!nullSafe && (receiver->isNullable() || isSpecial(receiver, CoreType::SpecialKind::NULL_))) {
+                report(body.file, callee, CheckCode::NullableReceiver,
+                       "'" + name + "' of a nullable " + show(receiver) + ": use '?.' or unwrap with '!!'");
+            }
+            const FoundMember found = findMember(nonNull(receiver), name);
+            std::vector<Signature> candidates;
+            if (found.kind == FoundMember::Kind::Method) {
+                for (const std::int32_t method : found.callables) {
+                    const CallableInfo& callable = program_.callables[static_cast<std::size_t>(method)];
+                    if (callable.isPrivate && body.owner != callable.owner) {
+                        continue;
+                    }
+                    candidates.push_back(signatureOf(method, found.ownerArguments));
+                    if (found.extension >= 0) {
+                        candidates.back().target.kind = TargetKind::Function;
+                    }
+                    if (superCall) {
+                        candidates.back().target.virtualCall = false;
+                    }
+                }
+                if (candidates.empty()) {
+                    report(body.file, callee, CheckCode::NotVisible, "'" + name + "' is private");
+                }
+            } else if (found.kind == FoundMember::Kind::BuiltinMethod) {
+                const auto* definition = contracts_.type(found.builtinType);
+                for (std::size_t i = 0; i < definition->members().size(); ++i) {
+                    const auto& member = definition->members()[i];
+                    if (member.symbol().name() == name && member.symbol().kind() == abi::BuiltinContracts::SymbolKind::METHOD) {
+                        candidates.push_back(builtinSignature(*definition, member.symbol(), found.ownerArguments));
+                        candidates.back().target = {.kind = TargetKind::BuiltinMember, .index = static_cast<std::int32_t>(i),
+                                                    .builtinType = found.builtinType, .intrinsic = member.intrinsic()};
+                    }
+                }
+            } else if (found.kind != FoundMember::Kind::None) {
+                // A function value held in a field or property.
+                const CoreTypePtr value = member(body, callee);
+                record(body, callee, value);
+                return invokeValue(body, node, value, expected);
+            } else {
+                report(body.file, callee, CheckCode::UnknownMember, show(receiver) + " has no member '" + name + "'");
+                for (const NodeId argument : syntax.children(node).subspan(1)) {
+                    expression(body, syntax.child(argument, 0), nullptr);
+                }
+                return dynamicType();
+            }
+            CoreTypePtr result = applyCall(body, node, callee, std::move(candidates), typeArguments, expected, "'" + name + "'");
+            return nullSafe && !isDynamic(result) && !isVoid(result) ? result->asNullable() : result;
+        }
+        default: {
+            const CoreTypePtr function = expression(body, callee, nullptr);
+            return invokeValue(body, node, function, expected);
+        }
+    }
+}
+
+}  // namespace vesk::compiler::check::detail

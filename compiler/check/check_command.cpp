@@ -1,0 +1,65 @@
+#include "compiler/check/check_command.hpp"
+
+#include <filesystem>
+#include <map>
+#include <vector>
+
+#include "compiler/check/checked_program.hpp"
+#include "compiler/check/module_set.hpp"
+
+namespace vesk::compiler::check {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool within(const std::string& file, const std::vector<fs::path>& paths) {
+    const fs::path target = fs::path(file).lexically_normal();
+    for (const fs::path& path : paths) {
+        const auto mismatch = std::mismatch(path.begin(), path.end(), target.begin(), target.end());
+        if (mismatch.first == path.end()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+int runCheckCommand(std::span<const std::string> paths, std::ostream& out, std::ostream& err) {
+    std::map<std::string, std::vector<fs::path>> byRoot;
+    for (const std::string& path : paths) {
+        const std::string root = findModulesRoot(path);
+        if (root.empty()) {
+            err << "veskc: " << path << " lies in no module set (no module.vesk above it)\n";
+            return 2;
+        }
+        std::error_code error;
+        byRoot[root].push_back(fs::absolute(path, error).lexically_normal());
+    }
+    std::size_t errors = 0;
+    std::size_t files = 0;
+    for (const auto& [root, selected] : byRoot) {
+        const ModuleSet set = loadModuleSet(root);
+        const CheckedProgram program = checkModuleSet(set);
+        for (const LoadedFile& file : set.files) {
+            files += within(file.source->path(), selected) ? 1 : 0;
+        }
+        for (const CheckDiagnostic& diagnostic : program.diagnostics) {
+            if (diagnostic.file == nullptr) {
+                err << "error[" << diagnostic.code << "]: " << diagnostic.message << "\n";
+                ++errors;
+            } else if (within(diagnostic.file->path(), selected)) {
+                err << render(diagnostic);
+                ++errors;
+            }
+        }
+    }
+    if (errors > 0) {
+        err << errors << (errors == 1 ? " error" : " errors") << "\n";
+        return 1;
+    }
+    out << "checked " << files << (files == 1 ? " file" : " files") << "\n";
+    return 0;
+}
+
+}  // namespace vesk::compiler::check

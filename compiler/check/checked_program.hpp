@@ -1,0 +1,206 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "abi/intrinsic_id.hpp"
+#include "compiler/check/check_diagnostic.hpp"
+#include "compiler/check/module_set.hpp"
+#include "core/core_type.hpp"
+#include "core/content_hash.hpp"
+#include "core/definition_id.hpp"
+#include "core/nominal_type_key.hpp"
+#include "core/relations/type_relations.hpp"
+
+// The checked program: every declaration with its core types, and for every
+// file the type of each expression node and the target of each name, member,
+// call and pattern, so the lowering stage emits core IR without resolving
+// anything again. Types are core types; user types carry provisional
+// definition ids (`TypeDeclaration::id`) that the lowering replaces by the
+// content ids of the definition groups it forms.
+namespace vesk::compiler::check {
+
+using core::CoreTypePtr;
+
+enum class DeclarationKind : std::uint8_t { Class, Struct, Annotation, Interface, Enum };
+
+struct TypeParameterInfo {
+    std::string name;
+    CoreTypePtr bound;        // null when unbounded
+    CoreTypePtr defaultType;  // null when there is none
+    NodeId node = absentNode;
+};
+
+// Until the checker numbers a declaration it holds this id of all-zero bytes.
+inline core::DefinitionId unnumberedId() {
+    return core::DefinitionId(core::DefinitionGroupId(core::ContentHash::of(core::ContentHash::Bytes{})), 0);
+}
+
+struct ParameterInfo {
+    std::string name;
+    CoreTypePtr type;
+    bool hasDefault = false;
+    NodeId node = absentNode;
+};
+
+// FieldInitializer: a field's `= value`, run when the object is made (the
+// node is the field).
+enum class CallableRole : std::uint8_t { Function, Method, Constructor, Getter, Setter, Extension, FieldInitializer };
+
+// A local of a callable's body: parameters first, in order, then variables,
+// pattern bindings, loop variables, catch variables and lambda parameters in
+// the order they are declared. Lambda bodies share the table of the callable
+// they are written in; `LambdaInfo` says which of those locals a lambda
+// declares and which it captures.
+struct LocalInfo {
+    std::string name;
+    CoreTypePtr type;
+    bool mutable_ = false;
+    NodeId node = absentNode;
+};
+
+struct CallableInfo {
+    CallableRole role = CallableRole::Function;
+    std::string name;
+    std::size_t file = 0;
+    NodeId node = absentNode;
+    std::int32_t owner = -1;      // the type declaration of a method, constructor or accessor
+    std::int32_t extension = -1;  // the extension of an extension function or accessor
+    // Type parameter indices below this belong to the owner (or the extension).
+    std::int32_t ownerTypeParameterCount = 0;
+    std::vector<TypeParameterInfo> typeParameters;  // the callable's own
+    std::vector<ParameterInfo> parameters;
+    CoreTypePtr result;
+    bool isPrivate = false;
+    bool isOverride = false;
+    bool hasBody = false;
+    std::vector<LocalInfo> locals;
+};
+
+struct FieldInfo {
+    std::string name;
+    CoreTypePtr type;
+    bool mutable_ = false;
+    bool hasInitializer = false;
+    bool isPrivate = false;
+    NodeId node = absentNode;
+};
+
+struct PropertyInfo {
+    std::string name;
+    CoreTypePtr type;
+    std::int32_t getter = -1;  // callables
+    std::int32_t setter = -1;
+    bool isPrivate = false;
+    NodeId node = absentNode;
+};
+
+struct VariantInfo {
+    std::string name;
+    std::vector<ParameterInfo> fields;
+    NodeId node = absentNode;
+};
+
+struct TypeDeclaration {
+    DeclarationKind kind = DeclarationKind::Class;
+    std::string name;
+    std::string packageName;
+    std::size_t file = 0;
+    NodeId node = absentNode;
+    bool isPrivate = false;
+    core::CoreNominalTypeKey key;
+    core::DefinitionId id = unnumberedId();  // provisional
+    std::vector<TypeParameterInfo> typeParameters;
+    CoreTypePtr parent;                   // classes only; null without `extends`
+    std::vector<CoreTypePtr> interfaces;  // `implements`, or an interface's `extends`
+    std::vector<FieldInfo> fields;
+    std::vector<PropertyInfo> properties;
+    std::vector<std::int32_t> methods;       // callables, declaration order
+    std::vector<std::int32_t> constructors;  // callables; empty with the implicit constructor
+    std::vector<VariantInfo> variants;
+};
+
+struct ExtensionDeclaration {
+    std::size_t file = 0;
+    NodeId node = absentNode;
+    core::DefinitionId id = unnumberedId();  // provisional, of its built-in conformance
+    std::vector<TypeParameterInfo> typeParameters;
+    CoreTypePtr target;
+    std::vector<CoreTypePtr> interfaces;
+    std::vector<std::int32_t> methods;
+    std::vector<PropertyInfo> properties;
+};
+
+// What a name, member, call, reference or pattern node stands for.
+enum class TargetKind : std::uint8_t {
+    Local,                // index: the local
+    Field,                // declaration, index: the field (receiver: this when implicit)
+    Property,             // declaration, index: the property; callable: the getter
+    Method,               // callable; virtualCall for class methods, interfaceCall for requirements
+    Function,             // callable: a free function or extension function
+    Constructor,          // declaration, callable (-1: the implicit constructor)
+    SuperConstructor,     // declaration, callable
+    Variant,              // declaration, index: the variant
+    BuiltinMember,        // builtinType, index into its members; intrinsic
+    BuiltinTypeMember,    // builtinType, index into its type members; intrinsic
+    BuiltinConstructor,   // builtinType; intrinsic
+    Intrinsic,            // intrinsic (host calls: JAR_INVOKE, JAR_INVOKE_VOID)
+    Invoke,               // a call of a function value
+    Type,                 // a type used as a receiver or class literal
+    ClassLiteral,         // `T::class`
+    ValueClass,           // `value::class`
+    FieldHandle,          // `this::field`: declaration, index
+    MethodReference,      // `o::m`: callable
+    FunctionReference,    // `::f`: callable
+    Index,                // intrinsic (read), writeIntrinsic
+};
+
+struct Resolution {
+    TargetKind kind = TargetKind::Local;
+    std::int32_t declaration = -1;
+    std::int32_t index = -1;
+    std::int32_t callable = -1;
+    std::string builtinType;  // the contract name ("List")
+    std::optional<abi::IntrinsicId> intrinsic;
+    std::optional<abi::IntrinsicId> writeIntrinsic;
+    bool virtualCall = false;
+    bool interfaceCall = false;
+    bool implicitThis = false;
+    // Calls: for each argument in written order, the parameter it binds.
+    std::vector<std::int32_t> argumentParameters;
+    // Calls: the callee's own type arguments, inferred or written.
+    std::vector<CoreTypePtr> typeArguments;
+};
+
+struct LambdaInfo {
+    std::vector<std::int32_t> parameters;  // locals the lambda declares as its parameters
+    std::vector<std::int32_t> captures;    // locals of enclosing bodies it reads
+    bool capturesThis = false;
+    CoreTypePtr type;  // its function type
+};
+
+struct FileResults {
+    std::vector<CoreTypePtr> types;  // by NodeId: the type of each checked expression
+    std::unordered_map<NodeId, Resolution> resolutions;
+    std::unordered_map<NodeId, LambdaInfo> lambdas;
+    std::unordered_map<NodeId, std::int32_t> locals;  // declaring nodes to their local
+    std::unordered_map<NodeId, std::int32_t> callableOf;  // declaration nodes to callables
+};
+
+struct CheckedProgram {
+    std::vector<TypeDeclaration> types;
+    std::vector<ExtensionDeclaration> extensions;
+    std::vector<CallableInfo> callables;
+    std::vector<FileResults> files;  // parallel to ModuleSet::files
+    std::vector<CheckDiagnostic> diagnostics;
+    std::shared_ptr<const core::CoreTypeRelations> relations;
+};
+
+// Checks every text of the set; diagnostics of loading come first.
+[[nodiscard]] CheckedProgram checkModuleSet(const ModuleSet& set);
+
+}  // namespace vesk::compiler::check

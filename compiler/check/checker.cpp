@@ -1,0 +1,58 @@
+#include "compiler/check/checker_internal.hpp"
+
+namespace vesk::compiler::check {
+namespace detail {
+
+Checker::Checker(const ModuleSet& set, CheckedProgram& program)
+    : set_(set), program_(program), contracts_(abi::BuiltinContracts::instance()) {}
+
+void Checker::run() {
+    program_.files.resize(set_.files.size());
+    for (std::size_t file = 0; file < set_.files.size(); ++file) {
+        program_.files[file].types.resize(set_.files[file].tree->nodeCount());
+    }
+    imports_.resize(set_.files.size());
+    fileLocal_.resize(set_.files.size());
+    collect();
+    resolveImports();
+    resolveHeaders();
+    buildRelations();
+    resolveMembers();
+    checkDeclarationRules();
+    checkBodies();
+}
+
+void Checker::report(std::size_t file, NodeId node, CheckCode code, std::string message) {
+    const SyntaxTree& syntax = tree(file);
+    const Token& token = syntax.token(syntax.node(node).token);
+    program_.diagnostics.push_back({std::string(codeText(code)), set_.files[file].source.get(),
+                                    {token.byteStart, token.utf16Start, token.line, token.column},
+                                    std::move(message)});
+}
+
+std::string Checker::dotted(std::size_t file, NodeId qualifiedName) const {
+    std::string text;
+    for (const NodeId segment : tree(file).children(qualifiedName)) {
+        if (!text.empty()) {
+            text += '.';
+        }
+        text += nameOf(file, segment);
+    }
+    return text;
+}
+
+bool Checker::mayUseIntrinsics(std::size_t file) const {
+    const LoadedModule& module = set_.modules[set_.files[file].module];
+    return module.binding || module.coordinate.name() == "std";
+}
+
+}  // namespace detail
+
+CheckedProgram checkModuleSet(const ModuleSet& set) {
+    CheckedProgram program;
+    program.diagnostics = set.diagnostics;
+    detail::Checker(set, program).run();
+    return program;
+}
+
+}  // namespace vesk::compiler::check

@@ -1,0 +1,222 @@
+#pragma once
+
+#include <map>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "abi/builtin_contracts.hpp"
+#include "compiler/check/checked_program.hpp"
+
+// The checker's working state, shared by its parts: declarations.cpp
+// (collection, imports, headers, members, declaration rules), types.cpp (type
+// syntax, built-in types, substitution and inference), expressions.cpp and
+// calls.cpp (expressions, members and calls), statements.cpp (bodies,
+// statements and patterns).
+namespace vesk::compiler::check::detail {
+
+using core::CoreType;
+using core::CoreTypePtr;
+
+// A top-level name: a type declaration or a group of overloaded functions.
+struct Symbol {
+    enum class Kind : std::uint8_t { Type, Function } kind = Kind::Type;
+    std::int32_t index = -1;
+    std::int64_t onlyFile = -1;  // private declarations: visible in this file only
+};
+
+// Type parameter names in scope: name to index, innermost last.
+struct TypeScope {
+    std::vector<std::pair<std::string, std::int32_t>> names;
+    [[nodiscard]] std::optional<std::int32_t> find(std::string_view name) const {
+        for (auto it = names.rbegin(); it != names.rend(); ++it) {
+            if (it->first == name) {
+                return it->second;
+            }
+        }
+        return std::nullopt;
+    }
+};
+
+// Indices of a callee's own type parameters while a call infers them: far
+// above any index a declaration uses, so they never meet the caller's.
+inline constexpr std::int32_t inferenceBase = 1 << 20;
+
+using Bindings = std::unordered_map<std::int32_t, CoreTypePtr>;
+
+// A callable seen from one call: its parameters and result with the owner's
+// type arguments in place and its own type parameters as inference indices.
+struct Signature {
+    std::vector<ParameterInfo> parameters;
+    CoreTypePtr result;
+    std::vector<TypeParameterInfo> typeParameters;  // inference indices inferenceBase + i
+    Resolution target;
+};
+
+struct LocalEntry {
+    std::string name;
+    std::int32_t index = -1;
+    std::size_t lambdaDepth = 0;
+};
+
+struct LambdaFrame {
+    NodeId node = absentNode;
+    CoreTypePtr returnType;  // null while inferred from the body
+    std::vector<CoreTypePtr> returned;
+    std::size_t localsStart = 0;  // entries of `locals` visible before the lambda
+    std::size_t loopDepth = 0;
+    std::size_t switchDepth = 0;
+};
+
+struct SwitchFrame {
+    CoreTypePtr expected;  // null: the first yield decides
+    CoreTypePtr type;
+    bool forValue = false;
+};
+
+struct Body {
+    std::size_t file = 0;
+    std::int32_t callable = -1;
+    std::int32_t owner = -1;
+    std::int32_t extension = -1;
+    CoreTypePtr thisType;  // null outside types and extensions
+    bool constructor = false;
+    CoreTypePtr returnType;
+    TypeScope typeScope;
+    std::vector<LocalEntry> locals;  // visible locals, innermost last
+    std::vector<LambdaFrame> lambdas;
+    std::vector<SwitchFrame> switches;
+    std::size_t loopDepth = 0;
+};
+
+class Checker {
+public:
+    Checker(const ModuleSet& set, CheckedProgram& program);
+    void run();
+
+    // ---- diagnostics (checker.cpp)
+    void report(std::size_t file, NodeId node, CheckCode code, std::string message);
+    [[nodiscard]] const SyntaxTree& tree(std::size_t file) const { return *set_.files[file].tree; }
+    [[nodiscard]] std::string_view nameOf(std::size_t file, NodeId node) const {
+        return tree(file).nameText(tree(file).node(node).token);
+    }
+    [[nodiscard]] std::string dotted(std::size_t file, NodeId qualifiedName) const;
+    [[nodiscard]] bool mayUseIntrinsics(std::size_t file) const;
+
+    // ---- declarations (declarations.cpp)
+    void collect();
+    void resolveImports();
+    void resolveHeaders();
+    void buildRelations();
+    void resolveMembers();
+    void checkDeclarationRules();
+    [[nodiscard]] const std::vector<Symbol>* lookupTopLevel(std::size_t file, std::string_view name) const;
+    [[nodiscard]] const std::vector<Symbol>* lookupInPackage(std::string_view packageName, std::string_view name) const;
+    [[nodiscard]] bool visibleIn(const Symbol& symbol, std::size_t file) const {
+        return symbol.onlyFile < 0 || static_cast<std::size_t>(symbol.onlyFile) == file;
+    }
+
+    // ---- types (types.cpp)
+    [[nodiscard]] CoreTypePtr resolveType(std::size_t file, NodeId node, const TypeScope& scope);
+    [[nodiscard]] CoreTypePtr builtinType(std::string_view name, std::vector<CoreTypePtr> arguments);
+    [[nodiscard]] CoreTypePtr declaredType(std::int32_t declaration, std::vector<CoreTypePtr> arguments);
+    [[nodiscard]] CoreTypePtr selfType(std::int32_t declaration);
+    [[nodiscard]] CoreTypePtr fromAbi(const abi::AbiType& type, const std::map<std::string, CoreTypePtr>& names);
+    [[nodiscard]] std::vector<TypeParameterInfo> resolveTypeParameters(std::size_t file, NodeId list,
+                                                                       TypeScope& scope, std::int32_t first);
+    [[nodiscard]] bool assignable(const CoreTypePtr& target, const CoreTypePtr& source) const;
+    [[nodiscard]] static CoreTypePtr nonNull(const CoreTypePtr& type);
+    [[nodiscard]] static bool isSpecial(const CoreTypePtr& type, CoreType::SpecialKind kind);
+    [[nodiscard]] static bool isVoid(const CoreTypePtr& type) { return isSpecial(type, CoreType::SpecialKind::VOID); }
+    [[nodiscard]] static bool isDynamic(const CoreTypePtr& type) {
+        return isSpecial(type, CoreType::SpecialKind::DYNAMIC);
+    }
+    [[nodiscard]] static bool isBuiltin(const CoreTypePtr& type, std::string_view name);
+    // The contract name of a built-in declared type ("List"), or empty.
+    [[nodiscard]] static std::string builtinName(const CoreTypePtr& type);
+    // The declaration of a user declared type, or -1.
+    [[nodiscard]] std::int32_t declarationOf(const CoreTypePtr& type) const;
+    [[nodiscard]] static CoreTypePtr substituteAll(const CoreTypePtr& type, const Bindings& bindings);
+    [[nodiscard]] static CoreTypePtr substituteArguments(const CoreTypePtr& type,
+                                                         const std::vector<CoreTypePtr>& arguments);
+    [[nodiscard]] static bool mentionsInference(const CoreTypePtr& type);
+    // Binds inference indices of `templateType` from `actual`, through supertypes.
+    void infer(const CoreTypePtr& templateType, const CoreTypePtr& actual, Bindings& bindings);
+    [[nodiscard]] std::string show(const CoreTypePtr& type) const;
+    // The first instance of `declaration` among the supertypes of `type` (itself included).
+    [[nodiscard]] CoreTypePtr supertypeOf(const CoreTypePtr& type, std::int32_t declaration) const;
+    [[nodiscard]] CoreTypePtr iterableElement(const CoreTypePtr& type);
+
+    // ---- bodies (statements.cpp)
+    void checkBodies();
+    void checkCallableBody(std::int32_t callable);
+    void checkBlock(Body& body, NodeId block);
+    void checkStatement(Body& body, NodeId statement);
+    [[nodiscard]] bool terminates(std::size_t file, NodeId node) const;
+    std::int32_t declareLocal(Body& body, NodeId node, std::string name, CoreTypePtr type, bool mutable_);
+    [[nodiscard]] CoreTypePtr checkSwitch(Body& body, NodeId node, const CoreTypePtr& expected, bool forValue);
+    // Checks a pattern against the switched type; true when it matches every value.
+    bool checkPattern(Body& body, NodeId pattern, const CoreTypePtr& type, std::vector<std::string>& variants,
+                      std::vector<bool>& booleans);
+    void checkAssignment(Body& body, NodeId statement);
+
+    // ---- expressions (expressions.cpp)
+    CoreTypePtr expression(Body& body, NodeId node, const CoreTypePtr& expected);
+    CoreTypePtr expectType(Body& body, NodeId node, const CoreTypePtr& expected);
+    CoreTypePtr record(Body& body, NodeId node, CoreTypePtr type);
+    void resolve(Body& body, NodeId node, Resolution resolution);
+    [[nodiscard]] CoreTypePtr identifier(Body& body, NodeId node);
+    [[nodiscard]] CoreTypePtr member(Body& body, NodeId node);
+    [[nodiscard]] CoreTypePtr binary(Body& body, NodeId node, const CoreTypePtr& expected);
+    [[nodiscard]] CoreTypePtr lambda(Body& body, NodeId node, const CoreTypePtr& expected);
+    [[nodiscard]] CoreTypePtr collection(Body& body, NodeId node, const CoreTypePtr& expected);
+    [[nodiscard]] CoreTypePtr reference(Body& body, NodeId node);
+    [[nodiscard]] CoreTypePtr indexRead(Body& body, NodeId node);
+    const LocalEntry* findLocal(Body& body, std::string_view name);
+    void noteCapture(Body& body, const LocalEntry& local);
+    void noteThis(Body& body);
+    // A receiver that names a type ("E" in "E.A"), or null.
+    [[nodiscard]] CoreTypePtr typeReceiver(Body& body, NodeId node);
+    [[nodiscard]] std::vector<CoreTypePtr> explicitTypeArguments(Body& body, NodeId node, std::size_t skip);
+
+    // ---- members and calls (calls.cpp)
+    struct FoundMember {
+        enum class Kind : std::uint8_t { None, Field, Property, Method, BuiltinField, BuiltinMethod } kind = Kind::None;
+        std::int32_t declaration = -1;
+        std::int32_t index = -1;  // field/property index, member index
+        std::vector<std::int32_t> callables;  // methods (overloads)
+        std::vector<CoreTypePtr> ownerArguments;  // the declaring type's arguments as seen from the receiver
+        std::string builtinType;
+        std::int32_t extension = -1;
+    };
+    [[nodiscard]] FoundMember findMember(const CoreTypePtr& receiver, std::string_view name);
+    [[nodiscard]] CoreTypePtr call(Body& body, NodeId node, const CoreTypePtr& expected);
+    [[nodiscard]] Signature signatureOf(std::int32_t callable, const std::vector<CoreTypePtr>& ownerArguments);
+    [[nodiscard]] Signature builtinSignature(const abi::BuiltinContracts::TypeDefinition& type,
+                                             const abi::BuiltinContracts::Symbol& symbol,
+                                             const std::vector<CoreTypePtr>& ownerArguments);
+    // Picks one of the candidates for the arguments and checks them; returns the result type.
+    CoreTypePtr applyCall(Body& body, NodeId call, NodeId nameNode, std::vector<Signature> candidates,
+                          const std::vector<CoreTypePtr>& explicitArguments, const CoreTypePtr& expected,
+                          std::string_view what);
+    CoreTypePtr invokeValue(Body& body, NodeId call, const CoreTypePtr& function, const CoreTypePtr& expected);
+    CoreTypePtr intrinsicCall(Body& body, NodeId call, NodeId callee, const CoreTypePtr& expected);
+    [[nodiscard]] std::vector<Signature> constructorsOf(const CoreTypePtr& type, Body& body, NodeId at);
+    [[nodiscard]] std::vector<Signature> functionsNamed(Body& body, std::string_view name);
+
+    const ModuleSet& set_;
+    CheckedProgram& program_;
+    const abi::BuiltinContracts& contracts_;
+    std::unordered_map<std::string, std::unordered_map<std::string, std::vector<Symbol>>> packages_;
+    std::vector<std::unordered_map<std::string, std::vector<Symbol>>> imports_;  // per file
+    std::vector<std::unordered_map<std::string, std::vector<Symbol>>> fileLocal_;  // per file (manifests)
+    std::unordered_map<core::DefinitionId, std::int32_t> declarationById_;
+    std::unordered_map<std::string, core::CoreTypeConstructorPtr> builtinConstructors_;
+    std::vector<TypeScope> declarationScopes_;  // per type declaration
+    std::vector<TypeScope> extensionScopes_;    // per extension
+    std::vector<std::int32_t> callableFile_;
+};
+
+}  // namespace vesk::compiler::check::detail

@@ -1,0 +1,693 @@
+#include <algorithm>
+#include <set>
+
+#include "compiler/check/checker_internal.hpp"
+#include "core/content_hash.hpp"
+#include "core/definition.hpp"
+#include "core/store/definition_record.hpp"
+
+namespace vesk::compiler::check::detail {
+namespace {
+
+constexpr std::string_view corePackage = "std.core";
+
+// A provisional id: the checker's own numbering, marked so it is never taken
+// for a content id.
+core::DefinitionId provisionalId(std::uint32_t serial) {
+    core::ContentHash::Bytes bytes{};
+    bytes[0] = 0xC4;
+    bytes[1] = 0x4B;
+    for (int i = 0; i < 4; ++i) {
+        bytes[static_cast<std::size_t>(2 + i)] = static_cast<std::uint8_t>(serial >> (8 * i));
+    }
+    return core::DefinitionId(core::DefinitionGroupId(core::ContentHash::of(bytes)), 0);
+}
+
+std::optional<DeclarationKind> declarationKind(NodeKind kind) {
+    switch (kind) {
+        case NodeKind::ClassDecl: return DeclarationKind::Class;
+        case NodeKind::StructDecl: return DeclarationKind::Struct;
+        case NodeKind::AnnotationDecl: return DeclarationKind::Annotation;
+        case NodeKind::InterfaceDecl: return DeclarationKind::Interface;
+        case NodeKind::EnumDecl: return DeclarationKind::Enum;
+        default: return std::nullopt;
+    }
+}
+
+std::span<const NodeId> membersOf(const SyntaxTree& tree, NodeId declaration) {
+    const auto children = tree.children(declaration);
+    std::size_t first = 0;
+    switch (tree.node(declaration).kind) {
+        case NodeKind::ClassDecl:
+        case NodeKind::StructDecl:
+        case NodeKind::AnnotationDecl: first = slot(NodeKind::ClassDecl, "members"); break;
+        case NodeKind::InterfaceDecl: first = slot(NodeKind::InterfaceDecl, "members"); break;
+        case NodeKind::ExtensionDecl: first = slot(NodeKind::ExtensionDecl, "members"); break;
+        case NodeKind::EnumDecl: first = slot(NodeKind::EnumDecl, "variants"); break;
+        default: return {};
+    }
+    return first < children.size() ? children.subspan(first) : std::span<const NodeId>();
+}
+
+}  // namespace
+
+const std::vector<Symbol>* Checker::lookupInPackage(std::string_view packageName, std::string_view name) const {
+    const auto package = packages_.find(std::string(packageName));
+    if (package == packages_.end()) {
+        return nullptr;
+    }
+    const auto found = package->second.find(std::string(name));
+    return found == package->second.end() ? nullptr : &found->second;
+}
+
+const std::vector<Symbol>* Checker::lookupTopLevel(std::size_t file, std::string_view name) const {
+    const auto visible = [&](const std::vector<Symbol>* symbols) {
+        return symbols != nullptr && std::any_of(symbols->begin(), symbols->end(),
+                                                 [&](const Symbol& symbol) { return visibleIn(symbol, file); });
+    };
+    if (const auto local = fileLocal_[file].find(std::string(name)); local != fileLocal_[file].end()) {
+        return &local->second;
+    }
+    if (const auto* own = lookupInPackage(set_.files[file].packageName, name); visible(own)) {
+        return own;
+    }
+    if (const auto imported = imports_[file].find(std::string(name)); imported != imports_[file].end()) {
+        return &imported->second;
+    }
+    if (const auto* core = lookupInPackage(corePackage, name); visible(core)) {
+        return core;
+    }
+    return nullptr;
+}
+
+void Checker::collect() {
+    std::uint32_t serial = 0;
+    for (std::size_t file = 0; file < set_.files.size(); ++file) {
+        const LoadedFile& loaded = set_.files[file];
+        const SyntaxTree& syntax = *loaded.tree;
+        auto& table = loaded.manifest ? fileLocal_[file] : packages_[loaded.packageName];
+        const auto children = syntax.children(syntax.root());
+        for (std::size_t position = 1; position < children.size(); ++position) {
+            const NodeId item = children[position];
+            const Node& node = syntax.node(item);
+            const bool isPrivate = node.has(Private);
+            const std::int64_t onlyFile = isPrivate ? static_cast<std::int64_t>(file) : -1;
+            const std::string name(syntax.nameText(node.token));
+            if (const auto kind = declarationKind(node.kind)) {
+                TypeDeclaration declaration;
+                declaration.kind = *kind;
+                declaration.name = name;
+                declaration.packageName = loaded.packageName;
+                declaration.file = file;
+                declaration.node = item;
+                declaration.isPrivate = isPrivate;
+                declaration.key = core::CoreNominalTypeKey(
+                    set_.modules[loaded.module].coordinate, loaded.packageName, name,
+                    isPrivate ? core::CoreVisibility::PRIVATE : core::CoreVisibility::PUBLIC,
+                    isPrivate ? std::optional<std::string>(loaded.relativePath) : std::nullopt);
+                declaration.id = provisionalId(serial++);
+                const auto index = static_cast<std::int32_t>(program_.types.size());
+                declarationById_.emplace(declaration.id, index);
+                program_.types.push_back(std::move(declaration));
+                auto& symbols = table[name];
+                for (const Symbol& other : symbols) {
+                    if (visibleIn(other, file) || onlyFile < 0) {
+                        report(file, item, CheckCode::DuplicateDeclaration, "'" + name + "' is declared twice");
+                        break;
+                    }
+                }
+                symbols.push_back({Symbol::Kind::Type, index, onlyFile});
+            } else if (node.kind == NodeKind::FunctionDecl) {
+                CallableInfo callable;
+                callable.role = CallableRole::Function;
+                callable.name = name;
+                callable.file = file;
+                callable.node = item;
+                callable.isPrivate = isPrivate;
+                const auto index = static_cast<std::int32_t>(program_.callables.size());
+                program_.callables.push_back(std::move(callable));
+                program_.files[file].callableOf[item] = index;
+                auto& symbols = table[name];
+                for (const Symbol& other : symbols) {
+                    if (other.kind == Symbol::Kind::Type && (visibleIn(other, file) || onlyFile < 0)) {
+                        report(file, item, CheckCode::DuplicateDeclaration, "'" + name + "' is declared twice");
+                        break;
+                    }
+                }
+                symbols.push_back({Symbol::Kind::Function, index, onlyFile});
+            } else if (node.kind == NodeKind::ExtensionDecl) {
+                ExtensionDeclaration extension;
+                extension.file = file;
+                extension.node = item;
+                extension.id = provisionalId(serial++);
+                program_.extensions.push_back(std::move(extension));
+            }
+        }
+    }
+}
+
+void Checker::resolveImports() {
+    for (std::size_t file = 0; file < set_.files.size(); ++file) {
+        const SyntaxTree& syntax = tree(file);
+        for (const NodeId item : syntax.children(syntax.root())) {
+            if (syntax.node(item).kind != NodeKind::Import) {
+                continue;
+            }
+            const NodeId nameNode = syntax.child(item, slot(NodeKind::Import, "name"));
+            const NodeId alias = syntax.child(item, slot(NodeKind::Import, "alias"));
+            const auto segments = syntax.children(nameNode);
+            if (segments.size() < 2) {
+                report(file, nameNode, CheckCode::UnknownImport, "an import names a package and a declaration");
+                continue;
+            }
+            const std::string full = dotted(file, nameNode);
+            const std::string declared(nameOf(file, segments.back()));
+            const std::string packageName = full.substr(0, full.size() - declared.size() - 1);
+            const auto* symbols = lookupInPackage(packageName, declared);
+            std::vector<Symbol> visible;
+            if (symbols != nullptr) {
+                for (const Symbol& symbol : *symbols) {
+                    if (visibleIn(symbol, file)) {
+                        visible.push_back(symbol);
+                    }
+                }
+            }
+            if (visible.empty()) {
+                report(file, segments.back(), symbols == nullptr ? CheckCode::UnknownImport : CheckCode::NotVisible,
+                       symbols == nullptr ? "no declaration '" + full + "'" : "'" + full + "' is private");
+                continue;
+            }
+            const std::string as(alias == absentNode ? declared : std::string(nameOf(file, alias)));
+            const auto [entry, inserted] = imports_[file].try_emplace(as, std::move(visible));
+            if (!inserted) {
+                report(file, alias == absentNode ? segments.back() : alias, CheckCode::DuplicateImport,
+                       "two imports name '" + as + "'; import one of them under another name with 'as'");
+            }
+        }
+    }
+}
+
+std::vector<TypeParameterInfo> Checker::resolveTypeParameters(std::size_t file, NodeId list, TypeScope& scope,
+                                                              std::int32_t first) {
+    std::vector<TypeParameterInfo> parameters;
+    const SyntaxTree& syntax = tree(file);
+    std::int32_t index = first;
+    for (const NodeId parameter : syntax.children(list)) {
+        scope.names.emplace_back(std::string(nameOf(file, parameter)), index++);
+        parameters.push_back({std::string(nameOf(file, parameter)), nullptr, nullptr, parameter});
+    }
+    std::size_t position = 0;
+    for (const NodeId parameter : syntax.children(list)) {
+        const NodeId bound = syntax.child(parameter, slot(NodeKind::TypeParameter, "bound"));
+        const NodeId fallback = syntax.child(parameter, slot(NodeKind::TypeParameter, "default"));
+        if (bound != absentNode) {
+            parameters[position].bound = resolveType(file, bound, scope);
+        }
+        if (fallback != absentNode) {
+            parameters[position].defaultType = resolveType(file, fallback, scope);
+            if (parameters[position].bound && !assignable(parameters[position].bound, parameters[position].defaultType)) {
+                report(file, fallback, CheckCode::TypeArgumentBound, "the default is not within the bound");
+            }
+        }
+        ++position;
+    }
+    return parameters;
+}
+
+void Checker::resolveHeaders() {
+    declarationScopes_.resize(program_.types.size());
+    // Type parameters first, so supertypes may name any declaration.
+    for (std::size_t index = 0; index < program_.types.size(); ++index) {
+        TypeDeclaration& declaration = program_.types[index];
+        const SyntaxTree& syntax = tree(declaration.file);
+        const NodeId list = syntax.child(declaration.node, 1);
+        TypeScope scope;
+        for (const NodeId parameter : syntax.children(list)) {
+            scope.names.emplace_back(std::string(nameOf(declaration.file, parameter)),
+                                     static_cast<std::int32_t>(scope.names.size()));
+            declaration.typeParameters.push_back(
+                {std::string(nameOf(declaration.file, parameter)), nullptr, nullptr, parameter});
+        }
+        declarationScopes_[index] = scope;
+    }
+    for (std::size_t index = 0; index < program_.types.size(); ++index) {
+        TypeDeclaration& declaration = program_.types[index];
+        const std::size_t file = declaration.file;
+        const SyntaxTree& syntax = tree(file);
+        TypeScope scope;
+        declaration.typeParameters = resolveTypeParameters(file, syntax.child(declaration.node, 1), scope, 0);
+        const auto supertype = [&](NodeId node, bool interfaceWanted) -> CoreTypePtr {
+            CoreTypePtr type = resolveType(file, node, scope);
+            const std::int32_t target = declarationOf(type);
+            if (isDynamic(type)) {
+                return nullptr;
+            }
+            const bool isInterface = target >= 0 && program_.types[static_cast<std::size_t>(target)].kind ==
+                                                         DeclarationKind::Interface;
+            const bool isClass =
+                target >= 0 && program_.types[static_cast<std::size_t>(target)].kind == DeclarationKind::Class;
+            if (interfaceWanted ? !isInterface : !isClass) {
+                report(file, node, CheckCode::InvalidSupertype,
+                       show(type) + (interfaceWanted ? " is not an interface" : " is not a class"));
+                return nullptr;
+            }
+            if (type->isNullable()) {
+                report(file, node, CheckCode::InvalidSupertype, "a supertype is not nullable");
+                return nullptr;
+            }
+            return type;
+        };
+        switch (declaration.kind) {
+            case DeclarationKind::Class:
+            case DeclarationKind::Struct:
+            case DeclarationKind::Annotation: {
+                const NodeId parent = syntax.child(declaration.node, slot(NodeKind::ClassDecl, "parent"));
+                if (parent != absentNode) {
+                    if (declaration.kind != DeclarationKind::Class) {
+                        report(file, parent, CheckCode::InvalidSupertype, "structs and annotations do not extend");
+                    } else {
+                        declaration.parent = supertype(parent, false);
+                    }
+                }
+                for (const NodeId node :
+                     syntax.children(syntax.child(declaration.node, slot(NodeKind::ClassDecl, "interfaces")))) {
+                    if (CoreTypePtr type = supertype(node, true)) {
+                        declaration.interfaces.push_back(std::move(type));
+                    }
+                }
+                break;
+            }
+            case DeclarationKind::Interface:
+                for (const NodeId node :
+                     syntax.children(syntax.child(declaration.node, slot(NodeKind::InterfaceDecl, "parents")))) {
+                    if (CoreTypePtr type = supertype(node, true)) {
+                        declaration.interfaces.push_back(std::move(type));
+                    }
+                }
+                break;
+            case DeclarationKind::Enum: break;
+        }
+    }
+    // Cycles: follow parents and interfaces; a declaration reaching itself is reported once.
+    for (std::size_t start = 0; start < program_.types.size(); ++start) {
+        std::vector<std::int32_t> stack{static_cast<std::int32_t>(start)};
+        std::set<std::int32_t> seen;
+        bool cycle = false;
+        while (!stack.empty() && !cycle) {
+            const TypeDeclaration& at = program_.types[static_cast<std::size_t>(stack.back())];
+            stack.pop_back();
+            std::vector<CoreTypePtr> next = at.interfaces;
+            if (at.parent) {
+                next.push_back(at.parent);
+            }
+            for (const CoreTypePtr& type : next) {
+                const std::int32_t target = declarationOf(type);
+                if (target == static_cast<std::int32_t>(start)) {
+                    cycle = true;
+                } else if (target >= 0 && seen.insert(target).second) {
+                    stack.push_back(target);
+                }
+            }
+        }
+        if (cycle) {
+            TypeDeclaration& declaration = program_.types[start];
+            report(declaration.file, declaration.node, CheckCode::InheritanceCycle,
+                   "'" + declaration.name + "' is its own supertype");
+            declaration.parent = nullptr;
+            declaration.interfaces.clear();
+        }
+    }
+    // Extensions: their type parameters and target, and conformances of built-in types only.
+    extensionScopes_.resize(program_.extensions.size());
+    for (std::size_t index = 0; index < program_.extensions.size(); ++index) {
+        ExtensionDeclaration& extension = program_.extensions[index];
+        const std::size_t file = extension.file;
+        const SyntaxTree& syntax = tree(file);
+        TypeScope scope;
+        extension.typeParameters = resolveTypeParameters(
+            file, syntax.child(extension.node, slot(NodeKind::ExtensionDecl, "typeParameters")), scope, 0);
+        extensionScopes_[index] = scope;
+        const NodeId target = syntax.child(extension.node, slot(NodeKind::ExtensionDecl, "target"));
+        extension.target = resolveType(file, target, scope);
+        const auto interfaces = syntax.children(syntax.child(extension.node, slot(NodeKind::ExtensionDecl, "interfaces")));
+        if (!interfaces.empty() && builtinName(extension.target).empty() && !isDynamic(extension.target)) {
+            report(file, target, CheckCode::InvalidSupertype,
+                   "only built-in types take conformances in an extension; declare them with 'implements'");
+            continue;
+        }
+        for (const NodeId node : interfaces) {
+            CoreTypePtr type = resolveType(file, node, scope);
+            const std::int32_t declared = declarationOf(type);
+            if (declared < 0 || program_.types[static_cast<std::size_t>(declared)].kind != DeclarationKind::Interface) {
+                if (!isDynamic(type)) {
+                    report(file, node, CheckCode::InvalidSupertype, show(type) + " is not an interface");
+                }
+                continue;
+            }
+            extension.interfaces.push_back(std::move(type));
+        }
+    }
+}
+
+void Checker::buildRelations() {
+    std::vector<core::CoreDefinitionRecord> records;
+    const auto parameters = [](const std::vector<TypeParameterInfo>& infos) {
+        std::vector<core::CoreTypeParameter> result;
+        for (std::size_t i = 0; i < infos.size(); ++i) {
+            result.emplace_back(static_cast<std::int32_t>(i),
+                                infos[i].bound ? std::optional<CoreTypePtr>(infos[i].bound) : std::nullopt,
+                                infos[i].defaultType ? std::optional<CoreTypePtr>(infos[i].defaultType)
+                                                     : std::nullopt);
+        }
+        return result;
+    };
+    for (const TypeDeclaration& declaration : program_.types) {
+        switch (declaration.kind) {
+            case DeclarationKind::Class:
+            case DeclarationKind::Struct:
+            case DeclarationKind::Annotation: {
+                std::vector<core::CoreConformance> conformances;
+                for (const CoreTypePtr& type : declaration.interfaces) {
+                    conformances.push_back(core::CoreConformance({.interfaceType = type}));
+                }
+                const auto kind = declaration.kind == DeclarationKind::Class    ? core::CoreAggregateKind::CLASS
+                                  : declaration.kind == DeclarationKind::Struct ? core::CoreAggregateKind::VALUE
+                                                                                : core::CoreAggregateKind::ANNOTATION;
+                records.emplace_back(
+                    declaration.id,
+                    core::CoreDefinition::Aggregate::make(
+                        {.nominalType = declaration.key,
+                         .kind = kind,
+                         .valueCategory = kind == core::CoreAggregateKind::VALUE ? core::CoreValueCategory::VALUE
+                                                                                 : core::CoreValueCategory::IDENTITY,
+                         .typeParameters = parameters(declaration.typeParameters),
+                         .parentType = declaration.parent ? std::optional<CoreTypePtr>(declaration.parent)
+                                                          : std::nullopt,
+                         .conformances = std::move(conformances)}));
+                break;
+            }
+            case DeclarationKind::Interface:
+                records.emplace_back(declaration.id, core::CoreDefinition::Interface::make(
+                                                         {.nominalType = declaration.key,
+                                                          .typeParameters = parameters(declaration.typeParameters),
+                                                          .directParents = declaration.interfaces}));
+                break;
+            case DeclarationKind::Enum: break;
+        }
+    }
+    for (const ExtensionDeclaration& extension : program_.extensions) {
+        for (const CoreTypePtr& interfaceType : extension.interfaces) {
+            records.emplace_back(extension.id, core::CoreDefinition::BuiltinConformance::make(
+                                                   {.typeParameters = parameters(extension.typeParameters),
+                                                    .concreteBuiltinType = extension.target,
+                                                    .interfaceType = interfaceType}));
+        }
+    }
+    program_.relations = std::make_shared<const core::CoreTypeRelations>(records);
+}
+
+void Checker::resolveMembers() {
+    const auto parametersOf = [&](std::size_t file, NodeId list, const TypeScope& scope, bool defaultsAllowed) {
+        std::vector<ParameterInfo> parameters;
+        const SyntaxTree& syntax = tree(file);
+        std::set<std::string> names;
+        for (const NodeId parameter : syntax.children(list)) {
+            const NodeId type = syntax.child(parameter, slot(NodeKind::Parameter, "type"));
+            const NodeId fallback = syntax.child(parameter, slot(NodeKind::Parameter, "default"));
+            std::string name(nameOf(file, parameter));
+            if (!names.insert(name).second) {
+                report(file, parameter, CheckCode::DuplicateDeclaration, "two parameters are named '" + name + "'");
+            }
+            if (fallback != absentNode && !defaultsAllowed) {
+                report(file, fallback, CheckCode::InvalidDeclaration, "enum variant fields have no defaults");
+            }
+            parameters.push_back({std::move(name),
+                                  type == absentNode ? builtinType("Any", {}) : resolveType(file, type, scope),
+                                  fallback != absentNode, parameter});
+        }
+        return parameters;
+    };
+    // A function or method: its own type parameters after the owner's.
+    const auto signature = [&](std::int32_t index, const TypeScope& ownerScope) {
+        CallableInfo& callable = program_.callables[static_cast<std::size_t>(index)];
+        const SyntaxTree& syntax = tree(callable.file);
+        TypeScope scope = ownerScope;
+        callable.ownerTypeParameterCount = static_cast<std::int32_t>(ownerScope.names.size());
+        callable.typeParameters =
+            resolveTypeParameters(callable.file, syntax.child(callable.node, slot(NodeKind::FunctionDecl, "typeParameters")),
+                                  scope, callable.ownerTypeParameterCount);
+        callable.parameters = parametersOf(
+            callable.file, syntax.child(callable.node, slot(NodeKind::FunctionDecl, "parameters")), scope, true);
+        const NodeId result = syntax.child(callable.node, slot(NodeKind::FunctionDecl, "returnType"));
+        callable.result = result == absentNode ? CoreType::Special::make(CoreType::SpecialKind::VOID)
+                                               : resolveType(callable.file, result, scope);
+        callable.hasBody = syntax.child(callable.node, slot(NodeKind::FunctionDecl, "body")) != absentNode;
+        callable.isOverride = syntax.node(callable.node).has(Override);
+        callable.isPrivate = syntax.node(callable.node).has(Private);
+    };
+    const auto addCallable = [&](CallableInfo callable) {
+        const auto index = static_cast<std::int32_t>(program_.callables.size());
+        program_.files[callable.file].callableOf[callable.node] = index;
+        program_.callables.push_back(std::move(callable));
+        return index;
+    };
+    const auto property = [&](std::size_t file, NodeId node, const TypeScope& scope, std::int32_t owner,
+                              std::int32_t extension) {
+        const SyntaxTree& syntax = tree(file);
+        PropertyInfo info;
+        info.name = std::string(nameOf(file, node));
+        info.type = resolveType(file, syntax.child(node, slot(NodeKind::PropertyDecl, "type")), scope);
+        info.node = node;
+        info.isPrivate = syntax.node(node).has(Private);
+        const NodeId getter = syntax.child(node, slot(NodeKind::PropertyDecl, "getter"));
+        const NodeId setter = syntax.child(node, slot(NodeKind::PropertyDecl, "setter"));
+        if (getter != absentNode) {
+            CallableInfo callable{.role = CallableRole::Getter, .name = info.name, .file = file, .node = getter,
+                                  .owner = owner, .extension = extension,
+                                  .ownerTypeParameterCount = static_cast<std::int32_t>(scope.names.size())};
+            callable.result = info.type;
+            callable.hasBody = true;
+            info.getter = addCallable(std::move(callable));
+        }
+        if (setter != absentNode) {
+            CallableInfo callable{.role = CallableRole::Setter, .name = info.name, .file = file, .node = setter,
+                                  .owner = owner, .extension = extension,
+                                  .ownerTypeParameterCount = static_cast<std::int32_t>(scope.names.size())};
+            const NodeId parameter = syntax.child(setter, slot(NodeKind::Accessor, "parameter"));
+            callable.parameters.push_back({std::string(nameOf(file, parameter)), info.type, false, parameter});
+            callable.result = CoreType::Special::make(CoreType::SpecialKind::VOID);
+            callable.hasBody = true;
+            info.setter = addCallable(std::move(callable));
+        }
+        return info;
+    };
+    // Free functions.
+    for (std::size_t index = 0; index < program_.callables.size(); ++index) {
+        signature(static_cast<std::int32_t>(index), TypeScope());
+    }
+    for (std::size_t index = 0; index < program_.types.size(); ++index) {
+        const std::size_t file = program_.types[index].file;
+        const NodeId node = program_.types[index].node;
+        const TypeScope scope = declarationScopes_[index];
+        const SyntaxTree& syntax = tree(file);
+        std::set<std::string> memberNames;
+        for (const NodeId item : membersOf(syntax, node)) {
+            const Node& member = syntax.node(item);
+            const std::string name(syntax.nameText(member.token));
+            TypeDeclaration& declaration = program_.types[index];
+            switch (member.kind) {
+                case NodeKind::FieldDecl: {
+                    if (!memberNames.insert(name).second) {
+                        report(file, item, CheckCode::DuplicateDeclaration, "'" + name + "' is declared twice");
+                    }
+                    declaration.fields.push_back(
+                        {name, resolveType(file, syntax.child(item, slot(NodeKind::FieldDecl, "type")), scope),
+                         member.has(Mutable),
+                         syntax.child(item, slot(NodeKind::FieldDecl, "initializer")) != absentNode,
+                         member.has(Private), item});
+                    if (declaration.fields.back().hasInitializer) {
+                        CallableInfo initializer{.role = CallableRole::FieldInitializer, .name = name, .file = file,
+                                                 .node = item, .owner = static_cast<std::int32_t>(index),
+                                                 .ownerTypeParameterCount = static_cast<std::int32_t>(scope.names.size())};
+                        initializer.result = declaration.fields.back().type;
+                        initializer.hasBody = true;
+                        addCallable(std::move(initializer));
+                    }
+                    break;
+                }
+                case NodeKind::PropertyDecl: {
+                    if (!memberNames.insert(name).second) {
+                        report(file, item, CheckCode::DuplicateDeclaration, "'" + name + "' is declared twice");
+                    }
+                    PropertyInfo info = property(file, item, scope, static_cast<std::int32_t>(index), -1);
+                    program_.types[index].properties.push_back(std::move(info));
+                    break;
+                }
+                case NodeKind::FunctionDecl: {
+                    CallableInfo callable{.role = CallableRole::Method, .name = name, .file = file, .node = item,
+                                          .owner = static_cast<std::int32_t>(index)};
+                    const std::int32_t at = addCallable(std::move(callable));
+                    signature(at, scope);
+                    program_.types[index].methods.push_back(at);
+                    break;
+                }
+                case NodeKind::ConstructorDecl: {
+                    CallableInfo callable{.role = CallableRole::Constructor, .name = declaration.name, .file = file,
+                                          .node = item, .owner = static_cast<std::int32_t>(index),
+                                          .ownerTypeParameterCount = static_cast<std::int32_t>(scope.names.size())};
+                    callable.parameters = parametersOf(
+                        file, syntax.child(item, slot(NodeKind::ConstructorDecl, "parameters")), scope, true);
+                    callable.result = CoreType::Special::make(CoreType::SpecialKind::VOID);
+                    callable.hasBody = true;
+                    callable.isPrivate = member.has(Private);
+                    const std::int32_t at = addCallable(std::move(callable));
+                    program_.types[index].constructors.push_back(at);
+                    break;
+                }
+                case NodeKind::EnumVariant: {
+                    if (!memberNames.insert(name).second) {
+                        report(file, item, CheckCode::DuplicateDeclaration, "two variants are named '" + name + "'");
+                    }
+                    VariantInfo variant{name, parametersOf(file, syntax.child(item, slot(NodeKind::EnumVariant, "fields")),
+                                                           scope, false),
+                                        item};
+                    program_.types[index].variants.push_back(std::move(variant));
+                    break;
+                }
+                default: break;
+            }
+        }
+    }
+    for (std::size_t index = 0; index < program_.extensions.size(); ++index) {
+        const std::size_t file = program_.extensions[index].file;
+        const SyntaxTree& syntax = tree(file);
+        const TypeScope scope = extensionScopes_[index];
+        for (const NodeId item : membersOf(syntax, program_.extensions[index].node)) {
+            const Node& member = syntax.node(item);
+            if (member.kind == NodeKind::FunctionDecl) {
+                CallableInfo callable{.role = CallableRole::Extension, .name = std::string(syntax.nameText(member.token)),
+                                      .file = file, .node = item, .extension = static_cast<std::int32_t>(index)};
+                const std::int32_t at = addCallable(std::move(callable));
+                signature(at, scope);
+                program_.extensions[index].methods.push_back(at);
+            } else if (member.kind == NodeKind::PropertyDecl) {
+                PropertyInfo info = property(file, item, scope, -1, static_cast<std::int32_t>(index));
+                program_.extensions[index].properties.push_back(std::move(info));
+            } else if (member.kind != NodeKind::Error) {
+                report(file, item, CheckCode::InvalidDeclaration, "extensions hold functions and properties");
+            }
+        }
+    }
+}
+
+void Checker::checkDeclarationRules() {
+    const auto sameSignature = [&](const Signature& a, const Signature& b) {
+        if (a.parameters.size() != b.parameters.size() || !(*a.result == *b.result)) {
+            return false;
+        }
+        for (std::size_t i = 0; i < a.parameters.size(); ++i) {
+            if (!(*a.parameters[i].type == *b.parameters[i].type)) {
+                return false;
+            }
+        }
+        return true;
+    };
+    for (std::size_t index = 0; index < program_.types.size(); ++index) {
+        const TypeDeclaration& declaration = program_.types[index];
+        if (declaration.kind == DeclarationKind::Interface || declaration.kind == DeclarationKind::Enum) {
+            for (const std::int32_t method : declaration.methods) {
+                if (declaration.kind == DeclarationKind::Enum || program_.callables[static_cast<std::size_t>(method)].isOverride) {
+                    report(declaration.file, program_.callables[static_cast<std::size_t>(method)].node,
+                           CheckCode::InvalidDeclaration, "'override' is for methods of classes and structs");
+                }
+            }
+            continue;
+        }
+        const CoreTypePtr self = selfType(static_cast<std::int32_t>(index));
+        // Parent class methods and interface methods, as seen from this type.
+        struct Inherited {
+            Signature signature;
+            bool fromClass = false;
+            bool hasBody = false;
+            std::string name;
+        };
+        std::vector<Inherited> inherited;
+        std::vector<CoreTypePtr> queue;
+        if (declaration.parent) {
+            queue.push_back(declaration.parent);
+        }
+        queue.insert(queue.end(), declaration.interfaces.begin(), declaration.interfaces.end());
+        std::set<std::int32_t> visited;
+        for (std::size_t next = 0; next < queue.size(); ++next) {
+            const CoreTypePtr type = queue[next];
+            const std::int32_t target = declarationOf(type);
+            if (target < 0 || !visited.insert(target).second) {
+                continue;
+            }
+            const TypeDeclaration& owner = program_.types[static_cast<std::size_t>(target)];
+            const auto& arguments = type->as<CoreType::Declared>().arguments();
+            for (const std::int32_t method : owner.methods) {
+                const CallableInfo& callable = program_.callables[static_cast<std::size_t>(method)];
+                inherited.push_back({signatureOf(method, arguments), owner.kind == DeclarationKind::Class,
+                                     callable.hasBody, callable.name});
+            }
+            if (owner.parent) {
+                queue.push_back(substituteArguments(owner.parent, arguments));
+            }
+            for (const CoreTypePtr& parent : owner.interfaces) {
+                queue.push_back(substituteArguments(parent, arguments));
+            }
+        }
+        const auto& selfArguments = self->as<CoreType::Declared>().arguments();
+        // Each own method: `override` exactly when it replaces a class method or an interface default.
+        for (const std::int32_t method : declaration.methods) {
+            const CallableInfo& callable = program_.callables[static_cast<std::size_t>(method)];
+            const Signature own = signatureOf(method, selfArguments);
+            bool replaces = false;
+            bool matched = false;
+            for (const Inherited& other : inherited) {
+                if (other.name != callable.name) {
+                    continue;
+                }
+                if (sameSignature(own, other.signature)) {
+                    matched = true;
+                    replaces = replaces || other.fromClass || other.hasBody;
+                }
+            }
+            if (callable.isOverride && !replaces) {
+                report(callable.file, callable.node, CheckCode::OverrideMismatch,
+                       "'" + callable.name + "' overrides no parent method or interface default");
+            } else if (!callable.isOverride && replaces) {
+                report(callable.file, callable.node, CheckCode::OverrideMismatch,
+                       "'" + callable.name + "' replaces an inherited implementation and needs 'override'");
+            }
+            (void)matched;
+        }
+        // Every requirement without a default is implemented by the type or a parent class.
+        for (const Inherited& requirement : inherited) {
+            if (requirement.fromClass || requirement.hasBody) {
+                continue;
+            }
+            bool implemented = false;
+            for (const std::int32_t method : declaration.methods) {
+                if (program_.callables[static_cast<std::size_t>(method)].name == requirement.name &&
+                    sameSignature(signatureOf(method, selfArguments), requirement.signature)) {
+                    implemented = true;
+                }
+            }
+            for (const Inherited& other : inherited) {
+                if ((other.fromClass || other.hasBody) && other.name == requirement.name &&
+                    sameSignature(other.signature, requirement.signature)) {
+                    implemented = true;
+                }
+            }
+            if (!implemented) {
+                report(declaration.file, declaration.node, CheckCode::MissingImplementation,
+                       "'" + declaration.name + "' does not implement '" + requirement.name + "' with the same " +
+                           "parameter and result types");
+            }
+        }
+    }
+}
+
+}  // namespace vesk::compiler::check::detail

@@ -1,0 +1,659 @@
+#include <algorithm>
+
+#include "compiler/check/checker_internal.hpp"
+
+namespace vesk::compiler::check::detail {
+namespace {
+
+CoreTypePtr dynamicType() { return CoreType::Special::make(CoreType::SpecialKind::DYNAMIC); }
+
+bool isNumericName(std::string_view name) {
+    return name == "Integer" || name == "Long" || name == "Float" || name == "Double";
+}
+
+}  // namespace
+
+CoreTypePtr Checker::record(Body& body, NodeId node, CoreTypePtr type) {
+    program_.files[body.file].types[node] = type;
+    return type;
+}
+
+void Checker::resolve(Body& body, NodeId node, Resolution resolution) {
+    program_.files[body.file].resolutions[node] = std::move(resolution);
+}
+
+CoreTypePtr Checker::expectType(Body& body, NodeId node, const CoreTypePtr& expected) {
+    CoreTypePtr type = expression(body, node, expected);
+    if (expected && !assignable(expected, type)) {
+        if (isSpecial(type, CoreType::SpecialKind::NULL_) || (type->isNullable() && !expected->isNullable() &&
+                                                               assignable(expected, nonNull(type)))) {
+            report(body.file, node, CheckCode::NotNullable,
+                   "a nullable " + show(type) + " where " + show(expected) + " is expected; unwrap it with '!!' or '??'");
+        } else {
+            report(body.file, node, CheckCode::TypeMismatch,
+                   "expected " + show(expected) + ", found " + show(type));
+        }
+    }
+    return type;
+}
+
+const LocalEntry* Checker::findLocal(Body& body, std::string_view name) {
+    for (auto it = body.locals.rbegin(); it != body.locals.rend(); ++it) {
+        if (it->name == name) {
+            noteCapture(body, *it);
+            return &*it;
+        }
+    }
+    return nullptr;
+}
+
+void Checker::noteCapture(Body& body, const LocalEntry& local) {
+    for (std::size_t depth = local.lambdaDepth; depth < body.lambdas.size(); ++depth) {
+        auto& captures = program_.files[body.file].lambdas[body.lambdas[depth].node].captures;
+        if (std::find(captures.begin(), captures.end(), local.index) == captures.end()) {
+            captures.push_back(local.index);
+        }
+    }
+}
+
+void Checker::noteThis(Body& body) {
+    for (const LambdaFrame& frame : body.lambdas) {
+        program_.files[body.file].lambdas[frame.node].capturesThis = true;
+    }
+}
+
+std::vector<CoreTypePtr> Checker::explicitTypeArguments(Body& body, NodeId node, std::size_t skip) {
+    std::vector<CoreTypePtr> arguments;
+    const auto children = tree(body.file).children(node);
+    for (std::size_t i = skip; i < children.size(); ++i) {
+        arguments.push_back(resolveType(body.file, children[i], body.typeScope));
+    }
+    return arguments;
+}
+
+CoreTypePtr Checker::typeReceiver(Body& body, NodeId node) {
+    const SyntaxTree& syntax = tree(body.file);
+    if (syntax.node(node).kind != NodeKind::Identifier) {
+        return nullptr;
+    }
+    const std::string_view name = nameOf(body.file, node);
+    for (const LocalEntry& local : body.locals) {
+        if (local.name == name) {
+            return nullptr;
+        }
+    }
+    if (body.thisType && findMember(body.thisType, name).kind != FoundMember::Kind::None) {
+        return nullptr;
+    }
+    std::vector<CoreTypePtr> arguments = explicitTypeArguments(body, node, 0);
+    if (const auto parameter = body.typeScope.find(name)) {
+        return CoreType::Parameter::make(*parameter, core::CoreNullability::NON_NULL);
+    }
+    if (const auto* symbols = lookupTopLevel(body.file, name)) {
+        for (const Symbol& symbol : *symbols) {
+            if (symbol.kind == Symbol::Kind::Type && visibleIn(symbol, body.file)) {
+                const TypeDeclaration& declaration = program_.types[static_cast<std::size_t>(symbol.index)];
+                if (arguments.empty()) {
+                    // Left to inference: the declaration's parameters as inference indices.
+                    for (std::size_t i = 0; i < declaration.typeParameters.size(); ++i) {
+                        arguments.push_back(CoreType::Parameter::make(inferenceBase + static_cast<std::int32_t>(i),
+                                                                      core::CoreNullability::NON_NULL));
+                    }
+                } else if (arguments.size() != declaration.typeParameters.size()) {
+                    report(body.file, node, CheckCode::TypeArgumentCount,
+                           "'" + declaration.name + "' takes " + std::to_string(declaration.typeParameters.size()) +
+                               " type arguments");
+                    return dynamicType();
+                }
+                Resolution resolution{.kind = TargetKind::Type, .declaration = symbol.index};
+                resolve(body, node, resolution);
+                return record(body, node, declaredType(symbol.index, std::move(arguments)));
+            }
+        }
+    }
+    if (const auto* definition = contracts_.type(name); definition != nullptr && name != "Function") {
+        if (arguments.size() != definition->symbol().typeParameters().size()) {
+            if (!arguments.empty() || !definition->symbol().typeParameters().empty()) {
+                for (std::size_t i = arguments.size(); i < definition->symbol().typeParameters().size(); ++i) {
+                    arguments.push_back(CoreType::Parameter::make(inferenceBase + static_cast<std::int32_t>(i),
+                                                                  core::CoreNullability::NON_NULL));
+                }
+            }
+        }
+        resolve(body, node, {.kind = TargetKind::Type, .builtinType = std::string(name)});
+        return record(body, node, builtinType(name, std::move(arguments)));
+    }
+    return nullptr;
+}
+
+CoreTypePtr Checker::identifier(Body& body, NodeId node) {
+    const std::string name(nameOf(body.file, node));
+    if (const LocalEntry* local = findLocal(body, name)) {
+        resolve(body, node, {.kind = TargetKind::Local, .index = local->index});
+        return program_.callables[static_cast<std::size_t>(body.callable)].locals[static_cast<std::size_t>(local->index)].type;
+    }
+    if (body.thisType) {
+        const FoundMember found = findMember(body.thisType, name);
+        switch (found.kind) {
+            case FoundMember::Kind::Field: {
+                noteThis(body);
+                const FieldInfo& field =
+                    program_.types[static_cast<std::size_t>(found.declaration)].fields[static_cast<std::size_t>(found.index)];
+                resolve(body, node, {.kind = TargetKind::Field, .declaration = found.declaration, .index = found.index,
+                                     .implicitThis = true});
+                return substituteArguments(field.type, found.ownerArguments);
+            }
+            case FoundMember::Kind::Property: {
+                noteThis(body);
+                const PropertyInfo& property =
+                    found.declaration >= 0
+                        ? program_.types[static_cast<std::size_t>(found.declaration)].properties[static_cast<std::size_t>(found.index)]
+                        : program_.extensions[static_cast<std::size_t>(found.extension)].properties[static_cast<std::size_t>(found.index)];
+                resolve(body, node, {.kind = TargetKind::Property, .declaration = found.declaration, .index = found.index,
+                                     .callable = property.getter, .implicitThis = true});
+                return substituteArguments(property.type, found.ownerArguments);
+            }
+            case FoundMember::Kind::BuiltinField: {
+                noteThis(body);
+                const auto& member = contracts_.type(found.builtinType)->members()[static_cast<std::size_t>(found.index)];
+                resolve(body, node, {.kind = TargetKind::BuiltinMember, .index = found.index, .builtinType = found.builtinType,
+                                     .intrinsic = member.intrinsic(), .writeIntrinsic = member.writeIntrinsic(),
+                                     .implicitThis = true});
+                return builtinSignature(*contracts_.type(found.builtinType), member.symbol(), found.ownerArguments).result;
+            }
+            case FoundMember::Kind::Method:
+            case FoundMember::Kind::BuiltinMethod:
+                report(body.file, node, CheckCode::NotCallable,
+                       "'" + name + "' is a method: call it, or take it as a value with this::" + name);
+                return dynamicType();
+            case FoundMember::Kind::None: break;
+        }
+    }
+    if (typeReceiver(body, node)) {
+        report(body.file, node, CheckCode::UnknownName, "'" + name + "' is a type, not a value");
+        return dynamicType();
+    }
+    if (const auto* symbols = lookupTopLevel(body.file, name)) {
+        (void)symbols;
+        report(body.file, node, CheckCode::NotCallable,
+               "'" + name + "' is a function: call it, or take it as a value with ::" + name);
+        return dynamicType();
+    }
+    report(body.file, node, CheckCode::UnknownName, "unknown name '" + name + "'");
+    return dynamicType();
+}
+
+CoreTypePtr Checker::member(Body& body, NodeId node) {
+    const SyntaxTree& syntax = tree(body.file);
+    const NodeId receiverNode = syntax.child(node, slot(NodeKind::Member, "receiver"));
+    const std::string name(nameOf(body.file, node));
+    const bool nullSafe = syntax.node(node).has(NullSafe);
+    if (const CoreTypePtr type = typeReceiver(body, receiverNode)) {
+        const std::int32_t declaration = declarationOf(type);
+        if (declaration >= 0 && program_.types[static_cast<std::size_t>(declaration)].kind == DeclarationKind::Enum) {
+            const TypeDeclaration& info = program_.types[static_cast<std::size_t>(declaration)];
+            for (std::size_t i = 0; i < info.variants.size(); ++i) {
+                if (info.variants[i].name == name) {
+                    if (!info.variants[i].fields.empty()) {
+                        report(body.file, node, CheckCode::MissingArgument,
+                               "variant '" + name + "' has fields: make it with " + info.name + "." + name + "(...)");
+                    }
+                    resolve(body, node, {.kind = TargetKind::Variant, .declaration = declaration,
+                                         .index = static_cast<std::int32_t>(i)});
+                    if (mentionsInference(type)) {
+                        report(body.file, receiverNode, CheckCode::CannotInfer,
+                               "write the type arguments of '" + info.name + "'");
+                        return dynamicType();
+                    }
+                    return type;
+                }
+            }
+        }
+        if (!isDynamic(type)) {
+            report(body.file, node, CheckCode::UnknownMember, show(type) + " has no member '" + name + "'");
+        }
+        return dynamicType();
+    }
+    CoreTypePtr receiver = expression(body, receiverNode, nullptr);
+    if (isDynamic(receiver)) {
+        return dynamicType();
+    }
+    if (nullSafe && !receiver->isNullable()) {
+        report(body.file, node, CheckCode::NotNullable, "'?.' on a value of the non-nullable type " + show(receiver));
+    } else if (!nullSafe && (receiver->isNullable() || isSpecial(receiver, CoreType::SpecialKind::NULL_))) {
+        report(body.file, node, CheckCode::NullableReceiver,
+               "'" + name + "' of a nullable " + show(receiver) + ": use '?.' or unwrap with '!!'");
+        return dynamicType();
+    }
+    const FoundMember found = findMember(nonNull(receiver), name);
+    CoreTypePtr result;
+    switch (found.kind) {
+        case FoundMember::Kind::Field: {
+            const FieldInfo& field =
+                program_.types[static_cast<std::size_t>(found.declaration)].fields[static_cast<std::size_t>(found.index)];
+            if (field.isPrivate && body.owner != found.declaration) {
+                report(body.file, node, CheckCode::NotVisible, "'" + name + "' is private");
+            }
+            resolve(body, node, {.kind = TargetKind::Field, .declaration = found.declaration, .index = found.index});
+            result = substituteArguments(field.type, found.ownerArguments);
+            break;
+        }
+        case FoundMember::Kind::Property: {
+            const PropertyInfo& property =
+                found.declaration >= 0
+                    ? program_.types[static_cast<std::size_t>(found.declaration)].properties[static_cast<std::size_t>(found.index)]
+                    : program_.extensions[static_cast<std::size_t>(found.extension)].properties[static_cast<std::size_t>(found.index)];
+            if (property.isPrivate && body.owner != found.declaration) {
+                report(body.file, node, CheckCode::NotVisible, "'" + name + "' is private");
+            }
+            resolve(body, node, {.kind = TargetKind::Property, .declaration = found.declaration, .index = found.index,
+                                 .callable = property.getter});
+            result = substituteArguments(property.type, found.ownerArguments);
+            break;
+        }
+        case FoundMember::Kind::BuiltinField: {
+            const auto& member = contracts_.type(found.builtinType)->members()[static_cast<std::size_t>(found.index)];
+            resolve(body, node, {.kind = TargetKind::BuiltinMember, .index = found.index, .builtinType = found.builtinType,
+                                 .intrinsic = member.intrinsic(), .writeIntrinsic = member.writeIntrinsic()});
+            result = builtinSignature(*contracts_.type(found.builtinType), member.symbol(), found.ownerArguments).result;
+            break;
+        }
+        case FoundMember::Kind::Method:
+        case FoundMember::Kind::BuiltinMethod:
+            report(body.file, node, CheckCode::NotCallable,
+                   "'" + name + "' is a method: call it, or take it as a value with ::" + name);
+            return dynamicType();
+        case FoundMember::Kind::None:
+            report(body.file, node, CheckCode::UnknownMember, show(receiver) + " has no member '" + name + "'");
+            return dynamicType();
+    }
+    return nullSafe && !isDynamic(result) && !isVoid(result) ? result->asNullable() : result;
+}
+
+CoreTypePtr Checker::binary(Body& body, NodeId node, const CoreTypePtr& expected) {
+    const SyntaxTree& syntax = tree(body.file);
+    const NodeId leftNode = syntax.child(node, slot(NodeKind::Binary, "left"));
+    const NodeId rightNode = syntax.child(node, slot(NodeKind::Binary, "right"));
+    const TokenKind op = syntax.token(syntax.node(node).token).kind;
+    const CoreTypePtr boolean = builtinType("Boolean", {});
+    const auto invalid = [&](NodeId at, const std::string& message) {
+        report(body.file, at, CheckCode::InvalidOperand, message);
+    };
+    switch (op) {
+        case TokenKind::AmpAmp:
+        case TokenKind::PipePipe: {
+            expectType(body, leftNode, boolean);
+            expectType(body, rightNode, boolean);
+            return boolean;
+        }
+        case TokenKind::EqualEqual:
+        case TokenKind::BangEqual: {
+            const CoreTypePtr left = expression(body, leftNode, nullptr);
+            const CoreTypePtr right = expression(body, rightNode, left);
+            if (!assignable(left, right) && !assignable(right, left) &&
+                !assignable(nonNull(left)->asNullable(), right) && !assignable(nonNull(right)->asNullable(), left)) {
+                invalid(node, "comparing unrelated types " + show(left) + " and " + show(right));
+            }
+            return boolean;
+        }
+        case TokenKind::Less:
+        case TokenKind::LessEqual:
+        case TokenKind::Greater:
+        case TokenKind::GreaterEqual:
+        case TokenKind::Plus:
+        case TokenKind::Minus:
+        case TokenKind::Star:
+        case TokenKind::Slash:
+        case TokenKind::Percent: {
+            const CoreTypePtr left = expression(body, leftNode, nullptr);
+            const CoreTypePtr right = expression(body, rightNode, left);
+            const bool comparison = op == TokenKind::Less || op == TokenKind::LessEqual || op == TokenKind::Greater ||
+                                    op == TokenKind::GreaterEqual;
+            if (isDynamic(left) || isDynamic(right)) {
+                return comparison ? boolean : (isDynamic(left) ? right : left);
+            }
+            const bool comparable = comparison && isBuiltin(left, "CodePoint") && isBuiltin(right, "CodePoint");
+            if (!comparable && (!isNumericName(builtinName(left)) || !(*left == *right))) {
+                invalid(node, "'" + std::string(syntax.tokenText(syntax.node(node).token)) +
+                                  "' takes two numbers of one type, found " + show(left) + " and " + show(right));
+                return comparison ? boolean : dynamicType();
+            }
+            return comparison ? boolean : left;
+        }
+        case TokenKind::PlusPlus: {
+            for (const NodeId operand : {leftNode, rightNode}) {
+                const CoreTypePtr type = expression(body, operand, nullptr);
+                if (isVoid(type)) {
+                    invalid(operand, "'++' needs a value with a text form, found Void");
+                }
+            }
+            return builtinType("String", {});
+        }
+        case TokenKind::QuestionQuestion: {
+            const CoreTypePtr left = expression(body, leftNode, nullptr);
+            if (isDynamic(left)) {
+                expression(body, rightNode, expected);
+                return left;
+            }
+            if (!left->isNullable()) {
+                report(body.file, node, CheckCode::NotNullable, "'??' needs a nullable left side, found " + show(left));
+            }
+            const CoreTypePtr wanted = nonNull(left);
+            const CoreTypePtr right = expression(body, rightNode, expected && expected->isNullable() ? expected : wanted);
+            if (isSpecial(wanted, CoreType::SpecialKind::NULL_)) {
+                return right;
+            }
+            if (!assignable(wanted->asNullable(), right)) {
+                report(body.file, rightNode, CheckCode::TypeMismatch, "expected " + show(wanted) + ", found " + show(right));
+            }
+            return right->isNullable() || isSpecial(right, CoreType::SpecialKind::NULL_) ? wanted->asNullable() : wanted;
+        }
+        default: return dynamicType();
+    }
+}
+
+CoreTypePtr Checker::lambda(Body& body, NodeId node, const CoreTypePtr& expected) {
+    const SyntaxTree& syntax = tree(body.file);
+    const NodeId parameterList = syntax.child(node, slot(NodeKind::Lambda, "parameters"));
+    const NodeId block = syntax.child(node, slot(NodeKind::Lambda, "body"));
+    const auto parameters = syntax.children(parameterList);
+    const CoreType::Function* function =
+        expected && nonNull(expected)->is<CoreType::Function>() ? &nonNull(expected)->as<CoreType::Function>() : nullptr;
+    if (expected && function == nullptr && !isDynamic(expected)) {
+        report(body.file, node, CheckCode::TypeMismatch, "a lambda where " + show(expected) + " is expected");
+    }
+    if (function != nullptr && function->parameterTypes().size() != parameters.size()) {
+        report(body.file, node, CheckCode::TypeMismatch,
+               "the lambda takes " + std::to_string(parameters.size()) + " parameters where " + show(expected) +
+                   " is expected");
+        function = nullptr;
+    }
+    LambdaInfo& info = program_.files[body.file].lambdas[node];
+    (void)info;
+    LambdaFrame frame{.node = node, .localsStart = body.locals.size()};
+    const std::size_t scopeMark = body.locals.size();
+    std::vector<CoreTypePtr> parameterTypes;
+    std::vector<std::int32_t> parameterLocals;
+    body.lambdas.push_back(frame);
+    for (std::size_t i = 0; i < parameters.size(); ++i) {
+        const NodeId typeNode = syntax.child(parameters[i], slot(NodeKind::Parameter, "type"));
+        CoreTypePtr type;
+        if (typeNode != absentNode) {
+            type = resolveType(body.file, typeNode, body.typeScope);
+        } else if (function != nullptr && !isDynamic(function->parameterTypes()[i]) &&
+                   !mentionsInference(function->parameterTypes()[i])) {
+            type = function->parameterTypes()[i];
+        } else {
+            report(body.file, parameters[i], CheckCode::CannotInfer,
+                   "the type of lambda parameter '" + std::string(nameOf(body.file, parameters[i])) +
+                       "' is not known here; write it");
+            type = dynamicType();
+        }
+        parameterTypes.push_back(type);
+        parameterLocals.push_back(declareLocal(body, parameters[i], std::string(nameOf(body.file, parameters[i])), type, false));
+    }
+    CoreTypePtr returnType;
+    if (function != nullptr && !isDynamic(function->returnType()) && !mentionsInference(function->returnType())) {
+        returnType = function->returnType();
+    }
+    body.lambdas.back().returnType = returnType;
+    body.lambdas.back().loopDepth = body.loopDepth;
+    body.lambdas.back().switchDepth = body.switches.size();
+    const auto statements = syntax.children(block);
+    const bool single = statements.size() == 1 && syntax.node(statements[0]).kind == NodeKind::ExpressionStatement;
+    const std::size_t savedLoops = body.loopDepth;
+    body.loopDepth = 0;
+    if (single && (!returnType || !isVoid(returnType))) {
+        const NodeId value = syntax.child(statements[0], 0);
+        const CoreTypePtr type = returnType ? expectType(body, value, returnType) : expression(body, value, nullptr);
+        if (!returnType) {
+            returnType = type;
+        }
+    } else {
+        for (const NodeId statement : statements) {
+            checkStatement(body, statement);
+        }
+        if (!returnType) {
+            returnType = body.lambdas.back().returned.empty() ? CoreType::Special::make(CoreType::SpecialKind::VOID)
+                                                              : body.lambdas.back().returned.front();
+        } else if (!isVoid(returnType) && !terminates(body.file, block)) {
+            report(body.file, node, CheckCode::MissingReturn, "the lambda must return a " + show(returnType));
+        }
+    }
+    body.loopDepth = savedLoops;
+    body.lambdas.pop_back();
+    body.locals.resize(scopeMark);
+    CoreTypePtr type = CoreType::Function::make(returnType, parameterTypes, core::CoreNullability::NON_NULL);
+    LambdaInfo& done = program_.files[body.file].lambdas[node];
+    done.parameters = std::move(parameterLocals);
+    done.type = type;
+    return type;
+}
+
+CoreTypePtr Checker::collection(Body& body, NodeId node, const CoreTypePtr& expected) {
+    const SyntaxTree& syntax = tree(body.file);
+    const CoreTypePtr wanted = expected ? nonNull(expected) : nullptr;
+    std::string kind = "Array";
+    CoreTypePtr element;
+    if (wanted && (isBuiltin(wanted, "List") || isBuiltin(wanted, "Array"))) {
+        kind = builtinName(wanted);
+        element = wanted->as<CoreType::Declared>().arguments().at(0);
+        if (mentionsInference(element) || isDynamic(element)) {
+            element = nullptr;
+        }
+    }
+    std::function<void(NodeId)> visit = [&](NodeId item) {
+        switch (syntax.node(item).kind) {
+            case NodeKind::ConditionalElement: {
+                expectType(body, syntax.child(item, slot(NodeKind::ConditionalElement, "condition")),
+                           builtinType("Boolean", {}));
+                visit(syntax.child(item, slot(NodeKind::ConditionalElement, "then")));
+                const NodeId otherwise = syntax.child(item, slot(NodeKind::ConditionalElement, "else"));
+                if (otherwise != absentNode) {
+                    visit(otherwise);
+                }
+                return;
+            }
+            case NodeKind::RepeatedElement: {
+                const std::size_t mark = body.locals.size();
+                const NodeId iterableNode = syntax.child(item, slot(NodeKind::RepeatedElement, "iterable"));
+                const CoreTypePtr iterable = expression(body, iterableNode, nullptr);
+                CoreTypePtr each = isDynamic(iterable) ? iterable : iterableElement(nonNull(iterable));
+                if (!each) {
+                    report(body.file, iterableNode, CheckCode::NotIterable, show(iterable) + " is not iterable");
+                    each = dynamicType();
+                }
+                const NodeId variable = syntax.child(item, slot(NodeKind::RepeatedElement, "variable"));
+                declareLocal(body, variable, std::string(nameOf(body.file, variable)), each, false);
+                const NodeId index = syntax.child(item, slot(NodeKind::RepeatedElement, "index"));
+                if (index != absentNode) {
+                    declareLocal(body, index, std::string(nameOf(body.file, index)), builtinType("Integer", {}), false);
+                }
+                visit(syntax.child(item, slot(NodeKind::RepeatedElement, "element")));
+                body.locals.resize(mark);
+                return;
+            }
+            default:
+                if (element) {
+                    expectType(body, item, element);
+                } else {
+                    element = expression(body, item, nullptr);
+                }
+        }
+    };
+    for (const NodeId item : syntax.children(node)) {
+        visit(item);
+    }
+    if (!element) {
+        report(body.file, node, CheckCode::CannotInfer, "the element type of an empty collection is not known here");
+        element = dynamicType();
+    }
+    return builtinType(kind, {element});
+}
+
+CoreTypePtr Checker::reference(Body& body, NodeId node) {
+    const SyntaxTree& syntax = tree(body.file);
+    const NodeId receiverNode = syntax.child(node, slot(NodeKind::Reference, "receiver"));
+    const std::string name(nameOf(body.file, node));
+    if (syntax.node(node).has(ClassReference)) {
+        if (const CoreTypePtr type = typeReceiver(body, receiverNode)) {
+            if (mentionsInference(type)) {
+                report(body.file, receiverNode, CheckCode::CannotInfer, "write the type arguments of the class literal");
+            }
+            resolve(body, node, {.kind = TargetKind::ClassLiteral, .intrinsic = abi::IntrinsicId::CLASS_LITERAL,
+                                 .typeArguments = {type}});
+            return builtinType("Class", {type});
+        }
+        const CoreTypePtr value = expression(body, receiverNode, nullptr);
+        resolve(body, node, {.kind = TargetKind::ValueClass, .intrinsic = abi::IntrinsicId::VALUE_CLASS});
+        return builtinType("Class", {core::CoreTypeRelations::nonNullable(value)->is<CoreType::Special>()
+                                         ? builtinType("Any", {})
+                                         : nonNull(value)});
+    }
+    if (receiverNode == absentNode) {
+        const std::vector<Signature> functions = functionsNamed(body, name);
+        if (functions.size() != 1) {
+            report(body.file, node, functions.empty() ? CheckCode::UnknownName : CheckCode::AmbiguousName,
+                   functions.empty() ? "no function '" + name + "'" : "'" + name + "' has overloads: a reference needs one");
+            return dynamicType();
+        }
+        const Signature& function = functions.front();
+        if (!function.typeParameters.empty()) {
+            report(body.file, node, CheckCode::CannotInfer, "a reference to a generic function");
+            return dynamicType();
+        }
+        std::vector<CoreTypePtr> parameters;
+        for (const ParameterInfo& parameter : function.parameters) {
+            parameters.push_back(parameter.type);
+        }
+        Resolution resolution = function.target;
+        resolution.kind = TargetKind::FunctionReference;
+        resolve(body, node, resolution);
+        return CoreType::Function::make(function.result, parameters, core::CoreNullability::NON_NULL);
+    }
+    const CoreTypePtr receiver = expression(body, receiverNode, nullptr);
+    if (isDynamic(receiver)) {
+        return receiver;
+    }
+    if (receiver->isNullable()) {
+        report(body.file, node, CheckCode::NullableReceiver, "a reference through a nullable " + show(receiver));
+        return dynamicType();
+    }
+    const FoundMember found = findMember(receiver, name);
+    if (found.kind == FoundMember::Kind::Field && syntax.node(receiverNode).kind == NodeKind::This) {
+        const FieldInfo& field =
+            program_.types[static_cast<std::size_t>(found.declaration)].fields[static_cast<std::size_t>(found.index)];
+        resolve(body, node, {.kind = TargetKind::FieldHandle, .declaration = found.declaration, .index = found.index,
+                             .intrinsic = abi::IntrinsicId::FIELD_BIND});
+        return builtinType("FieldHandle", {substituteArguments(field.type, found.ownerArguments)});
+    }
+    if (found.kind == FoundMember::Kind::Method && found.callables.size() == 1) {
+        const Signature method = signatureOf(found.callables.front(), found.ownerArguments);
+        if (!method.typeParameters.empty()) {
+            report(body.file, node, CheckCode::CannotInfer, "a reference to a generic method");
+            return dynamicType();
+        }
+        std::vector<CoreTypePtr> parameters;
+        for (const ParameterInfo& parameter : method.parameters) {
+            parameters.push_back(parameter.type);
+        }
+        Resolution resolution = method.target;
+        resolution.kind = TargetKind::MethodReference;
+        resolve(body, node, resolution);
+        return CoreType::Function::make(method.result, parameters, core::CoreNullability::NON_NULL);
+    }
+    report(body.file, node, CheckCode::UnknownMember,
+           found.kind == FoundMember::Kind::Method ? "'" + name + "' has overloads: a reference needs one"
+                                                   : show(receiver) + " has no method '" + name + "' to reference");
+    return dynamicType();
+}
+
+CoreTypePtr Checker::indexRead(Body& body, NodeId node) {
+    const SyntaxTree& syntax = tree(body.file);
+    const NodeId receiverNode = syntax.child(node, slot(NodeKind::Index, "receiver"));
+    const NodeId indexNode = syntax.child(node, slot(NodeKind::Index, "index"));
+    const CoreTypePtr receiver = expression(body, receiverNode, nullptr);
+    if (isDynamic(receiver)) {
+        expression(body, indexNode, nullptr);
+        return receiver;
+    }
+    if (receiver->isNullable()) {
+        report(body.file, node, CheckCode::NullableReceiver, "indexing a nullable " + show(receiver));
+    }
+    const std::string name = builtinName(nonNull(receiver));
+    const auto* definition = name.empty() ? nullptr : contracts_.type(name);
+    if (definition == nullptr || !definition->index()) {
+        report(body.file, node, CheckCode::NotIndexable, show(receiver) + " cannot be indexed");
+        expression(body, indexNode, nullptr);
+        return dynamicType();
+    }
+    std::map<std::string, CoreTypePtr> names;
+    const auto& parameters = definition->symbol().typeParameters();
+    const auto& arguments = nonNull(receiver)->as<CoreType::Declared>().arguments();
+    for (std::size_t i = 0; i < parameters.size() && i < arguments.size(); ++i) {
+        names[parameters[i].type().identity()] = arguments[i];
+    }
+    expectType(body, indexNode, fromAbi(definition->index()->keyType(), names));
+    resolve(body, node, {.kind = TargetKind::Index, .builtinType = name, .intrinsic = definition->index()->readIntrinsic(),
+                         .writeIntrinsic = definition->index()->writeIntrinsic()});
+    return fromAbi(definition->index()->resultType(), names);
+}
+
+CoreTypePtr Checker::expression(Body& body, NodeId node, const CoreTypePtr& expected) {
+    const SyntaxTree& syntax = tree(body.file);
+    const Node& current = syntax.node(node);
+    CoreTypePtr type;
+    switch (current.kind) {
+        case NodeKind::IntegerLiteral: type = builtinType("Integer", {}); break;
+        case NodeKind::LongLiteral: type = builtinType("Long", {}); break;
+        case NodeKind::DoubleLiteral: type = builtinType("Double", {}); break;
+        case NodeKind::StringLiteral: type = builtinType("String", {}); break;
+        case NodeKind::CodePointLiteral: type = builtinType("CodePoint", {}); break;
+        case NodeKind::BooleanLiteral: type = builtinType("Boolean", {}); break;
+        case NodeKind::NullLiteral: type = CoreType::Special::make(CoreType::SpecialKind::NULL_); break;
+        case NodeKind::Identifier: type = identifier(body, node); break;
+        case NodeKind::This:
+            if (!body.thisType) {
+                report(body.file, node, CheckCode::InvalidThis, "'this' outside a type or extension");
+                type = dynamicType();
+            } else {
+                noteThis(body);
+                type = body.thisType;
+            }
+            break;
+        case NodeKind::Super:
+            report(body.file, node, CheckCode::InvalidThis, "'super' only calls the parent's constructor or methods");
+            type = dynamicType();
+            break;
+        case NodeKind::Member: type = member(body, node); break;
+        case NodeKind::Call: type = call(body, node, expected); break;
+        case NodeKind::Index: type = indexRead(body, node); break;
+        case NodeKind::Reference: type = reference(body, node); break;
+        case NodeKind::NonNull: {
+            const CoreTypePtr operand = expression(body, syntax.child(node, 0), expected ? expected->asNullable() : nullptr);
+            if (!isDynamic(operand) && !operand->isNullable()) {
+                report(body.file, node, CheckCode::NotNullable, "'!!' on a value of the non-nullable type " + show(operand));
+            }
+            type = nonNull(operand);
+            break;
+        }
+        case NodeKind::Unary: {
+            const bool negate = syntax.token(current.token).kind == TokenKind::Minus;
+            const CoreTypePtr operand = expression(body, syntax.child(node, 0), nullptr);
+            if (!isDynamic(operand) && (negate ? !isNumericName(builtinName(operand)) : !isBuiltin(operand, "Boolean"))) {
+                report(body.file, node, CheckCode::InvalidOperand,
+                       std::string(negate ? "'-' takes a number" : "'!' takes a Boolean") + ", found " + show(operand));
+            }
+            type = operand;
+            break;
+        }
+        case NodeKind::Binary: type = binary(body, node, expected); break;
+        case NodeKind::Lambda: type = lambda(body, node, expected); break;
+        case NodeKind::Switch: type = checkSwitch(body, node, expected, true); break;
+        case NodeKind::CollectionLiteral: type = collection(body, node, expected); break;
+        default: type = dynamicType(); break;
+    }
+    return record(body, node, type);
+}
+
+}  // namespace vesk::compiler::check::detail

@@ -1,0 +1,587 @@
+#include <algorithm>
+
+#include "compiler/check/checker_internal.hpp"
+
+namespace vesk::compiler::check::detail {
+namespace {
+
+CoreTypePtr dynamicType() { return CoreType::Special::make(CoreType::SpecialKind::DYNAMIC); }
+
+}  // namespace
+
+std::int32_t Checker::declareLocal(Body& body, NodeId node, std::string name, CoreTypePtr type, bool mutable_) {
+    if (name != "_") {
+        for (const LocalEntry& local : body.locals) {
+            if (local.name == name) {
+                report(body.file, node, CheckCode::ShadowedLocal, "'" + name + "' is already a local of this function");
+                break;
+            }
+        }
+    }
+    auto& locals = program_.callables[static_cast<std::size_t>(body.callable)].locals;
+    const auto index = static_cast<std::int32_t>(locals.size());
+    locals.push_back({name, std::move(type), mutable_, node});
+    body.locals.push_back({std::move(name), index, body.lambdas.size()});
+    program_.files[body.file].locals[node] = index;
+    return index;
+}
+
+void Checker::checkBodies() {
+    for (std::size_t index = 0; index < program_.callables.size(); ++index) {
+        checkCallableBody(static_cast<std::int32_t>(index));
+    }
+}
+
+void Checker::checkCallableBody(std::int32_t index) {
+    const CallableInfo info = program_.callables[static_cast<std::size_t>(index)];
+    const SyntaxTree& syntax = tree(info.file);
+    Body body;
+    body.file = info.file;
+    body.callable = index;
+    body.owner = info.owner;
+    body.extension = info.extension;
+    body.constructor = info.role == CallableRole::Constructor;
+    body.returnType = info.result;
+    if (info.owner >= 0) {
+        body.thisType = selfType(info.owner);
+        body.typeScope = declarationScopes_[static_cast<std::size_t>(info.owner)];
+    } else if (info.extension >= 0) {
+        body.thisType = program_.extensions[static_cast<std::size_t>(info.extension)].target;
+        body.typeScope = extensionScopes_[static_cast<std::size_t>(info.extension)];
+    }
+    for (std::size_t i = 0; i < info.typeParameters.size(); ++i) {
+        body.typeScope.names.emplace_back(info.typeParameters[i].name,
+                                          info.ownerTypeParameterCount + static_cast<std::int32_t>(i));
+    }
+    if (body.thisType && body.thisType->is<CoreType::Special>()) {
+        body.thisType = nullptr;
+    }
+    // Parameters are the first locals; their defaults see the parameters before them.
+    for (const ParameterInfo& parameter : info.parameters) {
+        if (parameter.node != absentNode && syntax.node(parameter.node).kind == NodeKind::Parameter) {
+            const NodeId fallback = syntax.child(parameter.node, slot(NodeKind::Parameter, "default"));
+            if (fallback != absentNode) {
+                expectType(body, fallback, parameter.type);
+            }
+        }
+        declareLocal(body, parameter.node, parameter.name, parameter.type, false);
+    }
+    NodeId block = absentNode;
+    switch (info.role) {
+        case CallableRole::Function:
+        case CallableRole::Method:
+        case CallableRole::Extension: block = syntax.child(info.node, slot(NodeKind::FunctionDecl, "body")); break;
+        case CallableRole::Constructor: block = syntax.child(info.node, slot(NodeKind::ConstructorDecl, "body")); break;
+        case CallableRole::Getter:
+        case CallableRole::Setter: block = syntax.child(info.node, slot(NodeKind::Accessor, "body")); break;
+        case CallableRole::FieldInitializer:
+            expectType(body, syntax.child(info.node, slot(NodeKind::FieldDecl, "initializer")), info.result);
+            return;
+    }
+    if (info.role == CallableRole::Method && info.owner >= 0 &&
+        program_.types[static_cast<std::size_t>(info.owner)].kind != DeclarationKind::Interface && block == absentNode) {
+        report(info.file, info.node, CheckCode::InvalidDeclaration, "a method of a class or struct has a body");
+    }
+    if (block == absentNode) {
+        return;
+    }
+    checkBlock(body, block);
+    if (info.role == CallableRole::Constructor) {
+        const auto statements = syntax.children(block);
+        for (std::size_t i = 1; i < statements.size(); ++i) {
+            const NodeId statement = statements[i];
+            if (syntax.node(statement).kind == NodeKind::ExpressionStatement) {
+                const NodeId expression = syntax.child(statement, 0);
+                if (syntax.node(expression).kind == NodeKind::Call &&
+                    syntax.node(syntax.child(expression, 0)).kind == NodeKind::Super) {
+                    report(info.file, expression, CheckCode::InvalidThis, "'super(...)' must come first");
+                }
+            }
+        }
+    }
+    if (!isVoid(info.result) && !terminates(info.file, block)) {
+        report(info.file, info.node, CheckCode::MissingReturn,
+               "'" + info.name + "' must return a " + show(info.result) + " or throw on every path");
+    }
+}
+
+void Checker::checkBlock(Body& body, NodeId block) {
+    const std::size_t mark = body.locals.size();
+    for (const NodeId statement : tree(body.file).children(block)) {
+        checkStatement(body, statement);
+    }
+    body.locals.resize(mark);
+}
+
+bool Checker::terminates(std::size_t file, NodeId node) const {
+    const SyntaxTree& syntax = tree(file);
+    switch (syntax.node(node).kind) {
+        case NodeKind::Block:
+            for (const NodeId statement : syntax.children(node)) {
+                if (terminates(file, statement)) {
+                    return true;
+                }
+            }
+            return false;
+        case NodeKind::ReturnStatement:
+        case NodeKind::ThrowStatement: return true;
+        case NodeKind::IfStatement: {
+            const NodeId otherwise = syntax.child(node, slot(NodeKind::IfStatement, "else"));
+            return otherwise != absentNode && terminates(file, syntax.child(node, slot(NodeKind::IfStatement, "then"))) &&
+                   terminates(file, otherwise);
+        }
+        case NodeKind::TryStatement: {
+            const NodeId finally = syntax.child(node, slot(NodeKind::TryStatement, "finally"));
+            if (finally != absentNode && terminates(file, finally)) {
+                return true;
+            }
+            if (!terminates(file, syntax.child(node, slot(NodeKind::TryStatement, "body")))) {
+                return false;
+            }
+            for (const NodeId clause : syntax.children(syntax.child(node, slot(NodeKind::TryStatement, "catches")))) {
+                if (!terminates(file, syntax.child(clause, slot(NodeKind::CatchClause, "body")))) {
+                    return false;
+                }
+            }
+            return true;
+        }
+        case NodeKind::ExpressionStatement: {
+            const NodeId value = syntax.child(node, 0);
+            if (syntax.node(value).kind != NodeKind::Switch) {
+                return false;
+            }
+            const auto cases = syntax.children(value).subspan(1);
+            bool total = false;
+            for (const NodeId item : cases) {
+                const NodeKind pattern = syntax.node(syntax.child(item, 0)).kind;
+                total = total || pattern == NodeKind::WildcardPattern ||
+                        (pattern == NodeKind::BindingPattern && syntax.child(syntax.child(item, 0), 0) == absentNode);
+                if (!terminates(file, syntax.child(item, 1))) {
+                    return false;
+                }
+            }
+            return total;
+        }
+        case NodeKind::WhileStatement: {
+            const NodeId condition = syntax.child(node, slot(NodeKind::WhileStatement, "condition"));
+            return syntax.node(condition).kind == NodeKind::BooleanLiteral &&
+                   syntax.token(syntax.node(condition).token).kind == TokenKind::KwTrue;
+        }
+        default: return false;
+    }
+}
+
+void Checker::checkStatement(Body& body, NodeId statement) {
+    const SyntaxTree& syntax = tree(body.file);
+    const Node& node = syntax.node(statement);
+    const CoreTypePtr boolean = builtinType("Boolean", {});
+    switch (node.kind) {
+        case NodeKind::LocalDecl: {
+            const NodeId typeNode = syntax.child(statement, slot(NodeKind::LocalDecl, "type"));
+            const NodeId initializer = syntax.child(statement, slot(NodeKind::LocalDecl, "initializer"));
+            CoreTypePtr type;
+            if (typeNode != absentNode) {
+                type = resolveType(body.file, typeNode, body.typeScope);
+                expectType(body, initializer, type);
+            } else {
+                type = expression(body, initializer, nullptr);
+                if (isSpecial(type, CoreType::SpecialKind::NULL_)) {
+                    report(body.file, initializer, CheckCode::CannotInfer, "the type of a local set to null: write it");
+                    type = dynamicType();
+                }
+            }
+            if (isVoid(type)) {
+                report(body.file, initializer, CheckCode::TypeMismatch, "a local cannot hold Void");
+            }
+            declareLocal(body, statement, std::string(nameOf(body.file, statement)), type, node.has(Mutable));
+            return;
+        }
+        case NodeKind::Assignment: checkAssignment(body, statement); return;
+        case NodeKind::ExpressionStatement: {
+            const NodeId value = syntax.child(statement, 0);
+            if (syntax.node(value).kind == NodeKind::Switch) {
+                record(body, value, checkSwitch(body, value, nullptr, false));
+            } else {
+                expression(body, value, nullptr);
+            }
+            return;
+        }
+        case NodeKind::IfStatement: {
+            expectType(body, syntax.child(statement, slot(NodeKind::IfStatement, "condition")), boolean);
+            checkBlock(body, syntax.child(statement, slot(NodeKind::IfStatement, "then")));
+            const NodeId otherwise = syntax.child(statement, slot(NodeKind::IfStatement, "else"));
+            if (otherwise != absentNode) {
+                if (syntax.node(otherwise).kind == NodeKind::IfStatement) {
+                    checkStatement(body, otherwise);
+                } else {
+                    checkBlock(body, otherwise);
+                }
+            }
+            return;
+        }
+        case NodeKind::WhileStatement: {
+            expectType(body, syntax.child(statement, slot(NodeKind::WhileStatement, "condition")), boolean);
+            ++body.loopDepth;
+            checkBlock(body, syntax.child(statement, slot(NodeKind::WhileStatement, "body")));
+            --body.loopDepth;
+            return;
+        }
+        case NodeKind::ForStatement: {
+            const NodeId iterableNode = syntax.child(statement, slot(NodeKind::ForStatement, "iterable"));
+            const CoreTypePtr iterable = expression(body, iterableNode, nullptr);
+            CoreTypePtr element = isDynamic(iterable) ? iterable : nullptr;
+            if (!element && iterable->isNullable()) {
+                report(body.file, iterableNode, CheckCode::NullableReceiver, "iterating a nullable " + show(iterable));
+                element = dynamicType();
+            }
+            if (!element) {
+                element = iterableElement(iterable);
+            }
+            if (!element) {
+                report(body.file, iterableNode, CheckCode::NotIterable, show(iterable) + " is not iterable");
+                element = dynamicType();
+            }
+            const std::size_t mark = body.locals.size();
+            const NodeId variable = syntax.child(statement, slot(NodeKind::ForStatement, "variable"));
+            declareLocal(body, variable, std::string(nameOf(body.file, variable)), element, false);
+            const NodeId index = syntax.child(statement, slot(NodeKind::ForStatement, "index"));
+            if (index != absentNode) {
+                declareLocal(body, index, std::string(nameOf(body.file, index)), builtinType("Integer", {}), false);
+            }
+            ++body.loopDepth;
+            checkBlock(body, syntax.child(statement, slot(NodeKind::ForStatement, "body")));
+            --body.loopDepth;
+            body.locals.resize(mark);
+            return;
+        }
+        case NodeKind::BreakStatement:
+            if (body.loopDepth == 0) {
+                report(body.file, statement, CheckCode::BreakOutsideLoop, "'break' outside a loop");
+            }
+            return;
+        case NodeKind::ReturnStatement: {
+            const NodeId value = syntax.child(statement, slot(NodeKind::ReturnStatement, "value"));
+            if (!body.lambdas.empty()) {
+                LambdaFrame& frame = body.lambdas.back();
+                if (value == absentNode) {
+                    if (frame.returnType && !isVoid(frame.returnType)) {
+                        report(body.file, statement, CheckCode::ReturnValue, "the lambda returns a " + show(frame.returnType));
+                    }
+                    frame.returned.push_back(CoreType::Special::make(CoreType::SpecialKind::VOID));
+                } else if (frame.returnType) {
+                    if (isVoid(frame.returnType)) {
+                        report(body.file, value, CheckCode::ReturnValue, "the lambda returns no value");
+                        expression(body, value, nullptr);
+                    } else {
+                        expectType(body, value, frame.returnType);
+                    }
+                } else {
+                    frame.returned.push_back(expression(body, value, nullptr));
+                }
+                return;
+            }
+            if (value == absentNode) {
+                if (!isVoid(body.returnType)) {
+                    report(body.file, statement, CheckCode::ReturnValue, "a " + show(body.returnType) + " must be returned");
+                }
+            } else if (isVoid(body.returnType)) {
+                report(body.file, value, CheckCode::ReturnValue, "a Void function returns no value");
+                expression(body, value, nullptr);
+            } else {
+                expectType(body, value, body.returnType);
+            }
+            return;
+        }
+        case NodeKind::ThrowStatement: {
+            const NodeId value = syntax.child(statement, 0);
+            const auto* exception = lookupInPackage("std.core", "Exception");
+            CoreTypePtr wanted;
+            if (exception != nullptr && !exception->empty() && exception->front().kind == Symbol::Kind::Type) {
+                wanted = declaredType(exception->front().index, {});
+            }
+            expectType(body, value, wanted);
+            return;
+        }
+        case NodeKind::YieldStatement: {
+            const NodeId value = syntax.child(statement, 0);
+            const std::size_t floor = body.lambdas.empty() ? 0 : body.lambdas.back().switchDepth;
+            if (body.switches.size() <= floor) {
+                report(body.file, statement, CheckCode::YieldOutsideSwitch, "'yield' outside a switch case");
+                expression(body, value, nullptr);
+                return;
+            }
+            SwitchFrame& frame = body.switches.back();
+            if (frame.expected) {
+                expectType(body, value, frame.expected);
+            } else if (frame.type) {
+                expectType(body, value, frame.type);
+            } else {
+                frame.type = expression(body, value, nullptr);
+            }
+            return;
+        }
+        case NodeKind::TryStatement: {
+            checkBlock(body, syntax.child(statement, slot(NodeKind::TryStatement, "body")));
+            const auto* exception = lookupInPackage("std.core", "Exception");
+            for (const NodeId clause : syntax.children(syntax.child(statement, slot(NodeKind::TryStatement, "catches")))) {
+                const NodeId typeNode = syntax.child(clause, slot(NodeKind::CatchClause, "type"));
+                const CoreTypePtr type = resolveType(body.file, typeNode, body.typeScope);
+                if (exception != nullptr && !exception->empty() && !isDynamic(type) &&
+                    !assignable(declaredType(exception->front().index, {}), type)) {
+                    report(body.file, typeNode, CheckCode::TypeMismatch, show(type) + " is not an Exception");
+                }
+                const std::size_t mark = body.locals.size();
+                declareLocal(body, clause, std::string(nameOf(body.file, clause)), type, false);
+                checkBlock(body, syntax.child(clause, slot(NodeKind::CatchClause, "body")));
+                body.locals.resize(mark);
+            }
+            const NodeId finally = syntax.child(statement, slot(NodeKind::TryStatement, "finally"));
+            if (finally != absentNode) {
+                checkBlock(body, finally);
+            }
+            return;
+        }
+        default: return;
+    }
+}
+
+void Checker::checkAssignment(Body& body, NodeId statement) {
+    const SyntaxTree& syntax = tree(body.file);
+    const NodeId target = syntax.child(statement, slot(NodeKind::Assignment, "target"));
+    const NodeId value = syntax.child(statement, slot(NodeKind::Assignment, "value"));
+    CoreTypePtr type;
+    const auto refuse = [&](const std::string& message) {
+        report(body.file, target, CheckCode::NotAssignable, message);
+    };
+    const auto fieldTarget = [&](const FoundMember& found, bool throughThis) -> CoreTypePtr {
+        switch (found.kind) {
+            case FoundMember::Kind::Field: {
+                const FieldInfo& field =
+                    program_.types[static_cast<std::size_t>(found.declaration)].fields[static_cast<std::size_t>(found.index)];
+                if (!field.mutable_ && !(body.constructor && throughThis && body.owner == found.declaration &&
+                                         body.lambdas.empty())) {
+                    refuse("'" + field.name + "' is a 'let' field: it is assigned in its initializer or a constructor");
+                }
+                return substituteArguments(field.type, found.ownerArguments);
+            }
+            case FoundMember::Kind::Property: {
+                const PropertyInfo& property =
+                    found.declaration >= 0
+                        ? program_.types[static_cast<std::size_t>(found.declaration)].properties[static_cast<std::size_t>(found.index)]
+                        : program_.extensions[static_cast<std::size_t>(found.extension)].properties[static_cast<std::size_t>(found.index)];
+                if (property.setter < 0) {
+                    refuse("property '" + property.name + "' has no 'set'");
+                }
+                return substituteArguments(property.type, found.ownerArguments);
+            }
+            case FoundMember::Kind::BuiltinField: {
+                const auto& member = contracts_.type(found.builtinType)->members()[static_cast<std::size_t>(found.index)];
+                if (!member.writeIntrinsic()) {
+                    refuse("'" + member.symbol().name() + "' is read-only");
+                }
+                return builtinSignature(*contracts_.type(found.builtinType), member.symbol(), found.ownerArguments).result;
+            }
+            case FoundMember::Kind::Method:
+            case FoundMember::Kind::BuiltinMethod: refuse("a method is not assignable"); return dynamicType();
+            case FoundMember::Kind::None: return nullptr;
+        }
+        return nullptr;
+    };
+    switch (syntax.node(target).kind) {
+        case NodeKind::Identifier: {
+            const std::string name(nameOf(body.file, target));
+            if (const LocalEntry* local = findLocal(body, name)) {
+                const LocalInfo& info =
+                    program_.callables[static_cast<std::size_t>(body.callable)].locals[static_cast<std::size_t>(local->index)];
+                if (!info.mutable_) {
+                    refuse("'" + name + "' is not a 'var' local");
+                }
+                resolve(body, target, {.kind = TargetKind::Local, .index = local->index});
+                type = info.type;
+                break;
+            }
+            if (body.thisType) {
+                const FoundMember found = findMember(body.thisType, name);
+                type = fieldTarget(found, true);
+                if (type) {
+                    noteThis(body);
+                    identifier(body, target);
+                    break;
+                }
+            }
+            report(body.file, target, CheckCode::UnknownName, "unknown name '" + name + "'");
+            type = dynamicType();
+            break;
+        }
+        case NodeKind::Member: {
+            const NodeId receiverNode = syntax.child(target, slot(NodeKind::Member, "receiver"));
+            const CoreTypePtr receiver = expression(body, receiverNode, nullptr);
+            if (isDynamic(receiver)) {
+                type = receiver;
+                break;
+            }
+            if (receiver->isNullable()) {
+                report(body.file, target, CheckCode::NullableReceiver, "assigning through a nullable " + show(receiver));
+            }
+            const FoundMember found = findMember(nonNull(receiver), nameOf(body.file, target));
+            type = fieldTarget(found, syntax.node(receiverNode).kind == NodeKind::This);
+            if (!type) {
+                report(body.file, target, CheckCode::UnknownMember,
+                       show(receiver) + " has no member '" + std::string(nameOf(body.file, target)) + "'");
+                type = dynamicType();
+            } else {
+                Resolution resolution{.kind = found.kind == FoundMember::Kind::Field      ? TargetKind::Field
+                                              : found.kind == FoundMember::Kind::Property ? TargetKind::Property
+                                                                                          : TargetKind::BuiltinMember,
+                                      .declaration = found.declaration, .index = found.index,
+                                      .builtinType = found.builtinType};
+                resolve(body, target, std::move(resolution));
+            }
+            record(body, target, type);
+            break;
+        }
+        case NodeKind::Index: {
+            type = indexRead(body, target);
+            record(body, target, type);
+            const auto found = program_.files[body.file].resolutions.find(target);
+            if (found != program_.files[body.file].resolutions.end() && !found->second.writeIntrinsic) {
+                refuse("elements of " + found->second.builtinType + " are not assignable");
+            }
+            break;
+        }
+        default: refuse("not an assignment target"); type = dynamicType(); break;
+    }
+    expectType(body, value, type);
+}
+
+CoreTypePtr Checker::checkSwitch(Body& body, NodeId node, const CoreTypePtr& expected, bool forValue) {
+    const SyntaxTree& syntax = tree(body.file);
+    const NodeId valueNode = syntax.child(node, slot(NodeKind::Switch, "value"));
+    const CoreTypePtr value = expression(body, valueNode, nullptr);
+    std::vector<std::string> variants;
+    std::vector<bool> booleans(2, false);
+    bool total = false;
+    body.switches.push_back({expected && !isDynamic(expected) ? expected : nullptr, nullptr, forValue});
+    for (const NodeId item : syntax.children(node).subspan(1)) {
+        const std::size_t mark = body.locals.size();
+        total = checkPattern(body, syntax.child(item, slot(NodeKind::SwitchCase, "pattern")), value, variants, booleans) ||
+                total;
+        const NodeId block = syntax.child(item, slot(NodeKind::SwitchCase, "body"));
+        checkBlock(body, block);
+        body.locals.resize(mark);
+        if (forValue) {
+            const auto statements = syntax.children(block);
+            const bool ends = !statements.empty() && (syntax.node(statements.back()).kind == NodeKind::YieldStatement ||
+                                                      terminates(body.file, statements.back()));
+            if (!ends) {
+                report(body.file, item, CheckCode::MissingYield, "a case of a switch used for its value ends with 'yield'");
+            }
+        }
+    }
+    SwitchFrame frame = body.switches.back();
+    body.switches.pop_back();
+    if (forValue && !total && !isDynamic(value)) {
+        bool covered = false;
+        const std::int32_t declaration = declarationOf(value);
+        if (declaration >= 0 && !value->isNullable() &&
+            program_.types[static_cast<std::size_t>(declaration)].kind == DeclarationKind::Enum) {
+            covered = true;
+            for (const VariantInfo& variant : program_.types[static_cast<std::size_t>(declaration)].variants) {
+                covered = covered && std::find(variants.begin(), variants.end(), variant.name) != variants.end();
+            }
+        } else if (isBuiltin(value, "Boolean") && !value->isNullable()) {
+            covered = booleans[0] && booleans[1];
+        }
+        if (!covered) {
+            report(body.file, node, CheckCode::NotExhaustive,
+                   "a switch used for its value covers every value: add 'case _' or the missing variants");
+        }
+    }
+    if (!forValue) {
+        return CoreType::Special::make(CoreType::SpecialKind::VOID);
+    }
+    if (frame.expected) {
+        return frame.expected;
+    }
+    return frame.type ? frame.type : dynamicType();
+}
+
+bool Checker::checkPattern(Body& body, NodeId pattern, const CoreTypePtr& type, std::vector<std::string>& variants,
+                           std::vector<bool>& booleans) {
+    const SyntaxTree& syntax = tree(body.file);
+    const Node& node = syntax.node(pattern);
+    record(body, pattern, type);
+    switch (node.kind) {
+        case NodeKind::WildcardPattern: return true;
+        case NodeKind::BindingPattern: {
+            const NodeId typeNode = syntax.child(pattern, slot(NodeKind::BindingPattern, "type"));
+            const std::string name(nameOf(body.file, pattern));
+            if (typeNode == absentNode) {
+                declareLocal(body, pattern, name, type, false);
+                return true;
+            }
+            const CoreTypePtr tested = resolveType(body.file, typeNode, body.typeScope);
+            if (!isDynamic(type) && !isDynamic(tested) && !assignable(type->asNullable(), tested) &&
+                !assignable(tested, nonNull(type))) {
+                report(body.file, typeNode, CheckCode::InvalidPattern, "a " + show(type) + " is never a " + show(tested));
+            }
+            declareLocal(body, pattern, name, nonNull(tested), false);
+            return !type->isNullable() && assignable(tested, type);
+        }
+        case NodeKind::LiteralPattern: {
+            const NodeId literal = syntax.child(pattern, 0);
+            const CoreTypePtr literalType = expression(body, literal, nullptr);
+            if (!isDynamic(type) && !assignable(nonNull(type), literalType)) {
+                report(body.file, literal, CheckCode::InvalidPattern,
+                       "a " + show(literalType) + " literal never matches a " + show(type));
+            }
+            if (syntax.node(literal).kind == NodeKind::BooleanLiteral) {
+                booleans[syntax.token(syntax.node(literal).token).kind == TokenKind::KwTrue ? 1 : 0] = true;
+            }
+            return false;
+        }
+        case NodeKind::VariantPattern: {
+            const std::string name(nameOf(body.file, pattern));
+            const std::int32_t declaration = declarationOf(type);
+            if (isDynamic(type)) {
+                return false;
+            }
+            if (declaration < 0 || program_.types[static_cast<std::size_t>(declaration)].kind != DeclarationKind::Enum) {
+                report(body.file, pattern, CheckCode::InvalidPattern, "a variant pattern on a " + show(type));
+                return false;
+            }
+            const TypeDeclaration& info = program_.types[static_cast<std::size_t>(declaration)];
+            const auto found = std::find_if(info.variants.begin(), info.variants.end(),
+                                            [&](const VariantInfo& variant) { return variant.name == name; });
+            if (found == info.variants.end()) {
+                report(body.file, pattern, CheckCode::InvalidPattern, "'" + info.name + "' has no variant '" + name + "'");
+                return false;
+            }
+            const auto subpatterns = syntax.children(pattern);
+            if (subpatterns.size() != found->fields.size()) {
+                report(body.file, pattern, CheckCode::InvalidPattern,
+                       "variant '" + name + "' has " + std::to_string(found->fields.size()) + " fields, the pattern " +
+                           std::to_string(subpatterns.size()));
+                return false;
+            }
+            resolve(body, pattern, {.kind = TargetKind::Variant, .declaration = declaration,
+                                    .index = static_cast<std::int32_t>(found - info.variants.begin())});
+            bool complete = true;
+            const auto& arguments = nonNull(type)->as<CoreType::Declared>().arguments();
+            for (std::size_t i = 0; i < subpatterns.size(); ++i) {
+                std::vector<std::string> inner;
+                std::vector<bool> innerBooleans(2, false);
+                complete = checkPattern(body, subpatterns[i], substituteArguments(found->fields[i].type, arguments), inner,
+                                        innerBooleans) &&
+                           complete;
+            }
+            if (complete) {
+                variants.push_back(name);
+            }
+            return false;
+        }
+        default: return false;
+    }
+}
+
+}  // namespace vesk::compiler::check::detail
