@@ -1,1 +1,205 @@
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "compiler/check/checked_program.hpp"
+#include "compiler/check/module_set.hpp"
+
+namespace vesk::compiler::check {
+namespace {
+
+constexpr std::string_view casePath = "probe/probe.vesk";
+
+struct Found {
+    std::string code;
+    SourcePosition position;
+    std::string rendered;
+};
+
+std::string describe(const std::vector<Found>& diagnostics) {
+    std::string text;
+    for (const Found& diagnostic : diagnostics) {
+        text += diagnostic.rendered;
+    }
+    return text;
+}
+
+std::string describe(const std::vector<CheckDiagnostic>& diagnostics) {
+    std::string text;
+    for (const CheckDiagnostic& diagnostic : diagnostics) {
+        text += render(diagnostic);
+    }
+    return text;
+}
+
+// The module texts of the repository plus one module "probe" holding `text`;
+// the diagnostics of the probe's text only.
+std::vector<Found> checkProbe(const std::string& text) {
+    ModuleSet set = loadModuleSet(VESK_MODULES_DIR);
+    addModuleText(set, "probe/module.vesk",
+                  "public fun manifest(): Module {\n"
+                  "    return module(name: \"probe\", version: 1, dependencies: [dependency(repository: \"vesk\", "
+                  "name: \"std\", version: 1)])\n}\n");
+    addModuleText(set, std::string(casePath), "package probe\n" + text);
+    placeModuleTexts(set);
+    const CheckedProgram program = checkModuleSet(set);
+    std::vector<Found> found;
+    for (const CheckDiagnostic& diagnostic : program.diagnostics) {
+        if (diagnostic.file != nullptr && diagnostic.file->path() == casePath) {
+            found.push_back({diagnostic.code, diagnostic.position, render(diagnostic)});
+        }
+    }
+    return found;
+}
+
+TEST(CheckModules, EveryModuleTextChecks) {
+    const ModuleSet set = loadModuleSet(VESK_MODULES_DIR);
+    const CheckedProgram program = checkModuleSet(set);
+    EXPECT_TRUE(program.diagnostics.empty()) << describe(program.diagnostics);
+    ASSERT_FALSE(program.types.empty());
+}
+
+// Programs that must check without a diagnostic.
+class ValidProgram : public testing::TestWithParam<const char*> {};
+
+TEST_P(ValidProgram, Checks) {
+    const auto diagnostics = checkProbe(GetParam());
+    EXPECT_TRUE(diagnostics.empty()) << describe(diagnostics);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Corpus, ValidProgram,
+    testing::Values(
+        // generics: inference from arguments, explicit arguments, bounds
+        "fun first<T>(values: List<T>): T? {\n    for v in values {\n        return v\n    }\n    return null\n}\n"
+        "fun use(): Integer {\n    let x = first(values: [1, 2])\n    return x ?? 0\n}\n",
+        "class Box<T: Any = Integer> {\n    var item: T\n    constructor(item: T) {\n        this.item = item\n    }\n}\n"
+        "fun make(): Box<String> {\n    return Box<String>(item: \"a\")\n}\n"
+        "fun inferred(): Box<Integer> {\n    return Box(item: 3)\n}\n",
+        // nullability: ?. ?? !!
+        "struct P {\n    let name: String?\n}\nfun size(p: P?): Integer {\n    let n = p?.name\n"
+        "    return (n ?? \"\").codePointSize() + p!!.name!!.codePointSize()\n}\n",
+        // dispatch: interfaces, defaults, override, super
+        "interface Shape {\n    fun area(): Integer\n    fun describe(): String {\n        return \"shape\"\n    }\n}\n"
+        "class Square implements Shape {\n    let side: Integer\n    constructor(side: Integer) {\n        this.side = side\n    }\n"
+        "    fun area(): Integer {\n        return side * side\n    }\n    override fun describe(): String {\n"
+        "        return \"square\"\n    }\n}\n"
+        "class Cube extends Square {\n    constructor(side: Integer) {\n        super(side)\n    }\n"
+        "    override fun area(): Integer {\n        return 6 * super.area()\n    }\n}\n"
+        "fun total(shapes: List<Shape>): Integer {\n    var sum = 0\n    for s in shapes {\n        sum = sum + s.area()\n    }\n"
+        "    return sum\n}\n",
+        // patterns: variants, bindings, literals, exhaustive switch, yield
+        "enum Result<T> {\n    Ok(value: T),\n    Failed(message: String),\n    Empty,\n}\n"
+        "fun text(r: Result<Integer>): String {\n    return switch r {\n        case Ok(let v) {\n            yield \"ok \" ++ v\n"
+        "        }\n        case Failed(let m) {\n            yield m\n        }\n        case Empty {\n            yield \"\"\n        }\n    }\n}\n"
+        "fun kind(value: Any?): Integer {\n    return switch value {\n        case let s: String {\n            yield 1\n        }\n"
+        "        case _ {\n            yield 0\n        }\n    }\n}\n"
+        "fun flag(b: Boolean): String {\n    return switch b {\n        case true {\n            yield \"y\"\n        }\n"
+        "        case false {\n            yield \"n\"\n        }\n    }\n}\n",
+        // arguments: named, out of order, defaults, overloads
+        "fun greet(name: String, greeting: String = \"hi\", times: Integer = 1): String {\n    return greeting ++ name ++ times\n}\n"
+        "fun greet(name: Integer): String {\n    return \"#\" ++ name\n}\n"
+        "fun use(): String {\n    return greet(times: 2, name: \"a\") ++ greet(name: 3) ++ greet(\"b\")\n}\n",
+        // closures, bound references, function values, try/catch/finally, maps, indexing
+        "class Counter {\n    var count: Integer = 0\n    fun bump() {\n        count = count + 1\n    }\n}\n"
+        "fun run(action: Function<Void()>) {\n    action()\n}\n"
+        "fun use(): Integer {\n    let c = Counter()\n    run(action: c::bump)\n    var n = 1\n    run(action: { n = n + 1 })\n"
+        "    let twice: Function<Integer(Integer)> = { x -> x * 2 }\n    let m = Map<String, Integer>()\n    m[\"a\"] = twice(n)\n"
+        "    try {\n        throw Exception(message: \"x\")\n    } catch e: Exception {\n        printLine(e.message)\n    } finally {\n"
+        "        n = 0\n    }\n    return m[\"a\"] + c.count\n}\n"));
+
+struct InvalidCase {
+    const char* text;
+    const char* code;
+    std::uint32_t line;
+    std::uint32_t column;
+};
+
+class InvalidProgram : public testing::TestWithParam<InvalidCase> {};
+
+// Lines count from the package clause, which is line 1.
+TEST_P(InvalidProgram, ReportsTheCodeAtItsPosition) {
+    const InvalidCase& c = GetParam();
+    const auto diagnostics = checkProbe(c.text);
+    ASSERT_FALSE(diagnostics.empty()) << c.text;
+    EXPECT_EQ(diagnostics.front().code, c.code) << describe(diagnostics);
+    EXPECT_EQ(diagnostics.front().position.line, c.line) << describe(diagnostics);
+    EXPECT_EQ(diagnostics.front().position.column, c.column) << describe(diagnostics);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, InvalidProgram,
+    testing::Values(
+        // resolution
+        InvalidCase{"fun f(): Integer {\n    return missing\n}\n", "VESK-COMPILE-UNKNOWN-NAME", 3, 12},
+        InvalidCase{"import std.http.Nothing\n", "VESK-COMPILE-UNKNOWN-IMPORT", 2, 17},
+        InvalidCase{"fun f(x: Strin) {\n}\n", "VESK-COMPILE-UNKNOWN-TYPE", 2, 10},
+        InvalidCase{"class A {\n}\nstruct A {\n}\n", "VESK-COMPILE-DUPLICATE-DECLARATION", 4, 8},
+        InvalidCase{"import std.http.Uri\nimport std.io.Resource as Uri\n", "VESK-COMPILE-DUPLICATE-IMPORT", 3, 27},
+        InvalidCase{"fun f() {\n    __consoleWrite(value: \"x\")\n}\n", "VESK-COMPILE-INTRINSIC-NOT-ALLOWED", 3, 5},
+        InvalidCase{"fun f() {\n    let a = 1\n    let a = 2\n}\n", "VESK-COMPILE-SHADOWED-LOCAL", 4, 9},
+        // generics
+        InvalidCase{"fun f(x: List<Integer, Integer>) {\n}\n", "VESK-COMPILE-TYPE-ARGUMENT-COUNT", 2, 10},
+        InvalidCase{"class B<T: String> {\n}\nfun f(b: B<Integer>) {\n}\n", "VESK-COMPILE-TYPE-ARGUMENT-BOUND", 4, 12},
+        InvalidCase{"fun make<T>(): List<T> {\n    return []\n}\nfun f() {\n    let x = make()\n}\n",
+                    "VESK-COMPILE-CANNOT-INFER", 6, 13},
+        // types and nullability
+        InvalidCase{"fun f(): Integer {\n    return \"x\"\n}\n", "VESK-COMPILE-TYPE-MISMATCH", 3, 12},
+        InvalidCase{"fun f(x: String?): String {\n    return x\n}\n", "VESK-COMPILE-NOT-NULLABLE", 3, 12},
+        InvalidCase{"fun f(x: String?): Boolean {\n    return x.isEmpty()\n}\n", "VESK-COMPILE-NULLABLE-RECEIVER", 3, 14},
+        InvalidCase{"fun f(x: String): String {\n    return x!!\n}\n", "VESK-COMPILE-NOT-NULLABLE", 3, 13},
+        InvalidCase{"fun f(): Integer {\n    return 1 + 2L\n}\n", "VESK-COMPILE-INVALID-OPERAND", 3, 14},
+        InvalidCase{"fun f() {\n    if 1 {\n    }\n}\n", "VESK-COMPILE-TYPE-MISMATCH", 3, 8},
+        InvalidCase{"fun f(): Integer {\n}\n", "VESK-COMPILE-MISSING-RETURN", 2, 5},
+        // dispatch
+        InvalidCase{"interface I {\n    fun m(): Integer\n}\nclass C implements I {\n}\n",
+                    "VESK-COMPILE-MISSING-IMPLEMENTATION", 5, 7},
+        InvalidCase{"class C {\n    override fun m() {\n    }\n}\n", "VESK-COMPILE-OVERRIDE-MISMATCH", 3, 18},
+        InvalidCase{"class A {\n    fun m() {\n    }\n}\nclass B extends A {\n    fun m() {\n    }\n}\n",
+                    "VESK-COMPILE-OVERRIDE-MISMATCH", 7, 9},
+        InvalidCase{"class A extends B {\n}\nclass B extends A {\n}\n", "VESK-COMPILE-INHERITANCE-CYCLE", 2, 7},
+        InvalidCase{"struct S {\n}\nclass C extends S {\n}\n", "VESK-COMPILE-INVALID-SUPERTYPE", 4, 17},
+        InvalidCase{"struct S {\n    let x: Integer\n}\nfun f(s: S) {\n    s.x = 1\n}\n", "VESK-COMPILE-NOT-ASSIGNABLE", 6, 7},
+        // patterns
+        InvalidCase{"enum E {\n    A,\n    B,\n}\nfun f(e: E): Integer {\n    return switch e {\n        case A {\n"
+                    "            yield 1\n        }\n    }\n}\n",
+                    "VESK-COMPILE-NOT-EXHAUSTIVE", 7, 12},
+        InvalidCase{"enum E {\n    A(x: Integer),\n}\nfun f(e: E) {\n    switch e {\n        case A(let x, let y) {\n"
+                    "        }\n    }\n}\n",
+                    "VESK-COMPILE-INVALID-PATTERN", 7, 14},
+        InvalidCase{"fun f(x: Integer) {\n    switch x {\n        case \"a\" {\n        }\n    }\n}\n",
+                    "VESK-COMPILE-INVALID-PATTERN", 4, 14},
+        InvalidCase{"fun f() {\n    yield 1\n}\n", "VESK-COMPILE-YIELD-OUTSIDE-SWITCH", 3, 5},
+        InvalidCase{"fun f() {\n    break\n}\n", "VESK-COMPILE-BREAK-OUTSIDE-LOOP", 3, 5},
+        // arguments
+        InvalidCase{"fun g(a: Integer) {\n}\nfun f() {\n    g(b: 1)\n}\n", "VESK-COMPILE-UNKNOWN-ARGUMENT", 5, 7},
+        InvalidCase{"fun g(a: Integer) {\n}\nfun f() {\n    g(1, a: 2)\n}\n", "VESK-COMPILE-REPEATED-ARGUMENT", 5, 10},
+        InvalidCase{"fun g(a: Integer, b: Integer) {\n}\nfun f() {\n    g(a: 1)\n}\n", "VESK-COMPILE-MISSING-ARGUMENT", 5, 6},
+        InvalidCase{"fun g(a: Integer) {\n}\nfun f() {\n    g(1, 2)\n}\n", "VESK-COMPILE-TOO-MANY-ARGUMENTS", 5, 10},
+        InvalidCase{"fun g(a: Integer) {\n}\nfun g(a: Integer, b: Integer = 1) {\n}\nfun f() {\n    g(true)\n}\n",
+                    "VESK-COMPILE-NO-MATCHING-CALL", 7, 5},
+        InvalidCase{"fun g(a: Integer, b: Integer = 1) {\n}\nfun g(a: Integer, c: Integer = 1) {\n}\nfun f() {\n    g(1)\n}\n",
+                    "VESK-COMPILE-AMBIGUOUS-CALL", 7, 5},
+        InvalidCase{"fun f(s: String) {\n    s.nothing()\n}\n", "VESK-COMPILE-UNKNOWN-MEMBER", 3, 7}));
+
+TEST(CheckedProgramModel, RecordsTypesAndTargets) {
+    ModuleSet set = loadModuleSet(VESK_MODULES_DIR);
+    const CheckedProgram program = checkModuleSet(set);
+    // Every call in the module texts knows its target.
+    std::size_t calls = 0;
+    for (std::size_t file = 0; file < set.files.size(); ++file) {
+        const SyntaxTree& tree = *set.files[file].tree;
+        for (NodeId node = 1; node < tree.nodeCount(); ++node) {
+            if (tree.node(node).kind == NodeKind::Call) {
+                ++calls;
+                EXPECT_TRUE(program.files[file].resolutions.contains(node))
+                    << set.files[file].relativePath << ":" << tree.token(tree.node(node).token).line;
+            }
+        }
+    }
+    EXPECT_GT(calls, 50U);
+}
+
+}  // namespace
+}  // namespace vesk::compiler::check
