@@ -18,20 +18,6 @@ namespace {
 
 [[noreturn]] void invalidTable(const std::string& message) { throw base::ArgumentError(message); }
 
-bool isType(const CoreDefinition& definition) noexcept {
-    switch (definition.kind()) {
-        case CoreDefinition::Kind::Aggregate:
-        case CoreDefinition::Kind::Interface:
-        case CoreDefinition::Kind::Enum:
-            return true;
-        case CoreDefinition::Kind::MethodSignature:
-        case CoreDefinition::Kind::Callable:
-        case CoreDefinition::Kind::BuiltinConformance:
-            return false;
-    }
-    return false;
-}
-
 bool isMember(CoreDefinitionRole role) noexcept {
     switch (role) {
         case CoreDefinitionRole::CONSTRUCTOR:
@@ -66,7 +52,7 @@ CoreRuntimeIdentity::IdTable checkedInverse(const CoreProgram& program, const Co
         const auto& members = group->definitions();
         for (std::size_t i = 0; i < members.size(); ++i) {
             const DefinitionId id(groupId, static_cast<std::int32_t>(i));
-            if (!isType(*members[i])) {
+            if (!CoreRuntimeIdentity::isType(*members[i])) {
                 if (runtimeIds.contains(id)) {
                     invalidTable("runtime identity given to " + id.toString() + ", which is not a type definition");
                 }
@@ -108,6 +94,20 @@ void checkDistinctKeys(const CoreRuntimeIdentity::TextTable& authoredKeys) {
 }
 
 }  // namespace
+
+bool CoreRuntimeIdentity::isType(const CoreDefinition& definition) noexcept {
+    switch (definition.kind()) {
+        case CoreDefinition::Kind::Aggregate:
+        case CoreDefinition::Kind::Interface:
+        case CoreDefinition::Kind::Enum:
+            return true;
+        case CoreDefinition::Kind::MethodSignature:
+        case CoreDefinition::Kind::Callable:
+        case CoreDefinition::Kind::BuiltinConformance:
+            return false;
+    }
+    return false;
+}
 
 CoreRuntimeIdentity::CoreRuntimeIdentity(std::shared_ptr<const CoreArtifact> artifact, IdTable runtimeIds,
                                          TextTable authoredKeys, TextTable memberNames, IdTable sourceMembers)

@@ -46,6 +46,10 @@ public:
     // two members with one slot fail with an argument error.
     [[nodiscard]] static CoreRuntimeIdentity derive(std::shared_ptr<const CoreArtifact> artifact, IdTable runtimeIds);
 
+    // Aggregates, interfaces and enums: the definitions with a runtime
+    // identity of their own.
+    [[nodiscard]] static bool isType(const CoreDefinition& definition) noexcept;
+
     [[nodiscard]] const CoreArtifact& artifact() const noexcept { return *artifact_; }
     [[nodiscard]] const IdTable& runtimeIds() const noexcept { return runtimeIds_; }
     [[nodiscard]] const IdTable& sourceIds() const noexcept { return sourceIds_; }

@@ -283,16 +283,8 @@ std::string CoreRuntimeSchema::TypeFingerprint::toString() const {
 CoreRuntimeSchema CoreRuntimeSchema::derive(const CoreRuntimeIdentity& identity) {
     Contracts contracts;
     for (const CoreDefinitionRecord& record : identity.artifact().program().records()) {
-        const CoreDefinition& stored = *record.definition();
-        switch (stored.kind()) {
-            case CoreDefinition::Kind::Aggregate:
-            case CoreDefinition::Kind::Interface:
-            case CoreDefinition::Kind::Enum:
-                break;
-            case CoreDefinition::Kind::MethodSignature:
-            case CoreDefinition::Kind::Callable:
-            case CoreDefinition::Kind::BuiltinConformance:
-                continue;
+        if (!CoreRuntimeIdentity::isType(*record.definition())) {
+            continue;
         }
         const CoreDefinitionPtr runtime = identity.definition(record.id(), record.definition());
         const auto contract = [&]() -> TypeContract {

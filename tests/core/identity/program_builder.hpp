@@ -63,9 +63,7 @@ public:
         for (std::size_t i = 0; i < members.size(); ++i) {
             const DefinitionId id(group->id(), static_cast<std::int32_t>(i));
             ids.push_back(id);
-            const CoreDefinition::Kind kind = members[i].definition->kind();
-            if (kind == CoreDefinition::Kind::Aggregate || kind == CoreDefinition::Kind::Interface ||
-                kind == CoreDefinition::Kind::Enum) {
+            if (CoreRuntimeIdentity::isType(*members[i].definition)) {
                 runtimeIds_.emplace(id, runtimeId(nextFill_++));
             }
             std::int32_t ordinal = 0;
