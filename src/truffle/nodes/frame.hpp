@@ -6,6 +6,7 @@
 #include <string>
 
 #include "truffle/nodes/guest_exceptions.hpp"
+#include "truffle/nodes/value_copy.hpp"
 #include "truffle/values/value.hpp"
 
 namespace vesk::execution {
@@ -113,7 +114,7 @@ public:
         if (kind_ != SlotKind::Object && value.kind() != valueKind_) {
             kindMismatch(value);
         }
-        new (&frame.slot(slot_)) RuntimeValues::Value(value);
+        new (&frame.slot(slot_)) RuntimeValues::Value(relay(value));
     }
     // Makes the slot empty again (no value).
     void clear(const Frame& frame) const noexcept { frame.slot(slot_) = RuntimeValues::Value(); }

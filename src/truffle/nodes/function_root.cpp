@@ -72,7 +72,7 @@ Value FunctionRootNode::call(const CallArguments& arguments) const {
         case Completion::Normal:
             return Value::ofLong(0);
         case Completion::Return:
-            return copyValue(std::move(frame.pending()));
+            return copyValue(frame.pending());
         case Completion::Break:
         case Completion::Yield:
             break;

@@ -1,6 +1,7 @@
 #include "truffle/nodes/node.hpp"
 
 #include "base/failure.hpp"
+#include "truffle/nodes/operator_nodes.hpp"
 
 namespace vesk::truffle {
 
@@ -11,5 +12,7 @@ NodePosition::NodePosition(std::optional<source::SourceSpan> sourceSection, core
         throw base::ArgumentError("node index must not be negative");
     }
 }
+
+bool ExpressionNode::executeCondition(Frame& frame) const { return ExpressionNodes::requireBoolean(execute(frame)); }
 
 }  // namespace vesk::truffle

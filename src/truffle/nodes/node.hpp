@@ -107,6 +107,9 @@ public:
     // The node's value: a guest value, or the empty value ("no value") where
     // the kind says so.
     [[nodiscard]] virtual RuntimeValues::Value execute(Frame& frame) const = 0;
+    // The value as the boolean a condition needs (an internal failure for
+    // anything else). Comparisons and logic answer it without making a value.
+    [[nodiscard]] virtual bool executeCondition(Frame& frame) const;
 
 protected:
     using PositionedNode::PositionedNode;

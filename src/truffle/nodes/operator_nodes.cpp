@@ -119,33 +119,52 @@ Binary<Op>::Binary(NodePosition position, ExpressionPtr left, ExpressionPtr righ
       leftOperand_(*left_, !mayWriteLocals(*right_)),
       rightOperand_(*right_) {}
 
+constexpr bool isBoolean(BinaryOperator op) noexcept {
+    return isComparison(op) || op == BinaryOperator::Equal || op == BinaryOperator::NotEqual ||
+           op == BinaryOperator::And || op == BinaryOperator::Or;
+}
+
 template <BinaryOperator Op>
-Value Binary<Op>::execute(Frame& frame) const {
-    Value leftScratch;
-    Value rightScratch;
+bool Binary<Op>::executeCondition(Frame& frame) const {
     if constexpr (Op == BinaryOperator::And) {
-        return Value::ofBoolean(requireBoolean(leftOperand_.evaluate(frame, leftScratch)) &&
-                                requireBoolean(rightOperand_.evaluate(frame, rightScratch)));
+        return left_->executeCondition(frame) && right_->executeCondition(frame);
     } else if constexpr (Op == BinaryOperator::Or) {
-        return Value::ofBoolean(requireBoolean(leftOperand_.evaluate(frame, leftScratch)) ||
-                                requireBoolean(rightOperand_.evaluate(frame, rightScratch)));
-    } else if constexpr (Op == BinaryOperator::Coalesce) {
-        const Value& left = leftOperand_.evaluate(frame, leftScratch);
-        return left.isNull() ? Value(rightOperand_.evaluate(frame, rightScratch)) : Value(left);
-    } else {
+        return left_->executeCondition(frame) || right_->executeCondition(frame);
+    } else if constexpr (isBoolean(Op)) {
+        Value leftScratch;
+        Value rightScratch;
         const Value& left = leftOperand_.evaluate(frame, leftScratch);
         const Value& right = rightOperand_.evaluate(frame, rightScratch);
-        if constexpr (isArithmetic(Op)) {
-            return arithmetic<arithmeticOf(Op)>(left, right, this);
-        } else if constexpr (isComparison(Op)) {
-            return Value::ofBoolean(compare<comparisonOf(Op)>(left, right));
+        if constexpr (isComparison(Op)) {
+            return compare<comparisonOf(Op)>(left, right);
         } else if constexpr (Op == BinaryOperator::Equal) {
-            return Value::ofBoolean(RuntimeValues::equal(left, right));
-        } else if constexpr (Op == BinaryOperator::NotEqual) {
-            return Value::ofBoolean(!RuntimeValues::equal(left, right));
+            return RuntimeValues::equal(left, right);
         } else {
-            static_assert(Op == BinaryOperator::StringConcat);
-            return RuntimeText::concatenate(left, right);
+            return !RuntimeValues::equal(left, right);
+        }
+    } else {
+        return requireBoolean(execute(frame));
+    }
+}
+
+template <BinaryOperator Op>
+Value Binary<Op>::execute(Frame& frame) const {
+    if constexpr (isBoolean(Op)) {
+        return Value::ofBoolean(executeCondition(frame));
+    } else {
+        Value leftScratch;
+        Value rightScratch;
+        const Value& left = leftOperand_.evaluate(frame, leftScratch);
+        if constexpr (Op == BinaryOperator::Coalesce) {
+            return left.isNull() ? Value(rightOperand_.evaluate(frame, rightScratch)) : Value(left);
+        } else {
+            const Value& right = rightOperand_.evaluate(frame, rightScratch);
+            if constexpr (isArithmetic(Op)) {
+                return arithmetic<arithmeticOf(Op)>(left, right, this);
+            } else {
+                static_assert(Op == BinaryOperator::StringConcat);
+                return RuntimeText::concatenate(left, right);
+            }
         }
     }
 }
@@ -155,6 +174,15 @@ Unary<Op>::Unary(NodePosition position, ExpressionPtr operand)
     : ExpressionNode(std::move(position)),
       operand_(adopt(base::requirePresent(std::move(operand), "operand"))),
       operandAccess_(*operand_) {}
+
+template <UnaryOperator Op>
+bool Unary<Op>::executeCondition(Frame& frame) const {
+    if constexpr (Op == UnaryOperator::Not) {
+        return !operand_->executeCondition(frame);
+    } else {
+        return requireBoolean(execute(frame));
+    }
+}
 
 template <UnaryOperator Op>
 Value Unary<Op>::execute(Frame& frame) const {

@@ -44,6 +44,7 @@ public:
     [[nodiscard]] const ExpressionNode& left() const noexcept { return *left_; }
     [[nodiscard]] const ExpressionNode& right() const noexcept { return *right_; }
     [[nodiscard]] RuntimeValues::Value execute(Frame& frame) const override;
+    [[nodiscard]] bool executeCondition(Frame& frame) const override;
 
 private:
     const ExpressionPtr left_;
@@ -59,6 +60,7 @@ public:
 
     [[nodiscard]] const ExpressionNode& operand() const noexcept { return *operand_; }
     [[nodiscard]] RuntimeValues::Value execute(Frame& frame) const override;
+    [[nodiscard]] bool executeCondition(Frame& frame) const override;
 
 private:
     const ExpressionPtr operand_;

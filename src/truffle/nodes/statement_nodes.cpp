@@ -37,13 +37,10 @@ If::If(NodePosition position, ExpressionPtr condition, StatementPtr thenBody, St
     : StatementNode(std::move(position)),
       condition_(adopt(base::requirePresent(std::move(condition), "condition"))),
       thenBody_(adopt(base::requirePresent(std::move(thenBody), "thenBody"))),
-      elseBody_(adopt(base::requirePresent(std::move(elseBody), "elseBody"))),
-      conditionOperand_(*condition_) {}
+      elseBody_(adopt(base::requirePresent(std::move(elseBody), "elseBody"))) {}
 
 Completion If::executeVoid(Frame& frame) const {
-    Value scratch;
-    return ExpressionNodes::requireBoolean(conditionOperand_.evaluate(frame, scratch)) ? thenBody_->executeVoid(frame)
-                                                                                       : elseBody_->executeVoid(frame);
+    return condition_->executeCondition(frame) ? thenBody_->executeVoid(frame) : elseBody_->executeVoid(frame);
 }
 
 ConditionalRepeating::ConditionalRepeating(ExpressionPtr condition, StatementPtr body)
@@ -60,7 +57,7 @@ Completion ConditionalFor::executeVoid(Frame& frame) const {
     const ExpressionNode& condition = repeating_->condition();
     const StatementNode& body = repeating_->body();
     try {
-        while (ExpressionNodes::requireBoolean(condition.execute(frame))) {
+        while (condition.executeCondition(frame)) {
             switch (body.executeVoid(frame)) {
                 case Completion::Normal:
                     break;

@@ -39,7 +39,6 @@ private:
     const ExpressionPtr condition_;
     const StatementPtr thenBody_;
     const StatementPtr elseBody_;
-    const Operand conditionOperand_;
 };
 
 // One pass of a condition loop: false when the condition fails or the body

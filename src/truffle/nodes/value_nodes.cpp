@@ -43,7 +43,7 @@ CollectionElementNodes::Conditional::Conditional(ExpressionPtr condition, Collec
       elseElement_(adopt(std::move(elseElement))) {}
 
 void CollectionElementNodes::Conditional::collect(Frame& frame, std::vector<RuntimeValues::Value>& collector) const {
-    if (ExpressionNodes::requireBoolean(condition_->execute(frame))) {
+    if (condition_->executeCondition(frame)) {
         thenElement_->collect(frame, collector);
     } else if (elseElement_ != nullptr) {
         elseElement_->collect(frame, collector);

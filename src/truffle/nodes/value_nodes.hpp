@@ -8,6 +8,7 @@
 #include "truffle/nodes/call_target.hpp"
 #include "truffle/nodes/frame.hpp"
 #include "truffle/nodes/node.hpp"
+#include "truffle/nodes/value_copy.hpp"
 
 namespace vesk::truffle {
 
@@ -100,7 +101,7 @@ public:
     ReadLocal(NodePosition position, FrameBinding binding)
         : ExpressionNode(std::move(position)), binding_(binding) {}
     [[nodiscard]] const FrameBinding& binding() const noexcept { return binding_; }
-    [[nodiscard]] RuntimeValues::Value execute(Frame& frame) const override { return binding_.read(frame); }
+    [[nodiscard]] RuntimeValues::Value execute(Frame& frame) const override { return relay(binding_.read(frame)); }
 
 private:
     const FrameBinding binding_;
