@@ -29,9 +29,9 @@ using core::CoreTypePtr;
 enum class DeclarationKind : std::uint8_t { Class, Struct, Annotation, Interface, Enum };
 
 struct TypeParameterInfo {
-    std::string name;
-    CoreTypePtr bound;        // null when unbounded
-    CoreTypePtr defaultType;  // null when there is none
+    std::string name{};
+    CoreTypePtr bound{};        // null when unbounded
+    CoreTypePtr defaultType{};  // null when there is none
     NodeId node = absentNode;
 };
 
@@ -41,8 +41,8 @@ inline core::DefinitionId unnumberedId() {
 }
 
 struct ParameterInfo {
-    std::string name;
-    CoreTypePtr type;
+    std::string name{};
+    CoreTypePtr type{};
     bool hasDefault = false;
     NodeId node = absentNode;
 };
@@ -57,33 +57,33 @@ enum class CallableRole : std::uint8_t { Function, Method, Constructor, Getter, 
 // they are written in; `LambdaInfo` says which of those locals a lambda
 // declares and which it captures.
 struct LocalInfo {
-    std::string name;
-    CoreTypePtr type;
+    std::string name{};
+    CoreTypePtr type{};
     bool mutable_ = false;
     NodeId node = absentNode;
 };
 
 struct CallableInfo {
     CallableRole role = CallableRole::Function;
-    std::string name;
+    std::string name{};
     std::size_t file = 0;
     NodeId node = absentNode;
     std::int32_t owner = -1;      // the type declaration of a method, constructor or accessor
     std::int32_t extension = -1;  // the extension of an extension function or accessor
     // Type parameter indices below this belong to the owner (or the extension).
     std::int32_t ownerTypeParameterCount = 0;
-    std::vector<TypeParameterInfo> typeParameters;  // the callable's own
-    std::vector<ParameterInfo> parameters;
-    CoreTypePtr result;
+    std::vector<TypeParameterInfo> typeParameters{};  // the callable's own
+    std::vector<ParameterInfo> parameters{};
+    CoreTypePtr result{};
     bool isPrivate = false;
     bool isOverride = false;
     bool hasBody = false;
-    std::vector<LocalInfo> locals;
+    std::vector<LocalInfo> locals{};
 };
 
 struct FieldInfo {
-    std::string name;
-    CoreTypePtr type;
+    std::string name{};
+    CoreTypePtr type{};
     bool mutable_ = false;
     bool hasInitializer = false;
     bool isPrivate = false;
@@ -91,8 +91,8 @@ struct FieldInfo {
 };
 
 struct PropertyInfo {
-    std::string name;
-    CoreTypePtr type;
+    std::string name{};
+    CoreTypePtr type{};
     std::int32_t getter = -1;  // callables
     std::int32_t setter = -1;
     bool isPrivate = false;
@@ -100,39 +100,39 @@ struct PropertyInfo {
 };
 
 struct VariantInfo {
-    std::string name;
-    std::vector<ParameterInfo> fields;
+    std::string name{};
+    std::vector<ParameterInfo> fields{};
     NodeId node = absentNode;
 };
 
 struct TypeDeclaration {
     DeclarationKind kind = DeclarationKind::Class;
-    std::string name;
-    std::string packageName;
+    std::string name{};
+    std::string packageName{};
     std::size_t file = 0;
     NodeId node = absentNode;
     bool isPrivate = false;
-    core::CoreNominalTypeKey key;
+    core::CoreNominalTypeKey key{};
     core::DefinitionId id = unnumberedId();  // provisional
-    std::vector<TypeParameterInfo> typeParameters;
-    CoreTypePtr parent;                   // classes only; null without `extends`
-    std::vector<CoreTypePtr> interfaces;  // `implements`, or an interface's `extends`
-    std::vector<FieldInfo> fields;
-    std::vector<PropertyInfo> properties;
-    std::vector<std::int32_t> methods;       // callables, declaration order
-    std::vector<std::int32_t> constructors;  // callables; empty with the implicit constructor
-    std::vector<VariantInfo> variants;
+    std::vector<TypeParameterInfo> typeParameters{};
+    CoreTypePtr parent{};                   // classes only; null without `extends`
+    std::vector<CoreTypePtr> interfaces{};  // `implements`, or an interface's `extends`
+    std::vector<FieldInfo> fields{};
+    std::vector<PropertyInfo> properties{};
+    std::vector<std::int32_t> methods{};       // callables, declaration order
+    std::vector<std::int32_t> constructors{};  // callables; empty with the implicit constructor
+    std::vector<VariantInfo> variants{};
 };
 
 struct ExtensionDeclaration {
     std::size_t file = 0;
     NodeId node = absentNode;
     core::DefinitionId id = unnumberedId();  // provisional, of its built-in conformance
-    std::vector<TypeParameterInfo> typeParameters;
-    CoreTypePtr target;
-    std::vector<CoreTypePtr> interfaces;
-    std::vector<std::int32_t> methods;
-    std::vector<PropertyInfo> properties;
+    std::vector<TypeParameterInfo> typeParameters{};
+    CoreTypePtr target{};
+    std::vector<CoreTypePtr> interfaces{};
+    std::vector<std::int32_t> methods{};
+    std::vector<PropertyInfo> properties{};
 };
 
 // What a name, member, call, reference or pattern node stands for.
@@ -164,40 +164,40 @@ struct Resolution {
     std::int32_t declaration = -1;
     std::int32_t index = -1;
     std::int32_t callable = -1;
-    std::string builtinType;  // the contract name ("List")
-    std::optional<abi::IntrinsicId> intrinsic;
-    std::optional<abi::IntrinsicId> writeIntrinsic;
+    std::string builtinType{};  // the contract name ("List")
+    std::optional<abi::IntrinsicId> intrinsic{};
+    std::optional<abi::IntrinsicId> writeIntrinsic{};
     bool virtualCall = false;
     bool interfaceCall = false;
     bool implicitThis = false;
     // Calls: for each argument in written order, the parameter it binds.
-    std::vector<std::int32_t> argumentParameters;
+    std::vector<std::int32_t> argumentParameters{};
     // Calls: the callee's own type arguments, inferred or written.
-    std::vector<CoreTypePtr> typeArguments;
+    std::vector<CoreTypePtr> typeArguments{};
 };
 
 struct LambdaInfo {
-    std::vector<std::int32_t> parameters;  // locals the lambda declares as its parameters
-    std::vector<std::int32_t> captures;    // locals of enclosing bodies it reads
+    std::vector<std::int32_t> parameters{};  // locals the lambda declares as its parameters
+    std::vector<std::int32_t> captures{};    // locals of enclosing bodies it reads
     bool capturesThis = false;
-    CoreTypePtr type;  // its function type
+    CoreTypePtr type{};  // its function type
 };
 
 struct FileResults {
-    std::vector<CoreTypePtr> types;  // by NodeId: the type of each checked expression
-    std::unordered_map<NodeId, Resolution> resolutions;
-    std::unordered_map<NodeId, LambdaInfo> lambdas;
-    std::unordered_map<NodeId, std::int32_t> locals;  // declaring nodes to their local
-    std::unordered_map<NodeId, std::int32_t> callableOf;  // declaration nodes to callables
+    std::vector<CoreTypePtr> types{};  // by NodeId: the type of each checked expression
+    std::unordered_map<NodeId, Resolution> resolutions{};
+    std::unordered_map<NodeId, LambdaInfo> lambdas{};
+    std::unordered_map<NodeId, std::int32_t> locals{};  // declaring nodes to their local
+    std::unordered_map<NodeId, std::int32_t> callableOf{};  // declaration nodes to callables
 };
 
 struct CheckedProgram {
-    std::vector<TypeDeclaration> types;
-    std::vector<ExtensionDeclaration> extensions;
-    std::vector<CallableInfo> callables;
-    std::vector<FileResults> files;  // parallel to ModuleSet::files
-    std::vector<CheckDiagnostic> diagnostics;
-    std::shared_ptr<const core::CoreTypeRelations> relations;
+    std::vector<TypeDeclaration> types{};
+    std::vector<ExtensionDeclaration> extensions{};
+    std::vector<CallableInfo> callables{};
+    std::vector<FileResults> files{};  // parallel to ModuleSet::files
+    std::vector<CheckDiagnostic> diagnostics{};
+    std::shared_ptr<const core::CoreTypeRelations> relations{};
 };
 
 // Checks every text of the set; diagnostics of loading come first.

@@ -29,7 +29,7 @@ struct Symbol {
 
 // Type parameter names in scope: name to index, innermost last.
 struct TypeScope {
-    std::vector<std::pair<std::string, std::int32_t>> names;
+    std::vector<std::pair<std::string, std::int32_t>> names{};
     [[nodiscard]] std::optional<std::int32_t> find(std::string_view name) const {
         for (auto it = names.rbegin(); it != names.rend(); ++it) {
             if (it->first == name) {
@@ -49,30 +49,30 @@ using Bindings = std::unordered_map<std::int32_t, CoreTypePtr>;
 // A callable seen from one call: its parameters and result with the owner's
 // type arguments in place and its own type parameters as inference indices.
 struct Signature {
-    std::vector<ParameterInfo> parameters;
-    CoreTypePtr result;
-    std::vector<TypeParameterInfo> typeParameters;  // inference indices inferenceBase + i
-    Resolution target;
+    std::vector<ParameterInfo> parameters{};
+    CoreTypePtr result{};
+    std::vector<TypeParameterInfo> typeParameters{};  // inference indices inferenceBase + i
+    Resolution target{};
 };
 
 struct LocalEntry {
-    std::string name;
+    std::string name{};
     std::int32_t index = -1;
     std::size_t lambdaDepth = 0;
 };
 
 struct LambdaFrame {
     NodeId node = absentNode;
-    CoreTypePtr returnType;  // null while inferred from the body
-    std::vector<CoreTypePtr> returned;
+    CoreTypePtr returnType{};  // null while inferred from the body
+    std::vector<CoreTypePtr> returned{};
     std::size_t localsStart = 0;  // entries of `locals` visible before the lambda
     std::size_t loopDepth = 0;
     std::size_t switchDepth = 0;
 };
 
 struct SwitchFrame {
-    CoreTypePtr expected;  // null: the first yield decides
-    CoreTypePtr type;
+    CoreTypePtr expected{};  // null: the first yield decides
+    CoreTypePtr type{};
     bool forValue = false;
 };
 
@@ -81,13 +81,13 @@ struct Body {
     std::int32_t callable = -1;
     std::int32_t owner = -1;
     std::int32_t extension = -1;
-    CoreTypePtr thisType;  // null outside types and extensions
+    CoreTypePtr thisType{};  // null outside types and extensions
     bool constructor = false;
-    CoreTypePtr returnType;
-    TypeScope typeScope;
-    std::vector<LocalEntry> locals;  // visible locals, innermost last
-    std::vector<LambdaFrame> lambdas;
-    std::vector<SwitchFrame> switches;
+    CoreTypePtr returnType{};
+    TypeScope typeScope{};
+    std::vector<LocalEntry> locals{};  // visible locals, innermost last
+    std::vector<LambdaFrame> lambdas{};
+    std::vector<SwitchFrame> switches{};
     std::size_t loopDepth = 0;
 };
 
@@ -186,9 +186,9 @@ public:
         enum class Kind : std::uint8_t { None, Field, Property, Method, BuiltinField, BuiltinMethod } kind = Kind::None;
         std::int32_t declaration = -1;
         std::int32_t index = -1;  // field/property index, member index
-        std::vector<std::int32_t> callables;  // methods (overloads)
-        std::vector<CoreTypePtr> ownerArguments;  // the declaring type's arguments as seen from the receiver
-        std::string builtinType;
+        std::vector<std::int32_t> callables{};  // methods (overloads)
+        std::vector<CoreTypePtr> ownerArguments{};  // the declaring type's arguments as seen from the receiver
+        std::string builtinType{};
         std::int32_t extension = -1;
     };
     [[nodiscard]] FoundMember findMember(const CoreTypePtr& receiver, std::string_view name);
@@ -209,14 +209,14 @@ public:
     const ModuleSet& set_;
     CheckedProgram& program_;
     const abi::BuiltinContracts& contracts_;
-    std::unordered_map<std::string, std::unordered_map<std::string, std::vector<Symbol>>> packages_;
-    std::vector<std::unordered_map<std::string, std::vector<Symbol>>> imports_;  // per file
-    std::vector<std::unordered_map<std::string, std::vector<Symbol>>> fileLocal_;  // per file (manifests)
-    std::unordered_map<core::DefinitionId, std::int32_t> declarationById_;
-    std::unordered_map<std::string, core::CoreTypeConstructorPtr> builtinConstructors_;
-    std::vector<TypeScope> declarationScopes_;  // per type declaration
-    std::vector<TypeScope> extensionScopes_;    // per extension
-    std::vector<std::int32_t> callableFile_;
+    std::unordered_map<std::string, std::unordered_map<std::string, std::vector<Symbol>>> packages_{};
+    std::vector<std::unordered_map<std::string, std::vector<Symbol>>> imports_{};  // per file
+    std::vector<std::unordered_map<std::string, std::vector<Symbol>>> fileLocal_{};  // per file (manifests)
+    std::unordered_map<core::DefinitionId, std::int32_t> declarationById_{};
+    std::unordered_map<std::string, core::CoreTypeConstructorPtr> builtinConstructors_{};
+    std::vector<TypeScope> declarationScopes_{};  // per type declaration
+    std::vector<TypeScope> extensionScopes_{};    // per extension
+    std::vector<std::int32_t> callableFile_{};
 };
 
 }  // namespace vesk::compiler::check::detail

@@ -28,7 +28,7 @@ CoreTypePtr Checker::expectType(Body& body, NodeId node, const CoreTypePtr& expe
         if (isSpecial(type, CoreType::SpecialKind::NULL_) || (type->isNullable() && !expected->isNullable() &&
                                                                assignable(expected, nonNull(type)))) {
             report(body.file, node, CheckCode::NotNullable,
-                   "a nullable " + show(type) + " where " + show(expected) + " is expected; unwrap it with '!!' or '??'");
+                   "a nullable " + show(type) + " where " + show(expected) + " is expected; unwrap it with '!!' or '?\?'");
         } else {
             report(body.file, node, CheckCode::TypeMismatch,
                    "expected " + show(expected) + ", found " + show(type));
@@ -336,7 +336,7 @@ CoreTypePtr Checker::binary(Body& body, NodeId node, const CoreTypePtr& expected
                 return left;
             }
             if (!left->isNullable()) {
-                report(body.file, node, CheckCode::NotNullable, "'??' needs a nullable left side, found " + show(left));
+                report(body.file, node, CheckCode::NotNullable, "'?\?' needs a nullable left side, found " + show(left));
             }
             const CoreTypePtr wanted = nonNull(left);
             const CoreTypePtr right = expression(body, rightNode, expected && expected->isNullable() ? expected : wanted);

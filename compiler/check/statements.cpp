@@ -405,7 +405,7 @@ void Checker::checkAssignment(Body& body, NodeId statement) {
                 type = fieldTarget(found, true);
                 if (type) {
                     noteThis(body);
-                    identifier(body, target);
+                    (void)identifier(body, target);
                     break;
                 }
             }
