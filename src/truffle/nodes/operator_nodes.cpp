@@ -43,51 +43,23 @@ constexpr ComparisonOperator comparisonOf(BinaryOperator op) noexcept {
 
 }  // namespace
 
+#define VESK_TRUFFLE_OPERATOR_CASE(kind, printed) \
+    case Operator::kind:                            \
+        return #printed;
+
 std::string_view name(BinaryOperator op) noexcept {
-    switch (op) {
-        case BinaryOperator::Add:
-            return "ADD";
-        case BinaryOperator::Subtract:
-            return "SUBTRACT";
-        case BinaryOperator::Multiply:
-            return "MULTIPLY";
-        case BinaryOperator::Divide:
-            return "DIVIDE";
-        case BinaryOperator::Remainder:
-            return "REMAINDER";
-        case BinaryOperator::Less:
-            return "LESS";
-        case BinaryOperator::LessEqual:
-            return "LESS_EQUAL";
-        case BinaryOperator::Greater:
-            return "GREATER";
-        case BinaryOperator::GreaterEqual:
-            return "GREATER_EQUAL";
-        case BinaryOperator::Equal:
-            return "EQUAL";
-        case BinaryOperator::NotEqual:
-            return "NOT_EQUAL";
-        case BinaryOperator::And:
-            return "AND";
-        case BinaryOperator::Or:
-            return "OR";
-        case BinaryOperator::Coalesce:
-            return "COALESCE";
-        case BinaryOperator::StringConcat:
-            return "STRING_CONCAT";
-    }
+    using Operator = BinaryOperator;
+    switch (op) { VESK_TRUFFLE_BINARY_OPERATORS(VESK_TRUFFLE_OPERATOR_CASE) }
     return "?";
 }
 
 std::string_view name(UnaryOperator op) noexcept {
-    switch (op) {
-        case UnaryOperator::Not:
-            return "NOT";
-        case UnaryOperator::NonNull:
-            return "NON_NULL";
-    }
+    using Operator = UnaryOperator;
+    switch (op) { VESK_TRUFFLE_UNARY_OPERATORS(VESK_TRUFFLE_OPERATOR_CASE) }
     return "?";
 }
+
+#undef VESK_TRUFFLE_OPERATOR_CASE
 
 void booleanExpected() { internalFailure("boolean operand expected"); }
 
@@ -198,71 +170,32 @@ Value Unary<Op>::execute(Frame& frame) const {
     }
 }
 
-template class Binary<BinaryOperator::Add>;
-template class Binary<BinaryOperator::Subtract>;
-template class Binary<BinaryOperator::Multiply>;
-template class Binary<BinaryOperator::Divide>;
-template class Binary<BinaryOperator::Remainder>;
-template class Binary<BinaryOperator::Less>;
-template class Binary<BinaryOperator::LessEqual>;
-template class Binary<BinaryOperator::Greater>;
-template class Binary<BinaryOperator::GreaterEqual>;
-template class Binary<BinaryOperator::Equal>;
-template class Binary<BinaryOperator::NotEqual>;
-template class Binary<BinaryOperator::And>;
-template class Binary<BinaryOperator::Or>;
-template class Binary<BinaryOperator::Coalesce>;
-template class Binary<BinaryOperator::StringConcat>;
-template class Unary<UnaryOperator::Not>;
-template class Unary<UnaryOperator::NonNull>;
+#define VESK_TRUFFLE_BINARY_INSTANCE(kind, printed) template class Binary<BinaryOperator::kind>;
+#define VESK_TRUFFLE_UNARY_INSTANCE(kind, printed) template class Unary<UnaryOperator::kind>;
+VESK_TRUFFLE_BINARY_OPERATORS(VESK_TRUFFLE_BINARY_INSTANCE)
+VESK_TRUFFLE_UNARY_OPERATORS(VESK_TRUFFLE_UNARY_INSTANCE)
+#undef VESK_TRUFFLE_BINARY_INSTANCE
+#undef VESK_TRUFFLE_UNARY_INSTANCE
+
+#define VESK_TRUFFLE_BINARY_MAKE(kind, printed)                                                      \
+    case BinaryOperator::kind:                                                                       \
+        return std::make_unique<const Binary<BinaryOperator::kind>>(std::move(position), std::move(left), \
+                                                                    std::move(right));
+#define VESK_TRUFFLE_UNARY_MAKE(kind, printed) \
+    case UnaryOperator::kind:                  \
+        return std::make_unique<const Unary<UnaryOperator::kind>>(std::move(position), std::move(operand));
 
 ExpressionPtr makeBinary(BinaryOperator op, NodePosition position, ExpressionPtr left, ExpressionPtr right) {
-    const auto make = [&]<BinaryOperator K>() -> ExpressionPtr {
-        return std::make_unique<const Binary<K>>(std::move(position), std::move(left), std::move(right));
-    };
-    switch (op) {
-        case BinaryOperator::Add:
-            return make.template operator()<BinaryOperator::Add>();
-        case BinaryOperator::Subtract:
-            return make.template operator()<BinaryOperator::Subtract>();
-        case BinaryOperator::Multiply:
-            return make.template operator()<BinaryOperator::Multiply>();
-        case BinaryOperator::Divide:
-            return make.template operator()<BinaryOperator::Divide>();
-        case BinaryOperator::Remainder:
-            return make.template operator()<BinaryOperator::Remainder>();
-        case BinaryOperator::Less:
-            return make.template operator()<BinaryOperator::Less>();
-        case BinaryOperator::LessEqual:
-            return make.template operator()<BinaryOperator::LessEqual>();
-        case BinaryOperator::Greater:
-            return make.template operator()<BinaryOperator::Greater>();
-        case BinaryOperator::GreaterEqual:
-            return make.template operator()<BinaryOperator::GreaterEqual>();
-        case BinaryOperator::Equal:
-            return make.template operator()<BinaryOperator::Equal>();
-        case BinaryOperator::NotEqual:
-            return make.template operator()<BinaryOperator::NotEqual>();
-        case BinaryOperator::And:
-            return make.template operator()<BinaryOperator::And>();
-        case BinaryOperator::Or:
-            return make.template operator()<BinaryOperator::Or>();
-        case BinaryOperator::Coalesce:
-            return make.template operator()<BinaryOperator::Coalesce>();
-        case BinaryOperator::StringConcat:
-            return make.template operator()<BinaryOperator::StringConcat>();
-    }
+    switch (op) { VESK_TRUFFLE_BINARY_OPERATORS(VESK_TRUFFLE_BINARY_MAKE) }
     internalFailure("unknown binary operator");
 }
 
 ExpressionPtr makeUnary(UnaryOperator op, NodePosition position, ExpressionPtr operand) {
-    switch (op) {
-        case UnaryOperator::Not:
-            return std::make_unique<const Not>(std::move(position), std::move(operand));
-        case UnaryOperator::NonNull:
-            return std::make_unique<const NonNull>(std::move(position), std::move(operand));
-    }
+    switch (op) { VESK_TRUFFLE_UNARY_OPERATORS(VESK_TRUFFLE_UNARY_MAKE) }
     internalFailure("unknown unary operator");
 }
+
+#undef VESK_TRUFFLE_BINARY_MAKE
+#undef VESK_TRUFFLE_UNARY_MAKE
 
 }  // namespace vesk::truffle::ExpressionNodes

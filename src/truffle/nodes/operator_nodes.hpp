@@ -11,28 +11,18 @@
 // the kinds are its instances.
 namespace vesk::truffle::ExpressionNodes {
 
-enum class BinaryOperator : std::uint8_t {
-    Add,
-    Subtract,
-    Multiply,
-    Divide,
-    Remainder,
-    Less,
-    LessEqual,
-    Greater,
-    GreaterEqual,
-    Equal,
-    NotEqual,
-    And,
-    Or,
-    Coalesce,
-    StringConcat,
-};
+// Each operator: the kind's name and the operator's printed name.
+#define VESK_TRUFFLE_BINARY_OPERATORS(X)                                                                   \
+    X(Add, ADD) X(Subtract, SUBTRACT) X(Multiply, MULTIPLY) X(Divide, DIVIDE) X(Remainder, REMAINDER)      \
+        X(Less, LESS) X(LessEqual, LESS_EQUAL) X(Greater, GREATER) X(GreaterEqual, GREATER_EQUAL)           \
+            X(Equal, EQUAL) X(NotEqual, NOT_EQUAL) X(And, AND) X(Or, OR) X(Coalesce, COALESCE)              \
+                X(StringConcat, STRING_CONCAT)
+#define VESK_TRUFFLE_UNARY_OPERATORS(X) X(Not, NOT) X(NonNull, NON_NULL)
 
-enum class UnaryOperator : std::uint8_t { Not, NonNull };
-
-[[nodiscard]] std::string_view name(BinaryOperator op) noexcept;
-[[nodiscard]] std::string_view name(UnaryOperator op) noexcept;
+#define VESK_TRUFFLE_OPERATOR_CONSTANT(kind, printed) kind,
+enum class BinaryOperator : std::uint8_t { VESK_TRUFFLE_BINARY_OPERATORS(VESK_TRUFFLE_OPERATOR_CONSTANT) };
+enum class UnaryOperator : std::uint8_t { VESK_TRUFFLE_UNARY_OPERATORS(VESK_TRUFFLE_OPERATOR_CONSTANT) };
+#undef VESK_TRUFFLE_OPERATOR_CONSTANT
 
 // Evaluates `left`, then `right` (And, Or and Coalesce only when the left
 // does not decide).
@@ -67,23 +57,12 @@ private:
     const Operand operandAccess_;
 };
 
-using Add = Binary<BinaryOperator::Add>;
-using Subtract = Binary<BinaryOperator::Subtract>;
-using Multiply = Binary<BinaryOperator::Multiply>;
-using Divide = Binary<BinaryOperator::Divide>;
-using Remainder = Binary<BinaryOperator::Remainder>;
-using Less = Binary<BinaryOperator::Less>;
-using LessEqual = Binary<BinaryOperator::LessEqual>;
-using Greater = Binary<BinaryOperator::Greater>;
-using GreaterEqual = Binary<BinaryOperator::GreaterEqual>;
-using Equal = Binary<BinaryOperator::Equal>;
-using NotEqual = Binary<BinaryOperator::NotEqual>;
-using And = Binary<BinaryOperator::And>;
-using Or = Binary<BinaryOperator::Or>;
-using Coalesce = Binary<BinaryOperator::Coalesce>;
-using StringConcat = Binary<BinaryOperator::StringConcat>;
-using Not = Unary<UnaryOperator::Not>;
-using NonNull = Unary<UnaryOperator::NonNull>;
+#define VESK_TRUFFLE_BINARY_KIND(kind, printed) using kind = Binary<BinaryOperator::kind>;
+#define VESK_TRUFFLE_UNARY_KIND(kind, printed) using kind = Unary<UnaryOperator::kind>;
+VESK_TRUFFLE_BINARY_OPERATORS(VESK_TRUFFLE_BINARY_KIND)
+VESK_TRUFFLE_UNARY_OPERATORS(VESK_TRUFFLE_UNARY_KIND)
+#undef VESK_TRUFFLE_BINARY_KIND
+#undef VESK_TRUFFLE_UNARY_KIND
 
 // Makes the node of `op`, for builders that hold the operator as data.
 [[nodiscard]] ExpressionPtr makeBinary(BinaryOperator op, NodePosition position, ExpressionPtr left,
