@@ -60,7 +60,8 @@ namespace vesk::compiler::check {
     X(InvalidDeclaration, "VESK-COMPILE-INVALID-DECLARATION")                   \
     X(InvalidThis, "VESK-COMPILE-INVALID-THIS")                                 \
     X(MethodFieldClash, "VESK-COMPILE-METHOD-FIELD-CLASH")                      \
-    X(InvalidAnnotation, "VESK-COMPILE-INVALID-ANNOTATION")
+    X(InvalidAnnotation, "VESK-COMPILE-INVALID-ANNOTATION")                     \
+    X(UnassignedField, "VESK-COMPILE-UNASSIGNED-FIELD")
 
 enum class CheckCode : std::uint8_t {
 #define VESK_CHECK_ENUM(name, code) name,

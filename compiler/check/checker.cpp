@@ -20,6 +20,8 @@ void Checker::run() {
     resolveMembers();
     checkDeclarationRules();
     checkBodies();
+    checkAnnotations();
+    checkInitialization();
 }
 
 void Checker::report(std::size_t file, NodeId node, CheckCode code, std::string message) {

@@ -118,6 +118,16 @@ public:
         return symbol.onlyFile < 0 || static_cast<std::size_t>(symbol.onlyFile) == file;
     }
 
+    // ---- annotations (annotations.cpp)
+    void checkAnnotations();
+    void checkAnnotation(std::size_t file, NodeId annotation, std::string_view target);
+    [[nodiscard]] std::int32_t annotationInterface(std::string_view name) const;
+    [[nodiscard]] bool isConstant(std::size_t file, NodeId node) const;
+    [[nodiscard]] bool isAnnotationValueType(const CoreTypePtr& type) const;
+
+    // ---- constructors (initialization.cpp)
+    void checkInitialization();
+
     // ---- types (types.cpp)
     [[nodiscard]] CoreTypePtr resolveType(std::size_t file, NodeId node, const TypeScope& scope);
     [[nodiscard]] CoreTypePtr builtinType(std::string_view name, std::vector<CoreTypePtr> arguments);

@@ -558,6 +558,21 @@ void Checker::resolveMembers() {
             }
         }
     }
+    // A method takes precedence over a field or property of the same name; report the clash.
+    for (const TypeDeclaration& declaration : program_.types) {
+        for (const std::int32_t method : declaration.methods) {
+            const CallableInfo& callable = program_.callables[static_cast<std::size_t>(method)];
+            const bool clash =
+                std::any_of(declaration.fields.begin(), declaration.fields.end(),
+                            [&](const FieldInfo& field) { return field.name == callable.name; }) ||
+                std::any_of(declaration.properties.begin(), declaration.properties.end(),
+                            [&](const PropertyInfo& property) { return property.name == callable.name; });
+            if (clash) {
+                report(callable.file, callable.node, CheckCode::MethodFieldClash,
+                       "method '" + callable.name + "' has the name of a field or property of '" + declaration.name + "'");
+            }
+        }
+    }
     for (std::size_t index = 0; index < program_.extensions.size(); ++index) {
         const std::size_t file = program_.extensions[index].file;
         const SyntaxTree& syntax = tree(file);

@@ -181,7 +181,24 @@ INSTANTIATE_TEST_SUITE_P(
                     "VESK-COMPILE-NO-MATCHING-CALL", 7, 5},
         InvalidCase{"fun g(a: Integer, b: Integer = 1) {\n}\nfun g(a: Integer, c: Integer = 1) {\n}\nfun f() {\n    g(1)\n}\n",
                     "VESK-COMPILE-AMBIGUOUS-CALL", 7, 5},
-        InvalidCase{"fun f(s: String) {\n    s.nothing()\n}\n", "VESK-COMPILE-UNKNOWN-MEMBER", 3, 7}));
+        InvalidCase{"fun f(s: String) {\n    s.nothing()\n}\n", "VESK-COMPILE-UNKNOWN-MEMBER", 3, 7},
+        // declarations: fields, constructors, annotations
+        InvalidCase{"class C {\n    let a: Integer\n    constructor(x: Integer) {\n    }\n}\n",
+                    "VESK-COMPILE-UNASSIGNED-FIELD", 4, 5},
+        InvalidCase{"class C {\n    let a: Integer\n    constructor(x: Integer) {\n        a = 1\n        a = 2\n    }\n}\n",
+                    "VESK-COMPILE-NOT-ASSIGNABLE", 4, 5},
+        InvalidCase{"class C {\n    let a: Integer\n    constructor(x: Boolean) {\n        if x {\n            a = 1\n"
+                    "        }\n    }\n}\n",
+                    "VESK-COMPILE-UNASSIGNED-FIELD", 4, 5},
+        InvalidCase{"class C {\n    let size: Integer = 0\n    fun size(): Integer {\n        return 1\n    }\n}\n",
+                    "VESK-COMPILE-METHOD-FIELD-CLASH", 4, 9},
+        InvalidCase{"import std.serialization.Serializable\nstruct S {\n    @Serializable\n    let a: Integer\n}\n",
+                    "VESK-COMPILE-INVALID-ANNOTATION", 4, 6},
+        InvalidCase{"import std.serialization.SerialName\n@SerialName(name: \"a\" ++ \"b\")\nstruct S {\n}\n",
+                    "VESK-COMPILE-INVALID-ANNOTATION", 3, 23},
+        InvalidCase{"@Missing\nstruct S {\n}\n", "VESK-COMPILE-UNKNOWN-TYPE", 2, 2},
+        InvalidCase{"import std.annotation.TypeTarget\nannotation A implements TypeTarget {\n}\n",
+                    "VESK-COMPILE-INVALID-ANNOTATION", 3, 12}));
 
 TEST(CheckedProgramModel, RecordsTypesAndTargets) {
     ModuleSet set = loadModuleSet(VESK_MODULES_DIR);

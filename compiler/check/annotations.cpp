@@ -1,0 +1,189 @@
+#include <algorithm>
+
+#include "compiler/check/checker_internal.hpp"
+
+namespace vesk::compiler::check::detail {
+namespace {
+
+constexpr std::string_view annotationPackage = "std.annotation";
+
+// The target interface of std.annotation that a declaration of this kind needs, or empty
+// when annotations there take any policy.
+std::string_view targetOf(NodeKind kind) {
+    switch (kind) {
+        case NodeKind::ClassDecl:
+        case NodeKind::StructDecl:
+        case NodeKind::AnnotationDecl:
+        case NodeKind::InterfaceDecl:
+        case NodeKind::EnumDecl: return "TypeTarget";
+        case NodeKind::FieldDecl: return "FieldTarget";
+        case NodeKind::ConstructorDecl: return "ConstructorTarget";
+        case NodeKind::FunctionDecl:
+        case NodeKind::PropertyDecl:
+        case NodeKind::ExtensionDecl: return "FunctionTarget";
+        case NodeKind::Parameter: return "ParameterTarget";
+        case NodeKind::LocalDecl: return "LocalTarget";
+        default: return {};
+    }
+}
+
+bool hasAnnotationSlot(NodeKind kind) {
+    switch (kind) {
+        case NodeKind::ClassDecl:
+        case NodeKind::StructDecl:
+        case NodeKind::AnnotationDecl:
+        case NodeKind::InterfaceDecl:
+        case NodeKind::EnumDecl:
+        case NodeKind::EnumVariant:
+        case NodeKind::ExtensionDecl:
+        case NodeKind::FieldDecl:
+        case NodeKind::ConstructorDecl:
+        case NodeKind::PropertyDecl:
+        case NodeKind::FunctionDecl:
+        case NodeKind::Parameter:
+        case NodeKind::LocalDecl: return true;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+std::int32_t Checker::annotationInterface(std::string_view name) const {
+    if (const auto* symbols = lookupInPackage(annotationPackage, name)) {
+        for (const Symbol& symbol : *symbols) {
+            if (symbol.kind == Symbol::Kind::Type) {
+                return symbol.index;
+            }
+        }
+    }
+    return -1;
+}
+
+bool Checker::isConstant(std::size_t file, NodeId node) const {
+    const SyntaxTree& syntax = tree(file);
+    switch (syntax.node(node).kind) {
+        case NodeKind::IntegerLiteral:
+        case NodeKind::LongLiteral:
+        case NodeKind::DoubleLiteral:
+        case NodeKind::StringLiteral:
+        case NodeKind::CodePointLiteral:
+        case NodeKind::BooleanLiteral:
+        case NodeKind::NullLiteral: return true;
+        case NodeKind::CollectionLiteral: {
+            const auto elements = syntax.children(node);
+            return std::all_of(elements.begin(), elements.end(), [&](NodeId element) { return isConstant(file, element); });
+        }
+        case NodeKind::Reference: return syntax.node(node).has(ClassReference);
+        case NodeKind::Member: {
+            const auto found = program_.files[file].resolutions.find(node);
+            return found != program_.files[file].resolutions.end() && found->second.kind == TargetKind::Variant;
+        }
+        default: return false;
+    }
+}
+
+bool Checker::isAnnotationValueType(const CoreTypePtr& type) const {
+    const CoreTypePtr value = nonNull(type);
+    if (!value || value->is<CoreType::Function>()) {
+        return true;
+    }
+    const std::string name = builtinName(value);
+    if (name == "String" || name == "Integer" || name == "Long" || name == "Double" || name == "Float" ||
+        name == "Boolean" || name == "CodePoint" || name == "Class" || name == "Field") {
+        return true;
+    }
+    if (name == "List" || name == "Array") {
+        return isAnnotationValueType(value->as<CoreType::Declared>().arguments().at(0));
+    }
+    const std::int32_t declaration = declarationOf(value);
+    return declaration >= 0 && program_.types[static_cast<std::size_t>(declaration)].kind == DeclarationKind::Enum;
+}
+
+void Checker::checkAnnotations() {
+    // Annotation declarations: value-typed fields and exactly one retention.
+    const std::int32_t retention = annotationInterface("AnnotationRetention");
+    for (const TypeDeclaration& declaration : program_.types) {
+        if (declaration.kind != DeclarationKind::Annotation) {
+            continue;
+        }
+        for (const FieldInfo& field : declaration.fields) {
+            if (!isAnnotationValueType(field.type)) {
+                report(declaration.file, field.node, CheckCode::InvalidAnnotation,
+                       "an annotation field holds literals, classes, fields, functions, enums or lists of them, not " +
+                           show(field.type));
+            }
+        }
+        std::size_t retentions = 0;
+        for (const CoreTypePtr& type : declaration.interfaces) {
+            const std::int32_t target = declarationOf(type);
+            retentions += retention >= 0 && target != retention && supertypeOf(type, retention) ? 1 : 0;
+        }
+        if (retention >= 0 && retentions != 1) {
+            report(declaration.file, declaration.node, CheckCode::InvalidAnnotation,
+                   "an annotation implements exactly one retention interface of std.annotation");
+        }
+    }
+    // Every application: an annotation type, constant arguments bound to its fields, an allowed target.
+    for (std::size_t file = 0; file < set_.files.size(); ++file) {
+        const SyntaxTree& syntax = tree(file);
+        for (NodeId owner = 1; owner < syntax.nodeCount(); ++owner) {
+            const NodeKind ownerKind = syntax.node(owner).kind;
+            if (!hasAnnotationSlot(ownerKind)) {
+                continue;
+            }
+            for (const NodeId annotation : syntax.children(syntax.child(owner, 0))) {
+                if (syntax.node(annotation).kind != NodeKind::Annotation) {
+                    continue;
+                }
+                checkAnnotation(file, annotation, targetOf(ownerKind));
+            }
+        }
+    }
+}
+
+void Checker::checkAnnotation(std::size_t file, NodeId annotation, std::string_view target) {
+    const SyntaxTree& syntax = tree(file);
+    const NodeId nameNode = syntax.child(annotation, slot(NodeKind::Annotation, "name"));
+    const std::string name = dotted(file, nameNode);
+    std::int32_t declaration = -1;
+    const std::size_t dot = name.rfind('.');
+    const auto* symbols = dot == std::string::npos ? lookupTopLevel(file, name)
+                                                   : lookupInPackage(name.substr(0, dot), name.substr(dot + 1));
+    if (symbols != nullptr) {
+        for (const Symbol& symbol : *symbols) {
+            if (symbol.kind == Symbol::Kind::Type && visibleIn(symbol, file)) {
+                declaration = symbol.index;
+            }
+        }
+    }
+    if (declaration < 0) {
+        report(file, nameNode, CheckCode::UnknownType, "unknown annotation '" + name + "'");
+        return;
+    }
+    const TypeDeclaration& info = program_.types[static_cast<std::size_t>(declaration)];
+    if (info.kind != DeclarationKind::Annotation) {
+        report(file, nameNode, CheckCode::InvalidAnnotation, "'" + name + "' is not an annotation type");
+        return;
+    }
+    if (!target.empty()) {
+        const std::int32_t wanted = annotationInterface(target);
+        if (wanted >= 0 && !supertypeOf(declaredType(declaration, {}), wanted)) {
+            report(file, nameNode, CheckCode::InvalidAnnotation,
+                   "'" + info.name + "' does not apply here: it does not implement " + std::string(target));
+        }
+    }
+    // The arguments bind the annotation's fields like its implicit constructor.
+    Body body;
+    body.file = file;
+    const CoreTypePtr type = declaredType(declaration, {});
+    (void)applyCall(body, annotation, nameNode, constructorsOf(type, body, nameNode), {}, nullptr, "'" + info.name + "'");
+    for (const NodeId argument : syntax.children(annotation).subspan(1)) {
+        const NodeId value = syntax.child(argument, 0);
+        if (!isConstant(file, value)) {
+            report(file, value, CheckCode::InvalidAnnotation,
+                   "annotation arguments are literals, null, lists of them, class literals and enum variants");
+        }
+    }
+}
+
+}  // namespace vesk::compiler::check::detail
