@@ -189,6 +189,25 @@ ExpressionNodes::CallArgumentNodes TreeBuilder::arguments(const std::vector<core
     return ExpressionNodes::CallArgumentNodes(std::move(nodes), std::move(indices));
 }
 
+NodePtr<IterationLoopNode> TreeBuilder::loop(std::int32_t iteratorLocal, std::int32_t variableLocal,
+                                             const std::optional<std::int32_t>& indexLocal,
+                                             const CoreExpression& iterable, const core::CoreIteration& iteration,
+                                             NodePtr<IterationBody> body) const {
+    if (iteration.kind() != core::CoreIteration::Kind::Builtin) {
+        unsupported("Interface iteration");
+    }
+    const IntrinsicRegistry& intrinsics = services_.intrinsics();
+    return std::make_unique<const IterationLoopNode>(
+        IterationLoopNode::Bindings{local(iteratorLocal), local(variableLocal),
+                                    indexLocal.has_value() ? std::optional<FrameBinding>(local(*indexLocal)) : std::nullopt},
+        expression(iterable),
+        std::make_unique<const StatementNodes::BuiltinIteratorFactory>(
+            intrinsics.find(iteration.as<core::CoreIteration::Builtin>().intrinsic())),
+        std::make_unique<const StatementNodes::BuiltinIteratorCursor>(intrinsics.find(abi::IntrinsicId::ITERATOR_HAS_NEXT),
+                                                                      intrinsics.find(abi::IntrinsicId::ITERATOR_NEXT)),
+        std::move(body));
+}
+
 ExpressionPtr TreeBuilder::expression(const CoreExpression& node) const {
     using Kind = CoreExpression::Kind;
     switch (node.kind()) {
@@ -427,8 +446,14 @@ StatementPtr TreeBuilder::statement(const CoreStatement& node) const {
             unsupported("FieldAssignment");
         case Kind::ReferenceAssignment:
             unsupported("ReferenceAssignment");
-        case Kind::ForStatement:
-            unsupported("ForStatement");
+        case Kind::ForStatement: {
+            const auto& loopStatement = node.as<CoreStatement::ForStatement>();
+            return std::make_unique<const StatementNodes::For>(
+                at(loopStatement.nodeIndex()),
+                loop(loopStatement.iteratorLocal(), loopStatement.variableLocal(), loopStatement.indexLocal(),
+                     *loopStatement.iterable(), *loopStatement.iteration(),
+                     std::make_unique<const StatementNodes::StatementBody>(block(*loopStatement.body()))));
+        }
     }
     internalFailure("unknown statement kind");
 }
@@ -461,8 +486,13 @@ CollectionElementPtr TreeBuilder::element(const core::CoreCollectionElement& nod
                 expression(*conditional.condition()), element(*conditional.thenElement()),
                 conditional.elseElement().has_value() ? element(**conditional.elseElement()) : nullptr);
         }
-        case Kind::Repeated:
-            unsupported("Repeated element");
+        case Kind::Repeated: {
+            const auto& repeated = node.as<core::CoreCollectionElement::Repeated>();
+            return std::make_unique<const CollectionElementNodes::Repeated>(
+                loop(repeated.iteratorLocal(), repeated.variableLocal(), repeated.indexLocal(), *repeated.iterable(),
+                     *repeated.iteration(),
+                     std::make_unique<const CollectionElementNodes::Body>(element(*repeated.element()))));
+        }
     }
     internalFailure("unknown collection element kind");
 }

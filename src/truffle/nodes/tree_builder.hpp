@@ -13,6 +13,7 @@
 #include "truffle/nodes/call_target.hpp"
 #include "truffle/nodes/function_root.hpp"
 #include "truffle/nodes/intrinsics.hpp"
+#include "truffle/nodes/iteration.hpp"
 #include "truffle/nodes/value_nodes.hpp"
 
 namespace vesk::truffle {
@@ -36,9 +37,10 @@ public:
 // frame slot i with the slot kind its type fixes; the root binds the
 // receiver, the captures, the parameters and the reified type arguments in
 // that order. IR forms whose machinery the interpreter does not have yet
-// (objects, fields, dispatch, references, iteration, binding and variant
-// patterns) are refused with "runtime node kind is not supported yet: " and
-// the kind's name.
+// (objects, fields, dispatch, references, the iteration protocol of guest
+// objects, binding and variant patterns) are refused with "runtime node kind is not supported yet: " and
+// the kind's name. Loops over built-in containers bind their iterator
+// intrinsic and ITERATOR_HAS_NEXT and ITERATOR_NEXT from the registry.
 class TreeBuilder {
 public:
     TreeBuilder(const TreeBuilderServices& services, core::DefinitionOccurrenceId occurrence,
@@ -63,6 +65,11 @@ private:
     [[nodiscard]] std::vector<ExpressionPtr> typeDescriptors(const std::vector<core::CoreRuntimeType>& types,
                                                              std::int32_t nodeIndex) const;
     [[nodiscard]] ExpressionNodes::CallArgumentNodes arguments(const std::vector<core::CoreArgument>& arguments) const;
+    [[nodiscard]] NodePtr<IterationLoopNode> loop(std::int32_t iteratorLocal, std::int32_t variableLocal,
+                                                  const std::optional<std::int32_t>& indexLocal,
+                                                  const core::CoreExpression& iterable,
+                                                  const core::CoreIteration& iteration,
+                                                  NodePtr<IterationBody> body) const;
     [[noreturn]] static void unsupported(std::string_view kind);
 
     const TreeBuilderServices& services_;

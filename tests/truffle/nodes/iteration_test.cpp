@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include "test_support.hpp"
+#include "truffle/value_builders.hpp"
+#include "truffle/nodes/iteration.hpp"
+#include "truffle/values/container_iterators.hpp"
+#include "truffle/values/containers.hpp"
+
+namespace vesk::truffle::testing {
+namespace {
+
+using ExpressionNodes::BinaryOperator;
+
+Value iteratorOf(const IntrinsicCall& call) { return RuntimeValues::nativeIteratorOf(call.receiver); }
+Value hasNext(const IntrinsicCall& call) {
+    return Value::ofBoolean(const_cast<RuntimeValues::NativeIteratorValue&>(
+                                call.receiver.as<RuntimeValues::NativeIteratorValue>())
+                                .hasNext());
+}
+Value next(const IntrinsicCall& call) {
+    return const_cast<RuntimeValues::NativeIteratorValue&>(call.receiver.as<RuntimeValues::NativeIteratorValue>()).next();
+}
+
+Value integers(std::vector<Value> elements) {
+    return RuntimeValues::ListValue::make(
+        RuntimeValues::RuntimeTypes::builtin("std.core.List", {RuntimeValues::RuntimeTypes::integerType().shared()},
+                                             core::CoreValueCategory::VALUE, core::CoreNullability::NON_NULL),
+        std::move(elements));
+}
+
+NodePtr<IterationLoopNode> loopOver(TreeKit& kit, FrameBinding list, IterationLoopNode::Bindings bindings,
+                                    NodePtr<IterationBody> body) {
+    return std::make_unique<const IterationLoopNode>(
+        bindings, kit.read(list), std::make_unique<const StatementNodes::BuiltinIteratorFactory>(intrinsicOperation(&iteratorOf)),
+        std::make_unique<const StatementNodes::BuiltinIteratorCursor>(intrinsicOperation(&hasNext), intrinsicOperation(&next)),
+        std::move(body));
+}
+
+// s = 0; for (x, i in xs) { if x == 30 { break }; s = s + x * i }; return s * 1000 + x
+// The loop variable keeps the value it had when the loop ended.
+TEST(Iteration, ForLoopBreaksAndKeepsTheLastVariable) {
+    RunState state;
+    TreeKit kit;
+    const FrameBinding xs = objectSlot(0);
+    const FrameBinding s = intSlot(1);
+    const FrameBinding x = intSlot(2);
+    const FrameBinding i = intSlot(3);
+    auto body = kit.block(
+        kit.ifElse(kit.binary(BinaryOperator::Equal, kit.read(x), kit.integer(30)), kit.block(kit.breaks()), kit.block()),
+        kit.write(s, kit.binary(BinaryOperator::Add, kit.read(s),
+                                kit.binary(BinaryOperator::Multiply, kit.read(x), kit.read(i)))));
+    auto loop = std::make_unique<const StatementNodes::For>(
+        kit.at(), loopOver(kit, xs, {objectSlot(4), x, i},
+                           std::make_unique<const StatementNodes::StatementBody>(std::move(body))));
+    const auto root = kit.function(
+        "f", {xs},
+        kit.block(kit.write(s, kit.integer(0)), std::move(loop),
+                  kit.returns(kit.binary(BinaryOperator::Add,
+                                         kit.binary(BinaryOperator::Multiply, kit.read(s), kit.integer(1000)),
+                                         kit.read(x)))),
+        5);
+    const Value list = integers({integer(10), integer(20), integer(30), integer(40)});
+    EXPECT_EQ(callWith(*root, *state, {list}).asInteger(), 20030);
+}
+
+// A return inside the loop body leaves the loop and the function.
+TEST(Iteration, ReturnInsideTheLoopBody) {
+    RunState state;
+    TreeKit kit;
+    const FrameBinding xs = objectSlot(0);
+    const FrameBinding x = intSlot(1);
+    auto body = kit.block(kit.ifElse(kit.binary(BinaryOperator::Greater, kit.read(x), kit.integer(1)),
+                                     kit.block(kit.returns(kit.read(x))), kit.block()));
+    auto loop = std::make_unique<const StatementNodes::For>(
+        kit.at(), loopOver(kit, xs, {objectSlot(2), x, std::nullopt},
+                           std::make_unique<const StatementNodes::StatementBody>(std::move(body))));
+    const auto root = kit.function("f", {xs}, kit.block(std::move(loop), kit.returns(kit.integer(-1))), 3);
+    EXPECT_EQ(callWith(*root, *state, {integers({integer(1), integer(5), integer(7)})}).asInteger(), 5);
+    EXPECT_EQ(callWith(*root, *state, {integers({integer(1)})}).asInteger(), -1);
+}
+
+TEST(Iteration, ForLoopSumAndLastVariable) {
+    RunState state;
+    TreeKit kit;
+    const FrameBinding xs = objectSlot(0);
+    const FrameBinding s = intSlot(1);
+    const FrameBinding x = intSlot(2);
+    const FrameBinding i = intSlot(3);
+    auto body = kit.block(kit.write(s, kit.binary(BinaryOperator::Add, kit.read(s),
+                                                  kit.binary(BinaryOperator::Multiply, kit.read(x), kit.read(i)))));
+    auto loop = std::make_unique<const StatementNodes::For>(
+        kit.at(), loopOver(kit, xs, {objectSlot(4), x, i},
+                           std::make_unique<const StatementNodes::StatementBody>(std::move(body))));
+    // s = 0; for (x, i in xs) { s = s + x * i }; return s * 1000 + x
+    const auto root = kit.function(
+        "f", {xs},
+        kit.block(kit.write(s, kit.integer(0)), std::move(loop),
+                  kit.returns(kit.binary(BinaryOperator::Add,
+                                         kit.binary(BinaryOperator::Multiply, kit.read(s), kit.integer(1000)),
+                                         kit.read(x)))),
+        5);
+    EXPECT_EQ(callWith(*root, *state, {integers({integer(1), integer(2), integer(3)})}).asInteger(), 8003);
+}
+
+// [for x in xs: if x > 1 then x * 2] over [1, 2, 3] is [4, 6]; over [] it is [].
+TEST(Iteration, RepeatedElementsCollectEveryPass) {
+    RunState state;
+    TreeKit kit;
+    const FrameBinding xs = objectSlot(0);
+    const FrameBinding x = intSlot(1);
+    auto doubled = std::make_unique<const CollectionElementNodes::Conditional>(
+        kit.binary(BinaryOperator::Greater, kit.read(x), kit.integer(1)),
+        std::make_unique<const CollectionElementNodes::Value>(
+            kit.binary(BinaryOperator::Multiply, kit.read(x), kit.integer(2))),
+        nullptr);
+    std::vector<CollectionElementPtr> elements;
+    elements.push_back(std::make_unique<const CollectionElementNodes::Repeated>(
+        loopOver(kit, xs, {objectSlot(2), x, std::nullopt},
+                 std::make_unique<const CollectionElementNodes::Body>(std::move(doubled)))));
+    auto type = std::make_unique<const ExpressionNodes::TypeDescriptor>(
+        kit.at(), RuntimeValues::RuntimeTypes::stringType().shared(), std::vector<std::int32_t>{},
+        std::vector<FrameBinding>{});
+    const auto root = kit.function(
+        "f", {xs},
+        kit.block(kit.returns(std::make_unique<const ExpressionNodes::CollectionLiteral>(
+            kit.at(), abi::IntrinsicId::LIST_CONSTRUCT, std::move(elements), std::move(type)))),
+        3);
+    const Value result = callWith(*root, *state, {integers({integer(1), integer(2), integer(3)})});
+    const auto& collected = result.as<RuntimeValues::ListValue>().list().elements();
+    ASSERT_EQ(collected.size(), 2U);
+    EXPECT_EQ(collected[0].asInteger(), 4);
+    EXPECT_EQ(collected[1].asInteger(), 6);
+    EXPECT_EQ(callWith(*root, *state, {integers({})}).as<RuntimeValues::ListValue>().list().size(), 0U);
+}
+
+}  // namespace
+}  // namespace vesk::truffle::testing
