@@ -1,10 +1,12 @@
-// The interpreter on two small programs built as node trees by hand:
-// recursive fib(30), and summing a list of 1,000,000 integers with a
-// condition loop over LIST_GET. compare_lua.sh runs the same algorithms in
-// Lua 5.4 and prints the ratios.
+// The interpreter on small programs built as node trees by hand: recursive
+// fib(30), and summing a list of 1,000,000 integers, once with a condition
+// loop over LIST_GET and once with a for loop over the list's iterator.
+// compare_lua.sh runs the same algorithms in Lua 5.4 and prints the ratios.
 #include <benchmark/benchmark.h>
 
+#include "truffle/nodes/iteration.hpp"
 #include "truffle/nodes/tree_kit.hpp"
+#include "truffle/values/container_iterators.hpp"
 #include "truffle/values/containers.hpp"
 #include "truffle/values/runtime_type.hpp"
 
@@ -34,6 +36,17 @@ Value listSize(const IntrinsicCall& call) {
     return Value::ofInteger(static_cast<std::int32_t>(call.receiver.as<RuntimeValues::ListValue>().list().size()));
 }
 
+Value integerList() {
+    std::vector<Value> elements;
+    for (std::int32_t k = 0; k < listLength; ++k) {
+        elements.push_back(Value::ofInteger(k % 1000));
+    }
+    return RuntimeValues::ListValue::make(
+        RuntimeValues::RuntimeTypes::builtin("std.core.List", {RuntimeValues::RuntimeTypes::integerType().shared()},
+                                             core::CoreValueCategory::VALUE, core::CoreNullability::NON_NULL),
+        std::move(elements));
+}
+
 // sum(xs): s = 0; i = 0; n = size(xs); while (i < n) { s = s + xs[i]; i = i + 1 }; return s
 void listSum(benchmark::State& bench) {
     RunState state;
@@ -55,19 +68,46 @@ void listSum(benchmark::State& bench) {
                                 kit.write(i, kit.binary(BinaryOperator::Add, kit.read(i), kit.integer(1))))),
         kit.returns(kit.read(s)));
     const auto sum = kit.function("sum", {xs}, std::move(body), 4);
-    std::vector<Value> elements;
-    for (std::int32_t k = 0; k < listLength; ++k) {
-        elements.push_back(Value::ofInteger(k % 1000));
-    }
-    const Value list = RuntimeValues::ListValue::make(
-        RuntimeValues::RuntimeTypes::builtin("std.core.List", {}, core::CoreValueCategory::VALUE,
-                                             core::CoreNullability::NON_NULL),
-        std::move(elements));
+    const Value list = integerList();
     for (auto _ : bench) {
         benchmark::DoNotOptimize(callWith(*sum, *state, {list}));
     }
 }
 BENCHMARK(listSum)->Unit(benchmark::kMillisecond);
+
+Value iteratorOf(const IntrinsicCall& call) { return RuntimeValues::nativeIteratorOf(call.receiver); }
+Value hasNext(const IntrinsicCall& call) {
+    auto& iterator = const_cast<RuntimeValues::NativeIteratorValue&>(call.receiver.as<RuntimeValues::NativeIteratorValue>());
+    return Value::ofBoolean(iterator.hasNext());
+}
+Value next(const IntrinsicCall& call) {
+    return const_cast<RuntimeValues::NativeIteratorValue&>(call.receiver.as<RuntimeValues::NativeIteratorValue>()).next();
+}
+
+// sum(xs): s = 0; for x in xs { s = s + x }; return s
+void listForSum(benchmark::State& bench) {
+    RunState state;
+    TreeKit kit;
+    const FrameBinding xs = objectSlot(0);
+    const FrameBinding s = intSlot(1);
+    const FrameBinding x = intSlot(2);
+    auto loop = std::make_unique<const IterationLoopNode>(
+        IterationLoopNode::Bindings{objectSlot(3), x, std::nullopt}, kit.read(xs),
+        std::make_unique<const StatementNodes::BuiltinIteratorFactory>(intrinsicOperation(&iteratorOf)),
+        std::make_unique<const StatementNodes::BuiltinIteratorCursor>(intrinsicOperation(&hasNext),
+                                                                      intrinsicOperation(&next)),
+        std::make_unique<const StatementNodes::StatementBody>(
+            kit.block(kit.write(s, kit.binary(BinaryOperator::Add, kit.read(s), kit.read(x))))));
+    auto body = kit.block(kit.write(s, kit.integer(0)),
+                          std::make_unique<const StatementNodes::For>(kit.at(), std::move(loop)),
+                          kit.returns(kit.read(s)));
+    const auto sum = kit.function("sum", {xs}, std::move(body), 4);
+    const Value list = integerList();
+    for (auto _ : bench) {
+        benchmark::DoNotOptimize(callWith(*sum, *state, {list}));
+    }
+}
+BENCHMARK(listForSum)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vesk::truffle::testing

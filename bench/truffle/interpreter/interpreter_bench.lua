@@ -19,6 +19,14 @@ local function sum(list)
   return s
 end
 
+local function forSum(list)
+  local s = 0
+  for _, x in ipairs(list) do
+    s = s + x
+  end
+  return s
+end
+
 local function best(run)
   local fastest = math.huge
   for _ = 1, 5 do
@@ -31,3 +39,4 @@ end
 
 print(string.format("fib30 %.2f", best(function() return fib(30) end)))
 print(string.format("listSum %.2f", best(function() return sum(xs) end)))
+print(string.format("listForSum %.2f", best(function() return forSum(xs) end)))
