@@ -521,7 +521,8 @@ bool Checker::checkPattern(Body& body, NodeId pattern, const CoreTypePtr& type, 
                 return true;
             }
             const CoreTypePtr tested = resolveType(body.file, typeNode, body.typeScope);
-            if (!isDynamic(type) && !isDynamic(tested) && !assignable(type->asNullable(), tested) &&
+            if (!isDynamic(type) && !isDynamic(tested) && !type->is<CoreType::Parameter>() &&
+                !assignable(type->asNullable(), tested) &&
                 !assignable(tested, nonNull(type))) {
                 report(body.file, typeNode, CheckCode::InvalidPattern, "a " + show(type) + " is never a " + show(tested));
             }
