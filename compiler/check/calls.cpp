@@ -90,6 +90,11 @@ Checker::FoundMember Checker::findMember(const CoreTypePtr& receiverType, std::s
     if (!receiver || isDynamic(receiver)) {
         return found;
     }
+    // A type parameter has the members of its bound.
+    if (receiver->is<CoreType::Parameter>()) {
+        const auto bound = bounds_.find(receiver->as<CoreType::Parameter>().index());
+        return bound == bounds_.end() ? findMember(builtinType("Any", {}), name) : findMember(bound->second, name);
+    }
     // User types: the type, then its parent and interfaces, breadth first.
     if (declarationOf(receiver) >= 0) {
         std::vector<CoreTypePtr> queue{receiver};

@@ -227,6 +227,8 @@ public:
     std::vector<TypeScope> declarationScopes_{};  // per type declaration
     std::vector<TypeScope> extensionScopes_{};    // per extension
     std::vector<std::int32_t> callableFile_{};
+    // The bounds of the type parameters in scope of the body being checked.
+    std::unordered_map<std::int32_t, CoreTypePtr> bounds_{};
 };
 
 }  // namespace vesk::compiler::check::detail

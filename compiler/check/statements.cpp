@@ -53,6 +53,20 @@ void Checker::checkCallableBody(std::int32_t index) {
         body.typeScope.names.emplace_back(info.typeParameters[i].name,
                                           info.ownerTypeParameterCount + static_cast<std::int32_t>(i));
     }
+    bounds_.clear();
+    const auto addBounds = [&](const std::vector<TypeParameterInfo>& parameters, std::int32_t first) {
+        for (std::size_t i = 0; i < parameters.size(); ++i) {
+            if (parameters[i].bound) {
+                bounds_[first + static_cast<std::int32_t>(i)] = parameters[i].bound;
+            }
+        }
+    };
+    if (info.owner >= 0) {
+        addBounds(program_.types[static_cast<std::size_t>(info.owner)].typeParameters, 0);
+    } else if (info.extension >= 0) {
+        addBounds(program_.extensions[static_cast<std::size_t>(info.extension)].typeParameters, 0);
+    }
+    addBounds(info.typeParameters, info.ownerTypeParameterCount);
     if (body.thisType && body.thisType->is<CoreType::Special>()) {
         body.thisType = nullptr;
     }
@@ -86,6 +100,7 @@ void Checker::checkCallableBody(std::int32_t index) {
         return;
     }
     checkBlock(body, block);
+    bounds_.clear();
     if (info.role == CallableRole::Constructor) {
         const auto statements = syntax.children(block);
         for (std::size_t i = 1; i < statements.size(); ++i) {

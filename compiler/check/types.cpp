@@ -228,6 +228,10 @@ bool Checker::assignable(const CoreTypePtr& target, const CoreTypePtr& source) c
         if (source->isNullable() && !target->isNullable()) {
             return false;
         }
+        const auto bound = bounds_.find(source->as<CoreType::Parameter>().index());
+        if (bound != bounds_.end()) {
+            return assignable(target, source->isNullable() ? bound->second->asNullable() : bound->second);
+        }
         return isBuiltin(nonNull(target), "Any") && target->is<CoreType::Declared>();
     }
     if (source->is<CoreType::Function>() && target->is<CoreType::Function>()) {

@@ -107,7 +107,20 @@ INSTANTIATE_TEST_SUITE_P(
         "fun use(): Integer {\n    let c = Counter()\n    run(action: c::bump)\n    var n = 1\n    run(action: { n = n + 1 })\n"
         "    let twice: Function<Integer(Integer)> = { x -> x * 2 }\n    let m = Map<String, Integer>()\n    m[\"a\"] = twice(n)\n"
         "    try {\n        throw Exception(message: \"x\")\n    } catch e: Exception {\n        printLine(e.message)\n    } finally {\n"
-        "        n = 0\n    }\n    return m[\"a\"] + c.count\n}\n"));
+        "        n = 0\n    }\n    return m[\"a\"] + c.count\n}\n",
+        // bounds: members and assignability through a type parameter's bound
+        "interface Named {\n    fun name(): String\n}\n"
+        "fun label<T: Named>(value: T): String {\n    let n: Named = value\n    return value.name() ++ n.name()\n}\n",
+        // user iterables, extensions with conformances, properties, null-safe chains
+        "class Numbers implements Iterable<Integer> {\n    fun iterator(): Iterator<Integer> {\n        return Counting(next: 0)\n    }\n}\n"
+        "class Counting implements Iterator<Integer> {\n    var current: Integer\n    constructor(next: Integer) {\n        current = next\n    }\n"
+        "    fun hasNext(): Boolean {\n        return current < 3\n    }\n    fun next(): Integer {\n        current = current + 1\n        return current\n    }\n}\n"
+        "extension<T> List<T> implements Sized {\n    fun size(): Integer {\n        return 0\n    }\n}\n"
+        "class Cell {\n    var stored: Integer = 0\n    property value: Integer {\n        get {\n            return stored\n        }\n"
+        "        set(next) {\n            stored = next\n        }\n    }\n    var link: Cell? = null\n}\n"
+        "fun sum(cell: Cell): Integer {\n    var total = 0\n    for n in Numbers() {\n        total = total + n\n    }\n"
+        "    let list: List<Integer> = [1, 2]\n    let sized: Sized = list\n    cell.value = total + sized.size()\n    let linked = cell.link?.link?.value ?? 0\n"
+        "    return cell.value + linked + Numbers().map<Integer>(transform: { n -> n * 2 }).size()\n}\n"));
 
 struct InvalidCase {
     const char* text;
