@@ -233,3 +233,78 @@ TEST(CheckedProgramModel, RecordsTypesAndTargets) {
 
 }  // namespace
 }  // namespace vesk::compiler::check
+
+namespace vesk::compiler::check {
+namespace {
+
+// Diagnostics of texts added at the given paths (relative to the modules root) next to the repository's.
+std::vector<std::string> codesFor(const std::vector<std::pair<std::string, std::string>>& texts, std::string_view path) {
+    ModuleSet set = loadModuleSet(VESK_MODULES_DIR);
+    for (const auto& [relative, text] : texts) {
+        addModuleText(set, relative, text);
+    }
+    placeModuleTexts(set);
+    const CheckedProgram program = checkModuleSet(set);
+    std::vector<std::string> codes;
+    for (const CheckDiagnostic& diagnostic : program.diagnostics) {
+        if (diagnostic.file != nullptr && diagnostic.file->path() == path) {
+            codes.push_back(diagnostic.code + "@" + std::to_string(diagnostic.position.line) + ":" +
+                            std::to_string(diagnostic.position.column));
+        }
+    }
+    return codes;
+}
+
+const std::pair<std::string, std::string> probeManifest{
+    "probe/module.vesk", "public fun manifest(): Module {\n    return module(name: \"probe\", version: 1)\n}\n"};
+
+TEST(ModuleLoading, PackageMustMatchFolder) {
+    EXPECT_EQ(codesFor({probeManifest, {"probe/inner/a.vesk", "package probe.other\n"}}, "probe/inner/a.vesk"),
+              std::vector<std::string>{"VESK-COMPILE-PACKAGE-MISMATCH@1:1"});
+    EXPECT_EQ(codesFor({probeManifest, {"probe/inner/a.vesk", "fun f() {\n}\n"}}, "probe/inner/a.vesk"),
+              std::vector<std::string>{"VESK-COMPILE-PACKAGE-MISMATCH@1:1"});
+}
+
+TEST(ModuleLoading, ManifestNamesItsFolderWithAVersion) {
+    EXPECT_EQ(codesFor({{"probe/module.vesk",
+                         "public fun manifest(): Module {\n    return module(name: \"other\", version: 1)\n}\n"}},
+                       "probe/module.vesk"),
+              std::vector<std::string>{"VESK-COMPILE-MODULE-MANIFEST@1:1"});
+    EXPECT_EQ(codesFor({{"probe/module.vesk",
+                         "public fun manifest(): Module {\n    return module(dependencies: [], name: \"probe\")\n}\n"}},
+                       "probe/module.vesk"),
+              std::vector<std::string>{"VESK-COMPILE-MODULE-MANIFEST@1:1"});
+}
+
+TEST(Visibility, PrivateDeclarationsStayInTheirFileAndType) {
+    const std::vector<std::pair<std::string, std::string>> texts{
+        probeManifest,
+        {"probe/a.vesk", "package probe\nprivate fun hidden(): Integer {\n    return 1\n}\n"
+                         "class Box {\n    private let secret: Integer = 1\n}\n"},
+        {"probe/b.vesk", "package probe\nfun f(b: Box): Integer {\n    return hidden() + b.secret\n}\n"},
+        {"probe/c.vesk", "package probe\nimport std.http.HttpResponseValue\n"}};
+    EXPECT_EQ(codesFor(texts, "probe/b.vesk"),
+              (std::vector<std::string>{"VESK-COMPILE-UNKNOWN-NAME@3:12", "VESK-COMPILE-NOT-VISIBLE@3:25"}));
+    EXPECT_EQ(codesFor(texts, "probe/c.vesk"), std::vector<std::string>{"VESK-COMPILE-NOT-VISIBLE@2:17"});
+}
+
+TEST(Intrinsics, CheckedAgainstTheIntrinsicTable) {
+    const std::string path = "std/probe/probe.vesk";
+    const auto codes = codesFor(
+        {{path, "package std.probe\n"
+                "fun f(): Integer {\n"
+                "    __consoleWrite(value: \"x\")\n"
+                "    __noSuchThing(value: 1)\n"
+                "    let n = __jarInvoke1<Integer>(call: \"java-v19:x\", arg0: 1)\n"
+                "    __jarInvokeVoid1(call: \"java-v19:y\", value: 2)\n"
+                "    __jarInvoke0(call: \"java-v19:z\")\n"
+                "    __closeResource(1)\n"
+                "    return n\n"
+                "}\n"}},
+        path);
+    EXPECT_EQ(codes, (std::vector<std::string>{"VESK-COMPILE-UNKNOWN-INTRINSIC@4:5", "VESK-COMPILE-UNKNOWN-ARGUMENT@6:42",
+                                               "VESK-COMPILE-TYPE-ARGUMENT-COUNT@7:5"}));
+}
+
+}  // namespace
+}  // namespace vesk::compiler::check
