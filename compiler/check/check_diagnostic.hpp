@@ -61,7 +61,8 @@ namespace vesk::compiler::check {
     X(InvalidThis, "VESK-COMPILE-INVALID-THIS")                                 \
     X(MethodFieldClash, "VESK-COMPILE-METHOD-FIELD-CLASH")                      \
     X(InvalidAnnotation, "VESK-COMPILE-INVALID-ANNOTATION")                     \
-    X(UnassignedField, "VESK-COMPILE-UNASSIGNED-FIELD")
+    X(UnassignedField, "VESK-COMPILE-UNASSIGNED-FIELD")                         \
+    X(ThisBeforeInitialized, "VESK-COMPILE-THIS-BEFORE-INITIALIZED")
 
 enum class CheckCode : std::uint8_t {
 #define VESK_CHECK_ENUM(name, code) name,

@@ -157,6 +157,9 @@ enum class TargetKind : std::uint8_t {
     MethodReference,      // `o::m`: callable
     FunctionReference,    // `::f`: callable
     Index,                // intrinsic (read), writeIntrinsic
+    // `for` and repeated elements: a built-in iterable (builtinType, intrinsic: its iterator) or the
+    // Iterable protocol (declaration: std.core.Iterable; typeArguments: the element type).
+    Iteration,
 };
 
 struct Resolution {

@@ -157,7 +157,7 @@ public:
     [[nodiscard]] std::string show(const CoreTypePtr& type) const;
     // The first instance of `declaration` among the supertypes of `type` (itself included).
     [[nodiscard]] CoreTypePtr supertypeOf(const CoreTypePtr& type, std::int32_t declaration) const;
-    [[nodiscard]] CoreTypePtr iterableElement(const CoreTypePtr& type);
+    [[nodiscard]] CoreTypePtr iterableElement(const CoreTypePtr& type, Resolution& how);
 
     // ---- bodies (statements.cpp)
     void checkBodies();

@@ -558,6 +558,54 @@ void Checker::resolveMembers() {
             }
         }
     }
+    // Overloads coexist only when their parameter lists differ (by count, names or types).
+    const auto sameParameters = [&](std::int32_t a, std::int32_t b) {
+        const auto& left = program_.callables[static_cast<std::size_t>(a)].parameters;
+        const auto& right = program_.callables[static_cast<std::size_t>(b)].parameters;
+        if (left.size() != right.size()) {
+            return false;
+        }
+        for (std::size_t i = 0; i < left.size(); ++i) {
+            if (left[i].name != right[i].name || !(*left[i].type == *right[i].type)) {
+                return false;
+            }
+        }
+        return true;
+    };
+    const auto checkOverloads = [&](const std::vector<std::int32_t>& group) {
+        for (std::size_t i = 0; i < group.size(); ++i) {
+            for (std::size_t j = 0; j < i; ++j) {
+                const CallableInfo& later = program_.callables[static_cast<std::size_t>(group[i])];
+                const CallableInfo& earlier = program_.callables[static_cast<std::size_t>(group[j])];
+                if (later.name == earlier.name && sameParameters(group[i], group[j])) {
+                    report(later.file, later.node, CheckCode::DuplicateDeclaration,
+                           "'" + later.name + "' is declared twice with the same parameters");
+                    break;
+                }
+            }
+        }
+    };
+    const auto checkTable = [&](const std::unordered_map<std::string, std::vector<Symbol>>& table) {
+        for (const auto& [name, symbols] : table) {
+            std::vector<std::int32_t> group;
+            for (const Symbol& symbol : symbols) {
+                if (symbol.kind == Symbol::Kind::Function) {
+                    group.push_back(symbol.index);
+                }
+            }
+            checkOverloads(group);
+        }
+    };
+    for (const auto& [package, table] : packages_) {
+        checkTable(table);
+    }
+    for (const auto& table : fileLocal_) {
+        checkTable(table);
+    }
+    for (const TypeDeclaration& declaration : program_.types) {
+        checkOverloads(declaration.methods);
+        checkOverloads(declaration.constructors);
+    }
     // A method takes precedence over a field or property of the same name; report the clash.
     for (const TypeDeclaration& declaration : program_.types) {
         for (const std::int32_t method : declaration.methods) {

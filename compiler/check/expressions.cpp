@@ -458,7 +458,11 @@ CoreTypePtr Checker::collection(Body& body, NodeId node, const CoreTypePtr& expe
                 const std::size_t mark = body.locals.size();
                 const NodeId iterableNode = syntax.child(item, slot(NodeKind::RepeatedElement, "iterable"));
                 const CoreTypePtr iterable = expression(body, iterableNode, nullptr);
-                CoreTypePtr each = isDynamic(iterable) ? iterable : iterableElement(nonNull(iterable));
+                Resolution how;
+                CoreTypePtr each = isDynamic(iterable) ? iterable : iterableElement(nonNull(iterable), how);
+                if (each && !isDynamic(iterable)) {
+                    resolve(body, item, std::move(how));
+                }
                 if (!each) {
                     report(body.file, iterableNode, CheckCode::NotIterable, show(iterable) + " is not iterable");
                     each = dynamicType();

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <functional>
 #include <set>
 #include <span>
@@ -75,9 +76,59 @@ void Checker::checkInitialization() {
                 }
                 return fields;
             };
+        // Whether a node reads `this` (written, implied by a member, or captured by a lambda).
+        std::function<bool(NodeId)> usesThis = [&](NodeId node) {
+            const Node& current = syntax.node(node);
+            if (current.kind == NodeKind::This) {
+                return true;
+            }
+            if (current.kind == NodeKind::Assignment &&
+                fieldOf(syntax.child(node, slot(NodeKind::Assignment, "target"))) >= 0) {
+                return usesThis(syntax.child(node, slot(NodeKind::Assignment, "value")));
+            }
+            if (const auto found = results.resolutions.find(node);
+                found != results.resolutions.end() && found->second.implicitThis) {
+                return true;
+            }
+            if (const auto found = results.lambdas.find(node); found != results.lambdas.end() && found->second.capturesThis) {
+                return true;
+            }
+            for (const NodeId child : syntax.children(node)) {
+                if (child != absentNode && usesThis(child)) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        std::set<std::int32_t> required;
+        for (std::size_t i = 0; i < declaration.fields.size(); ++i) {
+            if (!declaration.fields[i].hasInitializer) {
+                required.insert(static_cast<std::int32_t>(i));
+            }
+        }
         for (const std::int32_t constructor : declaration.constructors) {
             const CallableInfo& callable = program_.callables[static_cast<std::size_t>(constructor)];
             const NodeId body = syntax.child(callable.node, slot(NodeKind::ConstructorDecl, "body"));
+            // Until every field without initializer is assigned, `this` serves field assignments only.
+            std::set<std::int32_t> done;
+            for (const NodeId statement : syntax.children(body)) {
+                if (std::includes(done.begin(), done.end(), required.begin(), required.end())) {
+                    break;
+                }
+                NodeId checked = statement;
+                if (syntax.node(statement).kind == NodeKind::Assignment) {
+                    const std::int32_t field = fieldOf(syntax.child(statement, slot(NodeKind::Assignment, "target")));
+                    if (field >= 0) {
+                        checked = syntax.child(statement, slot(NodeKind::Assignment, "value"));
+                        done.insert(field);
+                    }
+                }
+                if (usesThis(checked)) {
+                    report(file, checked, CheckCode::ThisBeforeInitialized,
+                           "'this' is used before every field is assigned");
+                    break;
+                }
+            }
             std::vector<int> counts(declaration.fields.size(), 0);
             const std::set<std::int32_t> fields = assigned(body, counts);
             for (std::size_t i = 0; i < declaration.fields.size(); ++i) {

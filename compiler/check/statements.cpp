@@ -250,7 +250,11 @@ void Checker::checkStatement(Body& body, NodeId statement) {
                 element = dynamicType();
             }
             if (!element) {
-                element = iterableElement(iterable);
+                Resolution how;
+                element = iterableElement(iterable, how);
+                if (element) {
+                    resolve(body, statement, std::move(how));
+                }
             }
             if (!element) {
                 report(body.file, iterableNode, CheckCode::NotIterable, show(iterable) + " is not iterable");

@@ -374,7 +374,7 @@ void Checker::infer(const CoreTypePtr& templateType, const CoreTypePtr& actual, 
     }
 }
 
-CoreTypePtr Checker::iterableElement(const CoreTypePtr& type) {
+CoreTypePtr Checker::iterableElement(const CoreTypePtr& type, Resolution& how) {
     const std::string name = builtinName(type);
     if (!name.empty()) {
         const auto* definition = contracts_.type(name);
@@ -385,6 +385,7 @@ CoreTypePtr Checker::iterableElement(const CoreTypePtr& type) {
             for (std::size_t i = 0; i < parameters.size() && i < arguments.size(); ++i) {
                 names[parameters[i].type().identity()] = arguments[i];
             }
+            how = {.kind = TargetKind::Iteration, .builtinType = name, .intrinsic = definition->iterable()->intrinsic()};
             return fromAbi(definition->iterable()->elementType(), names);
         }
     }
@@ -394,7 +395,9 @@ CoreTypePtr Checker::iterableElement(const CoreTypePtr& type) {
         for (const Symbol& symbol : *iterable) {
             if (symbol.kind == Symbol::Kind::Type) {
                 if (const CoreTypePtr seen = supertypeOf(type, symbol.index)) {
-                    return seen->as<CoreType::Declared>().arguments().at(0);
+                    const CoreTypePtr element = seen->as<CoreType::Declared>().arguments().at(0);
+                    how = {.kind = TargetKind::Iteration, .declaration = symbol.index, .typeArguments = {element}};
+                    return element;
                 }
             }
         }

@@ -209,6 +209,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "VESK-COMPILE-INVALID-ANNOTATION", 4, 6},
         InvalidCase{"import std.serialization.SerialName\n@SerialName(name: \"a\" ++ \"b\")\nstruct S {\n}\n",
                     "VESK-COMPILE-INVALID-ANNOTATION", 3, 23},
+        InvalidCase{"class C {\n    let a: Integer\n    let b: Integer\n    constructor() {\n        a = 1\n        show()\n"
+                    "        b = 2\n    }\n    fun show() {\n    }\n}\n",
+                    "VESK-COMPILE-THIS-BEFORE-INITIALIZED", 7, 9},
+        InvalidCase{"fun g(a: Integer) {\n}\nfun g(a: Integer) {\n}\n", "VESK-COMPILE-DUPLICATE-DECLARATION", 4, 5},
         InvalidCase{"@Missing\nstruct S {\n}\n", "VESK-COMPILE-UNKNOWN-TYPE", 2, 2},
         InvalidCase{"import std.annotation.TypeTarget\nannotation A implements TypeTarget {\n}\n",
                     "VESK-COMPILE-INVALID-ANNOTATION", 3, 12}));
