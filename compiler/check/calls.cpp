@@ -726,11 +726,19 @@ CoreTypePtr Checker::call(Body& body, NodeId node, const CoreTypePtr& expected) 
                     noteThis(body);
                     std::vector<Signature> candidates;
                     for (const std::int32_t method : found.callables) {
+                        const CallableInfo& callable = program_.callables[static_cast<std::size_t>(method)];
+                        if (callable.isPrivate && callable.owner >= 0 && body.owner != callable.owner) {
+                            continue;
+                        }
                         candidates.push_back(signatureOf(method, found.ownerArguments));
                         candidates.back().target.implicitThis = true;
                         if (found.extension >= 0) {
                             candidates.back().target.kind = TargetKind::Function;
                         }
+                    }
+                    if (candidates.empty()) {
+                        report(body.file, callee, CheckCode::NotVisible, "'" + name + "' is private to its type");
+                        return dynamicType();
                     }
                     return applyCall(body, node, callee, std::move(candidates), typeArguments, expected, "'" + name + "'");
                 }

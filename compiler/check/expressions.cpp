@@ -139,6 +139,9 @@ CoreTypePtr Checker::identifier(Body& body, NodeId node) {
                 noteThis(body);
                 const FieldInfo& field =
                     program_.types[static_cast<std::size_t>(found.declaration)].fields[static_cast<std::size_t>(found.index)];
+                if (field.isPrivate && body.owner != found.declaration) {
+                    report(body.file, node, CheckCode::NotVisible, "'" + name + "' is private to its type");
+                }
                 resolve(body, node, {.kind = TargetKind::Field, .declaration = found.declaration, .index = found.index,
                                      .implicitThis = true});
                 return substituteArguments(field.type, found.ownerArguments);
@@ -149,6 +152,9 @@ CoreTypePtr Checker::identifier(Body& body, NodeId node) {
                     found.declaration >= 0
                         ? program_.types[static_cast<std::size_t>(found.declaration)].properties[static_cast<std::size_t>(found.index)]
                         : program_.extensions[static_cast<std::size_t>(found.extension)].properties[static_cast<std::size_t>(found.index)];
+                if (property.isPrivate && body.owner != found.declaration) {
+                    report(body.file, node, CheckCode::NotVisible, "'" + name + "' is private to its type");
+                }
                 resolve(body, node, {.kind = TargetKind::Property, .declaration = found.declaration, .index = found.index,
                                      .callable = property.getter, .implicitThis = true});
                 return substituteArguments(property.type, found.ownerArguments);

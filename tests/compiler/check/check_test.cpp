@@ -213,6 +213,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "        b = 2\n    }\n    fun show() {\n    }\n}\n",
                     "VESK-COMPILE-THIS-BEFORE-INITIALIZED", 7, 9},
         InvalidCase{"fun g(a: Integer) {\n}\nfun g(a: Integer) {\n}\n", "VESK-COMPILE-DUPLICATE-DECLARATION", 4, 5},
+        InvalidCase{"class A {\n    private var hidden: Integer = 0\n}\nclass B extends A {\n    fun f(): Integer {\n"
+                    "        return hidden\n    }\n}\n",
+                    "VESK-COMPILE-NOT-VISIBLE", 7, 16},
         InvalidCase{"@Missing\nstruct S {\n}\n", "VESK-COMPILE-UNKNOWN-TYPE", 2, 2},
         InvalidCase{"import std.annotation.TypeTarget\nannotation A implements TypeTarget {\n}\n",
                     "VESK-COMPILE-INVALID-ANNOTATION", 3, 12}));
@@ -308,6 +311,26 @@ TEST(Intrinsics, CheckedAgainstTheIntrinsicTable) {
         path);
     EXPECT_EQ(codes, (std::vector<std::string>{"VESK-COMPILE-UNKNOWN-INTRINSIC@4:5", "VESK-COMPILE-UNKNOWN-ARGUMENT@6:42",
                                                "VESK-COMPILE-TYPE-ARGUMENT-COUNT@7:5"}));
+}
+
+}  // namespace
+}  // namespace vesk::compiler::check
+
+#include <sstream>
+
+#include "compiler/check/check_command.hpp"
+
+namespace vesk::compiler::check {
+namespace {
+
+TEST(CheckCommand, ChecksTheModulesAndRefusesPathsOutsideAModuleSet) {
+    std::ostringstream out;
+    std::ostringstream err;
+    const std::vector<std::string> modules{VESK_MODULES_DIR};
+    EXPECT_EQ(runCheckCommand(modules, out, err), 0) << err.str();
+    EXPECT_TRUE(out.str().starts_with("checked ")) << out.str();
+    const std::vector<std::string> outside{"/"};
+    EXPECT_EQ(runCheckCommand(outside, out, err), 2);
 }
 
 }  // namespace
