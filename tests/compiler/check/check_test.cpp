@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "compiler/check/check_command.hpp"
 #include "compiler/check/checked_program.hpp"
 #include "compiler/check/module_set.hpp"
 
@@ -315,10 +317,6 @@ TEST(Intrinsics, CheckedAgainstTheIntrinsicTable) {
 
 }  // namespace
 }  // namespace vesk::compiler::check
-
-#include <sstream>
-
-#include "compiler/check/check_command.hpp"
 
 namespace vesk::compiler::check {
 namespace {
