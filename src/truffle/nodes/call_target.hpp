@@ -27,7 +27,9 @@ using CallTargetPtr = std::shared_ptr<const CallTarget>;
 
 // The fixed target of a direct call, bound once while the program is
 // prepared. The indirection lets calls name functions whose roots are built
-// later (recursion, mutual recursion); once bound it never changes.
+// later (recursion, mutual recursion); once bound it never changes. A handle
+// does not own its target: the prepared program owns every root (a recursive
+// function's tree would otherwise own itself), and must outlive every call.
 class CallTargetHandle {
 public:
     explicit CallTargetHandle(std::string name) : name_(std::move(name)) {}
@@ -35,7 +37,7 @@ public:
     CallTargetHandle& operator=(const CallTargetHandle&) = delete;
 
     // A second binding is refused ("runtime call target is already bound: " + name).
-    void bind(CallTargetPtr target);
+    void bind(const CallTargetPtr& target);
 
     [[nodiscard]] const std::string& name() const noexcept { return name_; }
     // The bound target; "runtime call target is unbound: " + name before binding.
@@ -46,17 +48,16 @@ public:
         return *target_;
     }
 
-    // The bound target as shared by closures that hold it.
-    [[nodiscard]] const CallTargetPtr& shared() const {
-        static_cast<void>(target());
-        return target_;
-    }
+    // The bound target as closures share it; "runtime call target is gone: "
+    // + name once its owner released it.
+    [[nodiscard]] CallTargetPtr shared() const;
 
 private:
     [[noreturn]] void unbound() const;
 
     const std::string name_;
-    CallTargetPtr target_;
+    const CallTarget* target_ = nullptr;
+    std::weak_ptr<const CallTarget> owner_;
 };
 
 using CallTargetHandlePtr = std::shared_ptr<CallTargetHandle>;

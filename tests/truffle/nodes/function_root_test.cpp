@@ -59,11 +59,13 @@ TEST(FunctionRoot, ArgumentsRunInWrittenOrderAndBindByParameterIndex) {
     const FrameBinding a = intSlot(0);
     const FrameBinding b = intSlot(1);
     const auto g = std::make_shared<CallTargetHandle>("g");
-    g->bind(kit.function("g", {a, b},
-                         kit.block(kit.returns(kit.binary(
-                             BinaryOperator::Add, kit.binary(BinaryOperator::Multiply, kit.read(a), kit.integer(10)),
-                             kit.read(b)))),
-                         2));
+    const auto callee = kit.function(
+        "g", {a, b},
+        kit.block(kit.returns(kit.binary(BinaryOperator::Add,
+                                         kit.binary(BinaryOperator::Multiply, kit.read(a), kit.integer(10)),
+                                         kit.read(b)))),
+        2);
+    g->bind(callee);
     // Written as g(b: record(2), a: record(1)).
     std::vector<ExpressionPtr> arguments;
     std::vector<ExpressionPtr> second;

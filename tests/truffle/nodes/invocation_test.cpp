@@ -110,9 +110,10 @@ protected:
                        kit.block(kit.write(result, kit.binary(BinaryOperator::Add, kit.read(result), kit.integer(1)))),
                        kit.block()),
             kit.returns(kit.read(result)));
-        handle->bind(std::make_shared<const FunctionRootNode>(
+        root = std::make_shared<const FunctionRootNode>(
             "init", "test", std::vector<FrameBinding>{objectSlot(0), p0, p1, intSlot(3)}, std::nullopt,
-            kit.occurrence(), core::CoreConstructorParameters({3, {1, 2}}), std::move(body), 5));
+            kit.occurrence(), core::CoreConstructorParameters({3, {1, 2}}), std::move(body), 5);
+        handle->bind(root);
     }
 
     Value construct(std::vector<std::int32_t> values) {
@@ -131,6 +132,7 @@ protected:
     RunState state;
     TreeKit kit;
     CallTargetHandlePtr handle = std::make_shared<CallTargetHandle>("init");
+    std::shared_ptr<const FunctionRootNode> root;
 };
 
 TEST_F(ConstructorFixture, DefaultedParametersStayUnwrittenAndUnprovided) {
