@@ -615,7 +615,7 @@ CoreTypePtr Checker::invokeValue(Body& body, NodeId callNode, const CoreTypePtr&
     return applyCall(body, callNode, callNode, {std::move(signature)}, {}, expected, "the function value");
 }
 
-CoreTypePtr Checker::intrinsicCall(Body& body, NodeId callNode, NodeId callee, const CoreTypePtr& expected) {
+CoreTypePtr Checker::intrinsicCall(Body& body, NodeId callNode, NodeId callee) {
     const SyntaxTree& syntax = tree(body.file);
     const std::string name(nameOf(body.file, callee));
     const std::string word = name.substr(2);
@@ -697,7 +697,6 @@ CoreTypePtr Checker::intrinsicCall(Body& body, NodeId callNode, NodeId callee, c
         resolution.argumentParameters.push_back(static_cast<std::int32_t>(i));
     }
     resolve(body, callNode, std::move(resolution));
-    (void)expected;
     // The intrinsic table fixes no result types: the call's value takes the type its context expects.
     return dynamicType();
 }
@@ -710,7 +709,7 @@ CoreTypePtr Checker::call(Body& body, NodeId node, const CoreTypePtr& expected) 
         case NodeKind::Identifier: {
             const std::string name(nameOf(body.file, callee));
             if (name.starts_with("__")) {
-                return intrinsicCall(body, node, callee, expected);
+                return intrinsicCall(body, node, callee);
             }
             const std::vector<CoreTypePtr> typeArguments = explicitTypeArguments(body, callee, 0);
             if (const LocalEntry* local = findLocal(body, name)) {

@@ -212,7 +212,7 @@ public:
                           const std::vector<CoreTypePtr>& explicitArguments, const CoreTypePtr& expected,
                           std::string_view what);
     CoreTypePtr invokeValue(Body& body, NodeId call, const CoreTypePtr& function, const CoreTypePtr& expected);
-    CoreTypePtr intrinsicCall(Body& body, NodeId call, NodeId callee, const CoreTypePtr& expected);
+    CoreTypePtr intrinsicCall(Body& body, NodeId call, NodeId callee);
     [[nodiscard]] std::vector<Signature> constructorsOf(const CoreTypePtr& type, Body& body, NodeId at);
     [[nodiscard]] std::vector<Signature> functionsNamed(Body& body, std::string_view name);
 
@@ -226,7 +226,6 @@ public:
     std::unordered_map<std::string, core::CoreTypeConstructorPtr> builtinConstructors_{};
     std::vector<TypeScope> declarationScopes_{};  // per type declaration
     std::vector<TypeScope> extensionScopes_{};    // per extension
-    std::vector<std::int32_t> callableFile_{};
     // The bounds of the type parameters in scope of the body being checked.
     std::unordered_map<std::int32_t, CoreTypePtr> bounds_{};
 };

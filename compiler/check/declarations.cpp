@@ -707,13 +707,8 @@ void Checker::checkDeclarationRules() {
             const CallableInfo& callable = program_.callables[static_cast<std::size_t>(method)];
             const Signature own = signatureOf(method, selfArguments);
             bool replaces = false;
-            bool matched = false;
             for (const Inherited& other : inherited) {
-                if (other.name != callable.name) {
-                    continue;
-                }
-                if (sameSignature(own, other.signature)) {
-                    matched = true;
+                if (other.name == callable.name && sameSignature(own, other.signature)) {
                     replaces = replaces || other.fromClass || other.hasBody;
                 }
             }
@@ -724,7 +719,6 @@ void Checker::checkDeclarationRules() {
                 report(callable.file, callable.node, CheckCode::OverrideMismatch,
                        "'" + callable.name + "' replaces an inherited implementation and needs 'override'");
             }
-            (void)matched;
         }
         // Every requirement without a default is implemented by the type or a parent class.
         for (const Inherited& requirement : inherited) {

@@ -179,8 +179,7 @@ CoreTypePtr Checker::identifier(Body& body, NodeId node) {
         report(body.file, node, CheckCode::UnknownName, "'" + name + "' is a type, not a value");
         return dynamicType();
     }
-    if (const auto* symbols = lookupTopLevel(body.file, name)) {
-        (void)symbols;
+    if (lookupTopLevel(body.file, name) != nullptr) {
         report(body.file, node, CheckCode::NotCallable,
                "'" + name + "' is a function: call it, or take it as a value with ::" + name);
         return dynamicType();
@@ -374,8 +373,7 @@ CoreTypePtr Checker::lambda(Body& body, NodeId node, const CoreTypePtr& expected
                    " is expected");
         function = nullptr;
     }
-    LambdaInfo& info = program_.files[body.file].lambdas[node];
-    (void)info;
+    program_.files[body.file].lambdas.try_emplace(node);  // present before the body records its captures
     LambdaFrame frame{.node = node, .localsStart = body.locals.size()};
     const std::size_t scopeMark = body.locals.size();
     std::vector<CoreTypePtr> parameterTypes;
