@@ -72,7 +72,7 @@ FunctionCall::FunctionCall(NodePosition position, CallTargetHandlePtr call, Call
 
 Value FunctionCall::execute(Frame& frame) const {
     const std::size_t count = arguments_.size();
-    const ValueStack::Allocation values(count + typeArguments_.size());
+    ArgumentValues values(count + typeArguments_.size());
     arguments_.evaluate(frame, values.data());
     execution::ExecutionState& state = frame.state();
     evaluateInto(typeArguments_, frame, values.data() + count);
@@ -94,7 +94,7 @@ MethodCall::MethodCall(NodePosition position, bool nullSafe, CallTargetHandlePtr
 Value MethodCall::execute(Frame& frame) const {
     static_cast<void>(nullSafe_);  // carried, not consulted
     const std::size_t count = arguments_.size();
-    const ValueStack::Allocation values(1 + count + receiverTypeArguments_.size() + typeArguments_.size());
+    ArgumentValues values(1 + count + receiverTypeArguments_.size() + typeArguments_.size());
     Value scratch;
     values.data()[0] = receiverOperand_.evaluate(frame, scratch);
     arguments_.evaluate(frame, values.data() + 1);
@@ -136,7 +136,7 @@ Value Invoke::execute(Frame& frame) const {
     if (closure == nullptr) {
         internalFailure("invoked value is not a closure");
     }
-    const ValueStack::Allocation values(arguments_.size());
+    ArgumentValues values(arguments_.size());
     arguments_.evaluate(frame, values.data());
     return RuntimeInvocation::invoke(frame.state(), *closure, {values.data(), values.size()});
 }
@@ -158,7 +158,7 @@ Value Intrinsic::execute(Frame& frame) const {
     static_cast<void>(nullSafe_);  // carried, not consulted
     Value scratch;
     const Value& receiver = receiverOperand_.has_value() ? receiverOperand_->evaluate(frame, scratch) : scratch;
-    const ValueStack::Allocation values(arguments_.size());
+    ArgumentValues values(arguments_.size());
     arguments_.evaluate(frame, values.data());
     const Value type = type_ != nullptr ? type_->execute(frame) : Value();
     const core::CoreType* described = type_ != nullptr ? &TypeValues::require(type) : nullptr;

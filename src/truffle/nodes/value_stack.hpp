@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <memory>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "truffle/values/value.hpp"
@@ -83,6 +84,30 @@ private:
     RuntimeValues::Value* const limit_;
     const std::size_t count_;
     RuntimeValues::Value* data_;
+};
+
+// The values of one argument array: short arrays live in the caller's own
+// activation, longer ones on the thread's value stack. Either way the values
+// start empty and are released with the array.
+class ArgumentValues {
+public:
+    explicit ArgumentValues(std::size_t count) : count_(count) {
+        if (count > inlineCount) {
+            stacked_.emplace(count);
+        }
+    }
+    ArgumentValues(const ArgumentValues&) = delete;
+    ArgumentValues& operator=(const ArgumentValues&) = delete;
+
+    [[nodiscard]] RuntimeValues::Value* data() noexcept { return stacked_.has_value() ? stacked_->data() : inline_; }
+    [[nodiscard]] std::size_t size() const noexcept { return count_; }
+
+private:
+    static constexpr std::size_t inlineCount = 2;
+
+    std::size_t count_;
+    RuntimeValues::Value inline_[inlineCount];
+    std::optional<ValueStack::Allocation> stacked_;
 };
 
 }  // namespace vesk::truffle
