@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -122,7 +123,8 @@ INSTANTIATE_TEST_SUITE_P(
         "        set(next) {\n            stored = next\n        }\n    }\n    var link: Cell? = null\n}\n"
         "fun sum(cell: Cell): Integer {\n    var total = 0\n    for n in Numbers() {\n        total = total + n\n    }\n"
         "    let list: List<Integer> = [1, 2]\n    let sized: Sized = list\n    cell.value = total + sized.size()\n    let linked = cell.link?.link?.value ?? 0\n"
-        "    return cell.value + linked + Numbers().map<Integer>(transform: { n -> n * 2 }).size()\n}\n"));
+        "    return cell.value + linked + Numbers().map<Integer>(transform: { n -> n * 2 }).size()\n}\n"),
+    [](const testing::TestParamInfo<const char*>& info) { return "program_" + std::to_string(info.index); });
 
 struct InvalidCase {
     const char* text;
@@ -130,6 +132,17 @@ struct InvalidCase {
     std::uint32_t line;
     std::uint32_t column;
 };
+
+void PrintTo(const InvalidCase& c, std::ostream* out) {
+    *out << c.code << " at " << c.line << ":" << c.column;
+}
+
+// "NOT_EXHAUSTIVE_24": the code without its family prefix, then the case's position in the table.
+std::string caseName(const testing::TestParamInfo<InvalidCase>& info) {
+    std::string name = std::string(info.param.code).substr(std::string_view("VESK-COMPILE-").size());
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name + "_" + std::to_string(info.index);
+}
 
 class InvalidProgram : public testing::TestWithParam<InvalidCase> {};
 
@@ -220,7 +233,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "VESK-COMPILE-NOT-VISIBLE", 7, 16},
         InvalidCase{"@Missing\nstruct S {\n}\n", "VESK-COMPILE-UNKNOWN-TYPE", 2, 2},
         InvalidCase{"import std.annotation.TypeTarget\nannotation A implements TypeTarget {\n}\n",
-                    "VESK-COMPILE-INVALID-ANNOTATION", 3, 12}));
+                    "VESK-COMPILE-INVALID-ANNOTATION", 3, 12}),
+    caseName);
 
 TEST(CheckedProgramModel, RecordsTypesAndTargets) {
     ModuleSet set = loadModuleSet(VESK_MODULES_DIR);
