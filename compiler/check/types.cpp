@@ -249,7 +249,7 @@ bool Checker::assignable(const CoreTypePtr& target, const CoreTypePtr& source) c
                 return false;
             }
         }
-        return isVoid(want.returnType()) || isDynamic(want.returnType()) || isDynamic(have.returnType()) ||
+        return isDynamic(want.returnType()) || isDynamic(have.returnType()) ||
                *want.returnType() == *have.returnType();
     }
     return program_.relations->isAssignable(target, source);
