@@ -96,17 +96,18 @@ public:
         return value;
     }
     // Stores `value`; for a primitive kind it must be of that kind.
-    void write(const Frame& frame, RuntimeValues::Value&& value) const {
-        if (kind_ != SlotKind::Object && value.kind() != valueKind_) {
-            kindMismatch(value);
-        }
-        frame.slot(slot_) = std::move(value);
-    }
     void write(const Frame& frame, const RuntimeValues::Value& value) const {
         if (kind_ != SlotKind::Object && value.kind() != valueKind_) {
             kindMismatch(value);
         }
-        frame.slot(slot_) = value;
+        RuntimeValues::Value& slot = frame.slot(slot_);
+        if (&slot == &value) {
+            return;
+        }
+        // The old value stays alive until the new one is in place (the new
+        // one may live inside it); the new one is built in the slot itself.
+        const RuntimeValues::Value previous(std::move(slot));
+        new (&slot) RuntimeValues::Value(relay(value));
     }
     // Stores `value` into a slot that holds no value yet (a fresh frame's),
     // constructing it in place.
