@@ -78,7 +78,17 @@ struct CallableInfo {
     bool isPrivate = false;
     bool isOverride = false;
     bool hasBody = false;
+    std::int32_t overrides = -1;  // the parent class method a method replaces (its dispatch slot)
     std::vector<LocalInfo> locals{};
+};
+
+// How a type meets one method of an interface it implements: an implementing
+// callable (its own, a parent class's, an extension's, or the interface's
+// default), or for a built-in type, the intrinsic of its member.
+struct Witness {
+    std::int32_t requirement = -1;     // the interface's method
+    std::int32_t implementation = -1;  // a callable, or -1 with `intrinsic`
+    std::optional<abi::IntrinsicId> intrinsic{};
 };
 
 struct FieldInfo {
@@ -122,6 +132,7 @@ struct TypeDeclaration {
     std::vector<std::int32_t> methods{};       // callables, declaration order
     std::vector<std::int32_t> constructors{};  // callables; empty with the implicit constructor
     std::vector<VariantInfo> variants{};
+    std::vector<Witness> witnesses{};  // classes and structs: every method of every implemented interface
 };
 
 struct ExtensionDeclaration {
@@ -133,6 +144,7 @@ struct ExtensionDeclaration {
     std::vector<CoreTypePtr> interfaces{};
     std::vector<std::int32_t> methods{};
     std::vector<PropertyInfo> properties{};
+    std::vector<Witness> witnesses{};  // every method of the interfaces it makes the target implement
 };
 
 // What a name, member, call, reference or pattern node stands for.

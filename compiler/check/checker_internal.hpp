@@ -112,6 +112,7 @@ public:
     void buildRelations();
     void resolveMembers();
     void checkDeclarationRules();
+    void checkExtensionWitnesses();
     [[nodiscard]] const std::vector<Symbol>* lookupTopLevel(std::size_t file, std::string_view name) const;
     [[nodiscard]] const std::vector<Symbol>* lookupInPackage(std::string_view packageName, std::string_view name) const;
     [[nodiscard]] bool visibleIn(const Symbol& symbol, std::size_t file) const {

@@ -673,6 +673,7 @@ void Checker::checkDeclarationRules() {
             bool fromClass = false;
             bool hasBody = false;
             std::string name;
+            std::int32_t callable = -1;
         };
         std::vector<Inherited> inherited;
         std::vector<CoreTypePtr> queue;
@@ -692,7 +693,7 @@ void Checker::checkDeclarationRules() {
             for (const std::int32_t method : owner.methods) {
                 const CallableInfo& callable = program_.callables[static_cast<std::size_t>(method)];
                 inherited.push_back({signatureOf(method, arguments), owner.kind == DeclarationKind::Class,
-                                     callable.hasBody, callable.name});
+                                     callable.hasBody, callable.name, method});
             }
             if (owner.parent) {
                 queue.push_back(substituteArguments(owner.parent, arguments));
@@ -704,12 +705,15 @@ void Checker::checkDeclarationRules() {
         const auto& selfArguments = self->as<CoreType::Declared>().arguments();
         // Each own method: `override` exactly when it replaces a class method or an interface default.
         for (const std::int32_t method : declaration.methods) {
-            const CallableInfo& callable = program_.callables[static_cast<std::size_t>(method)];
+            CallableInfo& callable = program_.callables[static_cast<std::size_t>(method)];
             const Signature own = signatureOf(method, selfArguments);
             bool replaces = false;
             for (const Inherited& other : inherited) {
                 if (other.name == callable.name && sameSignature(own, other.signature)) {
                     replaces = replaces || other.fromClass || other.hasBody;
+                    if (callable.overrides < 0 && other.fromClass) {
+                        callable.overrides = other.callable;
+                    }
                 }
             }
             if (callable.isOverride && !replaces) {
@@ -720,28 +724,92 @@ void Checker::checkDeclarationRules() {
                        "'" + callable.name + "' replaces an inherited implementation and needs 'override'");
             }
         }
-        // Every requirement without a default is implemented by the type or a parent class.
+        // Every interface method has a witness: an own method, a parent class's, or a default; a
+        // requirement without a default must be implemented.
+        std::vector<Witness> witnesses;
         for (const Inherited& requirement : inherited) {
-            if (requirement.fromClass || requirement.hasBody) {
+            if (requirement.fromClass) {
                 continue;
             }
-            bool implemented = false;
+            std::int32_t implementation = -1;
             for (const std::int32_t method : declaration.methods) {
-                if (program_.callables[static_cast<std::size_t>(method)].name == requirement.name &&
+                if (implementation < 0 && program_.callables[static_cast<std::size_t>(method)].name == requirement.name &&
                     sameSignature(signatureOf(method, selfArguments), requirement.signature)) {
-                    implemented = true;
+                    implementation = method;
                 }
             }
             for (const Inherited& other : inherited) {
-                if ((other.fromClass || other.hasBody) && other.name == requirement.name &&
+                if (implementation < 0 && other.fromClass && other.name == requirement.name &&
                     sameSignature(other.signature, requirement.signature)) {
-                    implemented = true;
+                    implementation = other.callable;
                 }
             }
-            if (!implemented) {
+            for (const Inherited& other : inherited) {
+                if (implementation < 0 && !other.fromClass && other.hasBody && other.name == requirement.name &&
+                    sameSignature(other.signature, requirement.signature)) {
+                    implementation = other.callable;
+                }
+            }
+            if (implementation < 0) {
                 report(declaration.file, declaration.node, CheckCode::MissingImplementation,
                        "'" + declaration.name + "' does not implement '" + requirement.name + "' with the same " +
                            "parameter and result types");
+                continue;
+            }
+            witnesses.push_back({requirement.callable, implementation, std::nullopt});
+        }
+        program_.types[index].witnesses = std::move(witnesses);
+    }
+    checkExtensionWitnesses();
+}
+
+void Checker::checkExtensionWitnesses() {
+    for (ExtensionDeclaration& extension : program_.extensions) {
+        const std::string builtin = builtinName(extension.target);
+        const auto* definition = builtin.empty() ? nullptr : contracts_.type(builtin);
+        std::vector<CoreTypePtr> queue = extension.interfaces;
+        std::set<std::int32_t> visited;
+        for (std::size_t next = 0; next < queue.size(); ++next) {
+            const CoreTypePtr type = queue[next];
+            const std::int32_t target = declarationOf(type);
+            if (target < 0 || !visited.insert(target).second) {
+                continue;
+            }
+            const TypeDeclaration& owner = program_.types[static_cast<std::size_t>(target)];
+            const auto& arguments = type->as<CoreType::Declared>().arguments();
+            for (const std::int32_t method : owner.methods) {
+                const CallableInfo& requirement = program_.callables[static_cast<std::size_t>(method)];
+                const Signature wanted = signatureOf(method, arguments);
+                Witness witness{method, -1, std::nullopt};
+                for (const std::int32_t own : extension.methods) {
+                    const CallableInfo& candidate = program_.callables[static_cast<std::size_t>(own)];
+                    const Signature have = signatureOf(own, extension.target->as<CoreType::Declared>().arguments());
+                    if (witness.implementation < 0 && candidate.name == requirement.name &&
+                        have.parameters.size() == wanted.parameters.size() && *have.result == *wanted.result) {
+                        witness.implementation = own;
+                    }
+                }
+                // A built-in member of the same name and arity serves through its intrinsic.
+                if (witness.implementation < 0 && definition != nullptr) {
+                    for (const auto& member : definition->members()) {
+                        if (!witness.intrinsic && member.symbol().name() == requirement.name &&
+                            member.symbol().parameters().size() == wanted.parameters.size()) {
+                            witness.intrinsic = member.intrinsic();
+                        }
+                    }
+                }
+                if (witness.implementation < 0 && !witness.intrinsic && requirement.hasBody) {
+                    witness.implementation = method;
+                }
+                if (witness.implementation < 0 && !witness.intrinsic) {
+                    report(extension.file, extension.node, CheckCode::MissingImplementation,
+                           "the extension does not implement '" + requirement.name + "' of " + show(type));
+                    continue;
+                }
+                extension.witnesses.push_back(witness);
+            }
+            for (const CoreTypePtr& parent : owner.interfaces) {
+                queue.push_back(substituteArguments(parent, arguments));
             }
         }
     }

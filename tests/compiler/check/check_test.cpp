@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -231,6 +232,8 @@ INSTANTIATE_TEST_SUITE_P(
         InvalidCase{"class A {\n    private var hidden: Integer = 0\n}\nclass B extends A {\n    fun f(): Integer {\n"
                     "        return hidden\n    }\n}\n",
                     "VESK-COMPILE-NOT-VISIBLE", 7, 16},
+        InvalidCase{"interface Q {\n    fun nothing(): Integer\n}\nextension<T> List<T> implements Q {\n}\n",
+                    "VESK-COMPILE-MISSING-IMPLEMENTATION", 5, 14},
         InvalidCase{"@Missing\nstruct S {\n}\n", "VESK-COMPILE-UNKNOWN-TYPE", 2, 2},
         InvalidCase{"import std.annotation.TypeTarget\nannotation A implements TypeTarget {\n}\n",
                     "VESK-COMPILE-INVALID-ANNOTATION", 3, 12}),
@@ -334,6 +337,40 @@ TEST(Intrinsics, CheckedAgainstTheIntrinsicTable) {
 
 namespace vesk::compiler::check {
 namespace {
+
+TEST(CheckedProgramModel, RecordsWitnessesAndOverrides) {
+    ModuleSet set = loadModuleSet(VESK_MODULES_DIR);
+    addModuleText(set, "probe/module.vesk",
+                  "public fun manifest(): Module {\n    return module(name: \"probe\", version: 1)\n}\n");
+    addModuleText(set, "probe/probe.vesk",
+                  "package probe\n"
+                  "interface Shape {\n    fun area(): Integer\n    fun name(): String {\n        return \"shape\"\n    }\n}\n"
+                  "class Base implements Shape {\n    fun area(): Integer {\n        return 1\n    }\n}\n"
+                  "class Derived extends Base {\n    override fun area(): Integer {\n        return 2\n    }\n}\n"
+                  "extension<T> List<T> implements Sized {\n}\n");
+    placeModuleTexts(set);
+    const CheckedProgram program = checkModuleSet(set);
+    ASSERT_TRUE(program.diagnostics.empty()) << describe(program.diagnostics);
+    const auto typeNamed = [&](std::string_view name) -> const TypeDeclaration& {
+        for (const TypeDeclaration& type : program.types) {
+            if (type.name == name && type.packageName == "probe") {
+                return type;
+            }
+        }
+        throw std::runtime_error("no type " + std::string(name));
+    };
+    const TypeDeclaration& base = typeNamed("Base");
+    const TypeDeclaration& shape = typeNamed("Shape");
+    ASSERT_EQ(base.witnesses.size(), 2U);
+    EXPECT_EQ(base.witnesses[0].requirement, shape.methods[0]);
+    EXPECT_EQ(base.witnesses[0].implementation, base.methods[0]);
+    EXPECT_EQ(base.witnesses[1].implementation, shape.methods[1]);  // the default
+    const TypeDeclaration& derived = typeNamed("Derived");
+    EXPECT_EQ(program.callables[static_cast<std::size_t>(derived.methods[0])].overrides, base.methods[0]);
+    const ExtensionDeclaration& sized = program.extensions.back();
+    ASSERT_EQ(sized.witnesses.size(), 1U);
+    EXPECT_EQ(sized.witnesses[0].intrinsic, abi::IntrinsicId::SIZE);
+}
 
 TEST(CheckCommand, ChecksTheModulesAndRefusesPathsOutsideAModuleSet) {
     std::ostringstream out;
