@@ -62,7 +62,8 @@ namespace vesk::compiler::check {
     X(MethodFieldClash, "VESK-COMPILE-METHOD-FIELD-CLASH")                      \
     X(InvalidAnnotation, "VESK-COMPILE-INVALID-ANNOTATION")                     \
     X(UnassignedField, "VESK-COMPILE-UNASSIGNED-FIELD")                         \
-    X(ThisBeforeInitialized, "VESK-COMPILE-THIS-BEFORE-INITIALIZED")
+    X(ThisBeforeInitialized, "VESK-COMPILE-THIS-BEFORE-INITIALIZED")            \
+    X(MissingDependency, "VESK-COMPILE-MISSING-DEPENDENCY")
 
 enum class CheckCode : std::uint8_t {
 #define VESK_CHECK_ENUM(name, code) name,

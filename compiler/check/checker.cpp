@@ -14,6 +14,7 @@ void Checker::run() {
     imports_.resize(set_.files.size());
     fileLocal_.resize(set_.files.size());
     collect();
+    resolveDependencies();
     resolveImports();
     resolveHeaders();
     buildRelations();

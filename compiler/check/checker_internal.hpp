@@ -107,6 +107,10 @@ public:
 
     // ---- declarations (declarations.cpp)
     void collect();
+    void resolveDependencies();
+    // Whether a text of module `from` may use declarations of module `to`.
+    [[nodiscard]] bool reaches(std::size_t from, std::size_t to) const;
+    [[nodiscard]] std::size_t moduleOf(const Symbol& symbol) const;
     void resolveImports();
     void resolveHeaders();
     void buildRelations();
@@ -227,6 +231,7 @@ public:
     std::unordered_map<std::string, core::CoreTypeConstructorPtr> builtinConstructors_{};
     std::vector<TypeScope> declarationScopes_{};  // per type declaration
     std::vector<TypeScope> extensionScopes_{};    // per extension
+    std::vector<std::vector<bool>> reachable_{};  // per module: the modules its texts may use
     // The bounds of the type parameters in scope of the body being checked.
     std::unordered_map<std::int32_t, CoreTypePtr> bounds_{};
 };

@@ -146,6 +146,65 @@ void Checker::collect() {
     }
 }
 
+void Checker::resolveDependencies() {
+    const std::size_t count = set_.modules.size();
+    std::unordered_map<std::string, std::size_t> byName;
+    for (std::size_t module = 1; module < count; ++module) {
+        byName.emplace(set_.modules[module].coordinate.name(), module);
+    }
+    // Direct requirements, checked against the modules of the set.
+    std::vector<std::vector<std::pair<std::size_t, bool>>> direct(count);
+    for (std::size_t module = 1; module < count; ++module) {
+        const LoadedModule& info = set_.modules[module];
+        for (const ModuleRequirement& requirement : info.dependencies) {
+            const auto found = byName.find(requirement.name);
+            if (found == byName.end()) {
+                report(info.manifestFile, requirement.node, CheckCode::ModuleManifest,
+                       "no module '" + requirement.name + "' in the module set");
+                continue;
+            }
+            const std::int32_t version = set_.modules[found->second].coordinate.version();
+            if (requirement.version && *requirement.version != version) {
+                report(info.manifestFile, requirement.node, CheckCode::ModuleManifest,
+                       "module '" + requirement.name + "' has version " + std::to_string(version) + ", not " +
+                           std::to_string(*requirement.version));
+            }
+            direct[module].emplace_back(found->second, requirement.exported);
+        }
+    }
+    // A module uses itself, its requirements, and what those export, transitively.
+    reachable_.assign(count, std::vector<bool>(count, false));
+    for (std::size_t module = 0; module < count; ++module) {
+        reachable_[module][module] = true;
+        std::vector<std::size_t> stack;
+        for (const auto& [target, exported] : direct[module]) {
+            stack.push_back(target);
+        }
+        while (!stack.empty()) {
+            const std::size_t next = stack.back();
+            stack.pop_back();
+            if (reachable_[module][next]) {
+                continue;
+            }
+            reachable_[module][next] = true;
+            for (const auto& [target, exported] : direct[next]) {
+                if (exported) {
+                    stack.push_back(target);
+                }
+            }
+        }
+    }
+}
+
+bool Checker::reaches(std::size_t from, std::size_t to) const { return reachable_[from][to]; }
+
+std::size_t Checker::moduleOf(const Symbol& symbol) const {
+    const std::size_t file = symbol.kind == Symbol::Kind::Type
+                                 ? program_.types[static_cast<std::size_t>(symbol.index)].file
+                                 : program_.callables[static_cast<std::size_t>(symbol.index)].file;
+    return set_.files[file].module;
+}
+
 void Checker::resolveImports() {
     for (std::size_t file = 0; file < set_.files.size(); ++file) {
         const SyntaxTree& syntax = tree(file);
@@ -175,6 +234,13 @@ void Checker::resolveImports() {
             if (visible.empty()) {
                 report(file, segments.back(), symbols == nullptr ? CheckCode::UnknownImport : CheckCode::NotVisible,
                        symbols == nullptr ? "no declaration '" + full + "'" : "'" + full + "' is private");
+                continue;
+            }
+            const std::size_t target = moduleOf(visible.front());
+            if (!reaches(set_.files[file].module, target)) {
+                report(file, segments.back(), CheckCode::MissingDependency,
+                       "'" + full + "' belongs to module '" + set_.modules[target].coordinate.name() +
+                           "', which this module's manifest does not require");
                 continue;
             }
             const std::string as(alias == absentNode ? declared : std::string(nameOf(file, alias)));

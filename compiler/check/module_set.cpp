@@ -51,7 +51,55 @@ std::string fileNameOf(std::string_view relativePath) {
 struct Manifest {
     value::ModuleCoordinate coordinate;
     bool binding = false;
+    std::vector<ModuleRequirement> dependencies;
 };
+
+std::optional<std::int32_t> integerLiteral(const SyntaxTree& tree, NodeId node) {
+    if (tree.node(node).kind != NodeKind::IntegerLiteral) {
+        return std::nullopt;
+    }
+    try {
+        return std::stoi(std::string(tree.tokenText(tree.node(node).token)));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// The `dependency(name: "...", version: N)` and `exportedDependency(...)` calls of a list literal.
+std::vector<ModuleRequirement> requirementsOf(const SyntaxTree& tree, NodeId list) {
+    std::vector<ModuleRequirement> requirements;
+    if (tree.node(list).kind != NodeKind::CollectionLiteral) {
+        return requirements;
+    }
+    for (const NodeId element : tree.children(list)) {
+        if (tree.node(element).kind != NodeKind::Call) {
+            continue;
+        }
+        const NodeId callee = tree.child(element, 0);
+        const std::string_view function = tree.nameText(tree.node(callee).token);
+        if (tree.node(callee).kind != NodeKind::Identifier ||
+            (function != "dependency" && function != "exportedDependency")) {
+            continue;
+        }
+        ModuleRequirement requirement{.exported = function == "exportedDependency", .node = element};
+        for (const NodeId argument : tree.children(element).subspan(1)) {
+            const NodeId value = tree.child(argument, 0);
+            const std::string_view label = tree.nameText(tree.node(argument).token);
+            if (!tree.node(argument).has(Named)) {
+                continue;
+            }
+            if (label == "name" && tree.node(value).kind == NodeKind::StringLiteral) {
+                requirement.name = tree.literalText(tree.node(value).token);
+            } else if (label == "version") {
+                requirement.version = integerLiteral(tree, value);
+            }
+        }
+        if (!requirement.name.empty()) {
+            requirements.push_back(std::move(requirement));
+        }
+    }
+    return requirements;
+}
 
 std::optional<Manifest> manifestCoordinate(const SyntaxTree& tree) {
     for (const NodeId item : tree.children(tree.root())) {
@@ -70,6 +118,7 @@ std::optional<Manifest> manifestCoordinate(const SyntaxTree& tree) {
             std::optional<std::string> name;
             std::optional<std::int32_t> version;
             bool binding = false;
+            std::vector<ModuleRequirement> dependencies;
             const auto arguments = tree.children(call).subspan(1);
             for (const NodeId argument : arguments) {
                 const NodeId value = tree.child(argument, 0);
@@ -77,20 +126,18 @@ std::optional<Manifest> manifestCoordinate(const SyntaxTree& tree) {
                 if (!tree.node(argument).has(Named)) {
                     continue;
                 }
-                if (label == "binding") {
+                if (label == "dependencies") {
+                    dependencies = requirementsOf(tree, value);
+                } else if (label == "binding") {
                     binding = tree.node(value).kind != NodeKind::NullLiteral;
                 } else if (label == "name" && tree.node(value).kind == NodeKind::StringLiteral) {
                     name = tree.literalText(tree.node(value).token);
-                } else if (label == "version" && tree.node(value).kind == NodeKind::IntegerLiteral) {
-                    try {
-                        version = std::stoi(std::string(tree.tokenText(tree.node(value).token)));
-                    } catch (const std::exception&) {
-                        return std::nullopt;
-                    }
+                } else if (label == "version") {
+                    version = integerLiteral(tree, value);
                 }
             }
             if (name && version && *version > 0) {
-                return Manifest{value::ModuleCoordinate(*name, *version), binding};
+                return Manifest{value::ModuleCoordinate(*name, *version), binding, std::move(dependencies)};
             }
         }
     }
@@ -129,7 +176,9 @@ void place(ModuleSet& set, LoadedFile& file) {
                    "module '" + coordinate->coordinate.name() + "' must live in the folder '" + folder + "'");
         }
         set.modules.push_back({folder, coordinate ? coordinate->coordinate : value::ModuleCoordinate(expected, 1),
-                               coordinate && coordinate->binding});
+                               coordinate && coordinate->binding,
+                               coordinate ? coordinate->dependencies : std::vector<ModuleRequirement>(),
+                               static_cast<std::size_t>(&file - set.files.data())});
         file.module = set.modules.size() - 1;
         return;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,10 +17,20 @@
 // other text belongs to the module of the nearest enclosing manifest.
 namespace vesk::compiler::check {
 
+// One `dependency(...)` or `exportedDependency(...)` of a manifest.
+struct ModuleRequirement {
+    std::string name;
+    std::optional<std::int32_t> version;
+    bool exported = false;
+    NodeId node = absentNode;  // the call in the manifest
+};
+
 struct LoadedModule {
     std::string folder;                  // relative to the root, "/" separated; "" for the manifest API
     value::ModuleCoordinate coordinate;  // from the manifest's `module(name:, version:)`
     bool binding = false;                // the manifest passes `binding:` (a host binding module)
+    std::vector<ModuleRequirement> dependencies;
+    std::size_t manifestFile = 0;        // index into ModuleSet::files
 };
 
 struct LoadedFile {

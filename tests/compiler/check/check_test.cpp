@@ -282,7 +282,8 @@ std::vector<std::string> codesFor(const std::vector<std::pair<std::string, std::
 }
 
 const std::pair<std::string, std::string> probeManifest{
-    "probe/module.vesk", "public fun manifest(): Module {\n    return module(name: \"probe\", version: 1)\n}\n"};
+    "probe/module.vesk",
+    "public fun manifest(): Module {\n    return module(name: \"probe\", version: 1, dependencies: [])\n}\n"};
 
 TEST(ModuleLoading, PackageMustMatchFolder) {
     EXPECT_EQ(codesFor({probeManifest, {"probe/inner/a.vesk", "package probe.other\n"}}, "probe/inner/a.vesk"),
@@ -300,6 +301,25 @@ TEST(ModuleLoading, ManifestNamesItsFolderWithAVersion) {
                          "public fun manifest(): Module {\n    return module(dependencies: [], name: \"probe\")\n}\n"}},
                        "probe/module.vesk"),
               std::vector<std::string>{"VESK-COMPILE-MODULE-MANIFEST@1:1"});
+}
+
+TEST(ModuleLoading, ImportsNeedARequiredModuleOfTheRightVersion) {
+    EXPECT_EQ(codesFor({probeManifest, {"probe/a.vesk", "package probe\nimport std.http.Uri\n"}}, "probe/a.vesk"),
+              std::vector<std::string>{"VESK-COMPILE-MISSING-DEPENDENCY@2:17"});
+    EXPECT_EQ(codesFor({{"probe/module.vesk",
+                         "public fun manifest(): Module {\n    return module(name: \"probe\", version: 1, dependencies: [\n"
+                         "        dependency(repository: \"vesk\", name: \"nothing\"),\n"
+                         "        dependency(repository: \"vesk\", name: \"std\", version: 2),\n    ])\n}\n"}},
+                       "probe/module.vesk"),
+              (std::vector<std::string>{"VESK-COMPILE-MODULE-MANIFEST@3:19", "VESK-COMPILE-MODULE-MANIFEST@4:19"}));
+    // What a required module exports with exportedDependency is visible too.
+    const std::vector<std::pair<std::string, std::string>> chain{
+        {"probe/module.vesk", "public fun manifest(): Module {\n    return module(name: \"probe\", version: 1, dependencies: [\n"
+                              "        dependency(repository: \"vesk\", name: \"middle\"),\n    ])\n}\n"},
+        {"middle/module.vesk", "public fun manifest(): Module {\n    return module(name: \"middle\", version: 1, dependencies: [\n"
+                               "        exportedDependency(repository: \"vesk\", name: \"std\"),\n    ])\n}\n"},
+        {"probe/a.vesk", "package probe\nimport std.http.Uri\n"}};
+    EXPECT_TRUE(codesFor(chain, "probe/a.vesk").empty());
 }
 
 TEST(Visibility, PrivateDeclarationsStayInTheirFileAndType) {
