@@ -341,7 +341,7 @@ ExpressionPtr TreeBuilder::expression(const CoreExpression& node) const {
             std::vector<PatternPtr> patterns;
             std::vector<StatementPtr> bodies;
             for (const auto& item : choice.cases()) {
-                patterns.push_back(pattern(*item.pattern()));
+                patterns.push_back(pattern(*item.pattern(), choice.nodeIndex()));
                 bodies.push_back(block(*item.body()));
             }
             return std::make_unique<const ExpressionNodes::Switch>(at(choice.nodeIndex()), expression(*choice.value()),
@@ -458,7 +458,7 @@ StatementPtr TreeBuilder::statement(const CoreStatement& node) const {
     internalFailure("unknown statement kind");
 }
 
-PatternPtr TreeBuilder::pattern(const core::CorePattern& node) const {
+PatternPtr TreeBuilder::pattern(const core::CorePattern& node, std::int32_t nodeIndex) const {
     using Kind = core::CorePattern::Kind;
     switch (node.kind()) {
         case Kind::Wildcard:
@@ -466,8 +466,11 @@ PatternPtr TreeBuilder::pattern(const core::CorePattern& node) const {
         case Kind::Literal:
             return std::make_unique<const PatternNodes::Literal>(
                 literalValue(node.as<core::CorePattern::Literal>().value()));
-        case Kind::Binding:
-            unsupported("Binding pattern");
+        case Kind::Binding: {
+            const auto& binding = node.as<core::CorePattern::Binding>();
+            return std::make_unique<const PatternNodes::Binding>(
+                local(binding.localIndex()), typeDescriptor(binding.runtimeType(), nodeIndex), services_.typeRelations());
+        }
         case Kind::Variant:
             unsupported("Variant pattern");
     }

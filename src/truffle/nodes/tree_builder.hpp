@@ -31,6 +31,8 @@ public:
     // The definition of the aggregate a catch clause names.
     [[nodiscard]] virtual core::DefinitionId caughtType(const core::CoreType& type) const = 0;
     [[nodiscard]] virtual const IntrinsicRegistry& intrinsics() const = 0;
+    // The program's type relations, for binding patterns.
+    [[nodiscard]] virtual const core::CoreTypeRelations& typeRelations() const = 0;
 };
 
 // Builds the node tree of one callable from its core IR: local i lives in
@@ -38,7 +40,7 @@ public:
 // receiver, the captures, the parameters and the reified type arguments in
 // that order. IR forms whose machinery the interpreter does not have yet
 // (objects, fields, dispatch, references, the iteration protocol of guest
-// objects, binding and variant patterns) are refused with "runtime node kind is not supported yet: " and
+// objects, variant patterns) are refused with "runtime node kind is not supported yet: " and
 // the kind's name. Loops over built-in containers bind their iterator
 // intrinsic and ITERATOR_HAS_NEXT and ITERATOR_NEXT from the registry.
 class TreeBuilder {
@@ -59,7 +61,8 @@ private:
     [[nodiscard]] ExpressionPtr expression(const core::CoreExpression& node) const;
     [[nodiscard]] StatementPtr statement(const core::CoreStatement& node) const;
     [[nodiscard]] StatementPtr block(const core::CoreBlock& node) const;
-    [[nodiscard]] PatternPtr pattern(const core::CorePattern& node) const;
+    // `nodeIndex` is the switch's: a pattern is no node of its own.
+    [[nodiscard]] PatternPtr pattern(const core::CorePattern& node, std::int32_t nodeIndex) const;
     [[nodiscard]] CollectionElementPtr element(const core::CoreCollectionElement& node) const;
     [[nodiscard]] ExpressionPtr typeDescriptor(const core::CoreRuntimeType& type, std::int32_t nodeIndex) const;
     [[nodiscard]] std::vector<ExpressionPtr> typeDescriptors(const std::vector<core::CoreRuntimeType>& types,

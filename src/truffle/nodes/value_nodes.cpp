@@ -27,6 +27,23 @@ std::vector<Value> evaluateAll(const std::vector<ExpressionPtr>& nodes, Frame& f
 
 }  // namespace
 
+PatternNodes::Binding::Binding(FrameBinding binding, ExpressionPtr runtimeType, const core::CoreTypeRelations& relations)
+    : binding_(binding), runtimeType_(adopt(base::requirePresent(std::move(runtimeType), "runtimeType"))), relations_(relations) {}
+
+bool PatternNodes::Binding::matches(const Value& value, Frame& frame) const {
+    const core::CoreType& expected = TypeValues::require(runtimeType_->execute(frame));
+    bool matched = false;
+    if (value.isNull()) {
+        matched = expected.isNullable();
+    } else if (!value.isEmpty()) {
+        matched = relations_.isAssignable(expected.shared_from_this(), RuntimeValues::runtimeType(value).shared());
+    }
+    if (matched) {
+        binding_.write(frame, copyValue(value));
+    }
+    return matched;
+}
+
 bool PatternNodes::Literal::matches(const Value& value, Frame&) const { return RuntimeValues::equal(expected_, value); }
 
 CollectionElementNodes::Value::Value(ExpressionPtr expression)

@@ -5,6 +5,7 @@
 
 #include "abi/intrinsic_id.hpp"
 #include "core/core_type.hpp"
+#include "core/relations/type_relations.hpp"
 #include "truffle/nodes/call_target.hpp"
 #include "truffle/nodes/frame.hpp"
 #include "truffle/nodes/node.hpp"
@@ -31,6 +32,19 @@ public:
 using CollectionElementPtr = NodePtr<CollectionElementNode>;
 
 namespace PatternNodes {
+
+// Matches a value whose run-time type is assignable to the expected type (the
+// guest null when that type is nullable) and binds a copy of it.
+class Binding final : public PatternNode {
+public:
+    Binding(FrameBinding binding, ExpressionPtr runtimeType, const core::CoreTypeRelations& relations);
+    [[nodiscard]] bool matches(const RuntimeValues::Value& value, Frame& frame) const override;
+
+private:
+    const FrameBinding binding_;
+    const ExpressionPtr runtimeType_;
+    const core::CoreTypeRelations& relations_;
+};
 
 class Wildcard final : public PatternNode {
 public:

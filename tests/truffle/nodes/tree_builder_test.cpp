@@ -26,10 +26,12 @@ public:
     }
     [[nodiscard]] core::DefinitionId caughtType(const core::CoreType&) const override { return definitionId(9); }
     [[nodiscard]] const IntrinsicRegistry& intrinsics() const override { return registry; }
+    [[nodiscard]] const core::CoreTypeRelations& typeRelations() const override { return relations; }
 
     CallTargetHandlePtr handle = std::make_shared<CallTargetHandle>("f");
     core::DefinitionOccurrenceId occurrence{definitionId(1), 0};
     IntrinsicRegistry registry;
+    core::CoreTypeRelations relations{{}};
 };
 
 core::CoreExpressionPtr binary(std::int32_t index, core::CoreExpressionPtr left, core::CoreBinaryOperator op,

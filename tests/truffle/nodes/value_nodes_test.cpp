@@ -3,6 +3,7 @@
 #include "base/failure.hpp"
 #include "core/fixtures.hpp"
 #include "test_support.hpp"
+#include "truffle/value_builders.hpp"
 #include "truffle/nodes/type_values.hpp"
 #include "truffle/values/containers.hpp"
 
@@ -74,6 +75,44 @@ TEST(ValueNodes, CollectionLiteralsMaterializeListsAndArraysOnly) {
     } catch (const base::StateError& failure) {
         EXPECT_STREQ(failure.what(), "unsupported collection literal materializer");
     }
+}
+
+// switch (v) { case x: T => yield x; case _ => yield -1 }, with T Integer or Integer?.
+class BindingPatternFixture : public ::testing::Test {
+protected:
+    Value run(core::CoreNullability nullability, Value value) {
+        TreeKit kit;
+        const FrameBinding v = objectSlot(0);
+        const FrameBinding x = objectSlot(1);
+        std::vector<PatternPtr> patterns;
+        patterns.push_back(std::make_unique<const PatternNodes::Binding>(
+            x,
+            std::make_unique<const ExpressionNodes::TypeDescriptor>(
+                kit.at(), core::testing::builtinType("std.core.Integer", nullability), std::vector<std::int32_t>{},
+                std::vector<FrameBinding>{}),
+            relations));
+        patterns.push_back(std::make_unique<const PatternNodes::Wildcard>());
+        std::vector<StatementPtr> bodies;
+        bodies.push_back(kit.block(kit.yields(kit.read(x))));
+        bodies.push_back(kit.block(kit.yields(kit.integer(-1))));
+        auto choice = std::make_unique<const ExpressionNodes::Switch>(kit.at(), kit.read(v), std::move(patterns),
+                                                                      std::move(bodies));
+        const auto root = kit.function("f", {v}, kit.block(kit.returns(std::move(choice))), 2);
+        return callWith(*root, *state, {std::move(value)});
+    }
+
+    RunState state;
+    const core::CoreTypeRelations relations{{}};
+};
+
+TEST_F(BindingPatternFixture, MatchesByRunTimeTypeAndBindsTheValue) {
+    EXPECT_EQ(run(core::CoreNullability::NON_NULL, integer(5)).asInteger(), 5);
+    EXPECT_EQ(run(core::CoreNullability::NON_NULL, text("five")).asInteger(), -1);
+}
+
+TEST_F(BindingPatternFixture, NullMatchesOnlyANullableType) {
+    EXPECT_EQ(run(core::CoreNullability::NON_NULL, Value::null()).asInteger(), -1);
+    EXPECT_TRUE(run(core::CoreNullability::NULLABLE, Value::null()).isNull());
 }
 
 }  // namespace
