@@ -243,6 +243,17 @@ void Checker::resolveImports() {
                            "', which this module's manifest does not require");
                 continue;
             }
+            const auto& exports = set_.modules[target].exports;
+            const bool exported = target == set_.files[file].module ||
+                                  std::any_of(exports.begin(), exports.end(), [&](const std::string& root) {
+                                      return packageName == root || packageName.starts_with(root + ".");
+                                  });
+            if (!exported) {
+                report(file, segments.back(), CheckCode::NotVisible,
+                       "package '" + packageName + "' is not exported by module '" +
+                           set_.modules[target].coordinate.name() + "'");
+                continue;
+            }
             const std::string as(alias == absentNode ? declared : std::string(nameOf(file, alias)));
             const auto [entry, inserted] = imports_[file].try_emplace(as, std::move(visible));
             if (!inserted) {

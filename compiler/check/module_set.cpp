@@ -52,6 +52,7 @@ struct Manifest {
     value::ModuleCoordinate coordinate;
     bool binding = false;
     std::vector<ModuleRequirement> dependencies;
+    std::vector<std::string> exports;
 };
 
 std::optional<std::int32_t> integerLiteral(const SyntaxTree& tree, NodeId node) {
@@ -119,6 +120,7 @@ std::optional<Manifest> manifestCoordinate(const SyntaxTree& tree) {
             std::optional<std::int32_t> version;
             bool binding = false;
             std::vector<ModuleRequirement> dependencies;
+            std::vector<std::string> exports;
             const auto arguments = tree.children(call).subspan(1);
             for (const NodeId argument : arguments) {
                 const NodeId value = tree.child(argument, 0);
@@ -128,6 +130,12 @@ std::optional<Manifest> manifestCoordinate(const SyntaxTree& tree) {
                 }
                 if (label == "dependencies") {
                     dependencies = requirementsOf(tree, value);
+                } else if (label == "exports" && tree.node(value).kind == NodeKind::CollectionLiteral) {
+                    for (const NodeId element : tree.children(value)) {
+                        if (tree.node(element).kind == NodeKind::StringLiteral) {
+                            exports.push_back(tree.literalText(tree.node(element).token));
+                        }
+                    }
                 } else if (label == "binding") {
                     binding = tree.node(value).kind != NodeKind::NullLiteral;
                 } else if (label == "name" && tree.node(value).kind == NodeKind::StringLiteral) {
@@ -137,7 +145,8 @@ std::optional<Manifest> manifestCoordinate(const SyntaxTree& tree) {
                 }
             }
             if (name && version && *version > 0) {
-                return Manifest{value::ModuleCoordinate(*name, *version), binding, std::move(dependencies)};
+                return Manifest{value::ModuleCoordinate(*name, *version), binding, std::move(dependencies),
+                                std::move(exports)};
             }
         }
     }
@@ -178,6 +187,7 @@ void place(ModuleSet& set, LoadedFile& file) {
         set.modules.push_back({folder, coordinate ? coordinate->coordinate : value::ModuleCoordinate(expected, 1),
                                coordinate && coordinate->binding,
                                coordinate ? coordinate->dependencies : std::vector<ModuleRequirement>(),
+                               coordinate ? coordinate->exports : std::vector<std::string>(),
                                static_cast<std::size_t>(&file - set.files.data())});
         file.module = set.modules.size() - 1;
         return;

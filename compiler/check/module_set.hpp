@@ -30,6 +30,7 @@ struct LoadedModule {
     value::ModuleCoordinate coordinate;  // from the manifest's `module(name:, version:)`
     bool binding = false;                // the manifest passes `binding:` (a host binding module)
     std::vector<ModuleRequirement> dependencies;
+    std::vector<std::string> exports;    // exported packages (each with the packages below it)
     std::size_t manifestFile = 0;        // index into ModuleSet::files
 };
 

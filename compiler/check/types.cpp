@@ -154,6 +154,11 @@ CoreTypePtr Checker::resolveType(std::size_t file, NodeId node, const TypeScope&
             if (symbol.kind != Symbol::Kind::Type || !visibleIn(symbol, file)) {
                 continue;
             }
+            if (dot != std::string::npos && !reaches(set_.files[file].module, moduleOf(symbol))) {
+                report(file, nameNode, CheckCode::MissingDependency,
+                       "'" + name + "' belongs to a module this module's manifest does not require");
+                return dynamicType();
+            }
             const TypeDeclaration& declaration = program_.types[static_cast<std::size_t>(symbol.index)];
             const std::size_t expected = declaration.typeParameters.size();
             // Trailing parameters with defaults may be left out.

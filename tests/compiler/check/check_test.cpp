@@ -312,6 +312,8 @@ TEST(ModuleLoading, ImportsNeedARequiredModuleOfTheRightVersion) {
                          "        dependency(repository: \"vesk\", name: \"std\", version: 2),\n    ])\n}\n"}},
                        "probe/module.vesk"),
               (std::vector<std::string>{"VESK-COMPILE-MODULE-MANIFEST@3:19", "VESK-COMPILE-MODULE-MANIFEST@4:19"}));
+    EXPECT_EQ(codesFor({probeManifest, {"probe/a.vesk", "package probe\nfun f(u: std.http.Uri) {\n}\n"}}, "probe/a.vesk"),
+              std::vector<std::string>{"VESK-COMPILE-MISSING-DEPENDENCY@2:10"});
     // What a required module exports with exportedDependency is visible too.
     const std::vector<std::pair<std::string, std::string>> chain{
         {"probe/module.vesk", "public fun manifest(): Module {\n    return module(name: \"probe\", version: 1, dependencies: [\n"
