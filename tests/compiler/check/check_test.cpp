@@ -322,6 +322,11 @@ TEST(ModuleLoading, ImportsNeedARequiredModuleOfTheRightVersion) {
                                "        exportedDependency(repository: \"vesk\", name: \"std\"),\n    ])\n}\n"},
         {"probe/a.vesk", "package probe\nimport std.http.Uri\n"}};
     EXPECT_TRUE(codesFor(chain, "probe/a.vesk").empty());
+    // Only exported packages of another module may be imported.
+    auto unexported = chain;
+    unexported.push_back({"middle/inner/b.vesk", "package middle.inner\npublic struct Thing {\n}\n"});
+    unexported.push_back({"probe/c.vesk", "package probe\nimport middle.inner.Thing\n"});
+    EXPECT_EQ(codesFor(unexported, "probe/c.vesk"), std::vector<std::string>{"VESK-COMPILE-NOT-VISIBLE@2:21"});
 }
 
 TEST(Visibility, PrivateDeclarationsStayInTheirFileAndType) {
