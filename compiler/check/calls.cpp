@@ -8,12 +8,6 @@
 namespace vesk::compiler::check::detail {
 namespace {
 
-CoreTypePtr dynamicType() { return CoreType::Special::make(CoreType::SpecialKind::DYNAMIC); }
-
-CoreTypePtr inferenceParameter(std::size_t index) {
-    return CoreType::Parameter::make(inferenceBase + static_cast<std::int32_t>(index), core::CoreNullability::NON_NULL);
-}
-
 // Intrinsic call names that are not the lower camel case of their id.
 struct SpecialName {
     std::string_view name;
@@ -83,250 +77,6 @@ bool calledByItsName(abi::IntrinsicId id) {
 bool deferred(NodeKind kind) { return kind == NodeKind::Lambda || kind == NodeKind::CollectionLiteral; }
 
 }  // namespace
-
-Checker::FoundMember Checker::findMember(const CoreTypePtr& receiverType, std::string_view name) {
-    FoundMember found;
-    const CoreTypePtr receiver = nonNull(receiverType);
-    if (!receiver || isDynamic(receiver)) {
-        return found;
-    }
-    // A type parameter has the members of its bound.
-    if (receiver->is<CoreType::Parameter>()) {
-        const auto bound = bounds_.find(receiver->as<CoreType::Parameter>().index());
-        return bound == bounds_.end() ? findMember(builtinType("Any", {}), name) : findMember(bound->second, name);
-    }
-    // User types: the type, then its parent and interfaces, breadth first.
-    if (declarationOf(receiver) >= 0) {
-        std::vector<CoreTypePtr> queue{receiver};
-        std::set<std::int32_t> visited;
-        for (std::size_t next = 0; next < queue.size(); ++next) {
-            const CoreTypePtr type = queue[next];
-            const std::int32_t index = declarationOf(type);
-            if (index < 0 || !visited.insert(index).second) {
-                continue;
-            }
-            const TypeDeclaration& declaration = program_.types[static_cast<std::size_t>(index)];
-            const auto& arguments = type->as<CoreType::Declared>().arguments();
-            for (std::size_t i = 0; i < declaration.fields.size(); ++i) {
-                if (declaration.fields[i].name == name) {
-                    return {FoundMember::Kind::Field, index, static_cast<std::int32_t>(i), {}, arguments, {}, -1};
-                }
-            }
-            for (std::size_t i = 0; i < declaration.properties.size(); ++i) {
-                if (declaration.properties[i].name == name) {
-                    return {FoundMember::Kind::Property, index, static_cast<std::int32_t>(i), {}, arguments, {}, -1};
-                }
-            }
-            std::vector<std::int32_t> methods;
-            for (const std::int32_t method : declaration.methods) {
-                if (program_.callables[static_cast<std::size_t>(method)].name == name) {
-                    methods.push_back(method);
-                }
-            }
-            if (!methods.empty()) {
-                return {FoundMember::Kind::Method, index, -1, std::move(methods), arguments, {}, -1};
-            }
-            if (declaration.parent) {
-                queue.push_back(substituteArguments(declaration.parent, arguments));
-            }
-            for (const CoreTypePtr& parent : declaration.interfaces) {
-                queue.push_back(substituteArguments(parent, arguments));
-            }
-        }
-    }
-    const std::string builtin = builtinName(receiver);
-    if (!builtin.empty()) {
-        const auto* definition = contracts_.type(builtin);
-        const auto& members = definition->members();
-        for (std::size_t i = 0; i < members.size(); ++i) {
-            if (members[i].symbol().name() == name) {
-                found.kind = members[i].symbol().kind() == abi::BuiltinContracts::SymbolKind::FIELD
-                                 ? FoundMember::Kind::BuiltinField
-                                 : FoundMember::Kind::BuiltinMethod;
-                found.index = static_cast<std::int32_t>(i);
-                found.builtinType = builtin;
-                found.ownerArguments = receiver->as<CoreType::Declared>().arguments();
-                return found;
-            }
-        }
-    }
-    // Extensions whose target the receiver matches.
-    for (std::size_t index = 0; index < program_.extensions.size(); ++index) {
-        const ExtensionDeclaration& extension = program_.extensions[index];
-        core::CoreTypeRelations::Bindings bindings;
-        if (!extension.target || isDynamic(extension.target) ||
-            !core::CoreTypeRelations::matchTemplate(extension.target, receiver, bindings)) {
-            continue;
-        }
-        std::vector<CoreTypePtr> arguments;
-        for (std::size_t i = 0; i < extension.typeParameters.size(); ++i) {
-            const auto bound = bindings.find(static_cast<std::int32_t>(i));
-            arguments.push_back(bound == bindings.end() ? dynamicType() : bound->second);
-        }
-        for (std::size_t i = 0; i < extension.properties.size(); ++i) {
-            if (extension.properties[i].name == name) {
-                return {FoundMember::Kind::Property, -1, static_cast<std::int32_t>(i), {}, arguments, {},
-                        static_cast<std::int32_t>(index)};
-            }
-        }
-        std::vector<std::int32_t> methods;
-        for (const std::int32_t method : extension.methods) {
-            if (program_.callables[static_cast<std::size_t>(method)].name == name) {
-                methods.push_back(method);
-            }
-        }
-        if (!methods.empty()) {
-            return {FoundMember::Kind::Method, -1, -1, std::move(methods), arguments, {}, static_cast<std::int32_t>(index)};
-        }
-    }
-    return found;
-}
-
-Signature Checker::signatureOf(std::int32_t index, const std::vector<CoreTypePtr>& ownerArguments) {
-    const CallableInfo& callable = program_.callables[static_cast<std::size_t>(index)];
-    const std::int32_t ownerCount = callable.ownerTypeParameterCount;
-    const auto instantiate = [&](const CoreTypePtr& type) -> CoreTypePtr {
-        if (!type) {
-            return type;
-        }
-        return type->substitute([&](std::int32_t parameter) -> CoreTypePtr {
-            if (parameter < ownerCount) {
-                return static_cast<std::size_t>(parameter) < ownerArguments.size()
-                           ? ownerArguments[static_cast<std::size_t>(parameter)]
-                           : dynamicType();
-            }
-            return inferenceParameter(static_cast<std::size_t>(parameter - ownerCount));
-        });
-    };
-    Signature signature;
-    for (const ParameterInfo& parameter : callable.parameters) {
-        signature.parameters.push_back({parameter.name, instantiate(parameter.type), parameter.hasDefault, parameter.node});
-    }
-    signature.result = instantiate(callable.result);
-    for (const TypeParameterInfo& parameter : callable.typeParameters) {
-        signature.typeParameters.push_back(
-            {parameter.name, instantiate(parameter.bound), instantiate(parameter.defaultType), parameter.node});
-    }
-    const bool method = callable.role == CallableRole::Method;
-    const bool inInterface =
-        method && program_.types[static_cast<std::size_t>(callable.owner)].kind == DeclarationKind::Interface;
-    const bool inClass = method && program_.types[static_cast<std::size_t>(callable.owner)].kind == DeclarationKind::Class;
-    signature.target = {.kind = method ? TargetKind::Method
-                                       : (callable.role == CallableRole::Constructor ? TargetKind::Constructor
-                                                                                     : TargetKind::Function),
-                        .declaration = callable.owner,
-                        .callable = index,
-                        .virtualCall = inClass,
-                        .interfaceCall = inInterface};
-    return signature;
-}
-
-Signature Checker::builtinSignature(const abi::BuiltinContracts::TypeDefinition& type,
-                                    const abi::BuiltinContracts::Symbol& symbol,
-                                    const std::vector<CoreTypePtr>& ownerArguments) {
-    std::map<std::string, CoreTypePtr> names;
-    const auto& parameters = type.symbol().typeParameters();
-    for (std::size_t i = 0; i < parameters.size(); ++i) {
-        names[parameters[i].type().identity()] =
-            i < ownerArguments.size() ? ownerArguments[i] : inferenceParameter(i);
-    }
-    Signature signature;
-    for (std::size_t i = 0; i < symbol.typeParameters().size(); ++i) {
-        const auto& parameter = symbol.typeParameters()[i];
-        if (names.contains(parameter.type().identity())) {
-            continue;  // a type method's parameter is the type's own
-        }
-        names[parameter.type().identity()] = inferenceParameter(signature.typeParameters.size());
-        signature.typeParameters.push_back({parameter.name(), nullptr, nullptr, absentNode});
-    }
-    for (std::size_t i = 0; i < signature.typeParameters.size(); ++i) {
-        const auto& parameter = symbol.typeParameters()[i];
-        if (parameter.upperBound()) {
-            signature.typeParameters[i].bound = fromAbi(*parameter.upperBound(), names);
-        }
-    }
-    for (const auto& parameter : symbol.parameters()) {
-        signature.parameters.push_back({parameter.name(), fromAbi(parameter.type(), names), parameter.hasDefault(), absentNode});
-    }
-    signature.result = fromAbi(symbol.type(), names);
-    return signature;
-}
-
-std::vector<Signature> Checker::functionsNamed(Body& body, std::string_view name) {
-    std::vector<Signature> candidates;
-    if (const auto* symbols = lookupTopLevel(body.file, name)) {
-        for (const Symbol& symbol : *symbols) {
-            if (symbol.kind == Symbol::Kind::Function && visibleIn(symbol, body.file)) {
-                candidates.push_back(signatureOf(symbol.index, {}));
-            }
-        }
-    }
-    return candidates;
-}
-
-std::vector<Signature> Checker::constructorsOf(const CoreTypePtr& type, Body& body, NodeId at) {
-    std::vector<Signature> candidates;
-    const std::int32_t index = declarationOf(type);
-    const auto& arguments = type->as<CoreType::Declared>().arguments();
-    const bool inferred = std::any_of(arguments.begin(), arguments.end(), mentionsInference);
-    if (index >= 0) {
-        const TypeDeclaration& declaration = program_.types[static_cast<std::size_t>(index)];
-        if (declaration.kind == DeclarationKind::Interface || declaration.kind == DeclarationKind::Enum) {
-            report(body.file, at, CheckCode::NotCallable,
-                   "'" + declaration.name + "' cannot be made by a call" +
-                       (declaration.kind == DeclarationKind::Enum ? ": name a variant" : ""));
-            return candidates;
-        }
-        std::vector<TypeParameterInfo> typeParameters;
-        if (inferred) {
-            for (const TypeParameterInfo& parameter : declaration.typeParameters) {
-                typeParameters.push_back({parameter.name, substituteArguments(parameter.bound, arguments),
-                                          substituteArguments(parameter.defaultType, arguments), parameter.node});
-            }
-        }
-        if (declaration.constructors.empty()) {
-            Signature implicit;
-            for (const FieldInfo& field : declaration.fields) {
-                implicit.parameters.push_back({field.name, substituteArguments(field.type, arguments), field.hasInitializer,
-                                               field.node});
-            }
-            implicit.result = type;
-            implicit.typeParameters = typeParameters;
-            implicit.target = {.kind = TargetKind::Constructor, .declaration = index};
-            candidates.push_back(std::move(implicit));
-        }
-        for (const std::int32_t constructor : declaration.constructors) {
-            const CallableInfo& callable = program_.callables[static_cast<std::size_t>(constructor)];
-            if (callable.isPrivate && body.owner != index) {
-                continue;
-            }
-            Signature signature = signatureOf(constructor, arguments);
-            signature.result = type;
-            signature.typeParameters = typeParameters;
-            candidates.push_back(std::move(signature));
-        }
-        return candidates;
-    }
-    const std::string name = builtinName(type);
-    const auto* definition = name.empty() ? nullptr : contracts_.type(name);
-    if (definition == nullptr || !definition->constructor()) {
-        report(body.file, at, CheckCode::NotCallable, show(type) + " has no constructor");
-        return candidates;
-    }
-    const abi::BuiltinContracts::Symbol symbol(name, abi::BuiltinContracts::SymbolKind::TYPE, definition->symbol().type(),
-                                               {}, definition->constructor()->parameters(), "");
-    Signature signature = builtinSignature(*definition, symbol, arguments);
-    signature.result = type;
-    if (inferred) {
-        for (const auto& parameter : definition->symbol().typeParameters()) {
-            signature.typeParameters.push_back({parameter.name(), nullptr, nullptr, absentNode});
-        }
-    }
-    signature.target = {.kind = TargetKind::BuiltinConstructor, .builtinType = name,
-                        .intrinsic = definition->constructor()->intrinsic()};
-    candidates.push_back(std::move(signature));
-    return candidates;
-}
 
 CoreTypePtr Checker::applyCall(Body& body, NodeId callNode, NodeId nameNode, std::vector<Signature> candidates,
                                const std::vector<CoreTypePtr>& explicitArguments, const CoreTypePtr& expected,
@@ -701,251 +451,253 @@ CoreTypePtr Checker::intrinsicCall(Body& body, NodeId callNode, NodeId callee) {
     return dynamicType();
 }
 
+void Checker::checkArgumentsLoosely(Body& body, NodeId callNode) {
+    const SyntaxTree& syntax = tree(body.file);
+    for (const NodeId argument : syntax.children(callNode).subspan(1)) {
+        expression(body, syntax.child(argument, 0), nullptr);
+    }
+}
+
+std::vector<Signature> Checker::builtinMethods(const FoundMember& found, std::string_view name, bool implicitThis) {
+    std::vector<Signature> candidates;
+    const auto* definition = contracts_.type(found.builtinType);
+    for (std::size_t i = 0; i < definition->members().size(); ++i) {
+        const auto& member = definition->members()[i];
+        if (member.symbol().name() == name && member.symbol().kind() == abi::BuiltinContracts::SymbolKind::METHOD) {
+            candidates.push_back(builtinSignature(*definition, member.symbol(), found.ownerArguments));
+            candidates.back().target = {.kind = TargetKind::BuiltinMember, .index = static_cast<std::int32_t>(i),
+                                        .builtinType = found.builtinType, .intrinsic = member.intrinsic(),
+                                        .implicitThis = implicitThis};
+        }
+    }
+    return candidates;
+}
+
+// `name(...)`: a local function value, a method of `this`, a function, a constructor, a built-in function.
+CoreTypePtr Checker::nameCall(Body& body, NodeId node, NodeId callee, const CoreTypePtr& expected) {
+    const std::string name(nameOf(body.file, callee));
+    if (name.starts_with("__")) {
+        return intrinsicCall(body, node, callee);
+    }
+    const std::vector<CoreTypePtr> typeArguments = explicitTypeArguments(body, callee, 0);
+    if (const LocalEntry* local = findLocal(body, name)) {
+        resolve(body, callee, {.kind = TargetKind::Local, .index = local->index});
+        const CoreTypePtr type = program_.callables[static_cast<std::size_t>(body.callable)]
+                                     .locals[static_cast<std::size_t>(local->index)].type;
+        record(body, callee, type);
+        return invokeValue(body, node, type, expected);
+    }
+    if (body.thisType) {
+        const FoundMember found = findMember(body.thisType, name);
+        if (found.kind == FoundMember::Kind::Method) {
+            noteThis(body);
+            std::vector<Signature> candidates;
+            for (const std::int32_t method : found.callables) {
+                const CallableInfo& callable = program_.callables[static_cast<std::size_t>(method)];
+                if (callable.isPrivate && callable.owner >= 0 && body.owner != callable.owner) {
+                    continue;
+                }
+                candidates.push_back(signatureOf(method, found.ownerArguments));
+                candidates.back().target.implicitThis = true;
+                if (found.extension >= 0) {
+                    candidates.back().target.kind = TargetKind::Function;
+                }
+            }
+            if (candidates.empty()) {
+                report(body.file, callee, CheckCode::NotVisible, "'" + name + "' is private to its type");
+                return dynamicType();
+            }
+            return applyCall(body, node, callee, std::move(candidates), typeArguments, expected, "'" + name + "'");
+        }
+        if (found.kind == FoundMember::Kind::BuiltinMethod) {
+            noteThis(body);
+            return applyCall(body, node, callee, builtinMethods(found, name, true), typeArguments, expected,
+                             "'" + name + "'");
+        }
+        if (found.kind != FoundMember::Kind::None) {
+            return invokeValue(body, node, record(body, callee, identifier(body, callee)), expected);
+        }
+    }
+    std::vector<Signature> functions = functionsNamed(body, name);
+    if (!functions.empty()) {
+        return applyCall(body, node, callee, std::move(functions), typeArguments, expected, "'" + name + "'");
+    }
+    if (const CoreTypePtr type = typeReceiver(body, callee)) {
+        if (isDynamic(type)) {
+            return type;
+        }
+        std::vector<Signature> constructors = constructorsOf(type, body, callee);
+        if (constructors.empty()) {
+            checkArgumentsLoosely(body, node);
+            return dynamicType();
+        }
+        return applyCall(body, node, callee, std::move(constructors), {}, expected, "'" + name + "'");
+    }
+    if (name == "printLine" || name == "require") {
+        Signature builtin;
+        if (name == "printLine") {
+            builtin.parameters.push_back({"value", builtinType("Any", {})->asNullable(), false, absentNode});
+        } else {
+            builtin.parameters.push_back({"condition", builtinType("Boolean", {}), false, absentNode});
+            builtin.parameters.push_back({"message", builtinType("String", {}), false, absentNode});
+        }
+        builtin.result = CoreType::Special::make(CoreType::SpecialKind::VOID);
+        builtin.target = {.kind = TargetKind::Intrinsic,
+                          .intrinsic = name == "printLine" ? abi::IntrinsicId::PRINT_LINE
+                                                           : abi::IntrinsicId::REQUIRE_ARGUMENT};
+        return applyCall(body, node, callee, {std::move(builtin)}, {}, expected, "'" + name + "'");
+    }
+    report(body.file, callee, CheckCode::UnknownName, "unknown name '" + name + "'");
+    checkArgumentsLoosely(body, node);
+    return dynamicType();
+}
+
+// `super(...)`: the parent's constructor, from a constructor.
+CoreTypePtr Checker::superCall(Body& body, NodeId node, NodeId callee, const CoreTypePtr& expected) {
+    const std::int32_t owner = body.owner;
+    const CoreTypePtr parent =
+        owner >= 0 ? program_.types[static_cast<std::size_t>(owner)].parent : CoreTypePtr();
+    if (!body.constructor || !parent) {
+        report(body.file, callee, CheckCode::InvalidThis,
+               "'super(...)' calls the parent's constructor from a constructor of a class with a parent");
+        return dynamicType();
+    }
+    std::vector<Signature> constructors = constructorsOf(parent, body, callee);
+    for (Signature& signature : constructors) {
+        signature.target.kind = TargetKind::SuperConstructor;
+        signature.result = CoreType::Special::make(CoreType::SpecialKind::VOID);
+    }
+    return applyCall(body, node, callee, std::move(constructors), {}, expected, "the parent constructor");
+}
+
+// `receiver.name(...)`: a method, a function value in a field, an enum variant or a built-in type method.
+CoreTypePtr Checker::memberCall(Body& body, NodeId node, NodeId callee, const CoreTypePtr& expected) {
+    const SyntaxTree& syntax = tree(body.file);
+    const Node& calleeNode = syntax.node(callee);
+    const NodeId receiverNode = syntax.child(callee, slot(NodeKind::Member, "receiver"));
+    const std::string name(nameOf(body.file, callee));
+    const bool nullSafe = calleeNode.has(NullSafe);
+    const std::vector<CoreTypePtr> typeArguments = explicitTypeArguments(body, callee, 1);
+    CoreTypePtr receiver;
+    bool superCall = false;
+    if (syntax.node(receiverNode).kind == NodeKind::Super) {
+        const std::int32_t owner = body.owner;
+        receiver = owner >= 0 ? program_.types[static_cast<std::size_t>(owner)].parent : CoreTypePtr();
+        if (!receiver) {
+            report(body.file, receiverNode, CheckCode::InvalidThis, "'super' in a type without a parent class");
+            return dynamicType();
+        }
+        noteThis(body);
+        superCall = true;
+    } else if (const CoreTypePtr type = typeReceiver(body, receiverNode)) {
+        if (isDynamic(type)) {
+            return type;
+        }
+        const std::int32_t declaration = declarationOf(type);
+        if (declaration >= 0 && program_.types[static_cast<std::size_t>(declaration)].kind == DeclarationKind::Enum) {
+            const TypeDeclaration& info = program_.types[static_cast<std::size_t>(declaration)];
+            for (std::size_t i = 0; i < info.variants.size(); ++i) {
+                if (info.variants[i].name != name) {
+                    continue;
+                }
+                Signature variant;
+                variant.parameters = info.variants[i].fields;
+                for (ParameterInfo& field : variant.parameters) {
+                    field.type = substituteArguments(field.type, type->as<CoreType::Declared>().arguments());
+                }
+                variant.result = type;
+                if (mentionsInference(type)) {
+                    for (const TypeParameterInfo& parameter : info.typeParameters) {
+                        variant.typeParameters.push_back(parameter);
+                    }
+                }
+                variant.target = {.kind = TargetKind::Variant, .declaration = declaration,
+                                  .index = static_cast<std::int32_t>(i)};
+                return applyCall(body, node, callee, {std::move(variant)}, {}, expected,
+                                 "'" + info.name + "." + name + "'");
+            }
+        }
+        const std::string builtin = builtinName(type);
+        if (!builtin.empty()) {
+            const auto* definition = contracts_.type(builtin);
+            std::vector<Signature> candidates;
+            for (std::size_t i = 0; i < definition->typeMembers().size(); ++i) {
+                const auto& member = definition->typeMembers()[i];
+                if (member.symbol().name() == name) {
+                    candidates.push_back(builtinSignature(*definition, member.symbol(),
+                                                          type->as<CoreType::Declared>().arguments()));
+                    candidates.back().target = {.kind = TargetKind::BuiltinTypeMember,
+                                                .index = static_cast<std::int32_t>(i), .builtinType = builtin,
+                                                .intrinsic = member.intrinsic()};
+                    if (mentionsInference(type)) {
+                        for (const auto& parameter : definition->symbol().typeParameters()) {
+                            candidates.back().typeParameters.push_back({parameter.name(), nullptr, nullptr, absentNode});
+                        }
+                    }
+                }
+            }
+            if (!candidates.empty()) {
+                return applyCall(body, node, callee, std::move(candidates), {}, expected, "'" + name + "'");
+            }
+        }
+        report(body.file, callee, CheckCode::UnknownMember, show(type) + " has no member '" + name + "'");
+        return dynamicType();
+    } else {
+        receiver = expression(body, receiverNode, nullptr);
+    }
+    if (isDynamic(receiver)) {
+        checkArgumentsLoosely(body, node);
+        return receiver;
+    }
+    if (nullSafe && !receiver->isNullable()) {
+        report(body.file, callee, CheckCode::NotNullable, "'?.' on a value of the non-nullable type " + show(receiver));
+    } else if (!nullSafe && (receiver->isNullable() || isSpecial(receiver, CoreType::SpecialKind::NULL_))) {
+        report(body.file, callee, CheckCode::NullableReceiver,
+               "'" + name + "' of a nullable " + show(receiver) + ": use '?.' or unwrap with '!!'");
+    }
+    const FoundMember found = findMember(nonNull(receiver), name);
+    std::vector<Signature> candidates;
+    if (found.kind == FoundMember::Kind::Method) {
+        for (const std::int32_t method : found.callables) {
+            const CallableInfo& callable = program_.callables[static_cast<std::size_t>(method)];
+            if (callable.isPrivate && body.owner != callable.owner) {
+                continue;
+            }
+            candidates.push_back(signatureOf(method, found.ownerArguments));
+            if (found.extension >= 0) {
+                candidates.back().target.kind = TargetKind::Function;
+            }
+            if (superCall) {
+                candidates.back().target.virtualCall = false;
+            }
+        }
+        if (candidates.empty()) {
+            report(body.file, callee, CheckCode::NotVisible, "'" + name + "' is private");
+        }
+    } else if (found.kind == FoundMember::Kind::BuiltinMethod) {
+        candidates = builtinMethods(found, name, false);
+    } else if (found.kind != FoundMember::Kind::None) {
+        // A function value held in a field or property.
+        const CoreTypePtr value = member(body, callee);
+        record(body, callee, value);
+        return invokeValue(body, node, value, expected);
+    } else {
+        report(body.file, callee, CheckCode::UnknownMember, show(receiver) + " has no member '" + name + "'");
+        checkArgumentsLoosely(body, node);
+        return dynamicType();
+    }
+    CoreTypePtr result = applyCall(body, node, callee, std::move(candidates), typeArguments, expected, "'" + name + "'");
+    return nullSafe && !isDynamic(result) && !isVoid(result) ? result->asNullable() : result;
+}
+
 CoreTypePtr Checker::call(Body& body, NodeId node, const CoreTypePtr& expected) {
     const SyntaxTree& syntax = tree(body.file);
     const NodeId callee = syntax.child(node, slot(NodeKind::Call, "callee"));
-    const Node& calleeNode = syntax.node(callee);
-    switch (calleeNode.kind) {
-        case NodeKind::Identifier: {
-            const std::string name(nameOf(body.file, callee));
-            if (name.starts_with("__")) {
-                return intrinsicCall(body, node, callee);
-            }
-            const std::vector<CoreTypePtr> typeArguments = explicitTypeArguments(body, callee, 0);
-            if (const LocalEntry* local = findLocal(body, name)) {
-                resolve(body, callee, {.kind = TargetKind::Local, .index = local->index});
-                const CoreTypePtr type = program_.callables[static_cast<std::size_t>(body.callable)]
-                                             .locals[static_cast<std::size_t>(local->index)].type;
-                record(body, callee, type);
-                return invokeValue(body, node, type, expected);
-            }
-            if (body.thisType) {
-                const FoundMember found = findMember(body.thisType, name);
-                if (found.kind == FoundMember::Kind::Method) {
-                    noteThis(body);
-                    std::vector<Signature> candidates;
-                    for (const std::int32_t method : found.callables) {
-                        const CallableInfo& callable = program_.callables[static_cast<std::size_t>(method)];
-                        if (callable.isPrivate && callable.owner >= 0 && body.owner != callable.owner) {
-                            continue;
-                        }
-                        candidates.push_back(signatureOf(method, found.ownerArguments));
-                        candidates.back().target.implicitThis = true;
-                        if (found.extension >= 0) {
-                            candidates.back().target.kind = TargetKind::Function;
-                        }
-                    }
-                    if (candidates.empty()) {
-                        report(body.file, callee, CheckCode::NotVisible, "'" + name + "' is private to its type");
-                        return dynamicType();
-                    }
-                    return applyCall(body, node, callee, std::move(candidates), typeArguments, expected, "'" + name + "'");
-                }
-                if (found.kind == FoundMember::Kind::BuiltinMethod) {
-                    noteThis(body);
-                    std::vector<Signature> candidates;
-                    const auto* definition = contracts_.type(found.builtinType);
-                    for (std::size_t i = 0; i < definition->members().size(); ++i) {
-                        const auto& member = definition->members()[i];
-                        if (member.symbol().name() == name &&
-                            member.symbol().kind() == abi::BuiltinContracts::SymbolKind::METHOD) {
-                            candidates.push_back(builtinSignature(*definition, member.symbol(), found.ownerArguments));
-                            candidates.back().target = {.kind = TargetKind::BuiltinMember, .index = static_cast<std::int32_t>(i),
-                                                        .builtinType = found.builtinType, .intrinsic = member.intrinsic(),
-                                                        .implicitThis = true};
-                        }
-                    }
-                    return applyCall(body, node, callee, std::move(candidates), typeArguments, expected, "'" + name + "'");
-                }
-                if (found.kind != FoundMember::Kind::None) {
-                    return invokeValue(body, node, record(body, callee, identifier(body, callee)), expected);
-                }
-            }
-            std::vector<Signature> functions = functionsNamed(body, name);
-            if (!functions.empty()) {
-                return applyCall(body, node, callee, std::move(functions), typeArguments, expected, "'" + name + "'");
-            }
-            if (const CoreTypePtr type = typeReceiver(body, callee)) {
-                if (isDynamic(type)) {
-                    return type;
-                }
-                std::vector<Signature> constructors = constructorsOf(type, body, callee);
-                if (constructors.empty()) {
-                    for (const NodeId argument : syntax.children(node).subspan(1)) {
-                        expression(body, syntax.child(argument, 0), nullptr);
-                    }
-                    return dynamicType();
-                }
-                return applyCall(body, node, callee, std::move(constructors), {}, expected, "'" + name + "'");
-            }
-            if (name == "printLine" || name == "require") {
-                Signature builtin;
-                if (name == "printLine") {
-                    builtin.parameters.push_back({"value", builtinType("Any", {})->asNullable(), false, absentNode});
-                } else {
-                    builtin.parameters.push_back({"condition", builtinType("Boolean", {}), false, absentNode});
-                    builtin.parameters.push_back({"message", builtinType("String", {}), false, absentNode});
-                }
-                builtin.result = CoreType::Special::make(CoreType::SpecialKind::VOID);
-                builtin.target = {.kind = TargetKind::Intrinsic,
-                                  .intrinsic = name == "printLine" ? abi::IntrinsicId::PRINT_LINE
-                                                                   : abi::IntrinsicId::REQUIRE_ARGUMENT};
-                return applyCall(body, node, callee, {std::move(builtin)}, {}, expected, "'" + name + "'");
-            }
-            report(body.file, callee, CheckCode::UnknownName, "unknown name '" + name + "'");
-            for (const NodeId argument : syntax.children(node).subspan(1)) {
-                expression(body, syntax.child(argument, 0), nullptr);
-            }
-            return dynamicType();
-        }
-        case NodeKind::Super: {
-            const std::int32_t owner = body.owner;
-            const CoreTypePtr parent =
-                owner >= 0 ? program_.types[static_cast<std::size_t>(owner)].parent : CoreTypePtr();
-            if (!body.constructor || !parent) {
-                report(body.file, callee, CheckCode::InvalidThis,
-                       "'super(...)' calls the parent's constructor from a constructor of a class with a parent");
-                return dynamicType();
-            }
-            std::vector<Signature> constructors = constructorsOf(parent, body, callee);
-            for (Signature& signature : constructors) {
-                signature.target.kind = TargetKind::SuperConstructor;
-                signature.result = CoreType::Special::make(CoreType::SpecialKind::VOID);
-            }
-            return applyCall(body, node, callee, std::move(constructors), {}, expected, "the parent constructor");
-        }
-        case NodeKind::Member: {
-            const NodeId receiverNode = syntax.child(callee, slot(NodeKind::Member, "receiver"));
-            const std::string name(nameOf(body.file, callee));
-            const bool nullSafe = calleeNode.has(NullSafe);
-            const std::vector<CoreTypePtr> typeArguments = explicitTypeArguments(body, callee, 1);
-            CoreTypePtr receiver;
-            bool superCall = false;
-            if (syntax.node(receiverNode).kind == NodeKind::Super) {
-                const std::int32_t owner = body.owner;
-                receiver = owner >= 0 ? program_.types[static_cast<std::size_t>(owner)].parent : CoreTypePtr();
-                if (!receiver) {
-                    report(body.file, receiverNode, CheckCode::InvalidThis, "'super' in a type without a parent class");
-                    return dynamicType();
-                }
-                noteThis(body);
-                superCall = true;
-            } else if (const CoreTypePtr type = typeReceiver(body, receiverNode)) {
-                if (isDynamic(type)) {
-                    return type;
-                }
-                const std::int32_t declaration = declarationOf(type);
-                if (declaration >= 0 && program_.types[static_cast<std::size_t>(declaration)].kind == DeclarationKind::Enum) {
-                    const TypeDeclaration& info = program_.types[static_cast<std::size_t>(declaration)];
-                    for (std::size_t i = 0; i < info.variants.size(); ++i) {
-                        if (info.variants[i].name != name) {
-                            continue;
-                        }
-                        Signature variant;
-                        variant.parameters = info.variants[i].fields;
-                        for (ParameterInfo& field : variant.parameters) {
-                            field.type = substituteArguments(field.type, type->as<CoreType::Declared>().arguments());
-                        }
-                        variant.result = type;
-                        if (mentionsInference(type)) {
-                            for (const TypeParameterInfo& parameter : info.typeParameters) {
-                                variant.typeParameters.push_back(parameter);
-                            }
-                        }
-                        variant.target = {.kind = TargetKind::Variant, .declaration = declaration,
-                                          .index = static_cast<std::int32_t>(i)};
-                        return applyCall(body, node, callee, {std::move(variant)}, {}, expected,
-                                         "'" + info.name + "." + name + "'");
-                    }
-                }
-                const std::string builtin = builtinName(type);
-                if (!builtin.empty()) {
-                    const auto* definition = contracts_.type(builtin);
-                    std::vector<Signature> candidates;
-                    for (std::size_t i = 0; i < definition->typeMembers().size(); ++i) {
-                        const auto& member = definition->typeMembers()[i];
-                        if (member.symbol().name() == name) {
-                            candidates.push_back(builtinSignature(*definition, member.symbol(),
-                                                                  type->as<CoreType::Declared>().arguments()));
-                            candidates.back().target = {.kind = TargetKind::BuiltinTypeMember,
-                                                        .index = static_cast<std::int32_t>(i), .builtinType = builtin,
-                                                        .intrinsic = member.intrinsic()};
-                            if (mentionsInference(type)) {
-                                for (const auto& parameter : definition->symbol().typeParameters()) {
-                                    candidates.back().typeParameters.push_back({parameter.name(), nullptr, nullptr, absentNode});
-                                }
-                            }
-                        }
-                    }
-                    if (!candidates.empty()) {
-                        return applyCall(body, node, callee, std::move(candidates), {}, expected, "'" + name + "'");
-                    }
-                }
-                report(body.file, callee, CheckCode::UnknownMember, show(type) + " has no member '" + name + "'");
-                return dynamicType();
-            } else {
-                receiver = expression(body, receiverNode, nullptr);
-            }
-            if (isDynamic(receiver)) {
-                for (const NodeId argument : syntax.children(node).subspan(1)) {
-                    expression(body, syntax.child(argument, 0), nullptr);
-                }
-                return receiver;
-            }
-            if (nullSafe && !receiver->isNullable()) {
-                report(body.file, callee, CheckCode::NotNullable, "'?.' on a value of the non-nullable type " + show(receiver));
-            } else if (!nullSafe && (receiver->isNullable() || isSpecial(receiver, CoreType::SpecialKind::NULL_))) {
-                report(body.file, callee, CheckCode::NullableReceiver,
-                       "'" + name + "' of a nullable " + show(receiver) + ": use '?.' or unwrap with '!!'");
-            }
-            const FoundMember found = findMember(nonNull(receiver), name);
-            std::vector<Signature> candidates;
-            if (found.kind == FoundMember::Kind::Method) {
-                for (const std::int32_t method : found.callables) {
-                    const CallableInfo& callable = program_.callables[static_cast<std::size_t>(method)];
-                    if (callable.isPrivate && body.owner != callable.owner) {
-                        continue;
-                    }
-                    candidates.push_back(signatureOf(method, found.ownerArguments));
-                    if (found.extension >= 0) {
-                        candidates.back().target.kind = TargetKind::Function;
-                    }
-                    if (superCall) {
-                        candidates.back().target.virtualCall = false;
-                    }
-                }
-                if (candidates.empty()) {
-                    report(body.file, callee, CheckCode::NotVisible, "'" + name + "' is private");
-                }
-            } else if (found.kind == FoundMember::Kind::BuiltinMethod) {
-                const auto* definition = contracts_.type(found.builtinType);
-                for (std::size_t i = 0; i < definition->members().size(); ++i) {
-                    const auto& member = definition->members()[i];
-                    if (member.symbol().name() == name && member.symbol().kind() == abi::BuiltinContracts::SymbolKind::METHOD) {
-                        candidates.push_back(builtinSignature(*definition, member.symbol(), found.ownerArguments));
-                        candidates.back().target = {.kind = TargetKind::BuiltinMember, .index = static_cast<std::int32_t>(i),
-                                                    .builtinType = found.builtinType, .intrinsic = member.intrinsic()};
-                    }
-                }
-            } else if (found.kind != FoundMember::Kind::None) {
-                // A function value held in a field or property.
-                const CoreTypePtr value = member(body, callee);
-                record(body, callee, value);
-                return invokeValue(body, node, value, expected);
-            } else {
-                report(body.file, callee, CheckCode::UnknownMember, show(receiver) + " has no member '" + name + "'");
-                for (const NodeId argument : syntax.children(node).subspan(1)) {
-                    expression(body, syntax.child(argument, 0), nullptr);
-                }
-                return dynamicType();
-            }
-            CoreTypePtr result = applyCall(body, node, callee, std::move(candidates), typeArguments, expected, "'" + name + "'");
-            return nullSafe && !isDynamic(result) && !isVoid(result) ? result->asNullable() : result;
-        }
-        default: {
-            const CoreTypePtr function = expression(body, callee, nullptr);
-            return invokeValue(body, node, function, expected);
-        }
+    switch (syntax.node(callee).kind) {
+        case NodeKind::Identifier: return nameCall(body, node, callee, expected);
+        case NodeKind::Super: return superCall(body, node, callee, expected);
+        case NodeKind::Member: return memberCall(body, node, callee, expected);
+        default: return invokeValue(body, node, expression(body, callee, nullptr), expected);
     }
 }
 

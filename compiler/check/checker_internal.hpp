@@ -46,6 +46,14 @@ inline constexpr std::int32_t inferenceBase = 1 << 20;
 
 using Bindings = std::unordered_map<std::int32_t, CoreTypePtr>;
 
+// The type of what the intrinsic table leaves open, and of what already failed.
+[[nodiscard]] inline CoreTypePtr dynamicType() { return CoreType::Special::make(CoreType::SpecialKind::DYNAMIC); }
+
+// The inference index of a callee's own type parameter `index`.
+[[nodiscard]] inline CoreTypePtr inferenceParameter(std::size_t index) {
+    return CoreType::Parameter::make(inferenceBase + static_cast<std::int32_t>(index), core::CoreNullability::NON_NULL);
+}
+
 // A callable seen from one call: its parameters and result with the owner's
 // type arguments in place and its own type parameters as inference indices.
 struct Signature {
@@ -208,6 +216,12 @@ public:
     };
     [[nodiscard]] FoundMember findMember(const CoreTypePtr& receiver, std::string_view name);
     [[nodiscard]] CoreTypePtr call(Body& body, NodeId node, const CoreTypePtr& expected);
+    [[nodiscard]] CoreTypePtr nameCall(Body& body, NodeId node, NodeId callee, const CoreTypePtr& expected);
+    [[nodiscard]] CoreTypePtr superCall(Body& body, NodeId node, NodeId callee, const CoreTypePtr& expected);
+    [[nodiscard]] CoreTypePtr memberCall(Body& body, NodeId node, NodeId callee, const CoreTypePtr& expected);
+    void checkArgumentsLoosely(Body& body, NodeId callNode);
+    [[nodiscard]] std::vector<Signature> builtinMethods(const FoundMember& found, std::string_view name,
+                                                        bool implicitThis);
     [[nodiscard]] Signature signatureOf(std::int32_t callable, const std::vector<CoreTypePtr>& ownerArguments);
     [[nodiscard]] Signature builtinSignature(const abi::BuiltinContracts::TypeDefinition& type,
                                              const abi::BuiltinContracts::Symbol& symbol,

@@ -5,8 +5,6 @@
 namespace vesk::compiler::check::detail {
 namespace {
 
-CoreTypePtr dynamicType() { return CoreType::Special::make(CoreType::SpecialKind::DYNAMIC); }
-
 bool isNumericName(std::string_view name) {
     return name == "Integer" || name == "Long" || name == "Float" || name == "Double";
 }

@@ -3,12 +3,6 @@
 #include "compiler/check/checker_internal.hpp"
 
 namespace vesk::compiler::check::detail {
-namespace {
-
-CoreTypePtr dynamicType() { return CoreType::Special::make(CoreType::SpecialKind::DYNAMIC); }
-
-}  // namespace
-
 std::int32_t Checker::declareLocal(Body& body, NodeId node, std::string name, CoreTypePtr type, bool mutable_) {
     if (name != "_") {
         for (const LocalEntry& local : body.locals) {

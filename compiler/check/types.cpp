@@ -6,8 +6,6 @@ namespace {
 using core::CoreNullability;
 using core::CoreValueCategory;
 
-CoreTypePtr dynamicType() { return CoreType::Special::make(CoreType::SpecialKind::DYNAMIC); }
-
 CoreValueCategory categoryOf(abi::AbiType::Category category) {
     return static_cast<CoreValueCategory>(static_cast<int>(category));
 }

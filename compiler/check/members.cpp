@@ -1,0 +1,255 @@
+#include <algorithm>
+#include <set>
+
+#include "compiler/check/checker_internal.hpp"
+
+// Members of types (user, built-in, extensions, type parameters), the
+// signatures of callables as one call sees them, functions by name and
+// constructors.
+namespace vesk::compiler::check::detail {
+
+Checker::FoundMember Checker::findMember(const CoreTypePtr& receiverType, std::string_view name) {
+    FoundMember found;
+    const CoreTypePtr receiver = nonNull(receiverType);
+    if (!receiver || isDynamic(receiver)) {
+        return found;
+    }
+    // A type parameter has the members of its bound.
+    if (receiver->is<CoreType::Parameter>()) {
+        const auto bound = bounds_.find(receiver->as<CoreType::Parameter>().index());
+        return bound == bounds_.end() ? findMember(builtinType("Any", {}), name) : findMember(bound->second, name);
+    }
+    // User types: the type, then its parent and interfaces, breadth first.
+    if (declarationOf(receiver) >= 0) {
+        std::vector<CoreTypePtr> queue{receiver};
+        std::set<std::int32_t> visited;
+        for (std::size_t next = 0; next < queue.size(); ++next) {
+            const CoreTypePtr type = queue[next];
+            const std::int32_t index = declarationOf(type);
+            if (index < 0 || !visited.insert(index).second) {
+                continue;
+            }
+            const TypeDeclaration& declaration = program_.types[static_cast<std::size_t>(index)];
+            const auto& arguments = type->as<CoreType::Declared>().arguments();
+            for (std::size_t i = 0; i < declaration.fields.size(); ++i) {
+                if (declaration.fields[i].name == name) {
+                    return {FoundMember::Kind::Field, index, static_cast<std::int32_t>(i), {}, arguments, {}, -1};
+                }
+            }
+            for (std::size_t i = 0; i < declaration.properties.size(); ++i) {
+                if (declaration.properties[i].name == name) {
+                    return {FoundMember::Kind::Property, index, static_cast<std::int32_t>(i), {}, arguments, {}, -1};
+                }
+            }
+            std::vector<std::int32_t> methods;
+            for (const std::int32_t method : declaration.methods) {
+                if (program_.callables[static_cast<std::size_t>(method)].name == name) {
+                    methods.push_back(method);
+                }
+            }
+            if (!methods.empty()) {
+                return {FoundMember::Kind::Method, index, -1, std::move(methods), arguments, {}, -1};
+            }
+            if (declaration.parent) {
+                queue.push_back(substituteArguments(declaration.parent, arguments));
+            }
+            for (const CoreTypePtr& parent : declaration.interfaces) {
+                queue.push_back(substituteArguments(parent, arguments));
+            }
+        }
+    }
+    const std::string builtin = builtinName(receiver);
+    if (!builtin.empty()) {
+        const auto* definition = contracts_.type(builtin);
+        const auto& members = definition->members();
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            if (members[i].symbol().name() == name) {
+                found.kind = members[i].symbol().kind() == abi::BuiltinContracts::SymbolKind::FIELD
+                                 ? FoundMember::Kind::BuiltinField
+                                 : FoundMember::Kind::BuiltinMethod;
+                found.index = static_cast<std::int32_t>(i);
+                found.builtinType = builtin;
+                found.ownerArguments = receiver->as<CoreType::Declared>().arguments();
+                return found;
+            }
+        }
+    }
+    // Extensions whose target the receiver matches.
+    for (std::size_t index = 0; index < program_.extensions.size(); ++index) {
+        const ExtensionDeclaration& extension = program_.extensions[index];
+        core::CoreTypeRelations::Bindings bindings;
+        if (!extension.target || isDynamic(extension.target) ||
+            !core::CoreTypeRelations::matchTemplate(extension.target, receiver, bindings)) {
+            continue;
+        }
+        std::vector<CoreTypePtr> arguments;
+        for (std::size_t i = 0; i < extension.typeParameters.size(); ++i) {
+            const auto bound = bindings.find(static_cast<std::int32_t>(i));
+            arguments.push_back(bound == bindings.end() ? dynamicType() : bound->second);
+        }
+        for (std::size_t i = 0; i < extension.properties.size(); ++i) {
+            if (extension.properties[i].name == name) {
+                return {FoundMember::Kind::Property, -1, static_cast<std::int32_t>(i), {}, arguments, {},
+                        static_cast<std::int32_t>(index)};
+            }
+        }
+        std::vector<std::int32_t> methods;
+        for (const std::int32_t method : extension.methods) {
+            if (program_.callables[static_cast<std::size_t>(method)].name == name) {
+                methods.push_back(method);
+            }
+        }
+        if (!methods.empty()) {
+            return {FoundMember::Kind::Method, -1, -1, std::move(methods), arguments, {}, static_cast<std::int32_t>(index)};
+        }
+    }
+    return found;
+}
+
+Signature Checker::signatureOf(std::int32_t index, const std::vector<CoreTypePtr>& ownerArguments) {
+    const CallableInfo& callable = program_.callables[static_cast<std::size_t>(index)];
+    const std::int32_t ownerCount = callable.ownerTypeParameterCount;
+    const auto instantiate = [&](const CoreTypePtr& type) -> CoreTypePtr {
+        if (!type) {
+            return type;
+        }
+        return type->substitute([&](std::int32_t parameter) -> CoreTypePtr {
+            if (parameter < ownerCount) {
+                return static_cast<std::size_t>(parameter) < ownerArguments.size()
+                           ? ownerArguments[static_cast<std::size_t>(parameter)]
+                           : dynamicType();
+            }
+            return inferenceParameter(static_cast<std::size_t>(parameter - ownerCount));
+        });
+    };
+    Signature signature;
+    for (const ParameterInfo& parameter : callable.parameters) {
+        signature.parameters.push_back({parameter.name, instantiate(parameter.type), parameter.hasDefault, parameter.node});
+    }
+    signature.result = instantiate(callable.result);
+    for (const TypeParameterInfo& parameter : callable.typeParameters) {
+        signature.typeParameters.push_back(
+            {parameter.name, instantiate(parameter.bound), instantiate(parameter.defaultType), parameter.node});
+    }
+    const bool method = callable.role == CallableRole::Method;
+    const bool inInterface =
+        method && program_.types[static_cast<std::size_t>(callable.owner)].kind == DeclarationKind::Interface;
+    const bool inClass = method && program_.types[static_cast<std::size_t>(callable.owner)].kind == DeclarationKind::Class;
+    signature.target = {.kind = method ? TargetKind::Method
+                                       : (callable.role == CallableRole::Constructor ? TargetKind::Constructor
+                                                                                     : TargetKind::Function),
+                        .declaration = callable.owner,
+                        .callable = index,
+                        .virtualCall = inClass,
+                        .interfaceCall = inInterface};
+    return signature;
+}
+
+Signature Checker::builtinSignature(const abi::BuiltinContracts::TypeDefinition& type,
+                                    const abi::BuiltinContracts::Symbol& symbol,
+                                    const std::vector<CoreTypePtr>& ownerArguments) {
+    std::map<std::string, CoreTypePtr> names;
+    const auto& parameters = type.symbol().typeParameters();
+    for (std::size_t i = 0; i < parameters.size(); ++i) {
+        names[parameters[i].type().identity()] =
+            i < ownerArguments.size() ? ownerArguments[i] : inferenceParameter(i);
+    }
+    Signature signature;
+    for (std::size_t i = 0; i < symbol.typeParameters().size(); ++i) {
+        const auto& parameter = symbol.typeParameters()[i];
+        if (names.contains(parameter.type().identity())) {
+            continue;  // a type method's parameter is the type's own
+        }
+        names[parameter.type().identity()] = inferenceParameter(signature.typeParameters.size());
+        signature.typeParameters.push_back({parameter.name(), nullptr, nullptr, absentNode});
+    }
+    for (std::size_t i = 0; i < signature.typeParameters.size(); ++i) {
+        const auto& parameter = symbol.typeParameters()[i];
+        if (parameter.upperBound()) {
+            signature.typeParameters[i].bound = fromAbi(*parameter.upperBound(), names);
+        }
+    }
+    for (const auto& parameter : symbol.parameters()) {
+        signature.parameters.push_back({parameter.name(), fromAbi(parameter.type(), names), parameter.hasDefault(), absentNode});
+    }
+    signature.result = fromAbi(symbol.type(), names);
+    return signature;
+}
+
+std::vector<Signature> Checker::functionsNamed(Body& body, std::string_view name) {
+    std::vector<Signature> candidates;
+    if (const auto* symbols = lookupTopLevel(body.file, name)) {
+        for (const Symbol& symbol : *symbols) {
+            if (symbol.kind == Symbol::Kind::Function && visibleIn(symbol, body.file)) {
+                candidates.push_back(signatureOf(symbol.index, {}));
+            }
+        }
+    }
+    return candidates;
+}
+
+std::vector<Signature> Checker::constructorsOf(const CoreTypePtr& type, Body& body, NodeId at) {
+    std::vector<Signature> candidates;
+    const std::int32_t index = declarationOf(type);
+    const auto& arguments = type->as<CoreType::Declared>().arguments();
+    const bool inferred = std::any_of(arguments.begin(), arguments.end(), mentionsInference);
+    if (index >= 0) {
+        const TypeDeclaration& declaration = program_.types[static_cast<std::size_t>(index)];
+        if (declaration.kind == DeclarationKind::Interface || declaration.kind == DeclarationKind::Enum) {
+            report(body.file, at, CheckCode::NotCallable,
+                   "'" + declaration.name + "' cannot be made by a call" +
+                       (declaration.kind == DeclarationKind::Enum ? ": name a variant" : ""));
+            return candidates;
+        }
+        std::vector<TypeParameterInfo> typeParameters;
+        if (inferred) {
+            for (const TypeParameterInfo& parameter : declaration.typeParameters) {
+                typeParameters.push_back({parameter.name, substituteArguments(parameter.bound, arguments),
+                                          substituteArguments(parameter.defaultType, arguments), parameter.node});
+            }
+        }
+        if (declaration.constructors.empty()) {
+            Signature implicit;
+            for (const FieldInfo& field : declaration.fields) {
+                implicit.parameters.push_back({field.name, substituteArguments(field.type, arguments), field.hasInitializer,
+                                               field.node});
+            }
+            implicit.result = type;
+            implicit.typeParameters = typeParameters;
+            implicit.target = {.kind = TargetKind::Constructor, .declaration = index};
+            candidates.push_back(std::move(implicit));
+        }
+        for (const std::int32_t constructor : declaration.constructors) {
+            const CallableInfo& callable = program_.callables[static_cast<std::size_t>(constructor)];
+            if (callable.isPrivate && body.owner != index) {
+                continue;
+            }
+            Signature signature = signatureOf(constructor, arguments);
+            signature.result = type;
+            signature.typeParameters = typeParameters;
+            candidates.push_back(std::move(signature));
+        }
+        return candidates;
+    }
+    const std::string name = builtinName(type);
+    const auto* definition = name.empty() ? nullptr : contracts_.type(name);
+    if (definition == nullptr || !definition->constructor()) {
+        report(body.file, at, CheckCode::NotCallable, show(type) + " has no constructor");
+        return candidates;
+    }
+    const abi::BuiltinContracts::Symbol symbol(name, abi::BuiltinContracts::SymbolKind::TYPE, definition->symbol().type(),
+                                               {}, definition->constructor()->parameters(), "");
+    Signature signature = builtinSignature(*definition, symbol, arguments);
+    signature.result = type;
+    if (inferred) {
+        for (const auto& parameter : definition->symbol().typeParameters()) {
+            signature.typeParameters.push_back({parameter.name(), nullptr, nullptr, absentNode});
+        }
+    }
+    signature.target = {.kind = TargetKind::BuiltinConstructor, .builtinType = name,
+                        .intrinsic = definition->constructor()->intrinsic()};
+    candidates.push_back(std::move(signature));
+    return candidates;
+}
+
+}  // namespace vesk::compiler::check::detail
