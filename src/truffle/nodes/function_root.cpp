@@ -5,6 +5,7 @@
 #include "base/failure.hpp"
 #include "truffle/nodes/control_flow.hpp"
 #include "truffle/nodes/runtime_value_execution.hpp"
+#include "truffle/nodes/stack_guard.hpp"
 #include "truffle/nodes/value_copy.hpp"
 #include "truffle/nodes/value_stack.hpp"
 
@@ -55,6 +56,7 @@ Value FunctionRootNode::call(const CallArguments& arguments) const {
     if (arguments.state == nullptr) {
         Frame::stateAbsent();
     }
+    StackGuard::check();
     const RuntimeValueExecution::Scope scope(*arguments.state);
     const ValueStack::Allocation slots(static_cast<std::size_t>(frameSize_));
     Frame frame(arguments, slots.data(), slots.size());

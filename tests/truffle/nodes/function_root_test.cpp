@@ -94,6 +94,28 @@ TEST(FunctionRoot, StateAbsentAndScopeRestoredAfterFailure) {
     EXPECT_EQ(RuntimeValueExecution::current(), nullptr);
 }
 
+// f(n) = f(n + 1): runaway recursion ends with a failure, not a crash.
+TEST(FunctionRoot, RunawayRecursionFailsBeforeTheStackOverflows) {
+    RunState state;
+    TreeKit kit;
+    const auto handle = std::make_shared<CallTargetHandle>("f");
+    const FrameBinding n = intSlot(0);
+    std::vector<ExpressionPtr> arguments;
+    arguments.push_back(kit.binary(BinaryOperator::Add, kit.read(n), kit.integer(1)));
+    const auto root = kit.function("f", {n}, kit.block(kit.returns(kit.call(handle, std::move(arguments)))), 1);
+    handle->bind(root);
+    try {
+        static_cast<void>(callWith(*root, *state, {Value::ofInteger(0)}));
+        FAIL();
+    } catch (const base::StateError& failure) {
+        EXPECT_STREQ(failure.what(), "guest call stack is exhausted");
+    }
+    EXPECT_EQ(RuntimeValueExecution::current(), nullptr);
+    // The stack is whole again: a normal call still runs.
+    const auto fib = fibonacci(kit, std::make_shared<CallTargetHandle>("fib"));
+    EXPECT_EQ(callWith(*fib, *state, {Value::ofInteger(10)}).asInteger(), 55);
+}
+
 TEST(FunctionRoot, SlotKindMismatchIsAnInternalFailure) {
     RunState state;
     TreeKit kit;
