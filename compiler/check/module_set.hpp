@@ -19,35 +19,35 @@ namespace vesk::compiler::check {
 
 // One `dependency(...)` or `exportedDependency(...)` of a manifest.
 struct ModuleRequirement {
-    std::string name;
-    std::optional<std::int32_t> version;
+    std::string name{};
+    std::optional<std::int32_t> version{};
     bool exported = false;
     NodeId node = absentNode;  // the call in the manifest
 };
 
 struct LoadedModule {
-    std::string folder;                  // relative to the root, "/" separated; "" for the manifest API
-    value::ModuleCoordinate coordinate;  // from the manifest's `module(name:, version:)`
+    std::string folder{};                  // relative to the root, "/" separated; "" for the manifest API
+    value::ModuleCoordinate coordinate{};  // from the manifest's `module(name:, version:)`
     bool binding = false;                // the manifest passes `binding:` (a host binding module)
-    std::vector<ModuleRequirement> dependencies;
-    std::vector<std::string> exports;    // exported packages (each with the packages below it)
+    std::vector<ModuleRequirement> dependencies{};
+    std::vector<std::string> exports{};    // exported packages (each with the packages below it)
     std::size_t manifestFile = 0;        // index into ModuleSet::files
 };
 
 struct LoadedFile {
-    std::unique_ptr<SourceFile> source;
-    std::unique_ptr<SyntaxTree> tree;
-    std::string relativePath;  // relative to the root: the ModuleSourceCoordinate path
+    std::unique_ptr<SourceFile> source{};
+    std::unique_ptr<SyntaxTree> tree{};
+    std::string relativePath{};  // relative to the root: the ModuleSourceCoordinate path
     std::size_t module = 0;    // index into ModuleSet::modules
-    std::string packageName;   // "" for manifests and the manifest API
+    std::string packageName{};   // "" for manifests and the manifest API
     bool manifest = false;     // a module's module.vesk
 };
 
 struct ModuleSet {
-    std::string root;
-    std::vector<LoadedModule> modules;  // modules[0] is the manifest API
-    std::vector<LoadedFile> files;      // in path order
-    std::vector<CheckDiagnostic> diagnostics;
+    std::string root{};
+    std::vector<LoadedModule> modules{};  // modules[0] is the manifest API
+    std::vector<LoadedFile> files{};      // in path order
+    std::vector<CheckDiagnostic> diagnostics{};
 };
 
 // The modules root a path lies in: the outermost folder at or above it that
