@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <span>
 #include <string>
@@ -170,6 +171,10 @@ public:
     [[nodiscard]] std::string show(const CoreTypePtr& type) const;
     // The first instance of `declaration` among the supertypes of `type` (itself included).
     [[nodiscard]] CoreTypePtr supertypeOf(const CoreTypePtr& type, std::int32_t declaration) const;
+    // Visits the user declarations among `start` and their parents and interfaces, breadth first, each once,
+    // with its type arguments as seen from the start; a visitor answering false ends the walk.
+    void walkSupertypes(std::vector<CoreTypePtr> start,
+                        const std::function<bool(std::int32_t, const std::vector<CoreTypePtr>&)>& visit) const;
     [[nodiscard]] CoreTypePtr iterableElement(const CoreTypePtr& type, Resolution& how);
 
     // ---- bodies (statements.cpp)

@@ -407,9 +407,11 @@ void Checker::resolveHeaders() {
         const NodeId target = syntax.child(extension.node, slot(NodeKind::ExtensionDecl, "target"));
         extension.target = resolveType(file, target, scope);
         const auto interfaces = syntax.children(syntax.child(extension.node, slot(NodeKind::ExtensionDecl, "interfaces")));
-        if (!interfaces.empty() && builtinName(extension.target).empty() && !isDynamic(extension.target)) {
-            report(file, target, CheckCode::InvalidSupertype,
-                   "only built-in types take conformances in an extension; declare them with 'implements'");
+        if (!interfaces.empty() && builtinName(extension.target).empty()) {
+            if (!isDynamic(extension.target)) {
+                report(file, target, CheckCode::InvalidSupertype,
+                       "only built-in types take conformances in an extension; declare them with 'implements'");
+            }
             continue;
         }
         for (const NodeId node : interfaces) {
@@ -753,32 +755,19 @@ void Checker::checkDeclarationRules() {
             std::int32_t callable = -1;
         };
         std::vector<Inherited> inherited;
-        std::vector<CoreTypePtr> queue;
+        std::vector<CoreTypePtr> start = declaration.interfaces;
         if (declaration.parent) {
-            queue.push_back(declaration.parent);
+            start.insert(start.begin(), declaration.parent);
         }
-        queue.insert(queue.end(), declaration.interfaces.begin(), declaration.interfaces.end());
-        std::set<std::int32_t> visited;
-        for (std::size_t next = 0; next < queue.size(); ++next) {
-            const CoreTypePtr type = queue[next];
-            const std::int32_t target = declarationOf(type);
-            if (target < 0 || !visited.insert(target).second) {
-                continue;
-            }
+        walkSupertypes(start, [&](std::int32_t target, const std::vector<CoreTypePtr>& arguments) {
             const TypeDeclaration& owner = program_.types[static_cast<std::size_t>(target)];
-            const auto& arguments = type->as<CoreType::Declared>().arguments();
             for (const std::int32_t method : owner.methods) {
                 const CallableInfo& callable = program_.callables[static_cast<std::size_t>(method)];
                 inherited.push_back({signatureOf(method, arguments), owner.kind == DeclarationKind::Class,
                                      callable.hasBody, callable.name, method});
             }
-            if (owner.parent) {
-                queue.push_back(substituteArguments(owner.parent, arguments));
-            }
-            for (const CoreTypePtr& parent : owner.interfaces) {
-                queue.push_back(substituteArguments(parent, arguments));
-            }
-        }
+            return true;
+        });
         const auto& selfArguments = self->as<CoreType::Declared>().arguments();
         // Each own method: `override` exactly when it replaces a class method or an interface default.
         for (const std::int32_t method : declaration.methods) {
@@ -844,16 +833,9 @@ void Checker::checkExtensionWitnesses() {
     for (ExtensionDeclaration& extension : program_.extensions) {
         const std::string builtin = builtinName(extension.target);
         const auto* definition = builtin.empty() ? nullptr : contracts_.type(builtin);
-        std::vector<CoreTypePtr> queue = extension.interfaces;
-        std::set<std::int32_t> visited;
-        for (std::size_t next = 0; next < queue.size(); ++next) {
-            const CoreTypePtr type = queue[next];
-            const std::int32_t target = declarationOf(type);
-            if (target < 0 || !visited.insert(target).second) {
-                continue;
-            }
+        walkSupertypes(extension.interfaces, [&](std::int32_t target, const std::vector<CoreTypePtr>& arguments) {
             const TypeDeclaration& owner = program_.types[static_cast<std::size_t>(target)];
-            const auto& arguments = type->as<CoreType::Declared>().arguments();
+            const CoreTypePtr type = declaredType(target, arguments);
             for (const std::int32_t method : owner.methods) {
                 const CallableInfo& requirement = program_.callables[static_cast<std::size_t>(method)];
                 const Signature wanted = signatureOf(method, arguments);
@@ -885,10 +867,8 @@ void Checker::checkExtensionWitnesses() {
                 }
                 extension.witnesses.push_back(witness);
             }
-            for (const CoreTypePtr& parent : owner.interfaces) {
-                queue.push_back(substituteArguments(parent, arguments));
-            }
-        }
+            return true;
+        });
     }
 }
 

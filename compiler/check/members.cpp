@@ -20,43 +20,34 @@ Checker::FoundMember Checker::findMember(const CoreTypePtr& receiverType, std::s
         return bound == bounds_.end() ? findMember(builtinType("Any", {}), name) : findMember(bound->second, name);
     }
     // User types: the type, then its parent and interfaces, breadth first.
-    if (declarationOf(receiver) >= 0) {
-        std::vector<CoreTypePtr> queue{receiver};
-        std::set<std::int32_t> visited;
-        for (std::size_t next = 0; next < queue.size(); ++next) {
-            const CoreTypePtr type = queue[next];
-            const std::int32_t index = declarationOf(type);
-            if (index < 0 || !visited.insert(index).second) {
-                continue;
-            }
-            const TypeDeclaration& declaration = program_.types[static_cast<std::size_t>(index)];
-            const auto& arguments = type->as<CoreType::Declared>().arguments();
-            for (std::size_t i = 0; i < declaration.fields.size(); ++i) {
-                if (declaration.fields[i].name == name) {
-                    return {FoundMember::Kind::Field, index, static_cast<std::int32_t>(i), {}, arguments, {}, -1};
-                }
-            }
-            for (std::size_t i = 0; i < declaration.properties.size(); ++i) {
-                if (declaration.properties[i].name == name) {
-                    return {FoundMember::Kind::Property, index, static_cast<std::int32_t>(i), {}, arguments, {}, -1};
-                }
-            }
-            std::vector<std::int32_t> methods;
-            for (const std::int32_t method : declaration.methods) {
-                if (program_.callables[static_cast<std::size_t>(method)].name == name) {
-                    methods.push_back(method);
-                }
-            }
-            if (!methods.empty()) {
-                return {FoundMember::Kind::Method, index, -1, std::move(methods), arguments, {}, -1};
-            }
-            if (declaration.parent) {
-                queue.push_back(substituteArguments(declaration.parent, arguments));
-            }
-            for (const CoreTypePtr& parent : declaration.interfaces) {
-                queue.push_back(substituteArguments(parent, arguments));
+    walkSupertypes({receiver}, [&](std::int32_t index, const std::vector<CoreTypePtr>& arguments) {
+        const TypeDeclaration& declaration = program_.types[static_cast<std::size_t>(index)];
+        for (std::size_t i = 0; i < declaration.fields.size(); ++i) {
+            if (declaration.fields[i].name == name) {
+                found = {FoundMember::Kind::Field, index, static_cast<std::int32_t>(i), {}, arguments, {}, -1};
+                return false;
             }
         }
+        for (std::size_t i = 0; i < declaration.properties.size(); ++i) {
+            if (declaration.properties[i].name == name) {
+                found = {FoundMember::Kind::Property, index, static_cast<std::int32_t>(i), {}, arguments, {}, -1};
+                return false;
+            }
+        }
+        std::vector<std::int32_t> methods;
+        for (const std::int32_t method : declaration.methods) {
+            if (program_.callables[static_cast<std::size_t>(method)].name == name) {
+                methods.push_back(method);
+            }
+        }
+        if (!methods.empty()) {
+            found = {FoundMember::Kind::Method, index, -1, std::move(methods), arguments, {}, -1};
+            return false;
+        }
+        return true;
+    });
+    if (found.kind != FoundMember::Kind::None) {
+        return found;
     }
     const std::string builtin = builtinName(receiver);
     if (!builtin.empty()) {
@@ -190,6 +181,10 @@ std::vector<Signature> Checker::functionsNamed(Body& body, std::string_view name
 
 std::vector<Signature> Checker::constructorsOf(const CoreTypePtr& type, Body& body, NodeId at) {
     std::vector<Signature> candidates;
+    if (!type->is<CoreType::Declared>()) {
+        report(body.file, at, CheckCode::NotCallable, show(type) + " has no constructor");
+        return candidates;
+    }
     const std::int32_t index = declarationOf(type);
     const auto& arguments = type->as<CoreType::Declared>().arguments();
     const bool inferred = std::any_of(arguments.begin(), arguments.end(), mentionsInference);

@@ -1,3 +1,5 @@
+#include <set>
+
 #include "compiler/check/checker_internal.hpp"
 
 namespace vesk::compiler::check::detail {
@@ -326,6 +328,29 @@ CoreTypePtr Checker::supertypeOf(const CoreTypePtr& type, std::int32_t declarati
         return nonNull(type);
     }
     return program_.relations->view(type, program_.types[static_cast<std::size_t>(declaration)].id);
+}
+
+void Checker::walkSupertypes(std::vector<CoreTypePtr> queue,
+                             const std::function<bool(std::int32_t, const std::vector<CoreTypePtr>&)>& visit) const {
+    std::set<std::int32_t> visited;
+    for (std::size_t next = 0; next < queue.size(); ++next) {
+        const CoreTypePtr type = queue[next];
+        const std::int32_t index = declarationOf(type);
+        if (index < 0 || !visited.insert(index).second) {
+            continue;
+        }
+        const auto& arguments = type->as<CoreType::Declared>().arguments();
+        if (!visit(index, arguments)) {
+            return;
+        }
+        const TypeDeclaration& declaration = program_.types[static_cast<std::size_t>(index)];
+        if (declaration.parent) {
+            queue.push_back(substituteArguments(declaration.parent, arguments));
+        }
+        for (const CoreTypePtr& parent : declaration.interfaces) {
+            queue.push_back(substituteArguments(parent, arguments));
+        }
+    }
 }
 
 void Checker::infer(const CoreTypePtr& templateType, const CoreTypePtr& actual, Bindings& bindings) {
