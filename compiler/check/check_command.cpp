@@ -4,6 +4,7 @@
 #include <map>
 #include <vector>
 
+#include "base/failure.hpp"
 #include "compiler/check/checked_program.hpp"
 #include "compiler/check/module_set.hpp"
 
@@ -39,8 +40,16 @@ int runCheckCommand(std::span<const std::string> paths, std::ostream& out, std::
     std::size_t errors = 0;
     std::size_t files = 0;
     for (const auto& [root, selected] : byRoot) {
-        const ModuleSet set = loadModuleSet(root);
-        const CheckedProgram program = checkModuleSet(set);
+        ModuleSet set;
+        CheckedProgram program;
+        try {
+            set = loadModuleSet(root);
+            program = checkModuleSet(set);
+        } catch (const base::Failure& failure) {
+            // A fault of the checker itself: say so instead of aborting.
+            err << "veskc: internal error while checking " << root << ": " << base::messageOf(failure) << "\n";
+            return 1;
+        }
         for (const LoadedFile& file : set.files) {
             files += within(file.source->path(), selected) ? 1 : 0;
         }
