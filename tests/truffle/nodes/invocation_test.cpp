@@ -93,6 +93,69 @@ TEST(Invocation, ClosureExpressionCapturesCopiesAndInvokeCallsIt) {
     EXPECT_EQ(textOf(target->received[1]), "arg");
 }
 
+// recv.m(b: "b", a: "a") with receiver type argument and method type argument:
+// [state, receiver, a, b, receiver type, method type].
+TEST(Invocation, MethodCallArrayHasReceiverArgumentsThenTypeArguments) {
+    RunState state;
+    TreeKit kit;
+    const auto target = std::make_shared<RecordingTarget>();
+    const auto handle = std::make_shared<CallTargetHandle>("m");
+    handle->bind(target);
+    auto typeNode = [&] {
+        return std::make_unique<const ExpressionNodes::TypeDescriptor>(
+            kit.at(), RuntimeValues::RuntimeTypes::stringType().shared(), std::vector<std::int32_t>{},
+            std::vector<FrameBinding>{});
+    };
+    std::vector<ExpressionPtr> arguments;
+    arguments.push_back(kit.text("b"));
+    arguments.push_back(kit.text("a"));
+    std::vector<ExpressionPtr> typeArguments;
+    typeArguments.push_back(typeNode());
+    std::vector<ExpressionPtr> receiverTypeArguments;
+    receiverTypeArguments.push_back(typeNode());
+    auto call = std::make_unique<const ExpressionNodes::MethodCall>(
+        kit.at(), false, handle, kit.text("receiver"),
+        ExpressionNodes::CallArgumentNodes(std::move(arguments), {1, 0}), std::move(typeArguments),
+        std::move(receiverTypeArguments));
+    const auto root = kit.function("caller", {}, kit.block(kit.evaluate(std::move(call))), 0);
+    static_cast<void>(callWith(*root, *state, {}));
+    EXPECT_EQ(texts(target->received), (std::vector<std::string>{"receiver", "a", "b", "<type>", "<type>"}));
+}
+
+// An indexed store passes the receiver and its arguments, uncopied, to its operation.
+TEST(Invocation, IntrinsicWritePassesReceiverAndArguments) {
+    RunState state;
+    TreeKit kit;
+    struct Store final : IntrinsicOperation {
+        [[nodiscard]] Value execute(const IntrinsicCall& call) const override {
+            receiver = call.receiver;
+            arguments.assign(call.arguments.begin(), call.arguments.end());
+            hadState = call.state != nullptr;
+            return Value();
+        }
+        mutable Value receiver;
+        mutable std::vector<Value> arguments;
+        mutable bool hadState = true;
+    };
+    const auto store = std::make_shared<Store>();
+    const FrameBinding container = objectSlot(0);
+    std::vector<ExpressionPtr> arguments;
+    arguments.push_back(kit.integer(1));
+    arguments.push_back(kit.read(container));
+    const auto root = kit.function(
+        "f", {container},
+        kit.block(std::make_unique<const StatementNodes::IntrinsicWrite>(kit.at(), store, kit.read(container),
+                                                                         std::move(arguments))),
+        1);
+    const Value list = testing::list({integer(7)});
+    static_cast<void>(callWith(*root, *state, {list}));
+    EXPECT_EQ(store->receiver.heap(), list.heap());
+    ASSERT_EQ(store->arguments.size(), 2U);
+    EXPECT_EQ(store->arguments[0].asInteger(), 1);
+    EXPECT_EQ(store->arguments[1].heap(), list.heap());
+    EXPECT_FALSE(store->hadState);
+}
+
 // A constructor (p0, p1 = default, p2 = default) whose body answers
 // p0 * 100 + p1 * 10 + (provided(2) ? 1 : 0).
 class ConstructorFixture : public ::testing::Test {
