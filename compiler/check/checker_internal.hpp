@@ -182,7 +182,10 @@ public:
     void checkCallableBody(std::int32_t callable);
     void checkBlock(Body& body, NodeId block);
     void checkStatement(Body& body, NodeId statement);
-    [[nodiscard]] bool terminates(std::size_t file, NodeId node) const;
+    // Whether control never runs past the node: it returns or throws on every path (or yields, with `yieldEnds`).
+    [[nodiscard]] bool terminates(std::size_t file, NodeId node, bool yieldEnds = false) const;
+    // Whether a `break` in the node leaves the loop whose body it is.
+    [[nodiscard]] bool breaks(std::size_t file, NodeId node) const;
     std::int32_t declareLocal(Body& body, NodeId node, std::string name, CoreTypePtr type, bool mutable_);
     [[nodiscard]] CoreTypePtr checkSwitch(Body& body, NodeId node, const CoreTypePtr& expected, bool forValue);
     // Checks a pattern against the switched type; true when it matches every value.

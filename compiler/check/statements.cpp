@@ -122,33 +122,34 @@ void Checker::checkBlock(Body& body, NodeId block) {
     body.locals.resize(mark);
 }
 
-bool Checker::terminates(std::size_t file, NodeId node) const {
+bool Checker::terminates(std::size_t file, NodeId node, bool yieldEnds) const {
     const SyntaxTree& syntax = tree(file);
     switch (syntax.node(node).kind) {
         case NodeKind::Block:
             for (const NodeId statement : syntax.children(node)) {
-                if (terminates(file, statement)) {
+                if (terminates(file, statement, yieldEnds)) {
                     return true;
                 }
             }
             return false;
         case NodeKind::ReturnStatement:
         case NodeKind::ThrowStatement: return true;
+        case NodeKind::YieldStatement: return yieldEnds;
         case NodeKind::IfStatement: {
             const NodeId otherwise = syntax.child(node, slot(NodeKind::IfStatement, "else"));
-            return otherwise != absentNode && terminates(file, syntax.child(node, slot(NodeKind::IfStatement, "then"))) &&
-                   terminates(file, otherwise);
+            return otherwise != absentNode && terminates(file, syntax.child(node, slot(NodeKind::IfStatement, "then")), yieldEnds) &&
+                   terminates(file, otherwise, yieldEnds);
         }
         case NodeKind::TryStatement: {
             const NodeId finally = syntax.child(node, slot(NodeKind::TryStatement, "finally"));
-            if (finally != absentNode && terminates(file, finally)) {
+            if (finally != absentNode && terminates(file, finally, yieldEnds)) {
                 return true;
             }
-            if (!terminates(file, syntax.child(node, slot(NodeKind::TryStatement, "body")))) {
+            if (!terminates(file, syntax.child(node, slot(NodeKind::TryStatement, "body")), yieldEnds)) {
                 return false;
             }
             for (const NodeId clause : syntax.children(syntax.child(node, slot(NodeKind::TryStatement, "catches")))) {
-                if (!terminates(file, syntax.child(clause, slot(NodeKind::CatchClause, "body")))) {
+                if (!terminates(file, syntax.child(clause, slot(NodeKind::CatchClause, "body")), yieldEnds)) {
                     return false;
                 }
             }
@@ -165,7 +166,7 @@ bool Checker::terminates(std::size_t file, NodeId node) const {
                 const NodeKind pattern = syntax.node(syntax.child(item, 0)).kind;
                 total = total || pattern == NodeKind::WildcardPattern ||
                         (pattern == NodeKind::BindingPattern && syntax.child(syntax.child(item, 0), 0) == absentNode);
-                if (!terminates(file, syntax.child(item, 1))) {
+                if (!terminates(file, syntax.child(item, 1), yieldEnds)) {
                     return false;
                 }
             }
@@ -174,9 +175,28 @@ bool Checker::terminates(std::size_t file, NodeId node) const {
         case NodeKind::WhileStatement: {
             const NodeId condition = syntax.child(node, slot(NodeKind::WhileStatement, "condition"));
             return syntax.node(condition).kind == NodeKind::BooleanLiteral &&
-                   syntax.token(syntax.node(condition).token).kind == TokenKind::KwTrue;
+                   syntax.token(syntax.node(condition).token).kind == TokenKind::KwTrue &&
+                   !breaks(file, syntax.child(node, slot(NodeKind::WhileStatement, "body")));
         }
         default: return false;
+    }
+}
+
+bool Checker::breaks(std::size_t file, NodeId node) const {
+    const SyntaxTree& syntax = tree(file);
+    switch (syntax.node(node).kind) {
+        case NodeKind::BreakStatement: return true;
+        // A break inside these leaves them, not the loop outside.
+        case NodeKind::WhileStatement:
+        case NodeKind::ForStatement:
+        case NodeKind::Lambda: return false;
+        default:
+            for (const NodeId child : syntax.children(node)) {
+                if (child != absentNode && breaks(file, child)) {
+                    return true;
+                }
+            }
+            return false;
     }
 }
 
@@ -484,8 +504,7 @@ CoreTypePtr Checker::checkSwitch(Body& body, NodeId node, const CoreTypePtr& exp
         body.locals.resize(mark);
         if (forValue) {
             const auto statements = syntax.children(block);
-            const bool ends = !statements.empty() && (syntax.node(statements.back()).kind == NodeKind::YieldStatement ||
-                                                      terminates(body.file, statements.back()));
+            const bool ends = !statements.empty() && terminates(body.file, statements.back(), true);
             if (!ends) {
                 report(body.file, item, CheckCode::MissingYield, "a case of a switch used for its value ends with 'yield'");
             }

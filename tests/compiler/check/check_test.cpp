@@ -99,6 +99,9 @@ INSTANTIATE_TEST_SUITE_P(
         "        }\n        case Failed(let m) {\n            yield m\n        }\n        case Empty {\n            yield \"\"\n        }\n    }\n}\n"
         "fun kind(value: Any?): Integer {\n    return switch value {\n        case let s: String {\n            yield 1\n        }\n"
         "        case _ {\n            yield 0\n        }\n    }\n}\n"
+        "fun pick(b: Boolean, n: Integer): Integer {\n    return switch n {\n        case 0 {\n            if b {\n                yield 1\n"
+        "            } else {\n                yield 2\n            }\n        }\n        case _ {\n            yield n\n        }\n    }\n}\n"
+        "fun loop(): Integer {\n    while true {\n        for i in [1] {\n            break\n        }\n    }\n}\n"
         "fun flag(b: Boolean): String {\n    return switch b {\n        case true {\n            yield \"y\"\n        }\n"
         "        case false {\n            yield \"n\"\n        }\n    }\n}\n",
         // arguments: named, out of order, defaults, overloads
@@ -181,6 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
         InvalidCase{"fun f(): Integer {\n    return 1 + 2L\n}\n", "VESK-COMPILE-INVALID-OPERAND", 3, 14},
         InvalidCase{"fun f() {\n    if 1 {\n    }\n}\n", "VESK-COMPILE-TYPE-MISMATCH", 3, 8},
         InvalidCase{"fun f(): Integer {\n}\n", "VESK-COMPILE-MISSING-RETURN", 2, 5},
+        InvalidCase{"fun f(): Integer {\n    while true {\n        break\n    }\n}\n", "VESK-COMPILE-MISSING-RETURN", 2, 5},
         // dispatch
         InvalidCase{"interface I {\n    fun m(): Integer\n}\nclass C implements I {\n}\n",
                     "VESK-COMPILE-MISSING-IMPLEMENTATION", 5, 7},
