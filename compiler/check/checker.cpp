@@ -12,6 +12,14 @@ void Checker::run() {
         program_.files[file].types.resize(set_.files[file].tree->nodeCount());
     }
     imports_.resize(set_.files.size());
+    syntaxErrors_.resize(set_.files.size());
+    for (const CheckDiagnostic& diagnostic : program_.diagnostics) {
+        for (std::size_t file = 0; file < set_.files.size(); ++file) {
+            if (diagnostic.file == set_.files[file].source.get()) {
+                syntaxErrors_[file].insert(diagnostic.position.byteOffset);
+            }
+        }
+    }
     fileLocal_.resize(set_.files.size());
     collect();
     resolveDependencies();
@@ -28,6 +36,9 @@ void Checker::run() {
 void Checker::report(std::size_t file, NodeId node, CheckCode code, std::string message) {
     const SyntaxTree& syntax = tree(file);
     const Token& token = syntax.token(syntax.node(node).token);
+    if (syntaxErrors_[file].contains(token.byteStart)) {
+        return;
+    }
     program_.diagnostics.push_back({std::string(codeText(code)), set_.files[file].source.get(),
                                     {token.byteStart, token.utf16Start, token.line, token.column},
                                     std::move(message)});

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -253,7 +254,9 @@ public:
     std::unordered_map<std::string, core::CoreTypeConstructorPtr> builtinConstructors_{};
     std::vector<TypeScope> declarationScopes_{};  // per type declaration
     std::vector<TypeScope> extensionScopes_{};    // per extension
-    std::vector<std::vector<bool>> reachable_{};  // per module: the modules its texts may use
+    std::vector<std::vector<bool>> reachable_{};
+    // Per file, the byte offsets of syntax errors: a checker diagnostic there would only repeat them.
+    std::vector<std::set<std::uint32_t>> syntaxErrors_{};  // per module: the modules its texts may use
     // The bounds of the type parameters in scope of the body being checked.
     std::unordered_map<std::int32_t, CoreTypePtr> bounds_{};
 };
