@@ -736,13 +736,7 @@ void Checker::checkDeclarationRules() {
     };
     for (std::size_t index = 0; index < program_.types.size(); ++index) {
         const TypeDeclaration& declaration = program_.types[index];
-        if (declaration.kind == DeclarationKind::Interface || declaration.kind == DeclarationKind::Enum) {
-            for (const std::int32_t method : declaration.methods) {
-                if (declaration.kind == DeclarationKind::Enum || program_.callables[static_cast<std::size_t>(method)].isOverride) {
-                    report(declaration.file, program_.callables[static_cast<std::size_t>(method)].node,
-                           CheckCode::InvalidDeclaration, "'override' is for methods of classes and structs");
-                }
-            }
+        if (declaration.kind == DeclarationKind::Enum) {
             continue;
         }
         const CoreTypePtr self = selfType(static_cast<std::int32_t>(index));
@@ -789,6 +783,9 @@ void Checker::checkDeclarationRules() {
                 report(callable.file, callable.node, CheckCode::OverrideMismatch,
                        "'" + callable.name + "' replaces an inherited implementation and needs 'override'");
             }
+        }
+        if (declaration.kind == DeclarationKind::Interface) {
+            continue;  // interfaces state requirements; their implementers provide the witnesses
         }
         // Every interface method has a witness: an own method, a parent class's, or a default; a
         // requirement without a default must be implemented.

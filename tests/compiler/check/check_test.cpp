@@ -189,6 +189,9 @@ INSTANTIATE_TEST_SUITE_P(
         InvalidCase{"interface I {\n    fun m(): Integer\n}\nclass C implements I {\n}\n",
                     "VESK-COMPILE-MISSING-IMPLEMENTATION", 5, 7},
         InvalidCase{"class C {\n    override fun m() {\n    }\n}\n", "VESK-COMPILE-OVERRIDE-MISMATCH", 3, 18},
+        InvalidCase{"interface I {\n    fun m(): Integer {\n        return 1\n    }\n}\ninterface J extends I {\n"
+                    "    fun m(): Integer {\n        return 2\n    }\n}\n",
+                    "VESK-COMPILE-OVERRIDE-MISMATCH", 8, 9},
         InvalidCase{"class A {\n    fun m() {\n    }\n}\nclass B extends A {\n    fun m() {\n    }\n}\n",
                     "VESK-COMPILE-OVERRIDE-MISMATCH", 7, 9},
         InvalidCase{"class A extends B {\n}\nclass B extends A {\n}\n", "VESK-COMPILE-INHERITANCE-CYCLE", 2, 7},
