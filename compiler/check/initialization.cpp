@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <span>
 
@@ -109,26 +110,46 @@ void Checker::checkInitialization() {
         for (const std::int32_t constructor : declaration.constructors) {
             const CallableInfo& callable = program_.callables[static_cast<std::size_t>(constructor)];
             const NodeId body = syntax.child(callable.node, slot(NodeKind::ConstructorDecl, "body"));
-            // Until every field without initializer is assigned, `this` serves field assignments only.
-            std::set<std::int32_t> done;
-            for (const NodeId statement : syntax.children(body)) {
-                if (std::includes(done.begin(), done.end(), required.begin(), required.end())) {
-                    break;
-                }
-                NodeId checked = statement;
-                if (syntax.node(statement).kind == NodeKind::Assignment) {
-                    const std::int32_t field = fieldOf(syntax.child(statement, slot(NodeKind::Assignment, "target")));
-                    if (field >= 0) {
-                        checked = syntax.child(statement, slot(NodeKind::Assignment, "value"));
-                        done.insert(field);
+            // Until every field without initializer is assigned, `this` serves field assignments only. The
+            // walk follows both branches of an `if`; after it, the fields assigned on both count as done.
+            bool reported = false;
+            std::function<std::set<std::int32_t>(NodeId, std::set<std::int32_t>)> walk =
+                [&](NodeId block, std::set<std::int32_t> done) {
+                    for (const NodeId statement : statementsOf(block)) {
+                        if (reported || std::includes(done.begin(), done.end(), required.begin(), required.end())) {
+                            return done;
+                        }
+                        const Node& current = syntax.node(statement);
+                        NodeId checked = statement;
+                        if (current.kind == NodeKind::Assignment) {
+                            const std::int32_t field =
+                                fieldOf(syntax.child(statement, slot(NodeKind::Assignment, "target")));
+                            if (field >= 0) {
+                                checked = syntax.child(statement, slot(NodeKind::Assignment, "value"));
+                                done.insert(field);
+                            }
+                        } else if (current.kind == NodeKind::IfStatement) {
+                            checked = syntax.child(statement, slot(NodeKind::IfStatement, "condition"));
+                        }
+                        if (usesThis(checked)) {
+                            report(file, checked, CheckCode::ThisBeforeInitialized,
+                                   "'this' is used before every field is assigned");
+                            reported = true;
+                            return done;
+                        }
+                        if (current.kind == NodeKind::IfStatement) {
+                            const auto inThen = walk(syntax.child(statement, slot(NodeKind::IfStatement, "then")), done);
+                            const NodeId otherwise = syntax.child(statement, slot(NodeKind::IfStatement, "else"));
+                            const auto inElse = otherwise == absentNode ? done : walk(otherwise, done);
+                            std::set<std::int32_t> both;
+                            std::set_intersection(inThen.begin(), inThen.end(), inElse.begin(), inElse.end(),
+                                                  std::inserter(both, both.begin()));
+                            done = std::move(both);
+                        }
                     }
-                }
-                if (usesThis(checked)) {
-                    report(file, checked, CheckCode::ThisBeforeInitialized,
-                           "'this' is used before every field is assigned");
-                    break;
-                }
-            }
+                    return done;
+                };
+            (void)walk(body, {});
             std::vector<int> counts(declaration.fields.size(), 0);
             const std::set<std::int32_t> fields = assigned(body, counts);
             for (std::size_t i = 0; i < declaration.fields.size(); ++i) {

@@ -244,6 +244,9 @@ INSTANTIATE_TEST_SUITE_P(
         InvalidCase{"extension Nowhere implements Sized {\n}\n", "VESK-COMPILE-UNKNOWN-TYPE", 2, 11},
         InvalidCase{"class K {\n}\nextension K implements Sized {\n}\n", "VESK-COMPILE-INVALID-SUPERTYPE", 4, 11},
         InvalidCase{"fun f<T>(): T {\n    return T()\n}\n", "VESK-COMPILE-NOT-CALLABLE", 3, 12},
+        InvalidCase{"class C {\n    let a: Integer\n    constructor(x: Boolean) {\n        if x {\n            a = 1\n"
+                    "        } else {\n            show()\n            a = 2\n        }\n    }\n    fun show() {\n    }\n}\n",
+                    "VESK-COMPILE-THIS-BEFORE-INITIALIZED", 8, 13},
         InvalidCase{"@Missing\nstruct S {\n}\n", "VESK-COMPILE-UNKNOWN-TYPE", 2, 2},
         InvalidCase{"import std.annotation.TypeTarget\nannotation A implements TypeTarget {\n}\n",
                     "VESK-COMPILE-INVALID-ANNOTATION", 3, 12}),
