@@ -86,28 +86,32 @@ private:
     RuntimeValues::Value* data_;
 };
 
-// The values of one argument array: short arrays live in the caller's own
-// activation, longer ones on the thread's value stack. Either way the values
-// start empty and are released with the array.
-class ArgumentValues {
+// The values of one argument array: up to `Inline` of them live in the
+// caller's own activation, more on the thread's value stack. Either way they
+// start empty and are released with the owner.
+template <std::size_t Inline>
+class ActivationValues {
 public:
-    explicit ArgumentValues(std::size_t count) : count_(count) {
-        if (count > inlineCount) {
+    explicit ActivationValues(std::size_t count) : count_(count) {
+        if (count > Inline) {
             stacked_.emplace(count);
         }
     }
-    ArgumentValues(const ArgumentValues&) = delete;
-    ArgumentValues& operator=(const ArgumentValues&) = delete;
+    ActivationValues(const ActivationValues&) = delete;
+    ActivationValues& operator=(const ActivationValues&) = delete;
 
     [[nodiscard]] RuntimeValues::Value* data() noexcept { return stacked_.has_value() ? stacked_->data() : inline_; }
     [[nodiscard]] std::size_t size() const noexcept { return count_; }
 
 private:
-    static constexpr std::size_t inlineCount = 2;
-
     std::size_t count_;
-    RuntimeValues::Value inline_[inlineCount];
+    RuntimeValues::Value inline_[Inline];
     std::optional<ValueStack::Allocation> stacked_;
 };
+
+// Argument arrays of up to two values stay off the value stack (more inline
+// room costs more than it saves: it is cleared on every call; frames measured
+// no better inline than on the stack).
+using ArgumentValues = ActivationValues<2>;
 
 }  // namespace vesk::truffle
