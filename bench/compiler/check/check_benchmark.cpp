@@ -72,6 +72,16 @@ void BM_CheckGeneratedModules(benchmark::State& state) {
 }
 BENCHMARK(BM_CheckGeneratedModules)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The same set from its texts: parsing, placing and checking, as `veskc check` does after reading the files.
+void BM_ParseAndCheckGeneratedModules(benchmark::State& state) {
+    for (auto _ : state) {
+        const ModuleSet set = generatedSet(static_cast<int>(state.range(0)));
+        const CheckedProgram program = checkModuleSet(set);
+        benchmark::DoNotOptimize(program.types.size());
+    }
+}
+BENCHMARK(BM_ParseAndCheckGeneratedModules)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 }  // namespace
 
 BENCHMARK_MAIN();
