@@ -80,8 +80,11 @@ enum class CheckCode : std::uint8_t {
 struct CheckDiagnostic {
     std::string code;
     const SourceFile* file = nullptr;
-    SourcePosition position;
+    SourcePosition position;  // the main token of the node
     std::string message;
+    // The whole node in UTF-16 code units, end exclusive (empty for syntax errors and loading failures).
+    std::uint32_t spanStart = 0;
+    std::uint32_t spanEnd = 0;
 };
 
 // "path:3:14: error[VESK-COMPILE-UNKNOWN-NAME]: message", the line and a caret.

@@ -39,9 +39,10 @@ void Checker::report(std::size_t file, NodeId node, CheckCode code, std::string 
     if (syntaxErrors_[file].contains(token.byteStart)) {
         return;
     }
+    const TextSpan span = syntax.span(node);
     program_.diagnostics.push_back({std::string(codeText(code)), set_.files[file].source.get(),
                                     {token.byteStart, token.utf16Start, token.line, token.column},
-                                    std::move(message)});
+                                    std::move(message), span.utf16Start, span.utf16End});
 }
 
 std::string Checker::dotted(std::size_t file, NodeId qualifiedName) const {

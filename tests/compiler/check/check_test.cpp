@@ -19,6 +19,8 @@ struct Found {
     std::string code;
     SourcePosition position;
     std::string rendered;
+    std::uint32_t spanStart = 0;
+    std::uint32_t spanEnd = 0;
 };
 
 std::string describe(const std::vector<Found>& diagnostics) {
@@ -51,7 +53,8 @@ std::vector<Found> checkProbe(const std::string& text) {
     std::vector<Found> found;
     for (const CheckDiagnostic& diagnostic : program.diagnostics) {
         if (diagnostic.file != nullptr && diagnostic.file->path() == casePath) {
-            found.push_back({diagnostic.code, diagnostic.position, render(diagnostic)});
+            found.push_back({diagnostic.code, diagnostic.position, render(diagnostic), diagnostic.spanStart,
+                             diagnostic.spanEnd});
         }
     }
     return found;
@@ -251,6 +254,17 @@ INSTANTIATE_TEST_SUITE_P(
         InvalidCase{"import std.annotation.TypeTarget\nannotation A implements TypeTarget {\n}\n",
                     "VESK-COMPILE-INVALID-ANNOTATION", 3, 12}),
     caseName);
+
+TEST(CheckDiagnostics, SpanTheWholeNode) {
+    // The diagnostic spans the whole call `first(values: [1, 2])`, 21 units after "    return ".
+    const auto diagnostics = checkProbe("fun f(): String {\n    return first(values: [1, 2])\n}\n"
+                                        "fun first(values: List<Integer>): Integer {\n    return 1\n}\n");
+    ASSERT_EQ(diagnostics.size(), 1U) << describe(diagnostics);
+    EXPECT_EQ(diagnostics[0].code, "VESK-COMPILE-TYPE-MISMATCH");
+    const std::uint32_t lineStart = 14 + 18;  // after "package probe\n" and "fun f(): String {\n"
+    EXPECT_EQ(diagnostics[0].spanStart, lineStart + 11);
+    EXPECT_EQ(diagnostics[0].spanEnd, lineStart + 11 + 21);
+}
 
 TEST(CheckedProgramModel, RecordsTypesAndTargets) {
     ModuleSet set = loadModuleSet(VESK_MODULES_DIR);
