@@ -282,6 +282,20 @@ TEST(CheckedProgramModel, RecordsTypesAndTargets) {
         }
     }
     EXPECT_GT(calls, 50U);
+    // The manifests' `module(name:, version:, ...)` picks the overload whose `name` is a String.
+    for (std::size_t file = 0; file < set.files.size(); ++file) {
+        if (set.files[file].relativePath != "ui/module.vesk") {
+            continue;
+        }
+        const SyntaxTree& tree = *set.files[file].tree;
+        for (NodeId node = 1; node < tree.nodeCount(); ++node) {
+            if (tree.node(node).kind == NodeKind::Call && tree.nameText(tree.node(tree.child(node, 0)).token) == "module") {
+                const Resolution& resolution = program.files[file].resolutions.at(node);
+                const CallableInfo& callee = program.callables[static_cast<std::size_t>(resolution.callable)];
+                EXPECT_EQ(callee.parameters.front().name, "name");
+            }
+        }
+    }
 }
 
 }  // namespace
