@@ -154,3 +154,43 @@ void BM_GuestListIndexedSum(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_GuestListIndexedSum)->Unit(benchmark::kMicrosecond);
+
+// ---- churn: a map of fixed size that drops its eldest key and adds a new one
+// (a cache). The size sits just below an index growth step, where a table
+// that rebuilds too eagerly would rebuild on nearly every insertion.
+
+constexpr std::int64_t churnSize = 98302;
+
+void BM_StdMapChurn(benchmark::State& state) {
+    std::unordered_map<std::int64_t, std::int64_t> map;
+    for (std::int64_t i = 0; i < churnSize; ++i) {
+        map[i] = i;
+    }
+    std::int64_t eldest = 0;
+    std::int64_t next = churnSize;
+    for (auto _ : state) {
+        map.erase(eldest++);
+        map[next] = next;
+        ++next;
+    }
+    benchmark::DoNotOptimize(map.size());
+}
+BENCHMARK(BM_StdMapChurn);
+
+void BM_GuestMapChurn(benchmark::State& state) {
+    const RuntimeType mapType = builtinType("std.core.Map");
+    auto map = MapValue::make(mapType);
+    for (std::int64_t i = 0; i < churnSize; ++i) {
+        mapPut(*map, Value::ofLong(i), Value::ofLong(i));
+    }
+    std::int64_t next = churnSize;
+    for (auto _ : state) {
+        const auto& table = map->map().table();
+        const Value eldest = table.at(table.nextLive(0)).key;
+        map->map().remove(eldest);
+        mapPut(*map, Value::ofLong(next), Value::ofLong(next));
+        ++next;
+    }
+    benchmark::DoNotOptimize(map->map().size());
+}
+BENCHMARK(BM_GuestMapChurn);

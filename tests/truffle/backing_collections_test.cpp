@@ -78,6 +78,46 @@ TEST(BackingCollectionsTest, MapMatchesAnInsertionOrderedReference) {
     EXPECT_EQ(map.size(), reference.size());
 }
 
+// A map used as a cache: the eldest key leaves through an iterator and a new
+// one comes in, across many index rebuilds and at sizes either side of them;
+// then it is emptied from the front and filled again.
+TEST(BackingCollectionsTest, EldestRemovalKeepsTheOrderThroughRebuilds) {
+    for (const int size : {1, 5, 10, 11, 22, 23, 46}) {
+        SCOPED_TRACE(size);
+        Value value = map({});
+        auto& map = value.as<MapValue>().map();
+        std::vector<int> reference;
+        for (int number = 0; number < size; ++number) {
+            map.put(integer(number), integer(number));
+            reference.push_back(number);
+        }
+        for (int number = size; number < size + 300; ++number) {
+            auto iterator = map.iterator();
+            ASSERT_EQ(iterator.next().getKey().asInteger(), reference.front());
+            iterator.remove();
+            reference.erase(reference.begin());
+            map.put(integer(number), integer(number));
+            reference.push_back(number);
+        }
+        while (map.size() != 0) {
+            auto iterator = map.iterator();
+            ASSERT_EQ(iterator.next().getKey().asInteger(), reference.front());
+            iterator.remove();
+            reference.erase(reference.begin());
+            std::vector<int> keys;
+            for (const auto& [key, stored] : RuntimeCollections::entries(map)) {
+                keys.push_back(key.asInteger());
+            }
+            ASSERT_EQ(keys, reference);
+        }
+        EXPECT_FALSE(map.iterator().hasNext());
+        map.put(integer(-1), integer(-1));
+        auto iterator = map.iterator();
+        EXPECT_EQ(iterator.next().getKey().asInteger(), -1);
+        EXPECT_FALSE(iterator.hasNext());
+    }
+}
+
 TEST(BackingCollectionsTest, ListMatchesAVectorReference) {
     std::mt19937 random(7);
     Value value = list({});

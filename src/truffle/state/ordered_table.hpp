@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -45,6 +46,7 @@ public:
     // Positions run from 0 to end(); dead positions are skipped by nextLive.
     [[nodiscard]] std::size_t end() const noexcept { return entries_.size(); }
     [[nodiscard]] std::size_t nextLive(std::size_t position) const noexcept {
+        position = std::max(position, firstLive_);
         while (position < entries_.size() && !entries_[position].live) {
             ++position;
         }
@@ -105,12 +107,18 @@ public:
         entry = Entry();
         --size_;
         ++modCount_;
+        // Dropping the eldest entries one by one (a cache, a queue) must not
+        // make every later search for the first live entry walk the dead run.
+        while (firstLive_ < entries_.size() && !entries_[firstLive_].live) {
+            ++firstLive_;
+        }
     }
 
     void clear() {
         entries_.clear();
         index_.clear();
         size_ = 0;
+        firstLive_ = 0;
         ++modCount_;
     }
 
@@ -139,10 +147,14 @@ private:
         return (static_cast<std::uint32_t>(hash) * 0x9E3779B9u) >> shift_;
     }
 
-    // Drops dead entries and sizes the index for at least `count` live ones.
+    // Drops dead entries and sizes the index for at least `count` live ones,
+    // with room for half as many again: a table of steady size that removes
+    // and inserts (each insertion adds an entry, live or dead ones alike count
+    // towards the next rebuild) rebuilds only after that many insertions.
     void rebuild(std::size_t count) {
+        const std::size_t room = count + count / 2;
         std::size_t capacity = 8;
-        while (capacity * 3 < count * 4 + 4) {
+        while (capacity * 3 < room * 4 + 4) {
             capacity *= 2;
         }
         if (size_ != entries_.size()) {
@@ -157,6 +169,7 @@ private:
             }
             entries_.resize(kept);
         }
+        firstLive_ = 0;
         index_.assign(capacity, emptySlot);
         shift_ = 32 - std::countr_zero(capacity);
         const std::size_t mask = capacity - 1;
@@ -172,6 +185,7 @@ private:
     std::vector<Entry> entries_;
     std::vector<std::int32_t> index_;
     std::size_t size_ = 0;
+    std::size_t firstLive_ = 0;  // every position before it is dead
     std::uint64_t modCount_ = 0;
     int shift_ = 29;
 };
