@@ -1,6 +1,8 @@
 #include "runtime/native_application_main.hpp"
 
 #include <algorithm>
+#include <optional>
+#include <unistd.h>
 
 #include "base/text.hpp"
 #include "execution/execution_context.hpp"
@@ -8,6 +10,16 @@
 #include "execution/vesk_execution_exception.hpp"
 
 namespace vesk::runtime {
+namespace {
+
+// The generic report of a failure that is not a Vesk failure; status 1.
+std::int32_t reportLastResort(const std::exception_ptr& failure, execution::TextWriter& error) {
+    error.write("Exception in thread \"main\" " + execution::stackTraceText(failure));
+    error.flush();
+    return 1;
+}
+
+}  // namespace
 
 std::filesystem::path NativeApplicationMain::applicationDirectory(
     const std::map<std::string, std::string>& environment, const std::filesystem::path& workingDirectory) {
@@ -66,16 +78,23 @@ std::int32_t NativeApplicationMain::run(const NativeApplicationProgram& program,
         process.error->flush();
         return 1;
     } catch (...) {
-        process.error->write("Exception in thread \"main\" " + execution::stackTraceText(std::current_exception()));
-        process.error->flush();
-        return 1;
+        return reportLastResort(std::current_exception(), *process.error);
     }
 }
 
 int NativeApplicationMain::main(const NativeApplicationProgram& program, int argc, const char* const* argv,
                                 std::shared_ptr<execution::PlatformServices> platform) {
     const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
-    return run(program, arguments, HostProcess::current(std::move(platform)));
+    // Describing the process can fail too (a working directory that was
+    // deleted): that gets the same report and status as any other failure
+    // instead of ending the process abnormally.
+    std::optional<HostProcess> process;
+    try {
+        process.emplace(HostProcess::current(std::move(platform)));
+    } catch (...) {
+        return reportLastResort(std::current_exception(), *execution::descriptorWriter(STDERR_FILENO));
+    }
+    return run(program, arguments, *process);
 }
 
 }  // namespace vesk::runtime

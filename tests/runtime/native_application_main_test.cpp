@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+#include <utility>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -212,14 +216,18 @@ TEST(NativeApplicationMain, RuntimeCloseFailureDoesNotHideTheRunsFailure) {
     EXPECT_TRUE(process.error->text().starts_with("error[VESK-RUNTIME-0007]: boom\n")) << process.error->text();
 }
 
-TEST(NativeApplicationMain, ProcessEntryReportsOnStandardErrorAndExitsWithOne) {
+// Runs the process entry in a child process whose standard error is a pipe,
+// after `prepare` ran in the child; returns the exit status and what reached
+// standard error.
+std::pair<int, std::string> runEntryInChild(const std::function<void()>& prepare) {
     int errorPipe[2];
-    ASSERT_EQ(::pipe(errorPipe), 0);
+    EXPECT_EQ(::pipe(errorPipe), 0);
     const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
+    EXPECT_GE(child, 0);
     if (child == 0) {
         ::dup2(errorPipe[1], STDERR_FILENO);
         ::close(errorPipe[0]);
+        prepare();
         const NativeApplicationProgram program(
             testing::preparedOf([](ExecutionState&) { throw testing::GuestFailure("bad", "file:///p.vesk", 4, 2); }),
             std::make_shared<testing::RecordingLinkage>(execution::JarBindingRuntime::placeholder()), "veyport.desktop",
@@ -235,11 +243,29 @@ TEST(NativeApplicationMain, ProcessEntryReportsOnStandardErrorAndExitsWithOne) {
     }
     ::close(errorPipe[0]);
     int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status)) << "ended abnormally, status " << status;
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, report};
+}
+
+TEST(NativeApplicationMain, ProcessEntryReportsOnStandardErrorAndExitsWithOne) {
+    const auto [status, report] = runEntryInChild([] {});
+    EXPECT_EQ(status, 1);
     EXPECT_EQ(report,
               "error[VESK-RUNTIME-0007]: bad\n --> file:///p.vesk:4:2\nCaused by: vesk::testing::GuestFailure: bad\n");
+}
+
+TEST(NativeApplicationMain, ProcessEntryInADeletedWorkingDirectoryReportsAndExitsWithOne) {
+    std::string folder = (std::filesystem::temp_directory_path() / "vesk-gone-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+    const auto [status, report] = runEntryInChild([&folder] {
+        if (::chdir(folder.c_str()) != 0 || ::rmdir(folder.c_str()) != 0) {
+            ::_exit(99);
+        }
+    });
+    std::filesystem::remove(folder);
+    EXPECT_EQ(status, 1);
+    EXPECT_TRUE(report.starts_with("Exception in thread \"main\" ")) << report;
 }
 
 }  // namespace
