@@ -4,6 +4,7 @@
 #include <QtCore/QString>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 #include "logging/dependency_logs.hpp"
 
@@ -24,15 +25,23 @@ LogLevel levelOf(QtMsgType type) noexcept {
     return LogLevel::ERROR;
 }
 
-void route(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+// Qt calls this from its own frames, often inside destructors and event
+// handlers, so no failure may leave it: a record the destination refuses
+// goes to standard error with the failure.
+void route(QtMsgType type, const QMessageLogContext& context, const QString& message) noexcept {
     const LogLevel level = levelOf(type);
-    if (!DependencyLogs::enabled(level)) {
-        return;
-    }
     const char* category = context.category;
     const std::string loggerName =
         category == nullptr || std::strcmp(category, "default") == 0 ? std::string("qt") : std::string(category);
-    DependencyLogs::write(level, loggerName, message.toStdString(), nullptr);
+    const std::string text = message.toStdString();
+    try {
+        if (DependencyLogs::enabled(level)) {
+            DependencyLogs::write(level, loggerName, text, nullptr);
+        }
+    } catch (...) {
+        DependencyLogs::print(*execution::descriptorWriter(STDERR_FILENO), level, loggerName, text,
+                              std::current_exception());
+    }
 }
 
 }  // namespace

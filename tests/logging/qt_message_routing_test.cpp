@@ -3,6 +3,7 @@
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QtGlobal>
 
+#include "base/failure.hpp"
 #include "logging/qt_message_routing.hpp"
 #include "logging/recording_destination.hpp"
 
@@ -31,6 +32,28 @@ TEST(QtMessageRouting, QtMessagesReachTheBoundDestinationWithTheirCategory) {
     EXPECT_EQ(records[1].logger, "vesk.relay");
     EXPECT_EQ(records[1].message, "frame");
     EXPECT_EQ(records[2].level, LogLevel::ERROR);
+}
+
+// A destination whose write fails (a run that has closed, a failing guest log
+// function): the failure must not unwind through Qt's own frames.
+class FailingDestination final : public DependencyLogs::Destination {
+public:
+    [[nodiscard]] bool enabled(LogLevel) const override { return true; }
+    void write(LogLevel, std::string_view, std::string_view, const std::exception_ptr&) override {
+        throw base::StateError(std::string("Vesk execution is closed"));
+    }
+};
+
+TEST(QtMessageRouting, AFailingDestinationSendsTheRecordToStandardErrorInstead) {
+    FailingDestination destination;
+    ::testing::internal::CaptureStderr();
+    {
+        const QtMessageRouting routing;
+        DependencyLogs::within(destination, [] { qWarning("socket %d closed", 7); });
+    }
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(printed.starts_with("[WARN] qt socket 7 closed\n")) << printed;
+    EXPECT_NE(printed.find("Vesk execution is closed"), std::string::npos) << printed;
 }
 
 }  // namespace
