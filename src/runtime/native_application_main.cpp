@@ -1,6 +1,7 @@
 #include "runtime/native_application_main.hpp"
 
 #include <algorithm>
+#include <csignal>
 #include <optional>
 #include <unistd.h>
 
@@ -84,6 +85,10 @@ std::int32_t NativeApplicationMain::run(const NativeApplicationProgram& program,
 
 int NativeApplicationMain::main(const NativeApplicationProgram& program, int argc, const char* const* argv,
                                 std::shared_ptr<execution::PlatformServices> platform) {
+    // A reader that went away (stdout piped into a program that has ended, a
+    // peer that closed its socket) makes writes fail with EPIPE, which the
+    // writers absorb as their error state; the signal would end the process.
+    std::signal(SIGPIPE, SIG_IGN);
     const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
     // Describing the process can fail too (a working directory that was
     // deleted): that gets the same report and status as any other failure

@@ -216,10 +216,13 @@ TEST(NativeApplicationMain, RuntimeCloseFailureDoesNotHideTheRunsFailure) {
     EXPECT_TRUE(process.error->text().starts_with("error[VESK-RUNTIME-0007]: boom\n")) << process.error->text();
 }
 
-// Runs the process entry in a child process whose standard error is a pipe,
-// after `prepare` ran in the child; returns the exit status and what reached
-// standard error.
-std::pair<int, std::string> runEntryInChild(const std::function<void()>& prepare) {
+void failingMain(ExecutionState&) { throw testing::GuestFailure("bad", "file:///p.vesk", 4, 2); }
+
+// Runs the process entry with `body` as the program's main in a child process
+// whose standard error is a pipe, after `prepare` ran in the child; returns
+// the exit status and what reached standard error.
+std::pair<int, std::string> runEntryInChild(const std::function<void()>& prepare,
+                                            std::function<void(ExecutionState&)> body = failingMain) {
     int errorPipe[2];
     EXPECT_EQ(::pipe(errorPipe), 0);
     const pid_t child = ::fork();
@@ -229,7 +232,7 @@ std::pair<int, std::string> runEntryInChild(const std::function<void()>& prepare
         ::close(errorPipe[0]);
         prepare();
         const NativeApplicationProgram program(
-            testing::preparedOf([](ExecutionState&) { throw testing::GuestFailure("bad", "file:///p.vesk", 4, 2); }),
+            testing::preparedOf(std::move(body)),
             std::make_shared<testing::RecordingLinkage>(execution::JarBindingRuntime::placeholder()), "veyport.desktop",
             true);
         const char* const argv[] = {"veyport", "x"};
@@ -266,6 +269,24 @@ TEST(NativeApplicationMain, ProcessEntryInADeletedWorkingDirectoryReportsAndExit
     std::filesystem::remove(folder);
     EXPECT_EQ(status, 1);
     EXPECT_TRUE(report.starts_with("Exception in thread \"main\" ")) << report;
+}
+
+TEST(NativeApplicationMain, OutputToAReaderThatWentAwayIsLostWithoutEndingTheProcess) {
+    const auto [status, report] = runEntryInChild(
+        [] {
+            int output[2];
+            if (::pipe(output) != 0 || ::dup2(output[1], STDOUT_FILENO) < 0) {
+                ::_exit(99);
+            }
+            ::close(output[0]);  // nobody reads standard output any more
+            ::close(output[1]);
+        },
+        [](ExecutionState& state) {
+            state.context().output()->write("first line\n");
+            state.context().output()->write("second line\n");
+        });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(report, "");
 }
 
 }  // namespace
