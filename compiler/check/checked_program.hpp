@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "abi/intrinsic_id.hpp"
@@ -204,6 +205,7 @@ struct FileResults {
     std::unordered_map<NodeId, LambdaInfo> lambdas{};
     std::unordered_map<NodeId, std::int32_t> locals{};  // declaring nodes to their local
     std::unordered_map<NodeId, std::int32_t> callableOf{};  // declaration nodes to callables
+    std::unordered_set<NodeId> coveringSwitches{};  // switches whose cases cover every value of the subject
 };
 
 struct CheckedProgram {

@@ -160,17 +160,12 @@ bool Checker::terminates(std::size_t file, NodeId node, bool yieldEnds) const {
             if (syntax.node(value).kind != NodeKind::Switch) {
                 return false;
             }
-            const auto cases = syntax.children(value).subspan(1);
-            bool total = false;
-            for (const NodeId item : cases) {
-                const NodeKind pattern = syntax.node(syntax.child(item, 0)).kind;
-                total = total || pattern == NodeKind::WildcardPattern ||
-                        (pattern == NodeKind::BindingPattern && syntax.child(syntax.child(item, 0), 0) == absentNode);
-                if (!terminates(file, syntax.child(item, 1), yieldEnds)) {
+            for (const NodeId item : syntax.children(value).subspan(1)) {
+                if (!terminates(file, syntax.child(item, slot(NodeKind::SwitchCase, "body")), yieldEnds)) {
                     return false;
                 }
             }
-            return total;
+            return program_.files[file].coveringSwitches.contains(value);
         }
         case NodeKind::WhileStatement: {
             const NodeId condition = syntax.child(node, slot(NodeKind::WhileStatement, "condition"));
@@ -512,8 +507,8 @@ CoreTypePtr Checker::checkSwitch(Body& body, NodeId node, const CoreTypePtr& exp
     }
     SwitchFrame frame = body.switches.back();
     body.switches.pop_back();
-    if (forValue && !total && !isDynamic(value)) {
-        bool covered = false;
+    bool covered = total;
+    if (!covered && !isDynamic(value)) {
         const std::int32_t declaration = declarationOf(value);
         if (declaration >= 0 && !value->isNullable() &&
             program_.types[static_cast<std::size_t>(declaration)].kind == DeclarationKind::Enum) {
@@ -524,10 +519,12 @@ CoreTypePtr Checker::checkSwitch(Body& body, NodeId node, const CoreTypePtr& exp
         } else if (isBuiltin(value, "Boolean") && !value->isNullable()) {
             covered = booleans[0] && booleans[1];
         }
-        if (!covered) {
-            report(body.file, node, CheckCode::NotExhaustive,
-                   "a switch used for its value covers every value: add 'case _' or the missing variants");
-        }
+    }
+    if (covered) {
+        program_.files[body.file].coveringSwitches.insert(node);
+    } else if (forValue && !isDynamic(value)) {
+        report(body.file, node, CheckCode::NotExhaustive,
+               "a switch used for its value covers every value: add 'case _' or the missing variants");
     }
     if (!forValue) {
         return CoreType::Special::make(CoreType::SpecialKind::VOID);

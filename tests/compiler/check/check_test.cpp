@@ -225,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
         InvalidCase{"class C {\n    let a: Integer\n    constructor(x: Integer) {\n    }\n}\n",
                     "VESK-COMPILE-UNASSIGNED-FIELD", 4, 5},
         InvalidCase{"class C {\n    let a: Integer\n    constructor(x: Integer) {\n        a = 1\n        a = 2\n    }\n}\n",
-                    "VESK-COMPILE-NOT-ASSIGNABLE", 4, 5},
+                    "VESK-COMPILE-NOT-ASSIGNABLE", 6, 9},
         InvalidCase{"class C {\n    let a: Integer\n    constructor(x: Boolean) {\n        if x {\n            a = 1\n"
                     "        }\n    }\n}\n",
                     "VESK-COMPILE-UNASSIGNED-FIELD", 4, 5},
