@@ -37,6 +37,7 @@ enum class ValueKind : std::uint8_t {
     NativeIterator,
     Opaque,
     OpaqueResource,
+    Closure,
 };
 
 inline constexpr ValueKind firstHeapKind = ValueKind::String;
@@ -126,67 +127,50 @@ private:
 // the same heap object, or the same plain value. A NaN Float or Double carries
 // an identity stamp so that a NaN equals itself (and its copies) but not a NaN
 // computed separately, as boxed floating-point values behave.
+//
+// The slot is two 64-bit words, the payload and the tag (kind in the low byte,
+// stamp in the high half), each written and copied whole: a slot made moments
+// before is then copied without waiting on partial stores (store forwarding).
 class Value {
 public:
-    Value() noexcept { std::memset(static_cast<void*>(this), 0, sizeof(Value)); }
+    Value() noexcept = default;
 
-    [[nodiscard]] static Value null() noexcept { return Value(ValueKind::Null); }
+    [[nodiscard]] static Value null() noexcept { return Value(ValueKind::Null, 0); }
     [[nodiscard]] static Value ofBoolean(bool value) noexcept {
-        Value v(ValueKind::Boolean);
-        v.payload_.boolean = value;
-        return v;
+        return Value(ValueKind::Boolean, value ? 1 : 0);
     }
     [[nodiscard]] static Value ofInteger(std::int32_t value) noexcept {
-        Value v(ValueKind::Integer);
-        v.payload_.integer = value;
-        return v;
+        return Value(ValueKind::Integer, std::bit_cast<std::uint32_t>(value));
     }
     [[nodiscard]] static Value ofLong(std::int64_t value) noexcept {
-        Value v(ValueKind::Long);
-        v.payload_.longValue = value;
-        return v;
+        return Value(ValueKind::Long, std::bit_cast<std::uint64_t>(value));
     }
     [[nodiscard]] static Value ofFloat(float value) noexcept {
-        Value v(ValueKind::Float);
-        v.payload_.floatValue = value;
-        if (value != value) {
-            v.stamp_ = nextNanStamp();
-        }
-        return v;
+        return Value(ValueKind::Float, std::bit_cast<std::uint32_t>(value), value != value ? nextNanStamp() : 0);
     }
     [[nodiscard]] static Value ofDouble(double value) noexcept {
-        Value v(ValueKind::Double);
-        v.payload_.doubleValue = value;
-        if (value != value) {
-            v.stamp_ = nextNanStamp();
-        }
-        return v;
+        return Value(ValueKind::Double, std::bit_cast<std::uint64_t>(value), value != value ? nextNanStamp() : 0);
     }
     // A code point already checked by CodePointValue::of.
     [[nodiscard]] static Value ofCheckedCodePoint(std::int32_t value) noexcept {
-        Value v(ValueKind::CodePoint);
-        v.payload_.integer = value;
-        return v;
+        return Value(ValueKind::CodePoint, std::bit_cast<std::uint32_t>(value));
     }
     // Takes one reference to `object` (which may be null: the empty value).
     template <typename T>
-    Value(Ref<T> object) noexcept : Value() {  // NOLINT(google-explicit-constructor): a heap value is a value
+    Value(Ref<T> object) noexcept {  // NOLINT(google-explicit-constructor): a heap value is a value
         if (T* raw = object.detach(); raw != nullptr) {
-            kind_ = raw->kind();
-            payload_.heap = raw;
+            payload_ = std::bit_cast<std::uintptr_t>(static_cast<HeapObject*>(raw));
+            tag_ = static_cast<std::uint64_t>(raw->kind());
         }
     }
 
-    Value(const Value& other) noexcept {
-        std::memcpy(static_cast<void*>(this), &other, sizeof(Value));
+    Value(const Value& other) noexcept : payload_(other.payload_), tag_(other.tag_) {
         if (isHeap()) {
-            payload_.heap->retain();
+            heap()->retain();
         }
     }
-    Value(Value&& other) noexcept {
-        std::memcpy(static_cast<void*>(this), &other, sizeof(Value));
-        std::memset(static_cast<void*>(&other), 0, sizeof(Value));
-    }
+    Value(Value&& other) noexcept
+        : payload_(std::exchange(other.payload_, 0)), tag_(std::exchange(other.tag_, 0)) {}
     Value& operator=(const Value& other) noexcept {
         Value copy(other);
         swap(copy);
@@ -199,55 +183,54 @@ public:
     }
     ~Value() {
         if (isHeap()) {
-            payload_.heap->release();
+            heap()->release();
         }
     }
 
     void swap(Value& other) noexcept {
-        alignas(Value) unsigned char buffer[sizeof(Value)];
-        std::memcpy(buffer, static_cast<void*>(this), sizeof(Value));
-        std::memcpy(static_cast<void*>(this), &other, sizeof(Value));
-        std::memcpy(static_cast<void*>(&other), buffer, sizeof(Value));
+        std::swap(payload_, other.payload_);
+        std::swap(tag_, other.tag_);
     }
 
-    [[nodiscard]] ValueKind kind() const noexcept { return kind_; }
-    [[nodiscard]] bool isEmpty() const noexcept { return kind_ == ValueKind::Empty; }
-    [[nodiscard]] bool isNull() const noexcept { return kind_ == ValueKind::Null; }
-    [[nodiscard]] bool isHeap() const noexcept { return isHeapKind(kind_); }
+    [[nodiscard]] ValueKind kind() const noexcept { return static_cast<ValueKind>(tag_ & kindMask); }
+    [[nodiscard]] bool isEmpty() const noexcept { return kind() == ValueKind::Empty; }
+    [[nodiscard]] bool isNull() const noexcept { return kind() == ValueKind::Null; }
+    [[nodiscard]] bool isHeap() const noexcept { return isHeapKind(kind()); }
 
     // Unchecked accessors: the caller has tested kind().
-    [[nodiscard]] bool asBoolean() const noexcept { return payload_.boolean; }
-    [[nodiscard]] std::int32_t asInteger() const noexcept { return payload_.integer; }
-    [[nodiscard]] std::int64_t asLong() const noexcept { return payload_.longValue; }
-    [[nodiscard]] float asFloat() const noexcept { return payload_.floatValue; }
-    [[nodiscard]] double asDouble() const noexcept { return payload_.doubleValue; }
-    [[nodiscard]] std::int32_t asCodePoint() const noexcept { return payload_.integer; }
-    [[nodiscard]] HeapObject* heap() const noexcept { return payload_.heap; }
+    [[nodiscard]] bool asBoolean() const noexcept { return payload_ != 0; }
+    [[nodiscard]] std::int32_t asInteger() const noexcept {
+        return std::bit_cast<std::int32_t>(static_cast<std::uint32_t>(payload_));
+    }
+    [[nodiscard]] std::int64_t asLong() const noexcept { return std::bit_cast<std::int64_t>(payload_); }
+    [[nodiscard]] float asFloat() const noexcept {
+        return std::bit_cast<float>(static_cast<std::uint32_t>(payload_));
+    }
+    [[nodiscard]] double asDouble() const noexcept { return std::bit_cast<double>(payload_); }
+    [[nodiscard]] std::int32_t asCodePoint() const noexcept { return asInteger(); }
+    [[nodiscard]] HeapObject* heap() const noexcept { return std::bit_cast<HeapObject*>(payload_); }
     template <typename T>
     [[nodiscard]] T& as() const noexcept {
-        return static_cast<T&>(*payload_.heap);
+        return static_cast<T&>(*heap());
     }
 
     // Reference identity: the first step of equality.
     [[nodiscard]] bool sameReference(const Value& other) const noexcept {
-        return std::memcmp(this, &other, sizeof(Value)) == 0;
+        return payload_ == other.payload_ && tag_ == other.tag_;
     }
 
 private:
-    explicit Value(ValueKind kind) noexcept : Value() { kind_ = kind; }
+    static constexpr std::uint64_t kindMask = 0xFF;
+    static constexpr int stampShift = 32;
+
+    Value(ValueKind kind, std::uint64_t payload, std::uint32_t stamp = 0) noexcept
+        : payload_(payload),
+          tag_(static_cast<std::uint64_t>(kind) | (static_cast<std::uint64_t>(stamp) << stampShift)) {}
 
     static std::uint32_t nextNanStamp() noexcept;
 
-    union Payload {
-        bool boolean;
-        std::int32_t integer;
-        std::int64_t longValue;
-        float floatValue;
-        double doubleValue;
-        HeapObject* heap;
-    } payload_;
-    ValueKind kind_;
-    std::uint32_t stamp_;
+    std::uint64_t payload_ = 0;
+    std::uint64_t tag_ = 0;
 };
 
 static_assert(sizeof(Value) == 16, "a value slot is 16 bytes");
