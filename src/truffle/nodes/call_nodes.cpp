@@ -132,7 +132,7 @@ Invoke::Invoke(NodePosition position, ExpressionPtr callee, CallArgumentNodes ar
 
 Value Invoke::execute(Frame& frame) const {
     const Value callee = callee_->execute(frame);
-    const truffle::Closure* closure = asClosure(callee);
+    const RuntimeValues::ClosureValue* closure = asClosure(callee);
     if (closure == nullptr) {
         internalFailure("invoked value is not a closure");
     }

@@ -9,6 +9,7 @@
 
 namespace vesk::truffle::RuntimeInvocation {
 
+using RuntimeValues::ClosureValue;
 using RuntimeValues::Value;
 
 namespace {
@@ -19,7 +20,7 @@ struct Receiver {
     std::span<const Value> arguments;
 };
 
-Receiver receiverOf(const Closure& closure, std::span<const Value> arguments) {
+Receiver receiverOf(const ClosureValue& closure, std::span<const Value> arguments) {
     if (closure.unbound()) {
         if (arguments.empty() || asGuestObject(arguments[0]) == nullptr) {
             throw base::ArgumentError("unbound method requires an object receiver");
@@ -30,7 +31,7 @@ Receiver receiverOf(const Closure& closure, std::span<const Value> arguments) {
 }
 
 // The declared parameters when the target is a constructor's root.
-const core::CoreConstructorParameters* constructorOf(const Closure& closure) {
+const core::CoreConstructorParameters* constructorOf(const ClosureValue& closure) {
     if (!closure.sourceDeclaration().has_value()) {
         return nullptr;
     }
@@ -38,22 +39,22 @@ const core::CoreConstructorParameters* constructorOf(const Closure& closure) {
     return root != nullptr && root->constructor().has_value() ? &*root->constructor() : nullptr;
 }
 
-ConstructionArguments constructionOf(const Closure& closure, const core::CoreConstructorParameters& declared,
+ConstructionArguments constructionOf(const ClosureValue& closure, const core::CoreConstructorParameters& declared,
                                      std::span<const Value> arguments) {
-    std::vector<Value> typeArguments = closure.receiverTypeArguments();
+    std::vector<Value> typeArguments(closure.receiverTypeArguments().begin(), closure.receiverTypeArguments().end());
     typeArguments.insert(typeArguments.end(), closure.reifiedArguments().begin(), closure.reifiedArguments().end());
     std::vector<std::int32_t> indexes(arguments.size());
     std::iota(indexes.begin(), indexes.end(), 0);
     return ConstructionArguments::supplied(declared.count(), indexes, arguments, typeArguments);
 }
 
-std::size_t layoutLength(const Closure& closure, const Receiver& receiver) {
+std::size_t layoutLength(const ClosureValue& closure, const Receiver& receiver) {
     return (receiver.receiver != nullptr ? 1 : 0) + closure.captures().size() + receiver.arguments.size() +
            closure.receiverTypeArguments().size() + closure.reifiedArguments().size();
 }
 
 // Writes the ordinary layout into `out`, which has room for layoutLength values.
-void layOut(const Closure& closure, const Receiver& receiver, Value* out) {
+void layOut(const ClosureValue& closure, const Receiver& receiver, Value* out) {
     if (receiver.receiver != nullptr) {
         *out++ = *receiver.receiver;
     }
@@ -76,7 +77,7 @@ CallArguments PreparedInvocation::arguments() const noexcept {
     return CallArguments{state_, values_, construction_.has_value() ? &*construction_ : nullptr};
 }
 
-PreparedInvocation prepareInvocation(execution::ExecutionState& state, const Closure& closure,
+PreparedInvocation prepareInvocation(execution::ExecutionState& state, const ClosureValue& closure,
                                      std::span<const Value> arguments) {
     const Receiver receiver = receiverOf(closure, arguments);
     if (const core::CoreConstructorParameters* declared = constructorOf(closure)) {
@@ -89,7 +90,7 @@ PreparedInvocation prepareInvocation(execution::ExecutionState& state, const Clo
     return PreparedInvocation(closure.targetPointer(), state, std::move(values), std::nullopt);
 }
 
-Value invoke(execution::ExecutionState& state, const Closure& closure, std::span<const Value> arguments) {
+Value invoke(execution::ExecutionState& state, const ClosureValue& closure, std::span<const Value> arguments) {
     const Receiver receiver = receiverOf(closure, arguments);
     if (const core::CoreConstructorParameters* declared = constructorOf(closure)) {
         const Value object = receiver.receiver != nullptr ? *receiver.receiver : Value();

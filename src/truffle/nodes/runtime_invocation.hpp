@@ -35,11 +35,11 @@ private:
 // constructor target exactly (state, receiver, construction arguments with
 // the arguments supplied positionally). An unbound closure takes its receiver
 // from the first argument ("unbound method requires an object receiver").
-[[nodiscard]] PreparedInvocation prepareInvocation(execution::ExecutionState& state, const Closure& closure,
+[[nodiscard]] PreparedInvocation prepareInvocation(execution::ExecutionState& state, const RuntimeValues::ClosureValue& closure,
                                                    std::span<const RuntimeValues::Value> arguments);
 
 // Prepares and calls; the array lives on the thread's value stack.
-[[nodiscard]] RuntimeValues::Value invoke(execution::ExecutionState& state, const Closure& closure,
+[[nodiscard]] RuntimeValues::Value invoke(execution::ExecutionState& state, const RuntimeValues::ClosureValue& closure,
                                           std::span<const RuntimeValues::Value> arguments);
 
 }  // namespace vesk::truffle::RuntimeInvocation

@@ -6,6 +6,7 @@
 
 #include "base/text.hpp"
 #include "core/literal_value.hpp"
+#include "truffle/nodes/closure.hpp"
 #include "truffle/nodes/guest_exceptions.hpp"
 #include "truffle/values/code_point_value.hpp"
 #include "truffle/values/containers.hpp"
@@ -62,6 +63,8 @@ std::u16string textOf(const Value& value) {
             return value.as<RuntimeValues::OpaqueValue>().displayName();
         case ValueKind::OpaqueResource:
             return value.as<RuntimeValues::OpaqueResource>().displayName();
+        case ValueKind::Closure:
+            return base::utf8ToUtf16(closureText(value.as<RuntimeValues::ClosureValue>()));
         case ValueKind::Array:
         case ValueKind::List:
         case ValueKind::Map:

@@ -169,7 +169,7 @@ Value Closure::execute(Frame& frame) const {
     Value receiver = receiver_ != nullptr ? receiver_->execute(frame) : Value();
     std::vector<Value> receiverTypes = evaluateAll(receiverTypeArguments_, frame, false);
     const core::CoreType& functionType = TypeValues::require(functionType_->execute(frame));
-    return truffle::Closure::make(truffle::Closure::Parts{
+    return RuntimeValues::ClosureValue::make(RuntimeValues::ClosureValue::Parts{
         .target = target_->shared(),
         .sourceDeclaration = declaration_,
         .receiver = std::move(receiver),

@@ -97,6 +97,7 @@ Ref<NativeIteratorValue> nativeIteratorOf(const Value& iterable) {
         case ValueKind::NativeIterator:
         case ValueKind::Opaque:
         case ValueKind::OpaqueResource:
+        case ValueKind::Closure:
             break;
     }
     throw base::StateError(std::string("value is not iterable"));

@@ -8,6 +8,7 @@
 #include "base/failure.hpp"
 #include "base/hash.hpp"
 #include "base/text.hpp"
+#include "truffle/values/closure_value.hpp"
 #include "truffle/values/containers.hpp"
 #include "truffle/values/host_values.hpp"
 #include "truffle/values/range_value.hpp"
@@ -70,6 +71,7 @@ enum class Shape { Leaf, Sequence, DequeBacked, Pair, Map, Set };
         case ValueKind::NativeIterator:
         case ValueKind::Opaque:
         case ValueKind::OpaqueResource:
+        case ValueKind::Closure:
             return Shape::Leaf;
         case ValueKind::Array:
         case ValueKind::List:
@@ -281,6 +283,7 @@ private:
                 return a.start() == b.start() && a.end() == b.end() && a.step() == b.step();
             }
             case ValueKind::NativeIterator:
+            case ValueKind::Closure:
                 return false;  // identity only, settled above
             case ValueKind::Opaque:
                 return heapAs<OpaqueValue>(left).sameValue(heapAs<OpaqueValue>(right));
@@ -343,6 +346,7 @@ bool NestedEqual::operator()(const Value& left, const Value& right) const {
             return base::hashCombine(base::hashCombine(base::hashCombine(1, range.start()), range.end()), range.step());
         }
         case ValueKind::NativeIterator:
+        case ValueKind::Closure:
             return identityHash(value.heap());
         case ValueKind::Opaque:
             return heapAs<OpaqueValue>(value).valueHash();
@@ -762,6 +766,8 @@ RuntimeType runtimeType(const Value& value) {
             return heapAs<OpaqueValue>(value).type();
         case ValueKind::OpaqueResource:
             return heapAs<OpaqueResource>(value).type();
+        case ValueKind::Closure:
+            return heapAs<ClosureValue>(value).functionType();
     }
     noBuiltinType();
 }
@@ -810,6 +816,7 @@ std::int32_t size(const Value& value) {
         case ValueKind::NativeIterator:
         case ValueKind::Opaque:
         case ValueKind::OpaqueResource:
+        case ValueKind::Closure:
             break;
     }
     throw base::StateError(std::string("value has no size"));

@@ -42,7 +42,7 @@ TEST(Invocation, ClosureCallArrayFollowsTheClosureConvention) {
     RunState state;
     const auto target = std::make_shared<RecordingTarget>();
     auto parts = [&](Value receiver) {
-        return Closure::Parts{.target = target,
+        return RuntimeValues::ClosureValue::Parts{.target = target,
                               .sourceDeclaration = std::nullopt,
                               .receiver = std::move(receiver),
                               .captures = {text("c1"), text("c2")},
@@ -51,14 +51,14 @@ TEST(Invocation, ClosureCallArrayFollowsTheClosureConvention) {
                               .functionType = RuntimeValues::RuntimeTypes::stringType().shared(),
                               .annotations = std::nullopt};
     };
-    const Value bound = Closure::make(parts(text("R")));
+    const Value bound = RuntimeValues::ClosureValue::make(parts(text("R")));
     const std::vector<Value> arguments{text("a1")};
     const auto prepared = RuntimeInvocation::prepareInvocation(*state, *asClosure(bound), arguments);
     EXPECT_EQ(texts(prepared.values()),
               (std::vector<std::string>{"R", "c1", "c2", "a1", "<type>", "<type>", "<type>"}));
     EXPECT_EQ(prepared.arguments().length(), 8U);
 
-    const Value free = Closure::make(parts(Value()));
+    const Value free = RuntimeValues::ClosureValue::make(parts(Value()));
     static_cast<void>(RuntimeInvocation::invoke(*state, *asClosure(free), arguments));
     EXPECT_TRUE(target->hadState);
     EXPECT_EQ(texts(target->received), (std::vector<std::string>{"c1", "c2", "a1", "<type>", "<type>", "<type>"}));
