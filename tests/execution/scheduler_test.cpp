@@ -114,6 +114,49 @@ TEST(GuestCallbackScheduler, HostCallFreesAllHoldsAndRestoresThem) {
     EXPECT_FALSE(scheduler.heldByCurrentThread());
 }
 
+// Many threads entering at once, some lending the lock out again from inside
+// their callback (nested holds): guest code never runs on two threads at
+// once, every entry runs, and the owner gets its holds back at the end.
+TEST(GuestCallbackScheduler, CallbacksOfManyThreadsNeverOverlap) {
+    constexpr int threadCount = 8;
+    constexpr int entriesPerThread = 200;
+    GuestCallbackScheduler scheduler;
+    int entries = 0;  // guarded by the run's lock alone
+    std::atomic<int> inside{0};
+    std::atomic<int> overlaps{0};
+    const auto guestStep = [&] {
+        if (inside.fetch_add(1) != 0) {
+            ++overlaps;
+        }
+        ++entries;
+        inside.fetch_sub(1);
+    };
+    scheduler.hostCall([&] {
+        std::vector<std::thread> threads;
+        for (int t = 0; t < threadCount; ++t) {
+            threads.emplace_back([&, t] {
+                for (int i = 0; i < entriesPerThread; ++i) {
+                    scheduler.invoke([&] {
+                        guestStep();
+                        if ((i + t) % 3 == 0) {
+                            scheduler.invoke([&] { scheduler.hostCall([] {}); });
+                            EXPECT_EQ(scheduler.holdCount(), 1);
+                        }
+                    });
+                }
+            });
+        }
+        for (auto& thread : threads) {
+            thread.join();
+        }
+    });
+    EXPECT_EQ(overlaps.load(), 0);
+    EXPECT_EQ(entries, threadCount * entriesPerThread);
+    EXPECT_EQ(scheduler.holdCount(), 1);
+    EXPECT_EQ(scheduler.waitingThreads(), 0u);
+    scheduler.close();
+}
+
 TEST(GuestCallbackScheduler, HostCallRestoresTheLockWhenTheOperationFails) {
     GuestCallbackScheduler scheduler;
     EXPECT_THROW(scheduler.hostCall([]() -> int { throw base::ArgumentError(std::string("boom")); }),
