@@ -452,3 +452,376 @@ TEST(CheckCommand, ChecksTheModulesAndRefusesPathsOutsideAModuleSet) {
 
 }  // namespace
 }  // namespace vesk::compiler::check
+
+namespace vesk::compiler::check {
+namespace {
+
+// Constructors: fields assigned on every path through loops, try/catch/finally and switches; `let` fields at
+// most once; `this` only for field assignments until then.
+INSTANTIATE_TEST_SUITE_P(
+    Constructors, ValidProgram,
+    testing::Values(
+        // every case of a switch that covers its enum assigns; so does each branch of a Boolean switch
+        R"(enum E {
+    A,
+    B,
+}
+class C {
+    let a: Integer
+    let b: Integer
+    constructor(e: E, flag: Boolean) {
+        switch e {
+            case A {
+                a = 1
+            }
+            case B {
+                a = 2
+            }
+        }
+        switch flag {
+            case true {
+                b = 1
+            }
+            case false {
+                b = 2
+            }
+        }
+        show()
+    }
+    fun show() {
+    }
+}
+)",
+        // an endless loop left by `break` after the assignment assigns once
+        R"(class C {
+    let a: Integer
+    constructor(n: Integer) {
+        while true {
+            a = n
+            break
+        }
+        show()
+    }
+    fun show() {
+    }
+}
+)",
+        // a handler that rethrows leaves only the body's path; a finally block assigns on every path
+        R"(class C {
+    let a: Integer
+    var b: Integer
+    var c: Integer
+    constructor(text: String) {
+        try {
+            a = text.codePointSize()
+        } catch e: Exception {
+            throw e
+        }
+        try {
+            b = 1
+        } catch e: Exception {
+            b = 2
+        }
+        try {
+            printLine(text)
+        } finally {
+            c = 3
+        }
+        show()
+    }
+    fun show() {
+    }
+}
+)",
+        // after every field is assigned, loops, handlers and cases use `this` freely; `var` fields repeat
+        R"(class C {
+    var a: Integer
+    constructor(values: List<Integer>) {
+        a = 0
+        for v in values {
+            a = a + v
+            show()
+        }
+        while a > 10 {
+            a = a - 1
+        }
+    }
+    fun show() {
+    }
+}
+)",
+        // a path that throws needs nothing; one that returns has assigned everything first
+        R"(class C {
+    let a: Integer
+    constructor() {
+        throw Exception(message: "no")
+    }
+    constructor(flag: Boolean) {
+        if flag {
+            a = 1
+            return
+        }
+        a = 2
+    }
+}
+)",
+        // a switch used for its value assigns in each case before it yields
+        R"(enum E {
+    A,
+    B,
+}
+class C {
+    let a: Integer
+    let k: Integer
+    constructor(e: E) {
+        k = switch e {
+            case A {
+                a = 1
+                yield 10
+            }
+            case B {
+                a = 2
+                yield 20
+            }
+        }
+    }
+}
+)",
+        // a statement switch that returns in every case of its enum ends the function
+        R"(enum E {
+    A,
+    B,
+}
+fun code(e: E): Integer {
+    switch e {
+        case A {
+            return 1
+        }
+        case B {
+            return 2
+        }
+    }
+}
+)"),
+    [](const testing::TestParamInfo<const char*>& info) { return "constructor_" + std::to_string(info.index); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Constructors, InvalidProgram,
+    testing::Values(
+        // a loop body may run zero times
+        InvalidCase{R"(class C {
+    var a: Integer
+    constructor(n: Integer) {
+        var i = 0
+        while i < n {
+            a = i
+            i = i + 1
+        }
+    }
+}
+)",
+                    "VESK-COMPILE-UNASSIGNED-FIELD", 4, 5},
+        InvalidCase{R"(class C {
+    var a: Integer
+    constructor(values: List<Integer>) {
+        for v in values {
+            a = v
+        }
+    }
+}
+)",
+                    "VESK-COMPILE-UNASSIGNED-FIELD", 4, 5},
+        // ... or many times
+        InvalidCase{R"(class C {
+    let a: Integer
+    constructor(values: List<Integer>) {
+        a = 0
+        for v in values {
+            printLine(v)
+        }
+        for v in values {
+            a = v
+        }
+    }
+}
+)",
+                    "VESK-COMPILE-NOT-ASSIGNABLE", 10, 13},
+        // a `break` that leaves before the assignment
+        InvalidCase{R"(class C {
+    var a: Integer
+    constructor(flag: Boolean) {
+        while true {
+            if flag {
+                break
+            }
+            a = 1
+            break
+        }
+    }
+}
+)",
+                    "VESK-COMPILE-UNASSIGNED-FIELD", 4, 5},
+        InvalidCase{R"(class C {
+    let a: Integer
+    constructor(values: List<Integer>) {
+        for v in values {
+            show()
+        }
+        a = 1
+    }
+    fun show() {
+    }
+}
+)",
+                    "VESK-COMPILE-THIS-BEFORE-INITIALIZED", 6, 13},
+        // what the body of a `try` assigns is not definite in a handler
+        InvalidCase{R"(class C {
+    var a: Integer
+    constructor() {
+        try {
+            a = 1
+        } catch e: Exception {
+            printLine(e.message)
+        }
+    }
+}
+)",
+                    "VESK-COMPILE-UNASSIGNED-FIELD", 4, 5},
+        InvalidCase{R"(class C {
+    var a: Integer
+    constructor() {
+        try {
+            a = 1
+        } catch e: Exception {
+            show()
+        }
+        a = 2
+    }
+    fun show() {
+    }
+}
+)",
+                    "VESK-COMPILE-THIS-BEFORE-INITIALIZED", 8, 13},
+        InvalidCase{R"(class C {
+    let a: Integer
+    constructor() {
+        try {
+            a = 1
+        } catch e: Exception {
+            a = 2
+        }
+    }
+}
+)",
+                    "VESK-COMPILE-NOT-ASSIGNABLE", 8, 13},
+        // a finally block runs after the body, also when the body assigned
+        InvalidCase{R"(class C {
+    let a: Integer
+    constructor() {
+        try {
+            a = 1
+        } finally {
+            a = 2
+        }
+    }
+}
+)",
+                    "VESK-COMPILE-NOT-ASSIGNABLE", 8, 13},
+        InvalidCase{R"(class C {
+    var a: Integer
+    constructor() {
+        try {
+            a = 1
+        } finally {
+            show()
+        }
+    }
+    fun show() {
+    }
+}
+)",
+                    "VESK-COMPILE-THIS-BEFORE-INITIALIZED", 8, 13},
+        // a switch assigns on every path only when it covers every value and each case assigns
+        InvalidCase{R"(enum E {
+    A,
+    B,
+}
+class C {
+    var a: Integer
+    constructor(e: E) {
+        switch e {
+            case A {
+                a = 1
+            }
+        }
+    }
+}
+)",
+                    "VESK-COMPILE-UNASSIGNED-FIELD", 8, 5},
+        InvalidCase{R"(enum E {
+    A,
+    B,
+}
+class C {
+    var a: Integer
+    constructor(e: E) {
+        switch e {
+            case A {
+                a = 1
+            }
+            case B {
+                printLine("b")
+            }
+        }
+    }
+}
+)",
+                    "VESK-COMPILE-UNASSIGNED-FIELD", 8, 5},
+        InvalidCase{R"(enum E {
+    A,
+    B,
+}
+class C {
+    var a: Integer
+    constructor(e: E) {
+        let k = switch e {
+            case A {
+                yield this
+            }
+            case _ {
+                a = 2
+                yield this
+            }
+        }
+        a = 1
+    }
+}
+)",
+                    "VESK-COMPILE-THIS-BEFORE-INITIALIZED", 11, 23},
+        // a `return` ends the constructor: every field is assigned before it
+        InvalidCase{R"(class C {
+    let a: Integer
+    constructor(flag: Boolean) {
+        if flag {
+            return
+        }
+        a = 1
+    }
+}
+)",
+                    "VESK-COMPILE-UNASSIGNED-FIELD", 4, 5},
+        // an initializer counts as the one assignment of a `let` field
+        InvalidCase{R"(class C {
+    let a: Integer = 0
+    constructor(flag: Boolean) {
+        if flag {
+            this.a = 1
+        }
+    }
+}
+)",
+                    "VESK-COMPILE-NOT-ASSIGNABLE", 6, 18}),
+    caseName);
+
+}  // namespace
+}  // namespace vesk::compiler::check
