@@ -17,7 +17,9 @@ std::string unitText(int unit) {
     std::string text = "package gen.p" + std::to_string(unit % 20) + "\n\n";
     text += "public enum Shape" + n + " {\n    Circle(radius: Integer),\n    Square(side: Integer),\n    Empty,\n}\n\n";
     text += "public class Store" + n + " {\n    var items: List<Integer> = []\n    var total: Integer = 0\n"
-            "    let name: String\n\n    constructor(name: String) {\n        this.name = name\n    }\n\n";
+            "    let name: String\n\n    constructor(name: String) {\n        this.name = name\n        try {\n"
+            "            for item in items {\n                total = total + item\n            }\n"
+            "        } finally {\n            total = total + 1\n        }\n    }\n\n";
     for (int m = 0; m < 4; ++m) {
         const std::string k = std::to_string(m);
         text += "    public fun add" + k + "(value: Integer, times: Integer = 1): Integer {\n"
