@@ -1,5 +1,6 @@
 #include "core/relations/type_relations.hpp"
 
+#include <algorithm>
 #include <string>
 
 #include "base/failure.hpp"
@@ -39,6 +40,37 @@ bool isNumeric(const CoreType& type) {
         }
     }
     return false;
+}
+
+// Levels of nesting: 1 for a type without component types. Only called on
+// types at most one parent template deeper than maxWalkedTypeDepth.
+std::size_t depthOf(const CoreType& type) {
+    const auto deepest = [](const std::vector<CoreTypePtr>& types) {
+        std::size_t depth = 0;
+        for (const CoreTypePtr& component : types) {
+            depth = std::max(depth, depthOf(*component));
+        }
+        return depth;
+    };
+    switch (type.kind()) {
+        case CoreType::Kind::Declared:
+            return 1 + deepest(type.as<CoreType::Declared>().arguments());
+        case CoreType::Kind::Function: {
+            const auto& function = type.as<CoreType::Function>();
+            return 1 + std::max(depthOf(*function.returnType()), deepest(function.parameterTypes()));
+        }
+        case CoreType::Kind::Reference:
+            return 1 + depthOf(*type.as<CoreType::Reference>().target());
+        case CoreType::Kind::Parameter:
+        case CoreType::Kind::Special:
+            return 1;
+    }
+    return 1;
+}
+
+[[noreturn]] void failEndlessWalk(const CoreTypePtr& type, const std::string& bound) {
+    throw base::StateError("supertype walk from " + type->toString() + " exceeds " + bound +
+                           ": the program's supertypes grow without end");
 }
 
 bool sameType(const CoreTypePtr& left, const CoreTypePtr& right) noexcept { return left == right || *left == *right; }
@@ -170,9 +202,10 @@ CoreTypePtr CoreTypeRelations::view(const CoreTypePtr& type, const DefinitionId&
             continue;
         }
         if (visited.size() > maxWalkedTypes) {
-            throw base::StateError("supertype walk from " + type->toString() + " exceeds " +
-                                   std::to_string(maxWalkedTypes) +
-                                   " type instances: the program's supertypes grow without end");
+            failEndlessWalk(type, std::to_string(maxWalkedTypes) + " type instances");
+        }
+        if (depthOf(*entry) > maxWalkedTypeDepth) {
+            failEndlessWalk(type, std::to_string(maxWalkedTypeDepth) + " levels of type nesting");
         }
         const auto& declared = entry->as<CoreType::Declared>();
         switch (declared.constructor()->kind()) {

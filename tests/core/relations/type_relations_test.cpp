@@ -52,7 +52,7 @@ std::vector<CoreTypeParameter> parameters(std::int32_t count) {
 }
 
 // Members of the one fixture group, by index.
-enum Member { ITERABLE, COLLECTION, BASE, DERIVED, PING, PONG, GROW, COLOR, LIST_ITERABLE, MAP_ITERABLE };
+enum Member { ITERABLE, COLLECTION, BASE, DERIVED, PING, PONG, GROW, COLOR, LIST_ITERABLE, MAP_ITERABLE, BRANCH };
 
 std::vector<CoreDefinitionPtr> fixtureMembers() {
     return {
@@ -84,6 +84,12 @@ std::vector<CoreDefinitionPtr> fixtureMembers() {
             {.typeParameters = parameters(2),
              .concreteBuiltinType = builtin("std.core.Map", {param(0), param(1)}),
              .interfaceType = user(recursive(ITERABLE), {builtin("std.core.Pair", {param(0), param(1)})})}),
+        // Malformed too: two larger parents each, so the instances double with
+        // every level while the nesting stays shallow.
+        D::Interface::make({.nominalType = key("Branch"),
+                            .typeParameters = parameters(1),
+                            .directParents = {user(recursive(BRANCH), {builtin("std.core.List", {param(0)})}),
+                                              user(recursive(BRANCH), {builtin("std.core.Set", {param(0)})})}}),
     };
 }
 
@@ -141,11 +147,20 @@ TEST_F(TypeRelations, ViewsThatReachNothing) {
 }
 
 TEST_F(TypeRelations, EverGrowingSupertypesFailInsteadOfHanging) {
-    const std::string outcome =
-        testing::outcome([&] { return relations_.view(type(GROW, {integerType()}), id(ITERABLE)); });
-    EXPECT_TRUE(outcome.starts_with("StateError: supertype walk from ")) << outcome;
-    EXPECT_TRUE(outcome.ends_with(" exceeds 10000 type instances: the program's supertypes grow without end"))
-        << outcome;
+    const struct {
+        Member start;
+        std::string bound;
+    } cases[] = {
+        {GROW, "256 levels of type nesting"},
+        {BRANCH, "10000 type instances"},
+    };
+    for (const auto& c : cases) {
+        const std::string outcome =
+            testing::outcome([&] { return relations_.view(type(c.start, {integerType()}), id(ITERABLE)); });
+        EXPECT_TRUE(outcome.starts_with("StateError: supertype walk from ")) << outcome;
+        EXPECT_TRUE(outcome.ends_with(" exceeds " + c.bound + ": the program's supertypes grow without end"))
+            << outcome;
+    }
 }
 
 TEST_F(TypeRelations, AssignabilityRules) {
@@ -224,7 +239,7 @@ TEST_F(TypeRelations, ResolvesAgainstKnownIds) {
     EXPECT_EQ(relations_.resolve(id(BASE), static_cast<const DefinitionReference&>(*recursive(COLLECTION))),
               id(COLLECTION));
     EXPECT_EQ(testing::outcome([&] {
-                  return relations_.resolve(id(BASE), static_cast<const DefinitionReference&>(*recursive(10)));
+                  return relations_.resolve(id(BASE), static_cast<const DefinitionReference&>(*recursive(BRANCH + 1)));
               }),
               "ArgumentError: recursive definition reference is outside its group");
 }
