@@ -107,7 +107,7 @@ public:
         // The old value stays alive until the new one is in place (the new
         // one may live inside it); the new one is built in the slot itself.
         const RuntimeValues::Value previous(std::move(slot));
-        new (&slot) RuntimeValues::Value(relay(value));
+        new (&slot) RuntimeValues::Value(value);
     }
     // Stores `value` into a slot that holds no value yet (a fresh frame's),
     // constructing it in place.
@@ -115,7 +115,7 @@ public:
         if (kind_ != SlotKind::Object && value.kind() != valueKind_) {
             kindMismatch(value);
         }
-        new (&frame.slot(slot_)) RuntimeValues::Value(relay(value));
+        new (&frame.slot(slot_)) RuntimeValues::Value(value);
     }
     // Makes the slot empty again (no value).
     void clear(const Frame& frame) const noexcept { frame.slot(slot_) = RuntimeValues::Value(); }

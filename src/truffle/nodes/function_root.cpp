@@ -74,7 +74,8 @@ Value FunctionRootNode::call(const CallArguments& arguments) const {
         case Completion::Normal:
             return Value::ofLong(0);
         case Completion::Return:
-            return copyValue(frame.pending());
+            // The Return node stored a copy, which the frame owns alone.
+            return std::move(frame.pending());
         case Completion::Break:
         case Completion::Yield:
             break;
