@@ -6,7 +6,6 @@
 #include "truffle/nodes/construction_arguments.hpp"
 #include "truffle/nodes/runtime_invocation.hpp"
 #include "truffle/nodes/type_values.hpp"
-#include "truffle/nodes/value_copy.hpp"
 #include "truffle/nodes/value_stack.hpp"
 
 namespace vesk::truffle::ExpressionNodes {
@@ -46,14 +45,6 @@ CallArgumentNodes::CallArgumentNodes(std::vector<ExpressionPtr> arguments, std::
     }
 }
 
-void CallArgumentNodes::evaluate(Frame& frame, Value* out) const {
-    Value scratch;
-    for (std::size_t i = 0; i < operands_.size(); ++i) {
-        // `out` holds fresh, empty values: construct each in place.
-        new (&out[parameterIndices_[i]]) Value(copyValue(operands_[i].evaluate(frame, scratch)));
-    }
-}
-
 bool CallArgumentNodes::mayWriteLocals() const {
     for (const ExpressionPtr& argument : arguments_) {
         if (truffle::mayWriteLocals(*argument)) {
@@ -75,7 +66,9 @@ Value FunctionCall::execute(Frame& frame) const {
     ArgumentValues values(count + typeArguments_.size());
     arguments_.evaluate(frame, values.data());
     execution::ExecutionState& state = frame.state();
-    evaluateInto(typeArguments_, frame, values.data() + count);
+    if (!typeArguments_.empty()) {
+        evaluateInto(typeArguments_, frame, values.data() + count);
+    }
     return call_->target().call(CallArguments{&state, {values.data(), values.size()}, nullptr});
 }
 

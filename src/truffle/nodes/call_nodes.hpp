@@ -7,6 +7,7 @@
 #include "truffle/nodes/intrinsics.hpp"
 #include "truffle/nodes/node.hpp"
 #include "truffle/nodes/operand.hpp"
+#include "truffle/nodes/value_copy.hpp"
 
 namespace vesk::truffle::ExpressionNodes {
 
@@ -24,7 +25,14 @@ public:
     [[nodiscard]] const std::vector<std::int32_t>& parameterIndices() const noexcept { return parameterIndices_; }
 
     // ExpressionNodes.evaluateArguments into `out`: size() empty values.
-    void evaluate(Frame& frame, RuntimeValues::Value* out) const;
+    // Inline: it is the body of every call.
+    void evaluate(Frame& frame, RuntimeValues::Value* out) const {
+        RuntimeValues::Value scratch;
+        for (std::size_t i = 0; i < operands_.size(); ++i) {
+            // `out` holds fresh, empty values: construct each in place.
+            new (&out[parameterIndices_[i]]) RuntimeValues::Value(copyValue(operands_[i].evaluate(frame, scratch)));
+        }
+    }
 
     // For the owning node's constructor: `adoptAll` registers the argument
     // nodes as the owner's children.

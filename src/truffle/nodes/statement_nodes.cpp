@@ -33,14 +33,31 @@ Completion ExpressionStatement::executeVoid(Frame& frame) const {
     return Completion::Normal;
 }
 
+namespace {
+
+// The statement a branch runs: a block's only statement, null for an empty
+// block (nothing to run), else the branch itself.
+const StatementNode* branchRun(const StatementNode& body) {
+    const auto* block = dynamic_cast<const Block*>(&body);
+    if (block == nullptr || block->statements().size() > 1) {
+        return &body;
+    }
+    return block->statements().empty() ? nullptr : block->statements().front().get();
+}
+
+}  // namespace
+
 If::If(NodePosition position, ExpressionPtr condition, StatementPtr thenBody, StatementPtr elseBody)
     : StatementNode(std::move(position)),
       condition_(adopt(base::requirePresent(std::move(condition), "condition"))),
       thenBody_(adopt(base::requirePresent(std::move(thenBody), "thenBody"))),
-      elseBody_(adopt(base::requirePresent(std::move(elseBody), "elseBody"))) {}
+      elseBody_(adopt(base::requirePresent(std::move(elseBody), "elseBody"))),
+      thenRun_(branchRun(*thenBody_)),
+      elseRun_(branchRun(*elseBody_)) {}
 
 Completion If::executeVoid(Frame& frame) const {
-    return condition_->executeCondition(frame) ? thenBody_->executeVoid(frame) : elseBody_->executeVoid(frame);
+    const StatementNode* run = condition_->executeCondition(frame) ? thenRun_ : elseRun_;
+    return run != nullptr ? run->executeVoid(frame) : Completion::Normal;
 }
 
 ConditionalRepeating::ConditionalRepeating(ExpressionPtr condition, StatementPtr body)

@@ -15,6 +15,7 @@ class Block final : public StatementNode {
 public:
     Block(NodePosition position, std::vector<StatementPtr> statements);
     [[nodiscard]] Completion executeVoid(Frame& frame) const override;
+    [[nodiscard]] const std::vector<StatementPtr>& statements() const noexcept { return statements_; }
 
 private:
     const std::vector<StatementPtr> statements_;
@@ -39,6 +40,10 @@ private:
     const ExpressionPtr condition_;
     const StatementPtr thenBody_;
     const StatementPtr elseBody_;
+    // What each branch runs, chosen when built: the one statement of a
+    // one-statement block, null for an empty block, else the body itself.
+    const StatementNode* const thenRun_;
+    const StatementNode* const elseRun_;
 };
 
 // One pass of a condition loop: false when the condition fails or the body

@@ -93,19 +93,20 @@ template <std::size_t Inline>
 class ActivationValues {
 public:
     explicit ActivationValues(std::size_t count) : count_(count) {
-        if (count > Inline) {
-            stacked_.emplace(count);
+        if (count > Inline) [[unlikely]] {
+            data_ = stacked_.emplace(count).data();
         }
     }
     ActivationValues(const ActivationValues&) = delete;
     ActivationValues& operator=(const ActivationValues&) = delete;
 
-    [[nodiscard]] RuntimeValues::Value* data() noexcept { return stacked_.has_value() ? stacked_->data() : inline_; }
+    [[nodiscard]] RuntimeValues::Value* data() noexcept { return data_; }
     [[nodiscard]] std::size_t size() const noexcept { return count_; }
 
 private:
     std::size_t count_;
     RuntimeValues::Value inline_[Inline];
+    RuntimeValues::Value* data_ = inline_;
     std::optional<ValueStack::Allocation> stacked_;
 };
 
