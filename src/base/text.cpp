@@ -187,6 +187,7 @@ int compareUtf16(std::string_view left, std::string_view right) noexcept {
     if (i == common) {
         return left.size() == right.size() ? 0 : (left.size() < right.size() ? -1 : 1);
     }
+    const std::size_t differing = i;
     // Back up to the start of the code point in which the texts differ; all
     // code points before it are equal.
     while (i > 0 && isContinuation(static_cast<unsigned char>(left[i]))) {
@@ -196,10 +197,12 @@ int compareUtf16(std::string_view left, std::string_view right) noexcept {
     std::size_t rightOffset = i;
     const auto leftUnits = utf16Units(decodeUtf8(left, leftOffset));
     const auto rightUnits = utf16Units(decodeUtf8(right, rightOffset));
-    if (leftUnits.first != rightUnits.first) {
-        return leftUnits.first < rightUnits.first ? -1 : 1;
+    if (leftUnits != rightUnits) {
+        return leftUnits < rightUnits ? -1 : 1;
     }
-    return leftUnits.second < rightUnits.second ? -1 : 1;
+    // Both malformed alike (each read as U+FFFD): the bytes decide, so the
+    // order stays antisymmetric even for text that was never validated.
+    return static_cast<unsigned char>(left[differing]) < static_cast<unsigned char>(right[differing]) ? -1 : 1;
 }
 
 std::int32_t stringHash(std::u16string_view text) noexcept {

@@ -33,7 +33,9 @@ namespace vesk::base {
 [[nodiscard]] std::size_t utf16Length(std::string_view text) noexcept;
 
 // Ordinal comparison by UTF-16 code unit of two valid UTF-8 texts: negative,
-// zero or positive. (UTF-8 byte order differs from it above U+FFFF.)
+// zero or positive. (UTF-8 byte order differs from it above U+FFFF.) Malformed
+// sequences still give an antisymmetric answer, so unvalidated text can key a
+// sorted container.
 [[nodiscard]] int compareUtf16(std::string_view left, std::string_view right) noexcept;
 
 // The 31-polynomial string hash over UTF-16 code units, with 32-bit wrap-around.

@@ -65,6 +65,10 @@ TEST(Utf16Order, ComparesByCodeUnitNotByCodePoint) {
     EXPECT_GT(compareUtf16("ui", "std"), 0);
     EXPECT_EQ(compareUtf16("same", "same"), 0);
     EXPECT_LT(compareUtf16("a\xC3\xA9", "a\xC3\xAA"), 0);
+    // Truncated sequences that differ in one byte both read as U+FFFD: the
+    // two directions must still give opposite signs.
+    EXPECT_LT(compareUtf16("\xE4\x80", "\xE4\x81"), 0);
+    EXPECT_GT(compareUtf16("\xE4\x81", "\xE4\x80"), 0);
 }
 
 TEST(StringHash, MatchesTheUtf16Polynomial) {
