@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "base/failure.hpp"
@@ -35,7 +36,11 @@ int runCheckCommand(std::span<const std::string> paths, std::ostream& out, std::
             return 2;
         }
         std::error_code error;
-        byRoot[root].push_back(fs::absolute(path, error).lexically_normal());
+        fs::path selected = fs::absolute(path, error).lexically_normal();
+        if (!selected.has_filename()) {
+            selected = selected.parent_path();  // "modules/" or ".": the folder itself, which contains its files
+        }
+        byRoot[root].push_back(std::move(selected));
     }
     std::size_t errors = 0;
     std::size_t files = 0;

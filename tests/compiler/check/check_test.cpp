@@ -446,6 +446,11 @@ TEST(CheckCommand, ChecksTheModulesAndRefusesPathsOutsideAModuleSet) {
     const std::vector<std::string> modules{VESK_MODULES_DIR};
     EXPECT_EQ(runCheckCommand(modules, out, err), 0) << err.str();
     EXPECT_TRUE(out.str().starts_with("checked ")) << out.str();
+    // A folder written with a trailing separator selects the same files (and so the same diagnostics).
+    std::ostringstream slashed;
+    const std::vector<std::string> withSlash{std::string(VESK_MODULES_DIR) + "/"};
+    EXPECT_EQ(runCheckCommand(withSlash, slashed, err), 0) << err.str();
+    EXPECT_EQ(slashed.str(), out.str());
     const std::vector<std::string> outside{"/"};
     EXPECT_EQ(runCheckCommand(outside, out, err), 2);
 }
