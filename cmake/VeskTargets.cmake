@@ -1,7 +1,15 @@
 # Shared target helpers: one warning set for every target, -Werror on CI.
 
 set(VESK_WARNINGS -Wall -Wextra -Wpedantic)
+# Kept in the cache, so a later re-configure without CI in the environment
+# does not drop -Werror from a tree first configured on CI.
 if(DEFINED ENV{CI})
+  set(vesk_werror_default ON)
+else()
+  set(vesk_werror_default OFF)
+endif()
+option(VESK_WERROR "Treat warnings as errors (on by default when CI is set)" ${vesk_werror_default})
+if(VESK_WERROR)
   list(APPEND VESK_WARNINGS -Werror)
 endif()
 
