@@ -137,6 +137,30 @@ TEST_F(RuntimeIdentityTest, LambdaSlotIsTheHashOfItsKey) {
     EXPECT_EQ(identity.sourceMember(identity.slot(second)), lambda.representative());
 }
 
+// Methods and constructors hash their signature: tag "method-signature", the
+// name, the receiver as its runtime identity (Circle is 32 bytes of A1, member
+// 0), int 0 type parameters, the parameter types and the return type. Digests
+// computed independently with printf of the domain, the 12-byte header (22,
+// 15, content length) and those items spelled out by hand, into sha256sum.
+TEST_F(RuntimeIdentityTest, MemberSlotsAreTheHashOfTheirRuntimeSignature) {
+    const struct {
+        const char* member;
+        DefinitionOccurrenceId occurrence;
+        const char* slot;
+    } cases[] = {
+        {"grow(Integer): Integer, member domain", grow,
+         "43cd0588b1300f0f19dac86bce03d1470369fd583a9be25cf72c5c05d6a9f2f9:0"},
+        {"constructor Circle(Integer), constructor domain", constructor,
+         "b7d9ceec7cc3ee045acfcef437619b5e0d4701fa64786b25dfdbd7cea4e56927:0"},
+        {"method Circle(Integer), member domain", sameAsConstructor,
+         "2d2efe08f2752c3393d075672d85e299508d40598cd9bad980de2ba2d8350d64:0"},
+    };
+    ASSERT_EQ(identity.id(circle.representative()), testing::runtimeId(0xA1));
+    for (const auto& c : cases) {
+        EXPECT_EQ(identity.slot(c.occurrence).toString(), c.slot) << c.member;
+    }
+}
+
 TEST_F(RuntimeIdentityTest, DomainsCountTheirNul) {
     EXPECT_EQ(CoreRuntimeIdentity::constructorDomain.size(), 28u);
     EXPECT_EQ(CoreRuntimeIdentity::memberDomain.size(), 23u);
