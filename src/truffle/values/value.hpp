@@ -164,13 +164,13 @@ public:
         }
     }
 
-    Value(const Value& other) noexcept : payload_(other.payload_), tag_(other.tag_) {
+    Value(const Value& other) noexcept : payload_(wordOf(other.payload_)), tag_(wordOf(other.tag_)) {
         if (isHeap()) {
             heap()->retain();
         }
     }
     Value(Value&& other) noexcept
-        : payload_(std::exchange(other.payload_, 0)), tag_(std::exchange(other.tag_, 0)) {}
+        : payload_(wordOf(std::exchange(other.payload_, 0))), tag_(wordOf(std::exchange(other.tag_, 0))) {}
     Value& operator=(const Value& other) noexcept {
         Value copy(other);
         swap(copy);
@@ -188,8 +188,12 @@ public:
     }
 
     void swap(Value& other) noexcept {
-        std::swap(payload_, other.payload_);
-        std::swap(tag_, other.tag_);
+        const std::uint64_t payload = wordOf(payload_);
+        const std::uint64_t tag = wordOf(tag_);
+        payload_ = wordOf(other.payload_);
+        tag_ = wordOf(other.tag_);
+        other.payload_ = payload;
+        other.tag_ = tag;
     }
 
     [[nodiscard]] ValueKind kind() const noexcept { return static_cast<ValueKind>(tag_ & kindMask); }
@@ -228,6 +232,17 @@ private:
           tag_(static_cast<std::uint64_t>(kind) | (static_cast<std::uint64_t>(stamp) << stampShift)) {}
 
     static std::uint32_t nextNanStamp() noexcept;
+
+    // A word read on its own, in a general register. Left alone, the compiler
+    // reads both words of a slot with one 16-byte load, which cannot take its
+    // data from the two 8-byte stores that just wrote the slot and waits for
+    // them to retire (a store-forwarding stall on every copy of a fresh value).
+    [[nodiscard]] static std::uint64_t wordOf(std::uint64_t word) noexcept {
+#if defined(__GNUC__)
+        asm("" : "+r"(word));
+#endif
+        return word;
+    }
 
     std::uint64_t payload_ = 0;
     std::uint64_t tag_ = 0;
