@@ -189,8 +189,10 @@ int compareUtf16(std::string_view left, std::string_view right) noexcept {
     }
     const std::size_t differing = i;
     // Back up to the start of the code point in which the texts differ; all
-    // code points before it are equal.
-    while (i > 0 && isContinuation(static_cast<unsigned char>(left[i]))) {
+    // code points before it are equal. Both sides decide, so malformed text
+    // is read from the same start whichever side it is on.
+    while (i > 0 && (isContinuation(static_cast<unsigned char>(left[i])) ||
+                     isContinuation(static_cast<unsigned char>(right[i])))) {
         --i;
     }
     std::size_t leftOffset = i;

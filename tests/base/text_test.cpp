@@ -69,6 +69,12 @@ TEST(Utf16Order, ComparesByCodeUnitNotByCodePoint) {
     // two directions must still give opposite signs.
     EXPECT_LT(compareUtf16("\xE4\x80", "\xE4\x81"), 0);
     EXPECT_GT(compareUtf16("\xE4\x81", "\xE4\x80"), 0);
+    // A continuation byte on one side only: a valid supplementary character
+    // against a broken one, in both directions.
+    const std::string whole = "-\xF0\xB8\x98\xAD";
+    const std::string broken = "-\xF0\xB8\x98\x38";
+    EXPECT_LT(compareUtf16(whole, broken), 0);
+    EXPECT_GT(compareUtf16(broken, whole), 0);
 }
 
 TEST(StringHash, MatchesTheUtf16Polynomial) {
