@@ -271,32 +271,41 @@ Value StatefulMap::remove(const Value& key) {
 
 void StatefulMap::clear() { storage_.write().clear(); }
 
-MapEntry StatefulMap::Iterator::next() {
-    checkForComodification();
-    const std::size_t position = iterated_->nextLive(cursor_);
-    if (position >= iterated_->end()) {
+template <typename Table>
+std::size_t TableIteratedView<Table>::advance() {
+    this->checkForComodification();
+    const std::size_t position = this->iterated_->nextLive(cursor_);
+    if (position >= this->iterated_->end()) {
         noSuchElement();
     }
     lastPosition_ = position;
     cursor_ = position + 1;
-    lastKey_ = iterated_->at(position).key;
-    canRemove_ = true;
-    return MapEntry(*owner_, *map_, lastKey_);
+    lastKey_ = this->iterated_->at(position).key;
+    this->canRemove_ = true;
+    return position;
 }
 
-void StatefulMap::Iterator::remove() {
-    requireRemovable();
-    ValueMap& written = map_->storage_.write();
-    if (&written == iterated_.get()) {
-        checkForComodification();
+template <typename Table>
+void TableIteratedView<Table>::removeLast(Table& written) {
+    this->requireRemovable();
+    if (&written == this->iterated_.get()) {
+        this->checkForComodification();
         written.erase(lastPosition_);
-        expectedModCount_ = modCountOf(written);
+        this->expectedModCount_ = modCountOf(written);
     } else if (const std::ptrdiff_t position = written.find(lastKey_, RuntimeValues::hash(lastKey_), equalKeys);
-               position != ValueMap::absent) {
+               position != Table::absent) {
         written.erase(static_cast<std::size_t>(position));
     }
     lastKey_ = Value();
-    canRemove_ = false;
+    this->canRemove_ = false;
+}
+
+template class TableIteratedView<ValueMap>;
+template class TableIteratedView<ValueSet>;
+
+MapEntry StatefulMap::Iterator::next() {
+    advance();
+    return MapEntry(*owner_, *map_, lastKey());
 }
 
 Value MapEntry::getValue() const {
@@ -353,32 +362,6 @@ bool StatefulSet::remove(const Value& element) {
 
 void StatefulSet::clear() { storage_.write().clear(); }
 
-const Value& StatefulSet::Iterator::next() {
-    checkForComodification();
-    const std::size_t position = iterated_->nextLive(cursor_);
-    if (position >= iterated_->end()) {
-        noSuchElement();
-    }
-    lastPosition_ = position;
-    cursor_ = position + 1;
-    lastElement_ = iterated_->at(position).key;
-    canRemove_ = true;
-    return iterated_->at(position).key;
-}
-
-void StatefulSet::Iterator::remove() {
-    requireRemovable();
-    ValueSet& written = set_->storage_.write();
-    if (&written == iterated_.get()) {
-        checkForComodification();
-        written.erase(lastPosition_);
-        expectedModCount_ = modCountOf(written);
-    } else if (const std::ptrdiff_t position = written.find(lastElement_, RuntimeValues::hash(lastElement_), equalKeys);
-               position != ValueSet::absent) {
-        written.erase(static_cast<std::size_t>(position));
-    }
-    lastElement_ = Value();
-    canRemove_ = false;
-}
+const Value& StatefulSet::Iterator::next() { return iterated_->at(advance()).key; }
 
 }  // namespace vesk::truffle::RuntimeCollections

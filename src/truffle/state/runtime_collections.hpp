@@ -103,6 +103,31 @@ protected:
     bool canRemove_ = false;
 };
 
+// Shared by the map and set iterators: both walk an insertion-ordered hash
+// table by live position, and remove the last key either by position in the
+// iterated table or, when a transaction has copied the table since, by key in
+// the copy.
+template <typename Table>
+class TableIteratedView : protected IteratedView<Table> {
+protected:
+    using IteratedView<Table>::IteratedView;
+
+    [[nodiscard]] bool hasNextPosition() const noexcept {
+        return this->iterated_->nextLive(cursor_) < this->iterated_->end();
+    }
+    // The position of the next live entry, remembered for removal.
+    std::size_t advance();
+    // Removes the last key from `written`, the table's current write view.
+    void removeLast(Table& written);
+
+    [[nodiscard]] const Value& lastKey() const noexcept { return lastKey_; }
+
+private:
+    std::size_t cursor_ = 0;
+    std::size_t lastPosition_ = 0;
+    Value lastKey_;
+};
+
 class StatefulList {
 public:
     class Iterator;
@@ -252,20 +277,17 @@ private:
     Storage<ValueMap, MapFunctions> storage_;
 };
 
-class StatefulMap::Iterator : IteratedView<ValueMap> {
+class StatefulMap::Iterator : TableIteratedView<ValueMap> {
 public:
     Iterator(StatefulMap& map, const HeapObject& owner, std::shared_ptr<const ValueMap> iterated)
-        : IteratedView(owner, std::move(iterated)), map_(&map) {}
+        : TableIteratedView(owner, std::move(iterated)), map_(&map) {}
 
-    [[nodiscard]] bool hasNext() const noexcept { return iterated_->nextLive(cursor_) < iterated_->end(); }
+    [[nodiscard]] bool hasNext() const noexcept { return hasNextPosition(); }
     [[nodiscard]] MapEntry next();
-    void remove();
+    void remove() { removeLast(map_->storage_.write()); }
 
 private:
     StatefulMap* map_;
-    std::size_t cursor_ = 0;
-    std::size_t lastPosition_ = 0;
-    Value lastKey_;
 };
 
 class StatefulSet {
@@ -290,20 +312,17 @@ private:
     Storage<ValueSet, SetFunctions> storage_;
 };
 
-class StatefulSet::Iterator : IteratedView<ValueSet> {
+class StatefulSet::Iterator : TableIteratedView<ValueSet> {
 public:
     Iterator(StatefulSet& set, const HeapObject& owner, std::shared_ptr<const ValueSet> iterated)
-        : IteratedView(owner, std::move(iterated)), set_(&set) {}
+        : TableIteratedView(owner, std::move(iterated)), set_(&set) {}
 
-    [[nodiscard]] bool hasNext() const noexcept { return iterated_->nextLive(cursor_) < iterated_->end(); }
+    [[nodiscard]] bool hasNext() const noexcept { return hasNextPosition(); }
     [[nodiscard]] const Value& next();
-    void remove();
+    void remove() { removeLast(set_->storage_.write()); }
 
 private:
     StatefulSet* set_;
-    std::size_t cursor_ = 0;
-    std::size_t lastPosition_ = 0;
-    Value lastElement_;
 };
 
 // The map's state view as an immutable snapshot of (key, value) pairs.
