@@ -23,16 +23,7 @@ std::string_view name(CheckCode code) noexcept {
 }
 
 std::string render(const CheckDiagnostic& diagnostic) {
-    // The front end's renderer draws the line and the caret; only the code
-    // text differs, so render with a stand-in code and put ours in its place.
-    const Diagnostic stand{DiagnosticCode::ExpectedToken, diagnostic.position, diagnostic.message};
-    std::string text = compiler::render(stand, *diagnostic.file);
-    const std::string standCode = codeText(DiagnosticCode::ExpectedToken);
-    const std::size_t at = text.find("error[" + standCode + "]");
-    if (at != std::string::npos) {
-        text.replace(at + 6, standCode.size(), diagnostic.code);
-    }
-    return text;
+    return compiler::render(diagnostic.code, diagnostic.position, diagnostic.message, *diagnostic.file);
 }
 
 }  // namespace vesk::compiler::check

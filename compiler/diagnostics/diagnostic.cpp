@@ -44,10 +44,18 @@ void DiagnosticList::sortByPosition() {
 }
 
 std::string render(const Diagnostic& diagnostic, const SourceFile& file) {
-    std::string out = file.path() + ":" + std::to_string(diagnostic.position.line) + ":" +
-                      std::to_string(diagnostic.position.column) + ": error[" + codeText(diagnostic.code) +
-                      "]: " + diagnostic.message + "\n";
-    const std::uint32_t line = file.lineOf(diagnostic.position.byteOffset);
+    return render(codeText(diagnostic.code), diagnostic.position, diagnostic.message, file);
+}
+
+std::string render(std::string_view code, const SourcePosition& position, std::string_view message,
+                   const SourceFile& file) {
+    std::string out = file.path() + ":" + std::to_string(position.line) + ":" + std::to_string(position.column) +
+                      ": error[";
+    out += code;
+    out += "]: ";
+    out += message;
+    out += "\n";
+    const std::uint32_t line = file.lineOf(position.byteOffset);
     const std::string_view text = file.lineText(line);
     out += "    ";
     out += text;
@@ -55,7 +63,7 @@ std::string render(const Diagnostic& diagnostic, const SourceFile& file) {
     // The caret sits under the offending character: copy tabs, one space per
     // other code point before it.
     const std::size_t lineStart = static_cast<std::size_t>(text.data() - file.text().data());
-    const std::size_t until = std::min<std::size_t>(diagnostic.position.byteOffset - lineStart, text.size());
+    const std::size_t until = std::min<std::size_t>(position.byteOffset - lineStart, text.size());
     std::size_t offset = 0;
     while (offset < until) {
         if (text[offset] == '\t') {

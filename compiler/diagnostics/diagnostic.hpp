@@ -92,4 +92,8 @@ private:
 // found ')'" then the line and a caret line.
 [[nodiscard]] std::string render(const Diagnostic& diagnostic, const SourceFile& file);
 
+// The same form for a diagnostic of any stage, given its code text.
+[[nodiscard]] std::string render(std::string_view code, const SourcePosition& position, std::string_view message,
+                                 const SourceFile& file);
+
 }  // namespace vesk::compiler
