@@ -9,6 +9,16 @@ bool isNumericName(std::string_view name) {
     return name == "Integer" || name == "Long" || name == "Float" || name == "Double";
 }
 
+// The function type of a referenced, non-generic function or method.
+CoreTypePtr functionTypeOf(const Signature& signature) {
+    std::vector<CoreTypePtr> parameters;
+    parameters.reserve(signature.parameters.size());
+    for (const ParameterInfo& parameter : signature.parameters) {
+        parameters.push_back(parameter.type);
+    }
+    return CoreType::Function::make(signature.result, std::move(parameters), core::CoreNullability::NON_NULL);
+}
+
 }  // namespace
 
 CoreTypePtr Checker::record(Body& body, NodeId node, CoreTypePtr type) {
@@ -528,14 +538,10 @@ CoreTypePtr Checker::reference(Body& body, NodeId node) {
             report(body.file, node, CheckCode::CannotInfer, "a reference to a generic function");
             return dynamicType();
         }
-        std::vector<CoreTypePtr> parameters;
-        for (const ParameterInfo& parameter : function.parameters) {
-            parameters.push_back(parameter.type);
-        }
         Resolution resolution = function.target;
         resolution.kind = TargetKind::FunctionReference;
         resolve(body, node, resolution);
-        return CoreType::Function::make(function.result, parameters, core::CoreNullability::NON_NULL);
+        return functionTypeOf(function);
     }
     const CoreTypePtr receiver = expression(body, receiverNode, nullptr);
     if (isDynamic(receiver)) {
@@ -559,14 +565,10 @@ CoreTypePtr Checker::reference(Body& body, NodeId node) {
             report(body.file, node, CheckCode::CannotInfer, "a reference to a generic method");
             return dynamicType();
         }
-        std::vector<CoreTypePtr> parameters;
-        for (const ParameterInfo& parameter : method.parameters) {
-            parameters.push_back(parameter.type);
-        }
         Resolution resolution = method.target;
         resolution.kind = TargetKind::MethodReference;
         resolve(body, node, resolution);
-        return CoreType::Function::make(method.result, parameters, core::CoreNullability::NON_NULL);
+        return functionTypeOf(method);
     }
     report(body.file, node, CheckCode::UnknownMember,
            found.kind == FoundMember::Kind::Method ? "'" + name + "' has overloads: a reference needs one"
