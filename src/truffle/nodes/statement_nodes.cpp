@@ -15,14 +15,23 @@ using RuntimeValues::Value;
 Block::Block(NodePosition position, std::vector<StatementPtr> statements)
     : StatementNode(std::move(position)), statements_(adoptAll(std::move(statements))) {}
 
-Completion Block::executeVoid(Frame& frame) const {
-    for (const StatementPtr& statement : statements_) {
+namespace {
+
+// Runs statements in order up to the first completion that is not Normal,
+// which it returns: a block, and one pass of a loop body.
+template <typename Statements>
+Completion runInOrder(const Statements& statements, Frame& frame) {
+    for (const auto& statement : statements) {
         if (const Completion completion = statement->executeVoid(frame); completion != Completion::Normal) {
             return completion;
         }
     }
     return Completion::Normal;
 }
+
+}  // namespace
+
+Completion Block::executeVoid(Frame& frame) const { return runInOrder(statements_, frame); }
 
 ExpressionStatement::ExpressionStatement(NodePosition position, ExpressionPtr expression)
     : StatementNode(std::move(position)),
@@ -45,6 +54,18 @@ const StatementNode* branchRun(const StatementNode& body) {
     return block->statements().empty() ? nullptr : block->statements().front().get();
 }
 
+std::vector<const StatementNode*> stepsOf(const StatementNode& body) {
+    const auto* block = dynamic_cast<const Block*>(&body);
+    if (block == nullptr) {
+        return {&body};
+    }
+    std::vector<const StatementNode*> steps;
+    for (const StatementPtr& statement : block->statements()) {
+        steps.push_back(statement.get());
+    }
+    return steps;
+}
+
 }  // namespace
 
 If::If(NodePosition position, ExpressionPtr condition, StatementPtr thenBody, StatementPtr elseBody)
@@ -65,17 +86,18 @@ ConditionalRepeating::ConditionalRepeating(ExpressionPtr condition, StatementPtr
       body_(adopt(base::requirePresent(std::move(body), "body"))) {}
 
 ConditionalFor::ConditionalFor(NodePosition position, NodePtr<ConditionalRepeating> repeating)
-    : StatementNode(std::move(position)), repeating_(adopt(base::requirePresent(std::move(repeating), "loop"))) {}
+    : StatementNode(std::move(position)),
+      repeating_(adopt(base::requirePresent(std::move(repeating), "loop"))),
+      steps_(stepsOf(repeating_->body())) {}
 
 Completion ConditionalFor::executeVoid(Frame& frame) const {
     // The run's cancellation signal is the context default, which never
     // reports cancellation; the loop only requires the state to be present.
     static_cast<void>(frame.state());
     const ExpressionNode& condition = repeating_->condition();
-    const StatementNode& body = repeating_->body();
     try {
         while (condition.executeCondition(frame)) {
-            switch (body.executeVoid(frame)) {
+            switch (runInOrder(steps_, frame)) {
                 case Completion::Normal:
                     break;
                 case Completion::Break:

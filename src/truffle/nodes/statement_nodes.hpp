@@ -68,6 +68,9 @@ public:
 
 private:
     const NodePtr<ConditionalRepeating> repeating_;
+    // What one pass of the body runs, chosen when built: a block's
+    // statements, else the body itself.
+    const std::vector<const StatementNode*> steps_;
 };
 
 class Break final : public StatementNode {
