@@ -139,6 +139,7 @@ Intrinsic::Intrinsic(NodePosition position, bool nullSafe, IntrinsicOperationPtr
     : ExpressionNode(std::move(position)),
       nullSafe_(nullSafe),
       operation_(base::requirePresent(std::move(operation), "operation")),
+      function_(operation_->function()),
       receiver_(adopt(std::move(receiver))),
       arguments_(VESK_ADOPT_ARGUMENTS(arguments)),
       type_(adopt(std::move(type))),
@@ -156,8 +157,9 @@ Value Intrinsic::execute(Frame& frame) const {
     const Value type = type_ != nullptr ? type_->execute(frame) : Value();
     const core::CoreType* described = type_ != nullptr ? &TypeValues::require(type) : nullptr;
     execution::ExecutionState& state = frame.state();
-    return operation_->execute(IntrinsicCall{receiver, {values.data(), values.size()}, described, &state.context(),
-                                             this, &state.annotationExecution(), &state});
+    const IntrinsicCall call{receiver, {values.data(), values.size()}, described, &state.context(),
+                             this, &state.annotationExecution(), &state};
+    return function_ != nullptr ? function_(call) : operation_->execute(call);
 }
 
 #undef VESK_ADOPT_ARGUMENTS

@@ -122,6 +122,7 @@ public:
 private:
     const bool nullSafe_;
     const IntrinsicOperationPtr operation_;
+    const IntrinsicOperation::Function function_;  // operation_'s plain function, or null
     const ExpressionPtr receiver_;
     const CallArgumentNodes arguments_;
     const ExpressionPtr type_;

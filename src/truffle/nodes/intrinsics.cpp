@@ -9,16 +9,17 @@ namespace {
 
 class FunctionOperation final : public IntrinsicOperation {
 public:
-    explicit FunctionOperation(RuntimeValues::Value (*function)(const IntrinsicCall&)) : function_(function) {}
+    explicit FunctionOperation(Function function) : function_(function) {}
     [[nodiscard]] RuntimeValues::Value execute(const IntrinsicCall& call) const override { return function_(call); }
+    [[nodiscard]] Function function() const override { return function_; }
 
 private:
-    RuntimeValues::Value (*function_)(const IntrinsicCall&);
+    const Function function_;
 };
 
 }  // namespace
 
-IntrinsicOperationPtr intrinsicOperation(RuntimeValues::Value (*function)(const IntrinsicCall&)) {
+IntrinsicOperationPtr intrinsicOperation(IntrinsicOperation::Function function) {
     return std::make_shared<const FunctionOperation>(base::requirePresent(function, "function"));
 }
 

@@ -34,14 +34,20 @@ struct IntrinsicCall {
 // operation when the program is prepared.
 class IntrinsicOperation {
 public:
+    using Function = RuntimeValues::Value (*)(const IntrinsicCall&);
+
     virtual ~IntrinsicOperation() = default;
     [[nodiscard]] virtual RuntimeValues::Value execute(const IntrinsicCall& call) const = 0;
+    // The plain function that execute calls and nothing else, or null. Call
+    // nodes bind it when the tree is built and call it directly, one virtual
+    // dispatch less per call.
+    [[nodiscard]] virtual Function function() const { return nullptr; }
 };
 
 using IntrinsicOperationPtr = std::shared_ptr<const IntrinsicOperation>;
 
 // An operation made from a plain function.
-[[nodiscard]] IntrinsicOperationPtr intrinsicOperation(RuntimeValues::Value (*function)(const IntrinsicCall&));
+[[nodiscard]] IntrinsicOperationPtr intrinsicOperation(IntrinsicOperation::Function function);
 
 // The operations by id, filled by the dispatchers before the tree is built.
 class IntrinsicRegistry {

@@ -79,6 +79,34 @@ TEST(FunctionRoot, ArgumentsRunInWrittenOrderAndBindByParameterIndex) {
     EXPECT_EQ(recorder->seen, (std::vector<std::int32_t>{2, 1}));
 }
 
+// A plain-function intrinsic is called directly; it must still see the
+// receiver, the arguments in order and the run's state, and its failures pass.
+Value receiverMinusArguments(const IntrinsicCall& call) {
+    if (call.state == nullptr || call.context == nullptr || call.location == nullptr) {
+        throw base::StateError("intrinsic call is incomplete");
+    }
+    if (call.receiver.asInteger() < 0) {
+        throw base::ArgumentError("negative receiver");
+    }
+    return Value::ofInteger(call.receiver.asInteger() * 100 - call.arguments[0].asInteger() * 10 -
+                            call.arguments[1].asInteger());
+}
+
+TEST(FunctionRoot, PlainFunctionIntrinsicSeesTheCallAndFailsThrough) {
+    RunState state;
+    TreeKit kit;
+    const auto operation = intrinsicOperation(&receiverMinusArguments);
+    ASSERT_EQ(operation->function(), &receiverMinusArguments);
+    const FrameBinding r = intSlot(0);
+    std::vector<ExpressionPtr> arguments;
+    arguments.push_back(kit.integer(2));
+    arguments.push_back(kit.integer(3));
+    const auto f = kit.function(
+        "f", {r}, kit.block(kit.returns(kit.intrinsic(operation, kit.read(r), std::move(arguments)))), 1);
+    EXPECT_EQ(callWith(*f, *state, {Value::ofInteger(5)}).asInteger(), 477);
+    EXPECT_THROW(static_cast<void>(callWith(*f, *state, {Value::ofInteger(-1)})), base::ArgumentError);
+}
+
 TEST(FunctionRoot, StateAbsentAndScopeRestoredAfterFailure) {
     RunState state;
     TreeKit kit;
