@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <vector>
+
 #include "test_support.hpp"
 #include "truffle/value_builders.hpp"
 #include "truffle/nodes/iteration.hpp"
@@ -36,29 +39,37 @@ NodePtr<IterationLoopNode> loopOver(TreeKit& kit, FrameBinding list, IterationLo
         std::move(body));
 }
 
-// s = 0; for (x, i in xs) { if x == 30 { break }; s = s + x * i }; return s * 1000 + x
-// The loop variable keeps the value it had when the loop ended.
-TEST(Iteration, ForLoopBreaksAndKeepsTheLastVariable) {
-    RunState state;
-    TreeKit kit;
+// s = 0; for (x, i in xs) { [if x == breakAt { break };] s = s + x * i }; return s * 1000 + x
+auto sumLoop(TreeKit& kit, std::optional<std::int32_t> breakAt) {
     const FrameBinding xs = objectSlot(0);
     const FrameBinding s = intSlot(1);
     const FrameBinding x = intSlot(2);
     const FrameBinding i = intSlot(3);
-    auto body = kit.block(
-        kit.ifElse(kit.binary(BinaryOperator::Equal, kit.read(x), kit.integer(30)), kit.block(kit.breaks()), kit.block()),
-        kit.write(s, kit.binary(BinaryOperator::Add, kit.read(s),
-                                kit.binary(BinaryOperator::Multiply, kit.read(x), kit.read(i)))));
+    std::vector<StatementPtr> statements;
+    if (breakAt) {
+        statements.push_back(kit.ifElse(kit.binary(BinaryOperator::Equal, kit.read(x), kit.integer(*breakAt)),
+                                        kit.block(kit.breaks()), kit.block()));
+    }
+    statements.push_back(kit.write(
+        s, kit.binary(BinaryOperator::Add, kit.read(s), kit.binary(BinaryOperator::Multiply, kit.read(x), kit.read(i)))));
     auto loop = std::make_unique<const StatementNodes::For>(
         kit.at(), loopOver(kit, xs, {objectSlot(4), x, i},
-                           std::make_unique<const StatementNodes::StatementBody>(std::move(body))));
-    const auto root = kit.function(
+                           std::make_unique<const StatementNodes::StatementBody>(
+                               std::make_unique<const StatementNodes::Block>(kit.at(), std::move(statements)))));
+    return kit.function(
         "f", {xs},
         kit.block(kit.write(s, kit.integer(0)), std::move(loop),
                   kit.returns(kit.binary(BinaryOperator::Add,
                                          kit.binary(BinaryOperator::Multiply, kit.read(s), kit.integer(1000)),
                                          kit.read(x)))),
         5);
+}
+
+// The loop variable keeps the value it had when the loop ended.
+TEST(Iteration, ForLoopBreaksAndKeepsTheLastVariable) {
+    RunState state;
+    TreeKit kit;
+    const auto root = sumLoop(kit, 30);
     const Value list = integers({integer(10), integer(20), integer(30), integer(40)});
     EXPECT_EQ(callWith(*root, *state, {list}).asInteger(), 20030);
 }
@@ -82,23 +93,7 @@ TEST(Iteration, ReturnInsideTheLoopBody) {
 TEST(Iteration, ForLoopSumAndLastVariable) {
     RunState state;
     TreeKit kit;
-    const FrameBinding xs = objectSlot(0);
-    const FrameBinding s = intSlot(1);
-    const FrameBinding x = intSlot(2);
-    const FrameBinding i = intSlot(3);
-    auto body = kit.block(kit.write(s, kit.binary(BinaryOperator::Add, kit.read(s),
-                                                  kit.binary(BinaryOperator::Multiply, kit.read(x), kit.read(i)))));
-    auto loop = std::make_unique<const StatementNodes::For>(
-        kit.at(), loopOver(kit, xs, {objectSlot(4), x, i},
-                           std::make_unique<const StatementNodes::StatementBody>(std::move(body))));
-    // s = 0; for (x, i in xs) { s = s + x * i }; return s * 1000 + x
-    const auto root = kit.function(
-        "f", {xs},
-        kit.block(kit.write(s, kit.integer(0)), std::move(loop),
-                  kit.returns(kit.binary(BinaryOperator::Add,
-                                         kit.binary(BinaryOperator::Multiply, kit.read(s), kit.integer(1000)),
-                                         kit.read(x)))),
-        5);
+    const auto root = sumLoop(kit, std::nullopt);
     EXPECT_EQ(callWith(*root, *state, {integers({integer(1), integer(2), integer(3)})}).asInteger(), 8003);
 }
 
