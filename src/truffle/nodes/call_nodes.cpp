@@ -63,6 +63,10 @@ FunctionCall::FunctionCall(NodePosition position, CallTargetHandlePtr call, Call
 
 Value FunctionCall::execute(Frame& frame) const {
     const std::size_t count = arguments_.size();
+    if (count == 1 && typeArguments_.empty()) {
+        const Value argument = arguments_.evaluateSingle(frame);
+        return call_->target().call(CallArguments{&frame.state(), {&argument, 1}, nullptr});
+    }
     ArgumentValues values(count + typeArguments_.size());
     arguments_.evaluate(frame, values.data());
     execution::ExecutionState& state = frame.state();
@@ -148,19 +152,30 @@ Intrinsic::Intrinsic(NodePosition position, bool nullSafe, IntrinsicOperationPtr
                                                                           (type_ == nullptr || !mayWriteLocals(*type_)))
                                             : std::nullopt) {}
 
+Value Intrinsic::operate(Frame& frame, const Value& receiver, std::span<const Value> arguments) const {
+    const Value type = type_ != nullptr ? type_->execute(frame) : Value();
+    const core::CoreType* described = type_ != nullptr ? &TypeValues::require(type) : nullptr;
+    execution::ExecutionState& state = frame.state();
+    const IntrinsicCall call{receiver, arguments, described, &state.context(), this, &state.annotationExecution(),
+                             &state};
+    return function_ != nullptr ? function_(call) : operation_->execute(call);
+}
+
 Value Intrinsic::execute(Frame& frame) const {
     static_cast<void>(nullSafe_);  // carried, not consulted
     Value scratch;
     const Value& receiver = receiverOperand_.has_value() ? receiverOperand_->evaluate(frame, scratch) : scratch;
+    // Most operations take at most one argument (an index, a key, an
+    // element): that one lives right here, without an argument array.
+    if (arguments_.size() == 1) {
+        const Value argument = arguments_.evaluateSingle(frame);
+        return operate(frame, receiver, {&argument, 1});
+    }
     ArgumentValues values(arguments_.size());
     arguments_.evaluate(frame, values.data());
-    const Value type = type_ != nullptr ? type_->execute(frame) : Value();
-    const core::CoreType* described = type_ != nullptr ? &TypeValues::require(type) : nullptr;
-    execution::ExecutionState& state = frame.state();
-    const IntrinsicCall call{receiver, {values.data(), values.size()}, described, &state.context(),
-                             this, &state.annotationExecution(), &state};
-    return function_ != nullptr ? function_(call) : operation_->execute(call);
+    return operate(frame, receiver, {values.data(), values.size()});
 }
+
 
 #undef VESK_ADOPT_ARGUMENTS
 

@@ -34,6 +34,13 @@ public:
         }
     }
 
+    // The single argument's value, copied, for a call with exactly one
+    // argument: it needs no argument array.
+    [[nodiscard, gnu::always_inline]] RuntimeValues::Value evaluateSingle(Frame& frame) const {
+        RuntimeValues::Value scratch;
+        return copyValue(operands_.front().evaluate(frame, scratch));
+    }
+
     // For the owning node's constructor: `adoptAll` registers the argument
     // nodes as the owner's children.
     template <typename AdoptAll>
@@ -120,6 +127,10 @@ public:
     [[nodiscard]] RuntimeValues::Value execute(Frame& frame) const override;
 
 private:
+    // Evaluates the type and calls the operation with the evaluated values.
+    [[nodiscard]] RuntimeValues::Value operate(Frame& frame, const RuntimeValues::Value& receiver,
+                                               std::span<const RuntimeValues::Value> arguments) const;
+
     const bool nullSafe_;
     const IntrinsicOperationPtr operation_;
     const IntrinsicOperation::Function function_;  // operation_'s plain function, or null

@@ -97,8 +97,13 @@ public:
     }
     // Stores `value`; for a primitive kind it must be of that kind.
     void write(const Frame& frame, const RuntimeValues::Value& value) const {
-        if (kind_ != SlotKind::Object && value.kind() != valueKind_) {
-            kindMismatch(value);
+        if (kind_ != SlotKind::Object) {
+            if (value.kind() != valueKind_) {
+                kindMismatch(value);
+            }
+            // A primitive slot only ever holds its own plain kind or nothing.
+            frame.slot(slot_).assignPlain(value);
+            return;
         }
         RuntimeValues::Value& slot = frame.slot(slot_);
         if (&slot == &value) {
@@ -108,6 +113,14 @@ public:
         // one may live inside it); the new one is built in the slot itself.
         const RuntimeValues::Value previous(std::move(slot));
         new (&slot) RuntimeValues::Value(value);
+    }
+    // Stores a copy of `value` (value semantics: the local is its new home).
+    void writeCopy(const Frame& frame, const RuntimeValues::Value& value) const {
+        if (value.isHeap()) {
+            write(frame, RuntimeValues::copyHeap(value));
+        } else {
+            write(frame, value);
+        }
     }
     // Stores `value` into a slot that holds no value yet (a fresh frame's),
     // constructing it in place.

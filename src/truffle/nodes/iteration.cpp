@@ -82,7 +82,7 @@ Completion IterationLoopNode::passes(Frame& frame, std::vector<Value>* collector
             if (!cursor_->hasNext(frame, iterator, *this)) {
                 return Completion::Normal;
             }
-            bindings_.variable.write(frame, copyValue(cursor_->next(frame, iterator, *this)));
+            bindings_.variable.writeCopy(frame, cursor_->next(frame, iterator, *this));
             if (bindings_.index.has_value()) {
                 bindings_.index->write(frame, Value::ofInteger(index));
             }

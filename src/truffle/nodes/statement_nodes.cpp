@@ -228,7 +228,7 @@ WriteLocal::WriteLocal(NodePosition position, FrameBinding binding, ExpressionPt
 
 Completion WriteLocal::executeVoid(Frame& frame) const {
     Value scratch;
-    binding_.write(frame, copyValue(operand_.evaluate(frame, scratch)));
+    binding_.writeCopy(frame, operand_.evaluate(frame, scratch));
     return Completion::Normal;
 }
 

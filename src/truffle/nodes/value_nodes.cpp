@@ -39,7 +39,7 @@ bool PatternNodes::Binding::matches(const Value& value, Frame& frame) const {
         matched = relations_.isAssignable(expected.shared_from_this(), RuntimeValues::runtimeType(value).shared());
     }
     if (matched) {
-        binding_.write(frame, copyValue(value));
+        binding_.writeCopy(frame, value);
     }
     return matched;
 }
@@ -82,7 +82,7 @@ Let::Let(NodePosition position, FrameBinding binding, ExpressionPtr initializer,
       body_(adopt(base::requirePresent(std::move(body), "body"))) {}
 
 Value Let::execute(Frame& frame) const {
-    binding_.write(frame, copyValue(initializer_->execute(frame)));
+    binding_.writeCopy(frame, initializer_->execute(frame));
     return body_->execute(frame);
 }
 

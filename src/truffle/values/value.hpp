@@ -187,6 +187,13 @@ public:
         }
     }
 
+    // Stores `other` over this value when both are plain (no heap kind):
+    // nothing to retain or release, so just the two words.
+    void assignPlain(const Value& other) noexcept {
+        payload_ = wordOf(other.payload_);
+        tag_ = wordOf(other.tag_);
+    }
+
     void swap(Value& other) noexcept {
         const std::uint64_t payload = wordOf(payload_);
         const std::uint64_t tag = wordOf(tag_);
