@@ -5,6 +5,7 @@
 
 #include "truffle/nodes/call_target.hpp"
 #include "truffle/nodes/intrinsics.hpp"
+#include "truffle/nodes/method_dispatch.hpp"
 #include "truffle/nodes/node.hpp"
 #include "truffle/nodes/operand.hpp"
 #include "truffle/nodes/value_copy.hpp"
@@ -87,6 +88,25 @@ private:
     const CallArgumentNodes arguments_;
     const std::vector<ExpressionPtr> typeArguments_;
     const std::vector<ExpressionPtr> receiverTypeArguments_;
+    const Operand receiverOperand_;
+};
+
+// A method chosen by the receiver's run-time type (a virtual method, an
+// interface requirement): the dispatch node finds the target and builds the
+// array. A null-safe call on guest null answers null without evaluating its
+// arguments. The receiver is not copied.
+class DispatchedCall final : public ExpressionNode {
+public:
+    DispatchedCall(NodePosition position, bool nullSafe, NodePtr<MethodDispatchNode> dispatch, ExpressionPtr receiver,
+                   CallArgumentNodes arguments, std::vector<ExpressionPtr> typeArguments);
+    [[nodiscard]] RuntimeValues::Value execute(Frame& frame) const override;
+
+private:
+    const bool nullSafe_;
+    const NodePtr<MethodDispatchNode> dispatch_;
+    const ExpressionPtr receiver_;
+    const CallArgumentNodes arguments_;
+    const std::vector<ExpressionPtr> typeArguments_;
     const Operand receiverOperand_;
 };
 

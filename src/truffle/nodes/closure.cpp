@@ -1,5 +1,6 @@
 #include "truffle/nodes/closure.hpp"
 
+#include "base/failure.hpp"
 #include "base/record_text.hpp"
 #include "base/text.hpp"
 #include "truffle/nodes/runtime_text.hpp"
@@ -39,5 +40,12 @@ std::string closureText(const RuntimeValues::ClosureValue& closure) {
         .field("adapters", base::RecordText("HostAdapters").field("adapters", static_cast<std::int64_t>(closure.adapters().size())).str())
         .str();
 }
+
+ExpressionNodes::MethodReference::MethodReference(NodePosition position,
+                                                  std::shared_ptr<const MethodReferenceRootNode> root,
+                                                  ExpressionPtr closure)
+    : ExpressionNode(std::move(position)),
+      root_(base::requirePresent(std::move(root), "root")),
+      closure_(adopt(base::requirePresent(std::move(closure), "closure"))) {}
 
 }  // namespace vesk::truffle

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/failure.hpp"
+#include "base/record_text.hpp"
 #include "truffle/nodes/control_flow.hpp"
 #include "truffle/nodes/runtime_value_execution.hpp"
 #include "truffle/nodes/stack_guard.hpp"
@@ -81,6 +82,38 @@ Value FunctionRootNode::call(const CallArguments& arguments) const {
             break;
     }
     internalFailure("a break or yield left the body of " + name_);
+}
+
+MethodReferenceRootNode::MethodReferenceRootNode(core::DefinitionId slot, core::DefinitionOccurrenceId occurrence,
+                                                 std::int32_t receiverTypeArgumentCount,
+                                                 std::int32_t methodTypeArgumentCount)
+    : PositionedNode(NodePosition(std::nullopt, occurrence, 0)),
+      receiverTypeArgumentCount_(receiverTypeArgumentCount),
+      dispatch_(adopt(std::make_unique<const MethodDispatchNode>(
+          slot, std::make_shared<const RuntimeValues::BuiltinDispatch>()))),
+      methodTypeArgumentCount_(methodTypeArgumentCount) {
+    if (receiverTypeArgumentCount_ < 0 || methodTypeArgumentCount_ < 0) {
+        throw base::ArgumentError("type argument count must not be negative");
+    }
+}
+
+Value MethodReferenceRootNode::call(const CallArguments& arguments) const {
+    if (arguments.state == nullptr) {
+        Frame::stateAbsent();
+    }
+    const std::span<const Value> values = arguments.values;
+    const auto typeArguments = static_cast<std::size_t>(receiverTypeArgumentCount_) +
+                               static_cast<std::size_t>(methodTypeArgumentCount_);
+    if (values.empty() || values.size() - 1 < typeArguments || arguments.construction != nullptr) {
+        internalFailure("method reference called without its receiver and type arguments");
+    }
+    const std::size_t callArguments = values.size() - 1 - typeArguments;
+    return dispatch_->execute(*arguments.state, values[0], values.subspan(1, callArguments),
+                              values.last(static_cast<std::size_t>(methodTypeArgumentCount_)), *this);
+}
+
+std::string MethodReferenceRootNode::toString() const {
+    return base::RecordText("MethodReference").field("slot", dispatch_->slot()).str();
 }
 
 }  // namespace vesk::truffle

@@ -7,6 +7,7 @@
 #include "truffle/nodes/call_target.hpp"
 #include "truffle/nodes/construction_arguments.hpp"
 #include "truffle/nodes/frame.hpp"
+#include "truffle/nodes/method_dispatch.hpp"
 #include "truffle/nodes/node.hpp"
 
 namespace vesk::truffle {
@@ -47,6 +48,33 @@ private:
     const std::optional<core::CoreConstructorParameters> constructor_;
     const StatementPtr body_;
     const std::int32_t frameSize_;
+};
+
+// The target of a closure over a virtual method: it dispatches the method's
+// slot on the receiver the closure carries. It takes the closure's array
+// (state, receiver, arguments, the closure's receiver type arguments, its
+// reified type arguments), skips the receiver type arguments (dispatch
+// derives the owner's from the receiver itself) and passes the reified ones
+// as the method's type arguments. Its dispatch node has an empty builtin
+// table. No source section; its node index is 0.
+class MethodReferenceRootNode final : public CallTarget, public PositionedNode {
+public:
+    MethodReferenceRootNode(core::DefinitionId slot, core::DefinitionOccurrenceId occurrence,
+                            std::int32_t receiverTypeArgumentCount, std::int32_t methodTypeArgumentCount);
+
+    [[nodiscard]] std::int32_t receiverTypeArgumentCount() const noexcept { return receiverTypeArgumentCount_; }
+    [[nodiscard]] const MethodDispatchNode& dispatch() const noexcept { return *dispatch_; }
+    [[nodiscard]] std::int32_t methodTypeArgumentCount() const noexcept { return methodTypeArgumentCount_; }
+
+    // An array without a receiver, or shorter than the counts, is an internal failure.
+    [[nodiscard]] RuntimeValues::Value call(const CallArguments& arguments) const override;
+    // "MethodReference[slot=<definition id text>]".
+    [[nodiscard]] std::string toString() const override;
+
+private:
+    const std::int32_t receiverTypeArgumentCount_;
+    const NodePtr<MethodDispatchNode> dispatch_;
+    const std::int32_t methodTypeArgumentCount_;
 };
 
 }  // namespace vesk::truffle

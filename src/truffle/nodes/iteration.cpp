@@ -43,6 +43,29 @@ Value StatementNodes::BuiltinIteratorCursor::next(Frame& frame, const Value& ite
     return callOn(*next_, iterator, frame, loop);
 }
 
+StatementNodes::InterfaceIteratorFactory::InterfaceIteratorFactory(NodePtr<MethodDispatchNode> dispatch)
+    : dispatch_(adopt(base::requirePresent(std::move(dispatch), "dispatch"))) {}
+
+Value StatementNodes::InterfaceIteratorFactory::create(Frame& frame, const Value& iterable,
+                                                       const IterationLoopNode& loop) const {
+    return dispatch_->execute(frame.state(), iterable, {}, {}, loop);
+}
+
+StatementNodes::InterfaceIteratorCursor::InterfaceIteratorCursor(NodePtr<MethodDispatchNode> hasNext,
+                                                                 NodePtr<MethodDispatchNode> next)
+    : hasNext_(adopt(base::requirePresent(std::move(hasNext), "hasNext"))),
+      next_(adopt(base::requirePresent(std::move(next), "next"))) {}
+
+bool StatementNodes::InterfaceIteratorCursor::hasNext(Frame& frame, const Value& iterator,
+                                                      const IterationLoopNode& loop) const {
+    return ExpressionNodes::requireBoolean(hasNext_->execute(frame.state(), iterator, {}, {}, loop));
+}
+
+Value StatementNodes::InterfaceIteratorCursor::next(Frame& frame, const Value& iterator,
+                                                    const IterationLoopNode& loop) const {
+    return next_->execute(frame.state(), iterator, {}, {}, loop);
+}
+
 IterationLoopNode::IterationLoopNode(Bindings bindings, ExpressionPtr iterable, NodePtr<IteratorFactoryNode> factory,
                                      NodePtr<IteratorCursorNode> cursor, NodePtr<IterationBody> body)
     : bindings_(bindings),

@@ -5,6 +5,7 @@
 
 #include "truffle/nodes/frame.hpp"
 #include "truffle/nodes/intrinsics.hpp"
+#include "truffle/nodes/method_dispatch.hpp"
 #include "truffle/nodes/node.hpp"
 #include "truffle/nodes/value_nodes.hpp"
 
@@ -53,6 +54,34 @@ public:
 private:
     const IntrinsicOperationPtr hasNext_;
     const IntrinsicOperationPtr next_;
+};
+
+// Iterators of values that implement the standard Iterable interface: the
+// `iterator` requirement, dispatched on the iterable (through the builtin
+// table for a builtin container typed as the interface).
+class InterfaceIteratorFactory final : public IteratorFactoryNode {
+public:
+    explicit InterfaceIteratorFactory(NodePtr<MethodDispatchNode> dispatch);
+    [[nodiscard]] RuntimeValues::Value create(Frame& frame, const RuntimeValues::Value& iterable,
+                                              const IterationLoopNode& loop) const override;
+
+private:
+    const NodePtr<MethodDispatchNode> dispatch_;
+};
+
+// Steps such an iterator through the `hasNext` and `next` requirements of
+// the standard Iterator interface, dispatched on the iterator.
+class InterfaceIteratorCursor final : public IteratorCursorNode {
+public:
+    InterfaceIteratorCursor(NodePtr<MethodDispatchNode> hasNext, NodePtr<MethodDispatchNode> next);
+    [[nodiscard]] bool hasNext(Frame& frame, const RuntimeValues::Value& iterator,
+                               const IterationLoopNode& loop) const override;
+    [[nodiscard]] RuntimeValues::Value next(Frame& frame, const RuntimeValues::Value& iterator,
+                                            const IterationLoopNode& loop) const override;
+
+private:
+    const NodePtr<MethodDispatchNode> hasNext_;
+    const NodePtr<MethodDispatchNode> next_;
 };
 
 }  // namespace StatementNodes

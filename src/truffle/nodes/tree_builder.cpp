@@ -4,6 +4,7 @@
 
 #include "base/failure.hpp"
 #include "truffle/nodes/call_nodes.hpp"
+#include "truffle/nodes/closure.hpp"
 #include "truffle/nodes/operator_nodes.hpp"
 #include "truffle/nodes/statement_nodes.hpp"
 #include "truffle/values/runtime_type.hpp"
@@ -179,6 +180,19 @@ std::vector<ExpressionPtr> TreeBuilder::typeDescriptors(const std::vector<core::
     return nodes;
 }
 
+NodePtr<MethodDispatchNode> TreeBuilder::dispatch(const core::CoreDefinitionLink& slot) const {
+    return std::make_unique<const MethodDispatchNode>(services_.definition(slot), services_.builtinDispatch());
+}
+
+ExpressionPtr TreeBuilder::dispatchedCall(std::int32_t nodeIndex, bool nullSafe, const core::CoreDefinitionLink& slot,
+                                          const CoreExpression& receiver,
+                                          const std::vector<core::CoreArgument>& arguments,
+                                          const std::vector<core::CoreRuntimeType>& typeArguments) const {
+    return std::make_unique<const ExpressionNodes::DispatchedCall>(at(nodeIndex), nullSafe, dispatch(slot),
+                                                                   expression(receiver), this->arguments(arguments),
+                                                                   typeDescriptors(typeArguments, nodeIndex));
+}
+
 ExpressionNodes::CallArgumentNodes TreeBuilder::arguments(const std::vector<core::CoreArgument>& arguments) const {
     std::vector<ExpressionPtr> nodes;
     std::vector<std::int32_t> indices;
@@ -193,19 +207,30 @@ NodePtr<IterationLoopNode> TreeBuilder::loop(std::int32_t iteratorLocal, std::in
                                              const std::optional<std::int32_t>& indexLocal,
                                              const CoreExpression& iterable, const core::CoreIteration& iteration,
                                              NodePtr<IterationBody> body) const {
-    if (iteration.kind() != core::CoreIteration::Kind::Builtin) {
-        unsupported("Interface iteration");
+    NodePtr<IteratorFactoryNode> factory;
+    NodePtr<IteratorCursorNode> cursor;
+    switch (iteration.kind()) {
+        case core::CoreIteration::Kind::Builtin: {
+            const IntrinsicRegistry& intrinsics = services_.intrinsics();
+            factory = std::make_unique<const StatementNodes::BuiltinIteratorFactory>(
+                intrinsics.find(iteration.as<core::CoreIteration::Builtin>().intrinsic()));
+            cursor = std::make_unique<const StatementNodes::BuiltinIteratorCursor>(
+                intrinsics.find(abi::IntrinsicId::ITERATOR_HAS_NEXT), intrinsics.find(abi::IntrinsicId::ITERATOR_NEXT));
+            break;
+        }
+        case core::CoreIteration::Kind::Interface: {
+            const auto& protocol = iteration.as<core::CoreIteration::Interface>();
+            factory = std::make_unique<const StatementNodes::InterfaceIteratorFactory>(
+                dispatch(*protocol.iteratorRequirement()));
+            cursor = std::make_unique<const StatementNodes::InterfaceIteratorCursor>(
+                dispatch(*protocol.hasNextRequirement()), dispatch(*protocol.nextRequirement()));
+            break;
+        }
     }
-    const IntrinsicRegistry& intrinsics = services_.intrinsics();
     return std::make_unique<const IterationLoopNode>(
         IterationLoopNode::Bindings{local(iteratorLocal), local(variableLocal),
                                     indexLocal.has_value() ? std::optional<FrameBinding>(local(*indexLocal)) : std::nullopt},
-        expression(iterable),
-        std::make_unique<const StatementNodes::BuiltinIteratorFactory>(
-            intrinsics.find(iteration.as<core::CoreIteration::Builtin>().intrinsic())),
-        std::make_unique<const StatementNodes::BuiltinIteratorCursor>(intrinsics.find(abi::IntrinsicId::ITERATOR_HAS_NEXT),
-                                                                      intrinsics.find(abi::IntrinsicId::ITERATOR_NEXT)),
-        std::move(body));
+        expression(iterable), std::move(factory), std::move(cursor), std::move(body));
 }
 
 ExpressionPtr TreeBuilder::expression(const CoreExpression& node) const {
@@ -249,7 +274,12 @@ ExpressionPtr TreeBuilder::expression(const CoreExpression& node) const {
         case Kind::Call: {
             const auto& call = node.as<CoreExpression::Call>();
             if (call.virtual_()) {
-                unsupported("virtual Call");
+                // The owner's type arguments come from the receiver at run time.
+                if (!call.receiver().has_value()) {
+                    internalFailure("virtual call without a receiver");
+                }
+                return dispatchedCall(call.nodeIndex(), call.nullSafe(), *call.target(), **call.receiver(),
+                                      call.arguments(), call.reifiedArguments());
             }
             if (!call.receiver().has_value()) {
                 return std::make_unique<const ExpressionNodes::FunctionCall>(
@@ -264,9 +294,6 @@ ExpressionPtr TreeBuilder::expression(const CoreExpression& node) const {
         }
         case Kind::Closure: {
             const auto& closure = node.as<CoreExpression::Closure>();
-            if (closure.virtual_()) {
-                unsupported("virtual Closure");
-            }
             ExpressionNodes::Closure::Children children;
             if (closure.receiver().has_value()) {
                 children.receiver = expression(**closure.receiver());
@@ -277,10 +304,22 @@ ExpressionPtr TreeBuilder::expression(const CoreExpression& node) const {
             children.reifiedArguments = typeDescriptors(closure.reifiedArguments(), closure.nodeIndex());
             children.receiverTypeArguments = typeDescriptors(closure.receiverTypeArguments(), closure.nodeIndex());
             children.functionType = typeDescriptor(core::CoreRuntimeType(closure.type(), {}), closure.nodeIndex());
-            return std::make_unique<const ExpressionNodes::Closure>(at(closure.nodeIndex()),
-                                                                    services_.callTarget(*closure.target()),
-                                                                    services_.declaration(*closure.target()),
-                                                                    std::move(children));
+            const core::DefinitionOccurrenceId declaration = services_.declaration(*closure.target());
+            if (!closure.virtual_()) {
+                return std::make_unique<const ExpressionNodes::Closure>(
+                    at(closure.nodeIndex()), services_.callTarget(*closure.target()), declaration, std::move(children));
+            }
+            // A method reference: the target dispatches the method's slot on the closure's receiver.
+            auto root = std::make_shared<const MethodReferenceRootNode>(
+                services_.definition(*closure.target()), declaration,
+                static_cast<std::int32_t>(closure.receiverTypeArguments().size()),
+                static_cast<std::int32_t>(closure.reifiedArguments().size()));
+            auto handle = std::make_shared<CallTargetHandle>(root->toString());
+            handle->bind(root);
+            return std::make_unique<const ExpressionNodes::MethodReference>(
+                at(closure.nodeIndex()), std::move(root),
+                std::make_unique<const ExpressionNodes::Closure>(at(closure.nodeIndex()), std::move(handle), declaration,
+                                                                 std::move(children)));
         }
         case Kind::CollectionLiteral: {
             const auto& literal = node.as<CoreExpression::CollectionLiteral>();
@@ -361,8 +400,11 @@ ExpressionPtr TreeBuilder::expression(const CoreExpression& node) const {
             unsupported("EnumConstruct");
         case Kind::FieldRead:
             unsupported("FieldRead");
-        case Kind::InterfaceCall:
-            unsupported("InterfaceCall");
+        case Kind::InterfaceCall: {
+            const auto& call = node.as<CoreExpression::InterfaceCall>();
+            return dispatchedCall(call.nodeIndex(), call.nullSafe(), *call.requirement(), *call.receiver(),
+                                  call.arguments(), call.reifiedArguments());
+        }
     }
     internalFailure("unknown expression kind");
 }

@@ -14,6 +14,7 @@
 #include "truffle/nodes/function_root.hpp"
 #include "truffle/nodes/intrinsics.hpp"
 #include "truffle/nodes/iteration.hpp"
+#include "truffle/nodes/method_dispatch.hpp"
 #include "truffle/nodes/value_nodes.hpp"
 
 namespace vesk::truffle {
@@ -28,9 +29,14 @@ public:
     [[nodiscard]] virtual CallTargetHandlePtr callTarget(const core::CoreDefinitionLink& link) const = 0;
     // The occurrence of the declaration `link` names (a closure's declaration).
     [[nodiscard]] virtual core::DefinitionOccurrenceId declaration(const core::CoreDefinitionLink& link) const = 0;
+    // The definition `link` names (a dispatch slot: the declared method or requirement).
+    [[nodiscard]] virtual core::DefinitionId definition(const core::CoreDefinitionLink& link) const = 0;
     // The definition of the aggregate a catch clause names.
     [[nodiscard]] virtual core::DefinitionId caughtType(const core::CoreType& type) const = 0;
     [[nodiscard]] virtual const IntrinsicRegistry& intrinsics() const = 0;
+    // The program's one table of dispatch for builtin receivers, shared by
+    // every dispatch node of its trees.
+    [[nodiscard]] virtual const RuntimeValues::BuiltinDispatchPtr& builtinDispatch() const = 0;
     // The program's type relations, for binding patterns.
     [[nodiscard]] virtual const core::CoreTypeRelations& typeRelations() const = 0;
 };
@@ -39,10 +45,11 @@ public:
 // frame slot i with the slot kind its type fixes; the root binds the
 // receiver, the captures, the parameters and the reified type arguments in
 // that order. IR forms whose machinery the interpreter does not have yet
-// (objects, fields, dispatch, references, the iteration protocol of guest
-// objects, variant patterns) are refused with "runtime node kind is not supported yet: " and
-// the kind's name. Loops over built-in containers bind their iterator
-// intrinsic and ITERATOR_HAS_NEXT and ITERATOR_NEXT from the registry.
+// (objects, fields, references, variant patterns) are refused with "runtime
+// node kind is not supported yet: " and the kind's name. Loops over built-in
+// containers bind their iterator intrinsic and ITERATOR_HAS_NEXT and
+// ITERATOR_NEXT from the registry; virtual calls, interface calls and loops
+// through the Iterable protocol dispatch by slot.
 class TreeBuilder {
 public:
     TreeBuilder(const TreeBuilderServices& services, core::DefinitionOccurrenceId occurrence,
@@ -67,6 +74,11 @@ private:
     [[nodiscard]] ExpressionPtr typeDescriptor(const core::CoreRuntimeType& type, std::int32_t nodeIndex) const;
     [[nodiscard]] std::vector<ExpressionPtr> typeDescriptors(const std::vector<core::CoreRuntimeType>& types,
                                                              std::int32_t nodeIndex) const;
+    [[nodiscard]] NodePtr<MethodDispatchNode> dispatch(const core::CoreDefinitionLink& slot) const;
+    [[nodiscard]] ExpressionPtr dispatchedCall(std::int32_t nodeIndex, bool nullSafe, const core::CoreDefinitionLink& slot,
+                                               const core::CoreExpression& receiver,
+                                               const std::vector<core::CoreArgument>& arguments,
+                                               const std::vector<core::CoreRuntimeType>& typeArguments) const;
     [[nodiscard]] ExpressionNodes::CallArgumentNodes arguments(const std::vector<core::CoreArgument>& arguments) const;
     [[nodiscard]] NodePtr<IterationLoopNode> loop(std::int32_t iteratorLocal, std::int32_t variableLocal,
                                                   const std::optional<std::int32_t>& indexLocal,

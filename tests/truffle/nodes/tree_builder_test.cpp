@@ -2,9 +2,14 @@
 
 #include "base/failure.hpp"
 #include "core/fixtures.hpp"
+#include "dispatch_support.hpp"
 #include "test_support.hpp"
+#include "truffle/nodes/closure.hpp"
+#include "truffle/nodes/runtime_invocation.hpp"
 #include "truffle/nodes/runtime_text.hpp"
 #include "truffle/nodes/tree_builder.hpp"
+#include "truffle/value_builders.hpp"
+#include "truffle/values/container_iterators.hpp"
 
 namespace vesk::truffle::testing {
 namespace {
@@ -24,13 +29,18 @@ public:
     [[nodiscard]] core::DefinitionOccurrenceId declaration(const core::CoreDefinitionLink&) const override {
         return occurrence;
     }
+    [[nodiscard]] core::DefinitionId definition(const core::CoreDefinitionLink& link) const override {
+        return static_cast<const core::DefinitionReference::External&>(link).definition();  // the tests link externally
+    }
     [[nodiscard]] core::DefinitionId caughtType(const core::CoreType&) const override { return definitionId(9); }
     [[nodiscard]] const IntrinsicRegistry& intrinsics() const override { return registry; }
+    [[nodiscard]] const RuntimeValues::BuiltinDispatchPtr& builtinDispatch() const override { return builtins; }
     [[nodiscard]] const core::CoreTypeRelations& typeRelations() const override { return relations; }
 
     CallTargetHandlePtr handle = std::make_shared<CallTargetHandle>("f");
     core::DefinitionOccurrenceId occurrence{definitionId(1), 0};
     IntrinsicRegistry registry;
+    RuntimeValues::BuiltinDispatchPtr builtins = noBuiltins();
     core::CoreTypeRelations relations{{}};
 };
 
@@ -117,6 +127,137 @@ TEST(TreeBuilder, SlotKindsFollowTheLocalsTypes) {
     EXPECT_EQ(TreeBuilder::slotKind(*Types::stringType().shared()), SlotKind::Object);
     EXPECT_EQ(TreeBuilder::slotKind(*core::testing::builtinType("std.core.Integer", core::CoreNullability::NULLABLE)),
               SlotKind::Object);
+}
+
+// The dispatch slots of the calls below, as the links name them.
+core::DefinitionId slotOf(std::int32_t member) {
+    return core::DefinitionId::parse(core::testing::groupHex + ":" + std::to_string(member));
+}
+
+// f(o: Thing, ...) with the given body; locals after the first are Integer
+// unless listed in `objects`.
+std::shared_ptr<const Callable> objectFunction(core::CoreBlockPtr body, std::int32_t localCount,
+                                               std::vector<std::int32_t> objects = {}) {
+    std::vector<core::CoreLocal> locals{
+        core::CoreLocal({.index = 0, .type = userType(9).shared(), .kind = core::CoreLocalKind::PARAMETER})};
+    for (std::int32_t i = 1; i < localCount; ++i) {
+        const bool object = std::find(objects.begin(), objects.end(), i) != objects.end();
+        locals.push_back(core::CoreLocal(
+            {.index = i, .type = object ? userType(9).shared() : integerType(), .kind = core::CoreLocalKind::VARIABLE}));
+    }
+    return Callable::make(
+        {.receiverType = std::nullopt,
+         .parameters = {core::CoreCallableParameter({.name = "o", .type = userType(9).shared(), .localIndex = 0})},
+         .returnType = integerType(),
+         .locals = std::move(locals),
+         .body = std::move(body)});
+}
+
+std::vector<core::CoreArgument> three(std::int32_t index) {
+    return {core::CoreArgument({.value = literal(index, 3), .parameterIndex = 0})};
+}
+
+// o.m(3) as a virtual call and as an interface call: both dispatch slot 40 on o.
+TEST(TreeBuilder, VirtualAndInterfaceCallsDispatchOnTheReceiver) {
+    const std::vector<std::pair<const char*, core::CoreExpressionPtr>> calls{
+        {"virtual Call", CoreExpression::Call::make({.nodeIndex = 3,
+                                                     .target = core::testing::external(40),
+                                                     .receiver = localRead(4, 0, userType(9).shared()),
+                                                     .arguments = three(5),
+                                                     .virtual_ = true,
+                                                     .nullSafe = true,
+                                                     .type = integerType()})},
+        {"InterfaceCall", CoreExpression::InterfaceCall::make({.nodeIndex = 3,
+                                                               .requirement = core::testing::external(40),
+                                                               .receiver = localRead(4, 0, userType(9).shared()),
+                                                               .arguments = three(5),
+                                                               .nullSafe = true,
+                                                               .type = integerType()})},
+    };
+    for (const auto& [kind, call] : calls) {
+        SCOPED_TRACE(kind);
+        OneFunction services;
+        const auto root = TreeBuilder(services, services.occurrence, *objectFunction(block(1, {returns(2, call)}), 1))
+                              .root("f", "test", std::nullopt, std::nullopt);
+        const auto method = std::make_shared<const RecordingTarget>(Value::ofInteger(42));
+        const Value object = objectOf(layout(definitionId(9), {{slotOf(40), callableOf(method)}}), userType(9));
+        RunState state;
+        EXPECT_EQ(callWith(*root, *state, {object}).asInteger(), 42);
+        ASSERT_EQ(method->received.size(), 2U);
+        EXPECT_TRUE(method->received[0].sameReference(object));
+        EXPECT_EQ(method->received[1].asInteger(), 3);
+        EXPECT_TRUE(callWith(*root, *state, {Value::null()}).isNull());
+    }
+}
+
+// s = 0; for x in o (the Iterable protocol) { s = s + x }; return s, over a list.
+TEST(TreeBuilder, InterfaceForLoopDispatchesTheIterableProtocol) {
+    using Op = core::CoreBinaryOperator;
+    OneFunction services;
+    for (const abi::IntrinsicId id : {abi::IntrinsicId::LIST_ITERATOR, abi::IntrinsicId::ARRAY_ITERATOR,
+                                      abi::IntrinsicId::MAP_ITERATOR, abi::IntrinsicId::SET_ITERATOR,
+                                      abi::IntrinsicId::STACK_ITERATOR, abi::IntrinsicId::QUEUE_ITERATOR,
+                                      abi::IntrinsicId::DEQUE_ITERATOR, abi::IntrinsicId::RANGE_ITERATOR}) {
+        services.registry.add(id, intrinsicOperation([](const IntrinsicCall& call) {
+                                  return Value(RuntimeValues::nativeIteratorOf(call.receiver));
+                              }));
+    }
+    services.registry.add(abi::IntrinsicId::ITERATOR_HAS_NEXT, intrinsicOperation([](const IntrinsicCall& call) {
+                              return Value::ofBoolean(const_cast<RuntimeValues::NativeIteratorValue&>(
+                                                          call.receiver.as<RuntimeValues::NativeIteratorValue>())
+                                                          .hasNext());
+                          }));
+    services.registry.add(abi::IntrinsicId::ITERATOR_NEXT, intrinsicOperation([](const IntrinsicCall& call) {
+                              return const_cast<RuntimeValues::NativeIteratorValue&>(
+                                         call.receiver.as<RuntimeValues::NativeIteratorValue>())
+                                  .next();
+                          }));
+    services.builtins = std::make_shared<const RuntimeValues::BuiltinDispatch>(
+        RuntimeValues::builtinIterationDispatch(services.registry, slotOf(41), slotOf(42), slotOf(43)));
+    const auto loop = CoreStatement::ForStatement::make(
+        {.nodeIndex = 4,
+         .iteratorLocal = 1,
+         .variableLocal = 2,
+         .iterable = localRead(5, 0, userType(9).shared()),
+         .body = block(6, {CoreStatement::LocalAssignment::make(
+                              {.nodeIndex = 7, .localIndex = 3, .value = binary(8, localRead(9, 3), Op::ADD, localRead(10, 2))})}),
+         .iteration = core::CoreIteration::Interface::make(
+             {core::testing::external(41), core::testing::external(42), core::testing::external(43)})});
+    const auto callable = objectFunction(
+        block(1, {CoreStatement::LocalDeclaration::make({.nodeIndex = 2, .localIndex = 3, .initializer = literal(3, 0)}),
+                  loop, returns(11, localRead(12, 3))}),
+        4, {1});
+    const auto root = TreeBuilder(services, services.occurrence, *callable).root("f", "test", std::nullopt, std::nullopt);
+    RunState state;
+    const Value list = RuntimeValues::ListValue::make(
+        RuntimeValues::RuntimeTypes::builtin("std.core.List", {integerType()}, core::CoreValueCategory::VALUE,
+                                             core::CoreNullability::NON_NULL),
+        std::vector<Value>{integer(1), integer(2), integer(3)});
+    EXPECT_EQ(callWith(*root, *state, {list}).asInteger(), 6);
+}
+
+// A closure over the virtual method m of o: invoking it dispatches m on o.
+TEST(TreeBuilder, VirtualClosureDispatchesThroughAMethodReference) {
+    OneFunction services;
+    const auto closure = CoreExpression::Closure::make(
+        {.nodeIndex = 3,
+         .target = core::testing::external(40),
+         .receiver = localRead(4, 0, userType(9).shared()),
+         .virtual_ = true,
+         .type = core::CoreType::Function::make(integerType(), {integerType()}, core::CoreNullability::NON_NULL)});
+    const auto root = TreeBuilder(services, services.occurrence, *objectFunction(block(1, {returns(2, closure)}), 1))
+                          .root("f", "test", std::nullopt, std::nullopt);
+    const auto method = std::make_shared<const RecordingTarget>(Value::ofInteger(42));
+    const Value object = objectOf(layout(definitionId(9), {{slotOf(40), callableOf(method)}}), userType(9));
+    RunState state;
+    const Value function = callWith(*root, *state, {object});
+    ASSERT_NE(asClosure(function), nullptr);
+    EXPECT_EQ(asClosure(function)->target().toString(), "MethodReference[slot=" + slotOf(40).toString() + "]");
+    const std::vector<Value> arguments{integer(3)};
+    EXPECT_EQ(RuntimeInvocation::invoke(*state, *asClosure(function), arguments).asInteger(), 42);
+    ASSERT_EQ(method->received.size(), 2U);
+    EXPECT_TRUE(method->received[0].sameReference(object));
+    EXPECT_EQ(method->received[1].asInteger(), 3);
 }
 
 }  // namespace

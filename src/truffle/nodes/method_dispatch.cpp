@@ -1,0 +1,141 @@
+#include "truffle/nodes/method_dispatch.hpp"
+
+#include <algorithm>
+
+#include "base/failure.hpp"
+#include "truffle/nodes/guest_object.hpp"
+#include "truffle/nodes/intrinsics.hpp"
+#include "truffle/nodes/type_values.hpp"
+#include "truffle/objects/aggregate_info.hpp"
+#include "truffle/values/runtime_values.hpp"
+
+namespace vesk::truffle {
+
+using RuntimeValues::DispatchTarget;
+using RuntimeValues::Value;
+
+namespace {
+
+[[noreturn]] void slotAbsent() { throw base::StateError("verified method dispatch slot is absent"); }
+
+[[noreturn]] void needsHostBridge(const core::DefinitionId& method) {
+    throw base::UnsupportedOperationError("host method calls are not supported yet: " + method.toString());
+}
+
+// The type arguments of a receiver's run-time type: those of a declared type, else none.
+const std::vector<core::CoreTypePtr>& typeArgumentsOf(RuntimeValues::RuntimeType type) {
+    static const std::vector<core::CoreTypePtr> none;
+    return type->is<core::CoreType::Declared>() ? type->as<core::CoreType::Declared>().arguments() : none;
+}
+
+// Arguments already evaluated, copied into the callee's array.
+struct SpanArguments {
+    std::span<const Value> arguments;
+    std::span<const Value> typeArguments;
+
+    [[nodiscard]] std::size_t count() const noexcept { return arguments.size(); }
+    [[nodiscard]] std::size_t typeCount() const noexcept { return typeArguments.size(); }
+    void writeArguments(Value* out) const { std::copy(arguments.begin(), arguments.end(), out); }
+    void writeTypeArguments(Value* out) const { std::copy(typeArguments.begin(), typeArguments.end(), out); }
+};
+
+}  // namespace
+
+MethodDispatchNode::MethodDispatchNode(core::DefinitionId slot, RuntimeValues::BuiltinDispatchPtr builtinDispatch)
+    : slot_(slot), builtinDispatch_(base::requirePresent(std::move(builtinDispatch), "builtinDispatch")) {}
+
+MethodDispatchNode::Lookup MethodDispatchNode::lookup(const Value& receiver,
+                                                      const execution::ExecutionState& state) const {
+    // Opaque host values that stand for a guest type would look up the
+    // current layout of that type here; their host information carries no
+    // layout yet, so they take the builtin route like any other value.
+    if (const GuestObject* object = asGuestObject(receiver)) {
+        const RuntimeValues::AggregateInfo* info = object->info(state);
+        const DispatchTarget* target = info != nullptr ? info->dispatchTarget(slot_) : nullptr;
+        if (target == nullptr) {
+            slotAbsent();
+        }
+        return Lookup{*target, object};
+    }
+    const auto table = builtinDispatch_->find(RuntimeValues::builtinType(receiver).value());
+    if (table == builtinDispatch_->end()) {
+        slotAbsent();
+    }
+    const auto entry = table->second.find(slot_);
+    if (entry == table->second.end()) {
+        slotAbsent();
+    }
+    return Lookup{*entry->second, nullptr};
+}
+
+bool MethodDispatchNode::hostDispatched(const Lookup& lookup) {
+    return lookup.object != nullptr && lookup.object->hostDispatch() && lookup.object->host() != nullptr;
+}
+
+Value MethodDispatchNode::execute(execution::ExecutionState& state, const Value& receiver,
+                                  std::span<const Value> arguments, std::span<const Value> typeArguments,
+                                  const Node& site) const {
+    return execute(state, receiver, SpanArguments{arguments, typeArguments}, site);
+}
+
+std::size_t MethodDispatchNode::ownerTypeArgumentCount(const DispatchTarget::Callable& target, const Value& receiver) {
+    return target.specializedReceiverTypeArguments()
+               ? target.receiverTypeArguments().size()
+               : typeArgumentsOf(RuntimeValues::runtimeType(receiver)).size();
+}
+
+void MethodDispatchNode::writeOwnerTypeArguments(const DispatchTarget::Callable& target,
+                                                 RuntimeValues::RuntimeType receiverType, Value* out) {
+    const std::vector<core::CoreTypePtr>& actual = typeArgumentsOf(receiverType);
+    if (!target.specializedReceiverTypeArguments()) {
+        std::transform(actual.begin(), actual.end(), out, [](const auto& type) { return TypeValues::of(type); });
+        return;
+    }
+    // A parameter the receiver does not bind fails the substitution ("type parameter substitution").
+    const core::CoreType::Substitutions substitution = [&actual](std::int32_t index) -> core::CoreTypePtr {
+        return index >= 0 && static_cast<std::size_t>(index) < actual.size() ? actual[static_cast<std::size_t>(index)]
+                                                                               : nullptr;
+    };
+    for (const core::CoreTypePtr& template_ : target.receiverTypeArguments()) {
+        *out++ = TypeValues::of(template_->substitute(substitution));
+    }
+}
+
+void MethodDispatchNode::writeOwnerTypeArguments(const DispatchTarget::Callable& target, const Value& receiver,
+                                                 Value* out) {
+    writeOwnerTypeArguments(target, RuntimeValues::runtimeType(receiver), out);
+}
+
+std::vector<Value> MethodDispatchNode::ownerTypeArguments(const DispatchTarget::Callable& target,
+                                                          RuntimeValues::RuntimeType receiverType) {
+    std::vector<Value> owners(target.specializedReceiverTypeArguments() ? target.receiverTypeArguments().size()
+                                                                        : typeArgumentsOf(receiverType).size());
+    writeOwnerTypeArguments(target, receiverType, owners.data());
+    return owners;
+}
+
+Value MethodDispatchNode::callOther(execution::ExecutionState& state, const Lookup& lookup, const Value& receiver,
+                                    std::span<const Value> arguments, std::span<const Value> typeArguments,
+                                    const Node& site) const {
+    static_cast<void>(typeArguments);  // for the host bridge
+    switch (lookup.target.kind()) {
+        case DispatchTarget::Kind::Intrinsic:
+            return lookup.target.as<DispatchTarget::Intrinsic>().operation().execute(
+                IntrinsicCall{receiver, arguments, nullptr, &state.context(), &site, nullptr, nullptr});
+        case DispatchTarget::Kind::HostMethod: {
+            if (receiver.isEmpty()) {
+                throw base::MissingValueError("receiver");
+            }
+            if (lookup.object != nullptr && lookup.object->host() == nullptr) {
+                throw base::StateError("managed method receiver has no host instance");
+            }
+            needsHostBridge(lookup.target.as<DispatchTarget::HostMethod>().definition());
+        }
+        case DispatchTarget::Kind::Callable:
+            // Reached only for an object whose calls go to its host instance.
+            needsHostBridge(slot_);
+    }
+    internalFailure("unknown dispatch target kind");
+}
+
+}  // namespace vesk::truffle

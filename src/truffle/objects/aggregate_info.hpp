@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/definition_id.hpp"
+#include "execution/program_parts.hpp"
+#include "truffle/objects/dispatch_target.hpp"
+#include "truffle/objects/field_plan.hpp"
+
+namespace vesk::truffle::RuntimeValues {
+
+// The layout and method table of one aggregate type of the program, built
+// before the program runs and shared, immutable, by every object of the type.
+// The retained-state layer's lease set of replaced views joins it with the
+// object field state.
+class AggregateInfo {
+public:
+    struct Parts {
+        core::DefinitionId definition;
+        std::string name;  // the simple name ("FileException")
+        std::int32_t fieldCount;
+        // Inherited fields first (the root class's first), then the type's own;
+        // a field's index is its position.
+        std::vector<FieldPlan> fields;
+        // Every slot a call on a value of the type can name: its virtual
+        // methods and the requirements of the interfaces it conforms to.
+        DispatchTable dispatch;
+        // The type's own definition and those of all its supertypes.
+        std::set<core::DefinitionId> ancestors;
+        // The program's annotation runtime; may be absent.
+        std::shared_ptr<const execution::AnnotationRuntime> annotations;
+    };
+
+    // Refuses a field count other than the number of fields, a field whose
+    // index is not its position, and a missing dispatch target (without message).
+    [[nodiscard]] static std::shared_ptr<const AggregateInfo> make(Parts parts);
+
+    [[nodiscard]] const core::DefinitionId& definition() const noexcept { return parts_.definition; }
+    [[nodiscard]] const std::string& name() const noexcept { return parts_.name; }
+    [[nodiscard]] std::int32_t fieldCount() const noexcept { return parts_.fieldCount; }
+    [[nodiscard]] const std::vector<FieldPlan>& fields() const noexcept { return parts_.fields; }
+    [[nodiscard]] const DispatchTable& dispatch() const noexcept { return parts_.dispatch; }
+    [[nodiscard]] const std::set<core::DefinitionId>& ancestors() const noexcept { return parts_.ancestors; }
+    [[nodiscard]] const std::shared_ptr<const execution::AnnotationRuntime>& annotations() const noexcept {
+        return parts_.annotations;
+    }
+
+    // The target of `slot` in the method table, or null (one probe).
+    [[nodiscard]] const DispatchTarget* dispatchTarget(const core::DefinitionId& slot) const {
+        const auto found = parts_.dispatch.find(slot);
+        return found != parts_.dispatch.end() ? found->second.get() : nullptr;
+    }
+    [[nodiscard]] bool hasAncestor(const core::DefinitionId& type) const { return parts_.ancestors.contains(type); }
+
+    // Components by value; the annotation runtime by identity.
+    [[nodiscard]] bool operator==(const AggregateInfo& other) const;
+    [[nodiscard]] std::int32_t hashCode() const;
+    // "AggregateInfo[definition=..., name=..., fieldCount=..., fields=[...],
+    // dispatch={<slot>=<target>, ...}, ancestors=[...], annotations=...]", the
+    // slots and ancestors in order.
+    [[nodiscard]] std::string toString() const;
+
+    explicit AggregateInfo(Parts parts) noexcept : parts_(std::move(parts)) {}
+
+private:
+    const Parts parts_;
+};
+
+using AggregateInfoPtr = std::shared_ptr<const AggregateInfo>;
+
+}  // namespace vesk::truffle::RuntimeValues

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/fixtures.hpp"
+#include "test_support.hpp"
+#include "truffle/objects/aggregate_info.hpp"
+#include "truffle/objects/dispatch_target.hpp"
+
+// Guest objects with a layout, and call targets that keep what they were
+// given, for the tests of method dispatch.
+namespace vesk::truffle::testing {
+
+using RuntimeValues::AggregateInfo;
+using RuntimeValues::AggregateInfoPtr;
+using RuntimeValues::DispatchTable;
+using RuntimeValues::DispatchTarget;
+
+// A guest object of one layout, optionally with a host instance.
+class LayoutObject final : public GuestObject {
+public:
+    LayoutObject(AggregateInfoPtr info, RuntimeValues::HostObjectPtr host, bool hostDispatch)
+        : info_(std::move(info)), host_(std::move(host)), hostDispatch_(hostDispatch) {}
+
+    [[nodiscard]] bool hasAncestor(const core::DefinitionId& type) const override { return info_->hasAncestor(type); }
+    [[nodiscard]] std::string thrownMessage() const override { return info_->name(); }
+    [[nodiscard]] const AggregateInfo* info(const execution::ExecutionState&) const override { return info_.get(); }
+    [[nodiscard]] bool hostDispatch() const override { return hostDispatch_; }
+    [[nodiscard]] RuntimeValues::HostObjectPtr host() const override { return host_; }
+
+private:
+    AggregateInfoPtr info_;
+    RuntimeValues::HostObjectPtr host_;
+    bool hostDispatch_;
+};
+
+// A user type of `member` with the given type arguments.
+inline RuntimeValues::RuntimeType userType(std::int32_t member, std::vector<core::CoreTypePtr> arguments = {}) {
+    return RuntimeValues::RuntimeType::of(
+        core::CoreType::Declared::make(core::CoreTypeConstructor::User::make(core::testing::external(member)),
+                                       std::move(arguments), core::CoreValueCategory::IDENTITY,
+                                       core::CoreNullability::NON_NULL));
+}
+
+// The layout of a type `definition` with no fields and the given method table.
+inline AggregateInfoPtr layout(const core::DefinitionId& definition, DispatchTable dispatch) {
+    return AggregateInfo::make(AggregateInfo::Parts{.definition = definition,
+                                                    .name = "Thing",
+                                                    .fieldCount = 0,
+                                                    .fields = {},
+                                                    .dispatch = std::move(dispatch),
+                                                    .ancestors = {definition},
+                                                    .annotations = nullptr});
+}
+
+inline Value objectOf(AggregateInfoPtr info, RuntimeValues::RuntimeType type,
+                      RuntimeValues::HostObjectPtr host = nullptr, bool hostDispatch = false) {
+    return RuntimeValues::OpaqueValue::make(
+        type, std::make_shared<LayoutObject>(std::move(info), std::move(host), hostDispatch), u"Thing");
+}
+
+// A call target that keeps the positions 1... of its last argument array and
+// answers `result`.
+class RecordingTarget final : public CallTarget {
+public:
+    explicit RecordingTarget(Value result = Value::ofInteger(0)) : result_(std::move(result)) {}
+    [[nodiscard]] Value call(const CallArguments& arguments) const override {
+        received.assign(arguments.values.begin(), arguments.values.end());
+        return result_;
+    }
+    [[nodiscard]] std::string toString() const override { return "recording"; }
+
+    mutable std::vector<Value> received;
+
+private:
+    Value result_;
+};
+
+// A bound handle over `target`; the caller keeps the target alive.
+inline CallTargetHandlePtr handleOf(const std::shared_ptr<const CallTarget>& target) {
+    auto handle = std::make_shared<CallTargetHandle>(target->toString());
+    handle->bind(target);
+    return handle;
+}
+
+inline RuntimeValues::DispatchTargetPtr callableOf(const std::shared_ptr<const CallTarget>& target,
+                                                   std::vector<core::CoreTypePtr> templates = {},
+                                                   bool specialized = true) {
+    return DispatchTarget::Callable::make(handleOf(target), std::move(templates), specialized);
+}
+
+inline RuntimeValues::BuiltinDispatchPtr noBuiltins() { return std::make_shared<const RuntimeValues::BuiltinDispatch>(); }
+
+}  // namespace vesk::truffle::testing
