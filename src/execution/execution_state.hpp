@@ -30,6 +30,10 @@ public:
     [[nodiscard]] const ExecutionContext& context() const noexcept { return *context_; }
     [[nodiscard]] const std::shared_ptr<const ExecutionContext>& contextPointer() const noexcept { return context_; }
     [[nodiscard]] AnnotationExecution& annotationExecution() const noexcept { return *annotationExecution_; }
+    // The same, shared by values that keep it (enum values).
+    [[nodiscard]] const std::shared_ptr<AnnotationExecution>& annotationExecutionPointer() const noexcept {
+        return annotationExecution_;
+    }
     [[nodiscard]] const GuestValueFactory& values() const noexcept { return *values_; }
     [[nodiscard]] ResourceScope& resources() const noexcept { return *resources_; }
     [[nodiscard]] GuestCallbackScheduler& callbacks() noexcept { return callbacks_; }

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "base/text.hpp"
 #include "core/literal_value.hpp"
@@ -10,6 +11,7 @@
 #include "truffle/nodes/guest_exceptions.hpp"
 #include "truffle/values/code_point_value.hpp"
 #include "truffle/values/containers.hpp"
+#include "truffle/values/enum_value.hpp"
 #include "truffle/values/host_values.hpp"
 #include "truffle/values/runtime_values.hpp"
 #include "truffle/values/string_value.hpp"
@@ -22,6 +24,47 @@ using RuntimeValues::ValueKind;
 namespace {
 
 std::u16string ascii(std::string_view text) { return std::u16string(text.begin(), text.end()); }
+
+// "Name.Key", or "Name.Key(a, b)" with the payload's texts. Payloads nest
+// (an enum-built list is as deep as it is long), so the walk keeps its own
+// stack instead of recursing.
+std::u16string enumText(const RuntimeValues::EnumValue& root) {
+    struct Open {
+        const RuntimeValues::EnumValue* value;
+        std::size_t next;
+    };
+    std::u16string text;
+    std::vector<Open> open;
+    const auto start = [&](const RuntimeValues::EnumValue& value) {
+        text += value.enumName();
+        text += u'.';
+        text += value.variantKey();
+        if (!value.payload().empty()) {
+            text += u'(';
+            open.push_back(Open{&value, 0});
+        }
+    };
+    start(root);
+    while (!open.empty()) {
+        Open& top = open.back();
+        if (top.next == top.value->payload().size()) {
+            text += u')';
+            open.pop_back();
+            continue;
+        }
+        if (top.next > 0) {
+            text += u", ";
+        }
+        const Value& element = top.value->payload()[top.next++];
+        // `top` may dangle once start pushes.
+        if (element.kind() == ValueKind::Enum) {
+            start(element.as<RuntimeValues::EnumValue>());
+        } else {
+            text += textOf(element);
+        }
+    }
+    return text;
+}
 
 }  // namespace
 
@@ -65,6 +108,8 @@ std::u16string textOf(const Value& value) {
             return value.as<RuntimeValues::OpaqueResource>().displayName();
         case ValueKind::Closure:
             return base::utf8ToUtf16(closureText(value.as<RuntimeValues::ClosureValue>()));
+        case ValueKind::Enum:
+            return enumText(value.as<RuntimeValues::EnumValue>());
         case ValueKind::Array:
         case ValueKind::List:
         case ValueKind::Map:

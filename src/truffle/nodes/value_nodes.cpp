@@ -1,6 +1,7 @@
 #include "truffle/nodes/value_nodes.hpp"
 
 #include "base/failure.hpp"
+#include "execution/execution_state.hpp"
 #include "truffle/nodes/closure.hpp"
 #include "truffle/nodes/construction_arguments.hpp"
 #include "truffle/nodes/control_flow.hpp"
@@ -8,6 +9,7 @@
 #include "truffle/nodes/type_values.hpp"
 #include "truffle/nodes/value_copy.hpp"
 #include "truffle/values/containers.hpp"
+#include "truffle/values/enum_value.hpp"
 #include "truffle/values/runtime_values.hpp"
 
 namespace vesk::truffle {
@@ -42,6 +44,27 @@ bool PatternNodes::Binding::matches(const Value& value, Frame& frame) const {
         binding_.writeCopy(frame, value);
     }
     return matched;
+}
+
+PatternNodes::Variant::Variant(std::u16string variantKey, std::vector<PatternPtr> arguments)
+    : variantKey_(std::move(variantKey)), arguments_(adoptAll(std::move(arguments))) {
+    base::requireElementsPresent(arguments_);
+}
+
+bool PatternNodes::Variant::matches(const Value& value, Frame& frame) const {
+    if (value.kind() != RuntimeValues::ValueKind::Enum) {
+        return false;
+    }
+    const auto& enumValue = value.as<RuntimeValues::EnumValue>();
+    if (enumValue.variantKey() != variantKey_ || enumValue.payload().size() != arguments_.size()) {
+        return false;
+    }
+    for (std::size_t index = 0; index < arguments_.size(); ++index) {
+        if (!arguments_[index]->matches(enumValue.field(static_cast<std::int32_t>(index)), frame)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool PatternNodes::Literal::matches(const Value& value, Frame&) const { return RuntimeValues::equal(expected_, value); }
@@ -187,6 +210,24 @@ CollectionLiteral::CollectionLiteral(NodePosition position, abi::IntrinsicId mat
       materializer_(materializer),
       elements_(adoptAll(std::move(elements))),
       type_(adopt(base::requirePresent(std::move(type), "type"))) {}
+
+EnumConstruct::EnumConstruct(NodePosition position, core::DefinitionId definition, std::u16string enumName,
+                             std::u16string variantKey, ExpressionPtr type, CallArgumentNodes fields)
+    : ExpressionNode(std::move(position)),
+      definition_(definition),
+      enumName_(std::move(enumName)),
+      variantKey_(std::move(variantKey)),
+      type_(adopt(base::requirePresent(std::move(type), "type"))),
+      fields_(std::move(fields).adopted([this](auto nodes) { return adoptAll(std::move(nodes)); })) {}
+
+Value EnumConstruct::execute(Frame& frame) const {
+    const core::CoreType& type = TypeValues::require(type_->execute(frame));
+    std::vector<Value> evaluated(fields_.size());
+    fields_.evaluate(frame, evaluated.data());
+    RuntimeValues::ValueArray payload(std::move(evaluated));
+    return RuntimeValues::EnumValue::ofCopies(definition_, type.shared_from_this(), enumName_, variantKey_,
+                                              std::move(payload), frame.state().annotationExecutionPointer());
+}
 
 Value CollectionLiteral::execute(Frame& frame) const {
     std::vector<Value> collected;

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "abi/intrinsic_id.hpp"
 #include "core/core_type.hpp"
 #include "core/relations/type_relations.hpp"
+#include "truffle/nodes/call_nodes.hpp"
 #include "truffle/nodes/call_target.hpp"
 #include "truffle/nodes/frame.hpp"
 #include "truffle/nodes/node.hpp"
@@ -49,6 +51,19 @@ private:
 class Wildcard final : public PatternNode {
 public:
     [[nodiscard]] bool matches(const RuntimeValues::Value&, Frame&) const override { return true; }
+};
+
+// Matches an enum value of the variant `variantKey` whose payload values
+// match `arguments`, one pattern per value, in order (a copy of each value is
+// matched). The enum's declaration and type are not compared.
+class Variant final : public PatternNode {
+public:
+    Variant(std::u16string variantKey, std::vector<PatternPtr> arguments);
+    [[nodiscard]] bool matches(const RuntimeValues::Value& value, Frame& frame) const override;
+
+private:
+    const std::u16string variantKey_;
+    const std::vector<PatternPtr> arguments_;
 };
 
 // Matches a value structurally equal to `expected`.
@@ -205,6 +220,23 @@ private:
 };
 
 // A new array or list of the collected elements.
+// Makes an enum value: the type, then the payload values in the order
+// written (copied, each at its declared position), with the run's annotation
+// state.
+class EnumConstruct final : public ExpressionNode {
+public:
+    EnumConstruct(NodePosition position, core::DefinitionId definition, std::u16string enumName,
+                  std::u16string variantKey, ExpressionPtr type, CallArgumentNodes fields);
+    [[nodiscard]] RuntimeValues::Value execute(Frame& frame) const override;
+
+private:
+    const core::DefinitionId definition_;
+    const std::u16string enumName_;
+    const std::u16string variantKey_;
+    const ExpressionPtr type_;
+    const CallArgumentNodes fields_;
+};
+
 class CollectionLiteral final : public ExpressionNode {
 public:
     CollectionLiteral(NodePosition position, abi::IntrinsicId materializer, std::vector<CollectionElementPtr> elements,

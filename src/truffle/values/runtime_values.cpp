@@ -10,6 +10,7 @@
 #include "base/text.hpp"
 #include "truffle/values/closure_value.hpp"
 #include "truffle/values/containers.hpp"
+#include "truffle/values/enum_value.hpp"
 #include "truffle/values/host_values.hpp"
 #include "truffle/values/range_value.hpp"
 #include "truffle/values/string_value.hpp"
@@ -53,7 +54,7 @@ template <typename T>
 
 // How the walks see a kind: the element structure they visit, if any. The
 // one exhaustive classification the walks below switch over.
-enum class Shape { Leaf, Sequence, DequeBacked, Pair, Map, Set };
+enum class Shape { Leaf, Sequence, DequeBacked, Pair, Enum, Map, Set };
 
 [[nodiscard]] constexpr Shape shapeOf(ValueKind kind) noexcept {
     switch (kind) {
@@ -82,6 +83,8 @@ enum class Shape { Leaf, Sequence, DequeBacked, Pair, Map, Set };
             return Shape::DequeBacked;
         case ValueKind::Pair:
             return Shape::Pair;
+        case ValueKind::Enum:
+            return Shape::Enum;
         case ValueKind::Map:
             return Shape::Map;
         case ValueKind::Set:
@@ -275,6 +278,15 @@ private:
                 push(a.data(), b.data(), 2);
                 return true;
             }
+            case ValueKind::Enum: {
+                const auto& a = heapAs<EnumValue>(left);
+                const auto& b = heapAs<EnumValue>(right);
+                if (!a.sameHeader(b) || a.payload().size() != b.payload().size()) {
+                    return false;
+                }
+                push(a.payload().data(), b.payload().data(), a.payload().size());
+                return true;
+            }
             case ValueKind::Builder:
                 return heapAs<BuilderValue>(left).value() == heapAs<BuilderValue>(right).value();
             case ValueKind::Range: {
@@ -361,6 +373,7 @@ bool NestedEqual::operator()(const Value& left, const Value& right) const {
         case ValueKind::Queue:
         case ValueKind::Deque:
         case ValueKind::Pair:
+        case ValueKind::Enum:
             break;
     }
     return 0;  // not reached: containers are hashed by HashWalk
@@ -386,7 +399,7 @@ public:
             Frame& frame = frames_.back();
             const Value* child = nextChild(frame);
             if (child == nullptr) {
-                finished = frame.hash;
+                finished = wrapAdd(frame.hash, frame.bias);
                 frames_.pop_back();
                 if (frames_.empty()) {
                     return finished;
@@ -411,6 +424,7 @@ private:
         std::size_t count = 0;
         std::int32_t hash = 0;
         std::int32_t keyHash = 0;  // map: the key hash of the value being visited
+        std::int32_t bias = 0;     // added when the frame closes
     };
 
     void open(const Value& container) {
@@ -429,6 +443,14 @@ private:
                 const auto& slots = heapAs<PairValue>(container).slots();
                 frame.elements = slots.data();
                 frame.count = 2;
+                break;
+            }
+            case Shape::Enum: {
+                // 31 headerHash + the payload's ordered hash from seed 0.
+                const auto& value = heapAs<EnumValue>(container);
+                frame.elements = value.payload().data();
+                frame.count = value.payload().size();
+                frame.bias = base::hashCombine(value.headerHash(), 0);
                 break;
             }
             case Shape::Map: {
@@ -490,7 +512,13 @@ private:
 
 // ---------------------------------------------------------------- copying
 
-[[nodiscard]] bool copyDescends(ValueKind kind) noexcept { return shapeOf(kind) != Shape::Leaf; }
+// Enum values are immutable and own unshared copies of their payload, so a
+// copy shares them like any other immutable kind (rebuilding one on every
+// store would make a recursive enum quadratic to build).
+[[nodiscard]] bool copyDescends(ValueKind kind) noexcept {
+    const Shape shape = shapeOf(kind);
+    return shape != Shape::Leaf && shape != Shape::Enum;
+}
 
 // The copy of a value without elements to visit: a new builder or opaque
 // wrapper; everything else is shared.
@@ -590,6 +618,7 @@ private:
             case Shape::Set:
                 frame.set = heapAs<SetValue>(source).set().table();
                 break;
+            case Shape::Enum:
             case Shape::Leaf:
                 break;  // not reached: leaves are copied without a frame
         }
@@ -640,6 +669,7 @@ private:
                     }
                 }
                 return nullptr;
+            case Shape::Enum:
             case Shape::Leaf:
                 break;
         }
@@ -678,6 +708,7 @@ private:
                 return MapValue::make(frame.type, std::move(frame.map));
             case Shape::Set:
                 return SetValue::make(frame.type, std::move(frame.set));
+            case Shape::Enum:
             case Shape::Leaf:
                 break;
         }
@@ -768,6 +799,8 @@ RuntimeType runtimeType(const Value& value) {
             return heapAs<OpaqueResource>(value).type();
         case ValueKind::Closure:
             return heapAs<ClosureValue>(value).functionType();
+        case ValueKind::Enum:
+            return heapAs<EnumValue>(value).type();
     }
     noBuiltinType();
 }
@@ -817,6 +850,7 @@ std::int32_t size(const Value& value) {
         case ValueKind::Opaque:
         case ValueKind::OpaqueResource:
         case ValueKind::Closure:
+        case ValueKind::Enum:
             break;
     }
     throw base::StateError(std::string("value has no size"));

@@ -38,6 +38,7 @@ enum class ValueKind : std::uint8_t {
     Opaque,
     OpaqueResource,
     Closure,
+    Enum,
 };
 
 inline constexpr ValueKind firstHeapKind = ValueKind::String;

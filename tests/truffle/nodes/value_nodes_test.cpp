@@ -5,7 +5,9 @@
 #include "test_support.hpp"
 #include "truffle/value_builders.hpp"
 #include "truffle/nodes/type_values.hpp"
+#include "truffle/nodes/runtime_text.hpp"
 #include "truffle/values/containers.hpp"
+#include "truffle/values/enum_value.hpp"
 
 namespace vesk::truffle::testing {
 namespace {
@@ -113,6 +115,116 @@ TEST_F(BindingPatternFixture, MatchesByRunTimeTypeAndBindsTheValue) {
 TEST_F(BindingPatternFixture, NullMatchesOnlyANullableType) {
     EXPECT_EQ(run(core::CoreNullability::NON_NULL, Value::null()).asInteger(), -1);
     EXPECT_TRUE(run(core::CoreNullability::NULLABLE, Value::null()).isNull());
+}
+
+ExpressionPtr typeOf(TreeKit& kit, const char* id) {
+    return std::make_unique<const ExpressionNodes::TypeDescriptor>(
+        kit.at(), core::testing::builtinType(id, core::CoreNullability::NON_NULL), std::vector<std::int32_t>{},
+        std::vector<FrameBinding>{});
+}
+
+// Shape.Circle(radius: xs, tag: t) written as (tag first, then radius): the
+// values are evaluated in that order and land at their declared positions.
+TEST(ValueNodes, EnumConstructPlacesCopiedPayloadByPosition) {
+    RunState state;
+    TreeKit kit;
+    const FrameBinding xs = objectSlot(0);
+    std::vector<ExpressionPtr> fields;
+    fields.push_back(kit.text("tag"));
+    fields.push_back(kit.read(xs));
+    auto construct = std::make_unique<const ExpressionNodes::EnumConstruct>(
+        kit.at(), definitionId(7), u"Shape", u"Circle", typeOf(kit, "test.Shape"),
+        ExpressionNodes::CallArgumentNodes(std::move(fields), {1, 0}));
+    const auto root = kit.function("f", {xs}, kit.block(kit.returns(std::move(construct))), 1);
+    const Value radius = list({integer(1)});
+    const Value made = callWith(*root, *state, {radius});
+    ASSERT_EQ(made.kind(), RuntimeValues::ValueKind::Enum);
+    const auto& value = made.as<RuntimeValues::EnumValue>();
+    EXPECT_EQ(value.definition(), definitionId(7));
+    EXPECT_EQ(value.type()->toString(), core::testing::builtinType("test.Shape", core::CoreNullability::NON_NULL)->toString());
+    ASSERT_EQ(value.payload().size(), 2U);
+    EXPECT_EQ(value.payload()[0].kind(), RuntimeValues::ValueKind::List);
+    EXPECT_EQ(base::utf16ToUtf8(RuntimeText::textOf(value.payload()[1])), "tag");
+    radius.as<RuntimeValues::ListValue>().list().add(integer(2));
+    EXPECT_EQ(RuntimeValues::size(value.payload()[0]), 1) << "the payload holds a copy";
+}
+
+// x = 0; switch (v) { case Circle(x, 2) => yield x; case _ => yield -1 }; [result, x].
+class VariantPatternFixture : public ::testing::Test {
+protected:
+    struct Outcome {
+        std::int32_t result;
+        Value bound;  // x after the switch
+    };
+
+    Outcome run(Value value) {
+        TreeKit kit;
+        const FrameBinding v = objectSlot(0);
+        const FrameBinding x = objectSlot(1);
+        const FrameBinding result = intSlot(2);
+        std::vector<PatternPtr> arguments;
+        arguments.push_back(std::make_unique<const PatternNodes::Binding>(x, typeOf(kit, "std.core.Integer"), relations));
+        arguments.push_back(std::make_unique<const PatternNodes::Literal>(integer(2)));
+        std::vector<PatternPtr> patterns;
+        patterns.push_back(std::make_unique<const PatternNodes::Variant>(u"Circle", std::move(arguments)));
+        patterns.push_back(std::make_unique<const PatternNodes::Wildcard>());
+        std::vector<StatementPtr> bodies;
+        bodies.push_back(kit.block(kit.yields(kit.read(x))));
+        bodies.push_back(kit.block(kit.yields(kit.integer(-1))));
+        auto choice = std::make_unique<const ExpressionNodes::Switch>(kit.at(), kit.read(v), std::move(patterns),
+                                                                      std::move(bodies));
+        const auto root = kit.function(
+            "f", {v},
+            kit.block(kit.write(x, kit.integer(0)), kit.write(result, std::move(choice)),
+                      kit.returns(std::make_unique<const ExpressionNodes::CollectionLiteral>(
+                          kit.at(), abi::IntrinsicId::LIST_CONSTRUCT, elements(kit, result, x),
+                          typeOf(kit, "std.core.List")))),
+            3);
+        const Value both = callWith(*root, *state, {std::move(value)});
+        const auto& items = both.as<RuntimeValues::ListValue>().list();
+        return {items.get(0).asInteger(), items.get(1)};
+    }
+
+    static std::vector<CollectionElementPtr> elements(TreeKit& kit, FrameBinding result, FrameBinding x) {
+        std::vector<CollectionElementPtr> elements;
+        elements.push_back(std::make_unique<const CollectionElementNodes::Value>(kit.read(result)));
+        elements.push_back(std::make_unique<const CollectionElementNodes::Value>(kit.read(x)));
+        return elements;
+    }
+
+    static Value shape(const char16_t* key, std::vector<Value> payload) {
+        return RuntimeValues::EnumValue::make(definitionId(7), core::testing::builtinType("test.Shape", core::CoreNullability::NON_NULL),
+                                              u"Shape", key, payload, nullptr);
+    }
+
+    RunState state;
+    const core::CoreTypeRelations relations{{}};
+};
+
+TEST_F(VariantPatternFixture, MatchesKeyArityAndEveryArgumentInOrder) {
+    struct Case {
+        const char* name;
+        Value value;
+        std::int32_t result;
+    };
+    const std::vector<Case> cases{
+        {"all arguments match", shape(u"Circle", {integer(5), integer(2)}), 5},
+        {"second argument fails", shape(u"Circle", {integer(5), integer(3)}), -1},
+        {"more payload values than patterns", shape(u"Circle", {integer(5), integer(2), integer(9)}), -1},
+        {"other variant key", shape(u"Square", {integer(5), integer(2)}), -1},
+        {"not an enum value", integer(5), -1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(run(c.value).result, c.result) << c.name;
+    }
+}
+
+// The binding matched before the literal failed: its local stays written
+// even though the wildcard case was taken.
+TEST_F(VariantPatternFixture, ANestedBindingStaysWrittenWhenALaterArgumentFails) {
+    const Outcome outcome = run(shape(u"Circle", {integer(5), integer(3)}));
+    EXPECT_EQ(outcome.result, -1);
+    EXPECT_EQ(outcome.bound.asInteger(), 5);
 }
 
 }  // namespace
