@@ -1,11 +1,15 @@
 // The interpreter on small programs built as node trees by hand: recursive
-// fib(30), and summing a list of 1,000,000 integers, once with a condition
-// loop over LIST_GET and once with a for loop over the list's iterator.
+// fib(30), directly and as a method reached through dispatch, and summing a
+// list of 1,000,000 integers, once with a condition loop over LIST_GET and
+// once with a for loop over the list's iterator.
 // compare_lua.sh runs the same algorithms in Lua 5.4 and prints the ratios.
 #include <benchmark/benchmark.h>
 
+#include "truffle/nodes/guest_object.hpp"
 #include "truffle/nodes/iteration.hpp"
+#include "truffle/nodes/method_dispatch.hpp"
 #include "truffle/nodes/tree_kit.hpp"
+#include "truffle/objects/aggregate_info.hpp"
 #include "truffle/values/container_iterators.hpp"
 #include "truffle/values/containers.hpp"
 #include "truffle/values/runtime_type.hpp"
@@ -27,6 +31,58 @@ void fib30(benchmark::State& bench) {
     }
 }
 BENCHMARK(fib30)->Unit(benchmark::kMillisecond);
+
+// A guest object of one layout.
+class LayoutObject final : public GuestObject {
+public:
+    explicit LayoutObject(RuntimeValues::AggregateInfoPtr info) : info_(std::move(info)) {}
+    [[nodiscard]] bool hasAncestor(const core::DefinitionId& type) const override { return info_->hasAncestor(type); }
+    [[nodiscard]] std::string thrownMessage() const override { return info_->name(); }
+    [[nodiscard]] const RuntimeValues::AggregateInfo* info(const execution::ExecutionState&) const override {
+        return info_.get();
+    }
+
+private:
+    RuntimeValues::AggregateInfoPtr info_;
+};
+
+// fib as a method: fib(n) = n < 2 ? n : this.fib(n - 1) + this.fib(n - 2),
+// each recursive call dispatched on the receiver's method table.
+void fib30Dispatched(benchmark::State& bench) {
+    RunState state;
+    TreeKit kit;
+    const core::DefinitionId slot = definitionId(50);
+    const auto handle = std::make_shared<CallTargetHandle>("fib");
+    const FrameBinding self = objectSlot(0);
+    const FrameBinding n = intSlot(1);
+    const auto builtins = std::make_shared<const RuntimeValues::BuiltinDispatch>();
+    auto recurse = [&](std::int32_t minus) {
+        std::vector<ExpressionPtr> arguments;
+        arguments.push_back(kit.binary(BinaryOperator::Subtract, kit.read(n), kit.integer(minus)));
+        return std::make_unique<const ExpressionNodes::DispatchedCall>(
+            kit.at(), false, std::make_unique<const MethodDispatchNode>(slot, builtins), kit.read(self),
+            ExpressionNodes::CallArgumentNodes(std::move(arguments), {0}), std::vector<ExpressionPtr>{});
+    };
+    auto body = kit.block(kit.ifElse(kit.binary(BinaryOperator::Less, kit.read(n), kit.integer(2)),
+                                     kit.block(kit.returns(kit.read(n))), kit.block()),
+                          kit.returns(kit.binary(BinaryOperator::Add, recurse(1), recurse(2))));
+    const auto fib = kit.function("fib", {self, n}, std::move(body), 2);
+    handle->bind(fib);
+    const auto info = RuntimeValues::AggregateInfo::make(RuntimeValues::AggregateInfo::Parts{
+        .definition = definitionId(51),
+        .name = "Fib",
+        .fieldCount = 0,
+        .fields = {},
+        .dispatch = {{slot, RuntimeValues::DispatchTarget::Callable::make(handle, {}, true)}},
+        .ancestors = {definitionId(51)},
+        .annotations = nullptr});
+    const Value object = RuntimeValues::OpaqueValue::make(RuntimeValues::RuntimeTypes::stringType(),
+                                                          std::make_shared<LayoutObject>(info), u"Fib");
+    for (auto _ : bench) {
+        benchmark::DoNotOptimize(callWith(*fib, *state, {object, Value::ofInteger(30)}));
+    }
+}
+BENCHMARK(fib30Dispatched)->Unit(benchmark::kMillisecond);
 
 Value listGet(const IntrinsicCall& call) {
     return call.receiver.as<RuntimeValues::ListValue>().list().get(static_cast<std::size_t>(call.arguments[0].asInteger()));

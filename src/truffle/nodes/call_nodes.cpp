@@ -23,19 +23,6 @@ void evaluateInto(const std::vector<ExpressionPtr>& nodes, Frame& frame, Value* 
     }
 }
 
-// The arguments of a dispatched call, evaluated straight into the array the
-// dispatch node lays out.
-struct DispatchedArguments {
-    Frame& frame;
-    const CallArgumentNodes& arguments;
-    const std::vector<ExpressionPtr>& typeArguments;
-
-    [[nodiscard]] std::size_t count() const noexcept { return arguments.size(); }
-    [[nodiscard]] std::size_t typeCount() const noexcept { return typeArguments.size(); }
-    void writeArguments(Value* out) const { arguments.evaluate(frame, out); }
-    void writeTypeArguments(Value* out) const { evaluateInto(typeArguments, frame, out); }
-};
-
 }  // namespace
 
 CallArgumentNodes::CallArgumentNodes(std::vector<ExpressionPtr> arguments, std::vector<std::int32_t> parameterIndices)
@@ -112,26 +99,6 @@ Value MethodCall::execute(Frame& frame) const {
     evaluateInto(receiverTypeArguments_, frame, values.data() + 1 + count);
     evaluateInto(typeArguments_, frame, values.data() + 1 + count + receiverTypeArguments_.size());
     return call_->target().call(CallArguments{&state, {values.data(), values.size()}, nullptr});
-}
-
-DispatchedCall::DispatchedCall(NodePosition position, bool nullSafe, NodePtr<MethodDispatchNode> dispatch,
-                               ExpressionPtr receiver, CallArgumentNodes arguments,
-                               std::vector<ExpressionPtr> typeArguments)
-    : ExpressionNode(std::move(position)),
-      nullSafe_(nullSafe),
-      dispatch_(adopt(base::requirePresent(std::move(dispatch), "dispatch"))),
-      receiver_(adopt(base::requirePresent(std::move(receiver), "receiver"))),
-      arguments_(VESK_ADOPT_ARGUMENTS(arguments)),
-      typeArguments_(adoptAll(std::move(typeArguments))),
-      receiverOperand_(*receiver_, !arguments_.mayWriteLocals()) {}
-
-Value DispatchedCall::execute(Frame& frame) const {
-    Value scratch;
-    const Value& receiver = receiverOperand_.evaluate(frame, scratch);
-    if (nullSafe_ && receiver.isNull()) {
-        return Value::null();
-    }
-    return dispatch_->execute(frame.state(), receiver, DispatchedArguments{frame, arguments_, typeArguments_}, *this);
 }
 
 ConstructorCall::ConstructorCall(NodePosition position, std::int32_t count, CallTargetHandlePtr target,

@@ -133,7 +133,7 @@ Value MethodDispatchNode::callOther(execution::ExecutionState& state, const Look
         }
         case DispatchTarget::Kind::Callable:
             // Reached only for an object whose calls go to its host instance.
-            needsHostBridge(slot_);
+            needsHostBridge(slot_.definition());
     }
     internalFailure("unknown dispatch target kind");
 }

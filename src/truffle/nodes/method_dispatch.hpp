@@ -29,7 +29,7 @@ class MethodDispatchNode final : public Node {
 public:
     MethodDispatchNode(core::DefinitionId slot, RuntimeValues::BuiltinDispatchPtr builtinDispatch);
 
-    [[nodiscard]] const core::DefinitionId& slot() const noexcept { return slot_; }
+    [[nodiscard]] const core::DefinitionId& slot() const noexcept { return slot_.definition(); }
     [[nodiscard]] const RuntimeValues::BuiltinDispatch& builtinDispatch() const noexcept { return *builtinDispatch_; }
 
     // The slot's target on `receiver`: a guest object's type table (one
@@ -89,7 +89,7 @@ private:
                                                  std::span<const RuntimeValues::Value> typeArguments,
                                                  const Node& site) const;
 
-    const core::DefinitionId slot_;
+    const RuntimeValues::DispatchSlot slot_;
     const RuntimeValues::BuiltinDispatchPtr builtinDispatch_;
 };
 

@@ -50,7 +50,7 @@ public:
     }
 
     // The target of `slot` in the method table, or null (one probe).
-    [[nodiscard]] const DispatchTarget* dispatchTarget(const core::DefinitionId& slot) const {
+    [[nodiscard]] const DispatchTarget* dispatchTarget(const DispatchSlot& slot) const {
         const auto found = parts_.dispatch.find(slot);
         return found != parts_.dispatch.end() ? found->second.get() : nullptr;
     }

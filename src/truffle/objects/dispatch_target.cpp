@@ -120,10 +120,11 @@ std::string tableText(const DispatchTable& table) {
     for (const auto& entry : table) {
         entries.push_back(&entry);
     }
-    std::sort(entries.begin(), entries.end(), [](const auto* left, const auto* right) { return left->first < right->first; });
+    std::sort(entries.begin(), entries.end(),
+              [](const auto* left, const auto* right) { return left->first.definition() < right->first.definition(); });
     std::string text = "{";
     for (const auto* entry : entries) {
-        text += (text.size() > 1 ? ", " : "") + entry->first.toString() + "=" + component::text(entry->second);
+        text += (text.size() > 1 ? ", " : "") + entry->first.definition().toString() + "=" + component::text(entry->second);
     }
     return text + "}";
 }

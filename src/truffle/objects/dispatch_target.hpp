@@ -158,9 +158,35 @@ private:
     const IntrinsicOperationPtr operation_;
 };
 
-// A method table: dispatch slot (the declared method's or requirement's
-// definition) to its target.
-using DispatchTable = std::unordered_map<core::DefinitionId, DispatchTargetPtr>;
+// A dispatch slot (the declared method's or requirement's definition) as a
+// table key, with its hash computed once: a definition id hashes its 32
+// content bytes, which the table would otherwise do on every probe and for
+// every entry it steps over.
+class DispatchSlot {
+public:
+    // Implicit: tables are written and probed with definition ids.
+    DispatchSlot(const core::DefinitionId& definition) noexcept  // NOLINT(google-explicit-constructor)
+        : definition_(definition), hash_(definition.hashCode()) {}
+
+    [[nodiscard]] const core::DefinitionId& definition() const noexcept { return definition_; }
+    [[nodiscard]] std::int32_t hashCode() const noexcept { return hash_; }
+    [[nodiscard]] bool operator==(const DispatchSlot& other) const noexcept {
+        return hash_ == other.hash_ && definition_ == other.definition_;
+    }
+
+private:
+    core::DefinitionId definition_;
+    std::int32_t hash_;
+};
+
+struct DispatchSlotHash {
+    [[nodiscard]] std::size_t operator()(const DispatchSlot& slot) const noexcept {
+        return static_cast<std::size_t>(static_cast<std::uint32_t>(slot.hashCode()));
+    }
+};
+
+// A method table: dispatch slot to its target.
+using DispatchTable = std::unordered_map<DispatchSlot, DispatchTargetPtr, DispatchSlotHash>;
 
 // Equality of two tables entry by entry, targets by value.
 [[nodiscard]] bool equalTables(const DispatchTable& left, const DispatchTable& right);

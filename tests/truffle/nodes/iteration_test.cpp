@@ -3,11 +3,16 @@
 #include <optional>
 #include <vector>
 
+#include <functional>
+#include <string>
+
+#include "dispatch_support.hpp"
 #include "test_support.hpp"
 #include "truffle/value_builders.hpp"
 #include "truffle/nodes/iteration.hpp"
 #include "truffle/values/container_iterators.hpp"
 #include "truffle/values/containers.hpp"
+#include "truffle/values/range_value.hpp"
 
 namespace vesk::truffle::testing {
 namespace {
@@ -31,12 +36,63 @@ Value integers(std::vector<Value> elements) {
         std::move(elements));
 }
 
+// How a loop makes and steps its iterator.
+struct Protocol {
+    NodePtr<IteratorFactoryNode> factory;
+    NodePtr<IteratorCursorNode> cursor;
+};
+
+Protocol builtinProtocol() {
+    return {std::make_unique<const StatementNodes::BuiltinIteratorFactory>(intrinsicOperation(&iteratorOf)),
+            std::make_unique<const StatementNodes::BuiltinIteratorCursor>(intrinsicOperation(&hasNext),
+                                                                          intrinsicOperation(&next))};
+}
+
+// The slots of the Iterable protocol: iterator, hasNext, next.
+const core::DefinitionId iteratorSlot = definitionId(41);
+const core::DefinitionId hasNextSlot = definitionId(42);
+const core::DefinitionId nextSlot = definitionId(43);
+
+Protocol interfaceProtocol(const RuntimeValues::BuiltinDispatchPtr& builtins) {
+    const auto dispatch = [&](const core::DefinitionId& slot) {
+        return std::make_unique<const MethodDispatchNode>(slot, builtins);
+    };
+    return {std::make_unique<const StatementNodes::InterfaceIteratorFactory>(dispatch(iteratorSlot)),
+            std::make_unique<const StatementNodes::InterfaceIteratorCursor>(dispatch(hasNextSlot), dispatch(nextSlot))};
+}
+
 NodePtr<IterationLoopNode> loopOver(TreeKit& kit, FrameBinding list, IterationLoopNode::Bindings bindings,
-                                    NodePtr<IterationBody> body) {
-    return std::make_unique<const IterationLoopNode>(
-        bindings, kit.read(list), std::make_unique<const StatementNodes::BuiltinIteratorFactory>(intrinsicOperation(&iteratorOf)),
-        std::make_unique<const StatementNodes::BuiltinIteratorCursor>(intrinsicOperation(&hasNext), intrinsicOperation(&next)),
-        std::move(body));
+                                    NodePtr<IterationBody> body, Protocol protocol = builtinProtocol()) {
+    return std::make_unique<const IterationLoopNode>(bindings, kit.read(list), std::move(protocol.factory),
+                                                     std::move(protocol.cursor), std::move(body));
+}
+
+// sum(xs): s = 0; for x in xs { s = s + x }; return s
+std::shared_ptr<const FunctionRootNode> plainSum(TreeKit& kit, Protocol protocol) {
+    const FrameBinding xs = objectSlot(0);
+    const FrameBinding s = intSlot(1);
+    const FrameBinding x = intSlot(2);
+    auto loop = std::make_unique<const StatementNodes::For>(
+        kit.at(), loopOver(kit, xs, {objectSlot(3), x, std::nullopt},
+                           std::make_unique<const StatementNodes::StatementBody>(
+                               kit.block(kit.write(s, kit.binary(BinaryOperator::Add, kit.read(s), kit.read(x))))),
+                           std::move(protocol)));
+    return kit.function("sum", {xs}, kit.block(kit.write(s, kit.integer(0)), std::move(loop), kit.returns(kit.read(s))),
+                        4);
+}
+
+// An operation over a function that may keep state.
+class Scripted final : public IntrinsicOperation {
+public:
+    explicit Scripted(std::function<Value(const IntrinsicCall&)> run) : run_(std::move(run)) {}
+    [[nodiscard]] Value execute(const IntrinsicCall& call) const override { return run_(call); }
+
+private:
+    std::function<Value(const IntrinsicCall&)> run_;
+};
+
+RuntimeValues::DispatchTargetPtr scripted(std::function<Value(const IntrinsicCall&)> run) {
+    return DispatchTarget::Intrinsic::make(abi::IntrinsicId::ITERATOR_NEXT, std::make_shared<const Scripted>(std::move(run)));
 }
 
 // s = 0; for (x, i in xs) { [if x == breakAt { break };] s = s + x * i }; return s * 1000 + x
@@ -126,6 +182,65 @@ TEST(Iteration, RepeatedElementsCollectEveryPass) {
     EXPECT_EQ(collected[0].asInteger(), 4);
     EXPECT_EQ(collected[1].asInteger(), 6);
     EXPECT_EQ(callWith(*root, *state, {integers({})}).as<RuntimeValues::ListValue>().list().size(), 0U);
+}
+
+// A builtin container typed as Iterable reaches its own iterator intrinsic
+// through the builtin table.
+TEST(Iteration, InterfaceLoopOverBuiltinValuesRunsTheirIteratorIntrinsic) {
+    using abi::IntrinsicId;
+    std::vector<IntrinsicId> ran;
+    IntrinsicRegistry registry;
+    for (const IntrinsicId id : {IntrinsicId::LIST_ITERATOR, IntrinsicId::ARRAY_ITERATOR, IntrinsicId::MAP_ITERATOR,
+                                 IntrinsicId::SET_ITERATOR, IntrinsicId::STACK_ITERATOR, IntrinsicId::QUEUE_ITERATOR,
+                                 IntrinsicId::DEQUE_ITERATOR, IntrinsicId::RANGE_ITERATOR}) {
+        registry.add(id, std::make_shared<const Scripted>([&ran, id](const IntrinsicCall& call) {
+                         ran.push_back(id);
+                         return Value(RuntimeValues::nativeIteratorOf(call.receiver));
+                     }));
+    }
+    registry.add(IntrinsicId::ITERATOR_HAS_NEXT, intrinsicOperation(&hasNext));
+    registry.add(IntrinsicId::ITERATOR_NEXT, intrinsicOperation(&next));
+    const auto builtins = std::make_shared<const RuntimeValues::BuiltinDispatch>(
+        RuntimeValues::builtinIterationDispatch(registry, iteratorSlot, hasNextSlot, nextSlot));
+    RunState state;
+    TreeKit kit;
+    const auto sum = plainSum(kit, interfaceProtocol(builtins));
+    const Value range = RuntimeValues::RangeValue::make(
+        RuntimeValues::RuntimeTypes::builtin("std.core.Range", {RuntimeValues::RuntimeTypes::integerType().shared()},
+                                             core::CoreValueCategory::VALUE, core::CoreNullability::NON_NULL),
+        1, 5, 1);
+    EXPECT_EQ(callWith(*sum, *state, {integers({integer(10), integer(20), integer(30)})}).asInteger(), 60);
+    EXPECT_EQ(callWith(*sum, *state, {range}).asInteger(), 10);
+    EXPECT_EQ(ran, (std::vector<IntrinsicId>{IntrinsicId::LIST_ITERATOR, IntrinsicId::RANGE_ITERATOR}));
+    // A string has no iterator entry.
+    EXPECT_THROW(static_cast<void>(callWith(*sum, *state, {text("abc")})), base::StateError);
+}
+
+// A guest Iterable: `iterator` once, then hasNext and next in turn until the
+// first false.
+TEST(Iteration, InterfaceLoopOverAGuestIterableFollowsTheProtocol) {
+    std::vector<std::string> calls;
+    std::int32_t position = 0;
+    const AggregateInfoPtr iteratorLayout =
+        layout(definitionId(21), {{hasNextSlot, scripted([&](const IntrinsicCall&) {
+                                       calls.emplace_back("hasNext");
+                                       return Value::ofBoolean(position < 3);
+                                   })},
+                                  {nextSlot, scripted([&](const IntrinsicCall&) {
+                                       calls.emplace_back("next");
+                                       return Value::ofInteger(10 * ++position);
+                                   })}});
+    const AggregateInfoPtr iterableLayout =
+        layout(definitionId(20), {{iteratorSlot, scripted([&](const IntrinsicCall&) {
+                                       calls.emplace_back("iterator");
+                                       return objectOf(iteratorLayout, userType(21));
+                                   })}});
+    RunState state;
+    TreeKit kit;
+    const auto sum = plainSum(kit, interfaceProtocol(noBuiltins()));
+    EXPECT_EQ(callWith(*sum, *state, {objectOf(iterableLayout, userType(20))}).asInteger(), 60);
+    EXPECT_EQ(calls, (std::vector<std::string>{"iterator", "hasNext", "next", "hasNext", "next", "hasNext", "next",
+                                               "hasNext"}));
 }
 
 }  // namespace
