@@ -7,6 +7,11 @@ namespace vesk::truffle::RuntimeValues {
 
 namespace component = base::component;
 
+void StateViewLeases::add(std::shared_ptr<const void> view) {
+    const std::lock_guard guard(lock_);
+    views_.insert(std::move(view));
+}
+
 std::shared_ptr<const AggregateInfo> AggregateInfo::make(Parts parts) {
     if (parts.fieldCount < 0 || static_cast<std::size_t>(parts.fieldCount) != parts.fields.size()) {
         throw base::ArgumentError("aggregate field count does not match its fields");

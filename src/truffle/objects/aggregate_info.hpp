@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "core/definition_id.hpp"
@@ -13,10 +15,24 @@
 
 namespace vesk::truffle::RuntimeValues {
 
+// The lease set of a layout: the field views the retained state replaced while
+// this layout owned the published schema, kept strongly reachable for as long
+// as the layout lives. An identity set under its own lock; nothing removes a
+// view and nothing else reads it. The views are held type-erased: their type
+// belongs to the retained-state layer.
+class StateViewLeases {
+public:
+    // Adds `view` unless this very view is already held.
+    void add(std::shared_ptr<const void> view);
+
+private:
+    std::mutex lock_;
+    std::unordered_set<std::shared_ptr<const void>> views_;
+};
+
 // The layout and method table of one aggregate type of the program, built
 // before the program runs and shared, immutable, by every object of the type.
-// The retained-state layer's lease set of replaced views joins it with the
-// object field state.
+// Its lease set of replaced views (`stateViews`) is the one part that changes.
 class AggregateInfo {
 public:
     struct Parts {
@@ -56,7 +72,11 @@ public:
     }
     [[nodiscard]] bool hasAncestor(const core::DefinitionId& type) const { return parts_.ancestors.contains(type); }
 
-    // Components by value; the annotation runtime by identity.
+    // The lease set of replaced views; shared by every holder of the layout.
+    [[nodiscard]] StateViewLeases& stateViews() const noexcept { return stateViews_; }
+
+    // Components by value; the annotation runtime by identity; the lease set
+    // (bookkeeping of the retained state, not part of the layout) is left out.
     [[nodiscard]] bool operator==(const AggregateInfo& other) const;
     [[nodiscard]] std::int32_t hashCode() const;
     // "AggregateInfo[definition=..., name=..., fieldCount=..., fields=[...],
@@ -68,6 +88,7 @@ public:
 
 private:
     const Parts parts_;
+    mutable StateViewLeases stateViews_;
 };
 
 using AggregateInfoPtr = std::shared_ptr<const AggregateInfo>;

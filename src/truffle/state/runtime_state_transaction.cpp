@@ -1,5 +1,7 @@
 #include "truffle/state/runtime_state_transaction.hpp"
 
+#include "truffle/state/object_journal.hpp"
+
 namespace vesk::truffle {
 
 namespace {
@@ -49,7 +51,21 @@ const std::shared_ptr<void>& RuntimeStateTransaction::write(RuntimeCollections::
 
 void RuntimeStateTransaction::afterCommit(Action action) { afterCommit_.push_back(std::move(action)); }
 
+RuntimeStateTransaction::ObjectJournal& RuntimeStateTransaction::objectJournalForWrite() {
+    if (objects_ == nullptr) {
+        objects_ = std::make_unique<ObjectJournal>();
+    }
+    return *objects_;
+}
+
 void RuntimeStateTransaction::commit() {
+    ObjectJournal* parentObjects = nullptr;
+    if (objects_ != nullptr && parent_ != nullptr) {
+        parentObjects = &parent_->objectJournalForWrite();
+    }
+    if (objects_ != nullptr) {
+        objects_->commitCells(parentObjects);
+    }
     if (parent_ != nullptr) {
         for (auto& [storage, copy] : storageCopies_) {
             parent_->storageCopies_.insert_or_assign(storage, std::move(copy));
@@ -60,6 +76,10 @@ void RuntimeStateTransaction::commit() {
         }
     }
     storageCopies_.clear();
+    if (objects_ != nullptr) {
+        objects_->commitMigrations(parentObjects);
+        objects_.reset();
+    }
     committed_ = true;
 }
 

@@ -15,11 +15,14 @@ namespace vesk::truffle {
 // thread see the copy; a nested commit hands its copies to the parent and the
 // outermost commit applies them in place; a close without commit drops them.
 // After-commit actions run once the outermost transaction has committed and
-// closed. Object cells, configuration maps, migration contexts and roots join
-// this class with the object field state.
+// closed. Object field cells and staged migration contexts live in its object
+// journal (object_journal.hpp), made on first use. Configuration maps,
+// migration roots and object preparation join this class with the full
+// migration machinery.
 class RuntimeStateTransaction {
 public:
     using Action = std::function<void()>;
+    class ObjectJournal;
 
     RuntimeStateTransaction(const RuntimeStateTransaction&) = delete;
     RuntimeStateTransaction& operator=(const RuntimeStateTransaction&) = delete;
@@ -40,8 +43,14 @@ public:
 
     void afterCommit(Action action);
 
-    // Hands the copies and actions to the parent, or applies the copies when
-    // outermost; then marks the transaction committed.
+    // This transaction's object journal, or null while it has staged nothing.
+    [[nodiscard]] const ObjectJournal* objectJournal() const noexcept { return objects_.get(); }
+    // This transaction's object journal, made on first use.
+    [[nodiscard]] ObjectJournal& objectJournalForWrite();
+
+    // Hands the staged cells, copies and migration contexts to the parent, or,
+    // when outermost, stores the cells, applies the copies and publishes the
+    // candidate views; then marks the transaction committed.
     void commit();
     // Ends the transaction (again: nothing). Restores the parent as current.
     // After a commit: the actions move to the parent, or run in order when
@@ -65,6 +74,7 @@ private:
 
     RuntimeStateTransaction* parent_;
     std::unordered_map<const RuntimeCollections::StorageBase*, StorageCopy> storageCopies_;
+    std::unique_ptr<ObjectJournal> objects_;
     std::vector<Action> afterCommit_;
     bool committed_ = false;
     bool closed_ = false;

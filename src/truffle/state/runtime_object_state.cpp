@@ -1,0 +1,506 @@
+#include "truffle/state/runtime_object_state.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cstdio>
+
+#include "base/component.hpp"
+#include "base/failure.hpp"
+#include "base/hash.hpp"
+#include "truffle/objects/aggregate_info.hpp"
+#include "truffle/state/object_journal.hpp"
+#include "truffle/state/state_migration_failure.hpp"
+#include "truffle/state/state_schema_services.hpp"
+#include "truffle/values/runtime_values.hpp"
+
+namespace vesk::truffle {
+
+using RuntimeValues::AggregateInfo;
+using RuntimeValues::FieldKey;
+using RuntimeValues::StateMigrationFailure;
+using RuntimeValues::Value;
+
+namespace {
+
+using Schema = RuntimeObjectState::Schema;
+
+// The schema services of the layout's annotation runtime, or null.
+const StateSchemaServices* servicesOf(const AggregateInfo& layout) {
+    return dynamic_cast<const StateSchemaServices*>(layout.annotations().get());
+}
+
+std::int32_t identityHash(const void* address) {
+    return base::hashOf(static_cast<std::int64_t>(std::bit_cast<std::uintptr_t>(address)));
+}
+
+// Two fingerprints of one key, either possibly absent: equal when both are
+// absent or both are present and equal.
+bool sameFingerprint(const Schema::Field* left, const Schema::Field* right) {
+    if (left == nullptr || right == nullptr) {
+        return left == right;
+    }
+    return left->fingerprint == right->fingerprint || *left->fingerprint == *right->fingerprint;
+}
+
+// Whether every type of `required` is among `offered` (by type equality).
+bool includesAll(const std::vector<core::CoreTypePtr>& offered, const std::vector<core::CoreTypePtr>& required) {
+    return std::ranges::all_of(required, [&](const core::CoreTypePtr& type) {
+        return std::ranges::any_of(offered, [&](const core::CoreTypePtr& candidate) { return *candidate == *type; });
+    });
+}
+
+bool isDynamic(const core::CoreType& type) {
+    return type.is<core::CoreType::Special>() &&
+           type.as<core::CoreType::Special>().specialKind() == core::CoreType::SpecialKind::DYNAMIC;
+}
+
+StateMigrationFailure fieldFailure(const char* message, const FieldKey& key) {
+    return StateMigrationFailure(std::string(message) + key.toString());
+}
+
+}  // namespace
+
+// ---- Schema ----
+
+RuntimeObjectState::SchemaPtr RuntimeObjectState::Schema::of(const AggregateInfoPtr& layout,
+                                                              const core::CoreTypePtr& declaredType) {
+    base::component::checkPresent(layout, "layout");
+    base::component::checkPresent(declaredType, "type");
+    const std::vector<core::CoreTypePtr> noArguments;
+    const std::vector<core::CoreTypePtr>& arguments = declaredType->is<core::CoreType::Declared>()
+                                                          ? declaredType->as<core::CoreType::Declared>().arguments()
+                                                          : noArguments;
+    const core::CoreType::Substitutions substitution = [&arguments](std::int32_t index) -> core::CoreTypePtr {
+        if (index >= 0 && static_cast<std::size_t>(index) < arguments.size()) {
+            return arguments[static_cast<std::size_t>(index)];
+        }
+        return core::CoreType::Parameter::make(index, core::CoreNullability::NON_NULL);
+    };
+
+    const StateSchemaServices* services = servicesOf(*layout);
+    const auto fingerprintOf = [services](const core::CoreTypePtr& type) -> FingerprintPtr {
+        if (services != nullptr) {
+            return base::requirePresent(services->typeFingerprint(type), "fingerprint");
+        }
+        return std::make_shared<const Fingerprint>(type, Fingerprint::Contracts{});
+    };
+
+    std::vector<Field> fields;
+    fields.reserve(layout->fields().size());
+    for (const RuntimeValues::FieldPlan& plan : layout->fields()) {
+        core::CoreTypePtr type = plan.type()->substitute(substitution);
+        FingerprintPtr fingerprint = fingerprintOf(type);
+        fields.push_back(Field{plan.key(), std::move(type), std::move(fingerprint)});
+    }
+
+    std::shared_ptr<const Contract> contract;
+    if (services != nullptr) {
+        const FingerprintPtr own = base::requirePresent(services->typeFingerprint(declaredType), "fingerprint");
+        if (auto found = own->contracts().find(layout->definition()); found != own->contracts().end()) {
+            contract = std::shared_ptr<const Contract>(own, &found->second);
+        }
+    }
+    return SchemaPtr(new Schema(layout, declaredType, std::move(fields), std::move(contract), services != nullptr));
+}
+
+RuntimeObjectState::Schema::Schema(const AggregateInfoPtr& layout, core::CoreTypePtr type, std::vector<Field> fields,
+                                   std::shared_ptr<const Contract> contract, bool annotated)
+    : layout_(layout),
+      layoutAddress_(layout.get()),
+      type_(std::move(type)),
+      contract_(std::move(contract)),
+      annotated_(annotated) {
+    // A key given twice keeps its first place and takes the later type, as an
+    // insertion-ordered map would.
+    fields_.reserve(fields.size());
+    index_.reserve(fields.size());
+    for (Field& field : fields) {
+        if (auto [entry, added] = index_.try_emplace(field.key, fields_.size()); !added) {
+            fields_[entry->second] = std::move(field);
+        } else {
+            fields_.push_back(std::move(field));
+        }
+    }
+    // The map hash of the fingerprints: the sum of key hash ^ fingerprint hash,
+    // so the order of the fields does not enter it.
+    std::uint32_t fingerprintHash = 0;
+    for (const Field& field : fields_) {
+        fingerprintHash += static_cast<std::uint32_t>(field.key.hashCode() ^ field.fingerprint->hashCode());
+    }
+    std::int32_t hash = base::hashCombine(1, identityHash(layoutAddress_));
+    hash = base::hashCombine(hash, type_->hashCode());
+    hash_ = base::hashCombine(hash, static_cast<std::int32_t>(fingerprintHash));
+}
+
+std::optional<std::size_t> RuntimeObjectState::Schema::indexOf(const FieldKey& key) const {
+    if (auto found = index_.find(key); found != index_.end()) {
+        return found->second;
+    }
+    return std::nullopt;
+}
+
+const RuntimeObjectState::Schema::Field* RuntimeObjectState::Schema::field(const FieldKey& key) const {
+    const std::optional<std::size_t> index = indexOf(key);
+    return index ? &fields_[*index] : nullptr;
+}
+
+bool RuntimeObjectState::Schema::sameFingerprints(const Schema& other) const {
+    if (fields_.size() != other.fields_.size()) {
+        return false;
+    }
+    return std::ranges::all_of(fields_, [&other](const Field& field) {
+        const Field* counterpart = other.field(field.key);
+        return counterpart != nullptr && sameFingerprint(&field, counterpart);
+    });
+}
+
+bool RuntimeObjectState::Schema::requiresTypePlan(const Schema& next) const {
+    if (*type_ != *next.type_) {
+        return true;
+    }
+    if (contract_ == nullptr || next.contract_ == nullptr) {
+        return false;
+    }
+    if (core::CoreRuntimeSchema::requiresTypeParameterMigration(contract_->parameters(), next.contract_->parameters())) {
+        return true;
+    }
+    if (!includesAll(next.contract_->parents(), contract_->parents())) {
+        return true;
+    }
+    return !includesAll(next.contract_->conformances(), contract_->conformances());
+}
+
+bool RuntimeObjectState::Schema::accepts(const core::CoreTypePtr& target, const core::CoreTypePtr& source) const {
+    if (annotated_) {
+        if (const AggregateInfoPtr layout = layout_.lock(); layout != nullptr) {
+            if (const StateSchemaServices* services = servicesOf(*layout); services != nullptr) {
+                return services->isAssignable(target, source);
+            }
+        }
+    }
+    return *target == *source;
+}
+
+bool RuntimeObjectState::Schema::operator==(const Schema& other) const noexcept {
+    if (this == &other) {
+        return true;
+    }
+    if (hash_ != other.hash_ || layout_.expired() || !other.hasLayout(layoutAddress_)) {
+        return false;
+    }
+    return *type_ == *other.type_ && sameFingerprints(other);
+}
+
+std::string RuntimeObjectState::Schema::defaultText() const {
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%x", static_cast<unsigned>(static_cast<std::uint32_t>(hash_)));
+    return std::string("dev.orlec.vesk.truffle.RuntimeObjectState$Schema@") + hex;
+}
+
+// ---- CellValue and Cell ----
+
+const RuntimeObjectState::CellValuePtr& RuntimeObjectState::CellValue::absent() {
+    static const CellValuePtr instance = std::make_shared<const CellValue>(false, Value());
+    return instance;
+}
+
+bool RuntimeObjectState::CellValue::operator==(const CellValue& other) const {
+    return present_ == other.present_ && RuntimeValues::equal(value_, other.value_);
+}
+
+std::int32_t RuntimeObjectState::CellValue::hashCode() const {
+    return base::hashCombine(base::hashOf(present_), RuntimeValues::hash(value_));
+}
+
+RuntimeObjectState::Cell::Cell(core::CoreTypePtr type, CellValuePtr value)
+    : type_(std::move(base::requirePresent(type, "type"))), value_(std::move(base::requirePresent(value, "value"))) {}
+
+// ---- ViewMap ----
+
+RuntimeObjectState::ViewMap::ViewMap(std::weak_ptr<const RuntimeObjectState> owner, SchemaPtr schema,
+                                     std::vector<CellPtr> cells)
+    : owner_(std::move(owner)), schema_(std::move(base::requirePresent(schema, "schema"))), cells_(std::move(cells)) {
+    if (cells_.size() != schema_->fields().size()) {
+        throw base::ArgumentError("runtime state view needs one cell per schema field");
+    }
+    base::requireElementsPresent(cells_);
+}
+
+const RuntimeObjectState::CellPtr* RuntimeObjectState::ViewMap::cell(const FieldKey& key) const {
+    const std::optional<std::size_t> index = schema_->indexOf(key);
+    return index ? &cells_[*index] : nullptr;
+}
+
+Value RuntimeObjectState::ViewMap::get(const FieldKey& key) const {
+    const CellPtr* found = cell(key);
+    return found == nullptr ? Value() : RuntimeValues::stateCellView(**found)->value();
+}
+
+bool RuntimeObjectState::ViewMap::containsKey(const FieldKey& key) const {
+    const CellPtr* found = cell(key);
+    return found != nullptr && RuntimeValues::stateCellView(**found)->present();
+}
+
+Value RuntimeObjectState::ViewMap::put(const FieldKey& key, const Value& value) {
+    checkWrite(key, value);
+    const CellPtr& target = *cell(key);
+    Value previous = RuntimeValues::stateCellView(*target)->value();
+    RuntimeValues::stateCellWrite(target, CellValue::of(value));
+    return previous;
+}
+
+std::vector<RuntimeObjectState::ViewMap::Entry> RuntimeObjectState::ViewMap::entrySet() const {
+    std::vector<Entry> entries;
+    for (std::size_t i = 0; i < cells_.size(); ++i) {
+        const CellValuePtr seen = RuntimeValues::stateCellView(*cells_[i]);
+        if (seen->present()) {
+            entries.emplace_back(schema_->fields()[i].key, seen->value());
+        }
+    }
+    return entries;
+}
+
+std::size_t RuntimeObjectState::ViewMap::size() const {
+    return static_cast<std::size_t>(std::ranges::count_if(
+        cells_, [](const CellPtr& each) { return RuntimeValues::stateCellView(*each)->present(); }));
+}
+
+void RuntimeObjectState::ViewMap::checkWrite(const FieldKey& key, const Value& value) const {
+    const CellPtr* own = cell(key);
+    if (own == nullptr) {
+        throw fieldFailure("field is outside runtime state schema: ", key);
+    }
+    // A cell the owner's current view does not hold is retired (a view whose
+    // owner is gone has no current view to share it with).
+    const std::shared_ptr<const RuntimeObjectState> state = owner();
+    const ViewPtr current = state == nullptr ? nullptr : RuntimeValues::stateView(*state);
+    if (current.get() != this) {
+        const CellPtr* shared = current == nullptr ? nullptr : current->cell(key);
+        if (shared == nullptr || *shared != *own) {
+            throw fieldFailure("retired runtime state field is read only: ", key);
+        }
+    }
+    if (value.isEmpty()) {
+        return;
+    }
+    const core::CoreTypePtr& type = (*own)->type();
+    if (value.isNull()) {
+        if (type->isNullable()) {
+            return;
+        }
+    } else if (isDynamic(*type) || schema_->accepts(type, RuntimeValues::runtimeType(value).shared())) {
+        return;
+    }
+    throw fieldFailure("runtime state field value does not match its schema: ", key);
+}
+
+// ---- RuntimeObjectState ----
+
+std::shared_ptr<RuntimeObjectState> RuntimeObjectState::make(const AggregateInfoPtr& info,
+                                                             const core::CoreTypePtr& type,
+                                                             const InitialValues& initial) {
+    base::component::checkPresent(info, "info");
+    base::component::checkPresent(type, "type");
+    SchemaPtr schema = Schema::of(info, type);
+    std::vector<CellPtr> cells;
+    cells.reserve(schema->fields().size());
+    for (const Schema::Field& field : schema->fields()) {
+        auto value = initial.find(field.key);
+        cells.push_back(std::make_shared<Cell>(
+            field.type, value == initial.end() ? CellValue::absent() : CellValue::of(value->second)));
+    }
+    std::shared_ptr<RuntimeObjectState> state(new RuntimeObjectState());
+    auto view = std::make_shared<ViewMap>(state, std::move(schema), std::move(cells));
+    state->enroll(view);
+    state->published_.store(std::make_shared<const Published>(Published{std::move(view), info}),
+                            std::memory_order_release);
+    return state;
+}
+
+RuntimeObjectState::ViewPtr RuntimeObjectState::current() const { return RuntimeValues::stateView(*this); }
+
+RuntimeObjectState::ViewPtr RuntimeObjectState::registered(const Schema& schema) const {
+    const std::lock_guard guard(registryLock_);
+    for (const Registered& entry : registry_) {
+        if (*entry.schema == schema) {
+            return entry.view.lock();
+        }
+    }
+    return nullptr;
+}
+
+void RuntimeObjectState::enroll(const ViewPtr& view) {
+    const std::lock_guard guard(registryLock_);
+    for (Registered& entry : registry_) {
+        if (*entry.schema == *view->schema()) {
+            entry = Registered{view->schema(), view};
+            return;
+        }
+    }
+    registry_.push_back(Registered{view->schema(), view});
+}
+
+RuntimeObjectState::SchemaPtr RuntimeObjectState::schema(const AggregateInfoPtr& info,
+                                                         const core::CoreTypePtr& type) const {
+    base::component::checkPresent(info, "info");
+    SchemaPtr own = current()->schema();
+    if (own->hasLayout(info.get())) {
+        return own;
+    }
+    {
+        const std::lock_guard guard(registryLock_);
+        for (const Registered& entry : registry_) {
+            if (entry.schema->hasLayout(info.get())) {
+                return entry.schema;
+            }
+        }
+    }
+    return Schema::of(info, type);
+}
+
+RuntimeObjectState::ViewPtr RuntimeObjectState::view(const AggregateInfoPtr& info,
+                                                     const core::CoreTypePtr& type) const {
+    const SchemaPtr wanted = schema(info, type);
+    ViewPtr own = current();
+    if (*own->schema() == *wanted) {
+        return own;
+    }
+    if (ViewPtr found = registered(*wanted); found != nullptr) {
+        return found;
+    }
+    throw StateMigrationFailure("runtime state schema has not been prepared: " + wanted->defaultText());
+}
+
+bool RuntimeObjectState::hasView(const AggregateInfoPtr& info, const core::CoreTypePtr& type) const {
+    return registered(*Schema::of(info, type)) != nullptr;
+}
+
+bool RuntimeObjectState::schemaMatches(const AggregateInfoPtr& info, const core::CoreTypePtr& type) const {
+    return *current()->schema() == *Schema::of(info, type);
+}
+
+bool RuntimeObjectState::shapeChanges(const AggregateInfoPtr& info, const core::CoreTypePtr& type) const {
+    const SchemaPtr own = current()->schema();
+    const SchemaPtr wanted = schema(info, type);
+    return !own->sameFingerprints(*wanted) || own->requiresTypePlan(*wanted);
+}
+
+bool RuntimeObjectState::sameFieldType(const AggregateInfoPtr& info, const AggregateInfoPtr& other,
+                                       const core::CoreTypePtr& type, const FieldKey& key) const {
+    const SchemaPtr first = schema(info, type);
+    const SchemaPtr second = schema(other, type);
+    const Schema::Field* field = first->field(key);
+    return sameFingerprint(field, second->field(key)) && field != nullptr;
+}
+
+bool RuntimeObjectState::sameLocation(const AggregateInfoPtr& info, const AggregateInfoPtr& other,
+                                      const core::CoreTypePtr& type, const FieldKey& key) const {
+    const ViewPtr first = view(info, type);
+    const ViewPtr second = view(other, type);
+    const CellPtr* cell = first->cell(key);
+    if (cell == nullptr) {
+        return false;
+    }
+    const CellPtr* counterpart = second->cell(key);
+    return counterpart != nullptr && *counterpart == *cell;
+}
+
+RuntimeObjectState::CopySource RuntimeObjectState::copySource(const AggregateInfoPtr& info,
+                                                              const core::CoreTypePtr& type) const {
+    ViewPtr chosen = current();
+    const SchemaPtr wanted = schema(info, type);
+    if (*chosen->schema() != *wanted) {
+        if (ViewPtr found = registered(*wanted); found != nullptr) {
+            chosen = std::move(found);
+        }
+    }
+    AggregateInfoPtr owner = chosen->schema()->layout().lock();
+    if (owner == nullptr) {
+        throw base::MissingValueError();
+    }
+    core::CoreTypePtr ownerType = chosen->schema()->type();
+    return CopySource{std::move(owner), std::move(ownerType), std::move(chosen)};
+}
+
+RuntimeObjectState::MigrationContextPtr RuntimeObjectState::prepare(Value object, const AggregateInfoPtr& info,
+                                                                    const core::CoreTypePtr& type) {
+    ViewPtr previous = current();
+    SchemaPtr candidate = Schema::of(info, type);
+    const Schema& before = *previous->schema();
+    std::vector<CellPtr> cells;
+    cells.reserve(candidate->fields().size());
+    for (const Schema::Field& field : candidate->fields()) {
+        const Schema::Field* old = before.field(field.key);
+        if (sameFingerprint(old, &field)) {
+            if (const CellPtr* shared = previous->cell(field.key); shared != nullptr) {
+                cells.push_back(*shared);
+                continue;
+            }
+        }
+        CellValuePtr start = CellValue::absent();
+        if (old != nullptr && core::CoreRuntimeSchema::migratableFieldType(old->type, field.type)) {
+            const CellValuePtr seen = RuntimeValues::stateCellView(**previous->cell(field.key));
+            if (seen->present()) {
+                start = CellValue::of(RuntimeValues::copy(seen->value()));
+            }
+        }
+        cells.push_back(std::make_shared<Cell>(field.type, std::move(start)));
+    }
+    auto candidateView = std::make_shared<ViewMap>(weak_from_this(), std::move(candidate), std::move(cells));
+    return std::make_shared<const MigrationContext>(std::move(object), shared_from_this(), info, std::move(previous),
+                                                    std::move(candidateView));
+}
+
+void RuntimeObjectState::publish(const ViewPtr& view) {
+    base::component::checkPresent(view, "view");
+    const std::shared_ptr<const Published> replaced = published();
+    if (replaced->view != view) {
+        replaced->info->stateViews().add(replaced->view);
+    }
+    {
+        const std::lock_guard guard(registryLock_);
+        std::erase_if(registry_, [](const Registered& entry) {
+            return entry.view.expired() || entry.schema->layout().expired();
+        });
+    }
+    enroll(view);
+    AggregateInfoPtr owner = view->schema()->layout().lock();
+    if (owner == nullptr) {
+        throw base::MissingValueError("current runtime state schema owner");
+    }
+    published_.store(std::make_shared<const Published>(Published{view, std::move(owner)}), std::memory_order_release);
+}
+
+// ---- State access functions ----
+
+RuntimeObjectState::ViewPtr RuntimeValues::detail::transactionObjectView(const RuntimeStateTransaction& transaction,
+                                                                         const RuntimeObjectState& state) {
+    if (const RuntimeObjectState::MigrationContext* staged =
+            RuntimeStateTransaction::ObjectJournal::findMigration(transaction, state);
+        staged != nullptr) {
+        return staged->candidateView();
+    }
+    return state.published()->view;
+}
+
+RuntimeObjectState::CellValuePtr RuntimeValues::detail::transactionCellView(const RuntimeStateTransaction& transaction,
+                                                                            const RuntimeObjectState::Cell& cell) {
+    if (const RuntimeObjectState::CellValuePtr* staged =
+            RuntimeStateTransaction::ObjectJournal::findCell(transaction, cell);
+        staged != nullptr) {
+        return *staged;
+    }
+    return cell.stored();
+}
+
+void RuntimeValues::stateCellWrite(const RuntimeObjectState::CellPtr& cell, RuntimeObjectState::CellValuePtr value) {
+    base::component::checkPresent(cell, "cell");
+    base::component::checkPresent(value, "value");
+    if (RuntimeStateTransaction* transaction = RuntimeStateTransaction::current(); transaction != nullptr) {
+        transaction->objectJournalForWrite().stageCell(cell, std::move(value));
+        return;
+    }
+    cell->store(std::move(value));
+}
+
+}  // namespace vesk::truffle

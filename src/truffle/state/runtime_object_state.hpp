@@ -1,0 +1,383 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "core/core_type.hpp"
+#include "core/schema/runtime_schema.hpp"
+#include "truffle/objects/field_key.hpp"
+#include "truffle/state/runtime_state_transaction.hpp"
+#include "truffle/values/value.hpp"
+
+namespace vesk::truffle {
+
+namespace RuntimeValues {
+class AggregateInfo;
+}  // namespace RuntimeValues
+
+// The retained fields of one guest object. Each field lives in a cell of its
+// own; cells are reached through views, one per state schema (the fields of
+// one layout of the object's type). A live update prepares a second view
+// beside the first inside a state transaction: cells whose field did not
+// change are shared by both views, the rest are new, and the new view is
+// published when the transaction commits. Code still running with the old
+// layout keeps its view and may write only the cells the new view shares.
+//
+// Always held by a shared pointer (make): views refer to their owner weakly,
+// since the state owns its published view.
+class RuntimeObjectState final : public std::enable_shared_from_this<RuntimeObjectState> {
+public:
+    class Schema;
+    class CellValue;
+    class Cell;
+    class ViewMap;
+    struct Published;
+    struct CopySource;
+    class MigrationContext;
+
+    using AggregateInfoPtr = std::shared_ptr<const RuntimeValues::AggregateInfo>;
+    using SchemaPtr = std::shared_ptr<const Schema>;
+    using CellValuePtr = std::shared_ptr<const CellValue>;
+    using CellPtr = std::shared_ptr<Cell>;
+    using ViewPtr = std::shared_ptr<ViewMap>;
+    using MigrationContextPtr = std::shared_ptr<const MigrationContext>;
+    // Values for some of the fields; a field without one starts absent.
+    using InitialValues = std::unordered_map<RuntimeValues::FieldKey, RuntimeValues::Value>;
+
+    // A new state with one view, for the schema of (info, type), registered
+    // and published with `info` as its schema owner. Missing info ("info") or
+    // type ("type") fail.
+    [[nodiscard]] static std::shared_ptr<RuntimeObjectState> make(const AggregateInfoPtr& info,
+                                                                  const core::CoreTypePtr& type,
+                                                                  const InitialValues& initial);
+
+    RuntimeObjectState(const RuntimeObjectState&) = delete;
+    RuntimeObjectState& operator=(const RuntimeObjectState&) = delete;
+
+    // The published view and its schema owner, as every thread outside a
+    // transaction sees them.
+    [[nodiscard]] std::shared_ptr<const Published> published() const {
+        return published_.load(std::memory_order_acquire);
+    }
+
+    // The view for the layout `info`: the current view when its schema is the
+    // one `schema` gives, else a live view registered under that schema, else
+    // StateMigrationFailure "runtime state schema has not been prepared: ".
+    [[nodiscard]] ViewPtr view(const AggregateInfoPtr& info, const core::CoreTypePtr& type) const;
+    // The current view's schema when its layout is `info` itself (whatever the
+    // type), else the first registered schema of `info`, else a new,
+    // unregistered one.
+    [[nodiscard]] SchemaPtr schema(const AggregateInfoPtr& info, const core::CoreTypePtr& type) const;
+    // Whether a live view is registered under the schema of (info, type).
+    [[nodiscard]] bool hasView(const AggregateInfoPtr& info, const core::CoreTypePtr& type) const;
+    // Whether the current view's schema equals the schema of (info, type).
+    [[nodiscard]] bool schemaMatches(const AggregateInfoPtr& info, const core::CoreTypePtr& type) const;
+    // Whether moving from the current schema to that layout changes the
+    // fingerprints or needs a type plan.
+    [[nodiscard]] bool shapeChanges(const AggregateInfoPtr& info, const core::CoreTypePtr& type) const;
+    // Whether `key` has the same fingerprint under both layouts (two absent
+    // ones count as equal) and belongs to the first.
+    [[nodiscard]] bool sameFieldType(const AggregateInfoPtr& info, const AggregateInfoPtr& other,
+                                     const core::CoreTypePtr& type, const RuntimeValues::FieldKey& key) const;
+    // Whether both layouts' views hold the very same cell for `key`; fails as
+    // `view` does for either layout.
+    [[nodiscard]] bool sameLocation(const AggregateInfoPtr& info, const AggregateInfoPtr& other,
+                                    const core::CoreTypePtr& type, const RuntimeValues::FieldKey& key) const;
+    // The view a copy of the object reads: the current one when it has the
+    // schema `schema` gives, else the live one registered under it, else the
+    // current one. Its layout reclaimed: missing-value error without message.
+    [[nodiscard]] CopySource copySource(const AggregateInfoPtr& info, const core::CoreTypePtr& type) const;
+    // A migration context for (info, type): the current view as the previous
+    // view and a new candidate view that shares each cell whose fingerprint
+    // did not change and carries a copy of each value whose type may migrate.
+    // Neither registers nor publishes anything.
+    [[nodiscard]] MigrationContextPtr prepare(RuntimeValues::Value object, const AggregateInfoPtr& info,
+                                              const core::CoreTypePtr& type);
+    // Makes `view` the published view: a replaced view joins its schema owner's
+    // lease set, dead registry entries are purged and `view` is registered.
+    // Its layout reclaimed: missing-value error "current runtime state schema
+    // owner", with the view already registered.
+    void publish(const ViewPtr& view);
+
+private:
+    struct Registered {
+        SchemaPtr schema;
+        std::weak_ptr<ViewMap> view;
+    };
+
+    RuntimeObjectState() = default;
+
+    // The current view on this thread (the state access function).
+    [[nodiscard]] ViewPtr current() const;
+    [[nodiscard]] ViewPtr registered(const Schema& schema) const;
+    void enroll(const ViewPtr& view);
+
+    mutable std::mutex registryLock_;
+    std::vector<Registered> registry_;  // guarded by registryLock_; a handful of entries
+    std::atomic<std::shared_ptr<const Published>> published_;
+};
+
+// Which fields an object's retained state holds for one layout of its type:
+// the keys in layout order, each field's declared type with the object's type
+// arguments put in, and each field's fingerprint. Equal schemas need no
+// migration between them. The layout is held weakly; a schema never keeps it
+// alive.
+class RuntimeObjectState::Schema {
+public:
+    using Fingerprint = core::CoreRuntimeSchema::TypeFingerprint;
+    using FingerprintPtr = std::shared_ptr<const Fingerprint>;
+    using Contract = core::CoreRuntimeSchema::TypeContract;
+
+    struct Field {
+        RuntimeValues::FieldKey key;
+        core::CoreTypePtr type;
+        FingerprintPtr fingerprint;
+    };
+
+    // The schema of the layout's field plans for `declaredType`: type
+    // parameter i becomes the declared type's argument i, or a non-null
+    // parameter of index i when there is none. Missing layout ("layout") or
+    // type ("type") fail.
+    [[nodiscard]] static SchemaPtr of(const AggregateInfoPtr& layout, const core::CoreTypePtr& declaredType);
+
+    Schema(const Schema&) = delete;
+    Schema& operator=(const Schema&) = delete;
+
+    [[nodiscard]] const std::weak_ptr<const RuntimeValues::AggregateInfo>& layout() const noexcept { return layout_; }
+    // Whether the layout is `layout` itself and still alive.
+    [[nodiscard]] bool hasLayout(const RuntimeValues::AggregateInfo* layout) const noexcept {
+        return layout == layoutAddress_ && !layout_.expired();
+    }
+    [[nodiscard]] const core::CoreTypePtr& type() const noexcept { return type_; }
+    // The type contract of the layout's own definition, or null.
+    [[nodiscard]] const std::shared_ptr<const Contract>& contract() const noexcept { return contract_; }
+    [[nodiscard]] const std::vector<Field>& fields() const noexcept { return fields_; }
+    // The position of `key` among the fields, or nothing.
+    [[nodiscard]] std::optional<std::size_t> indexOf(const RuntimeValues::FieldKey& key) const;
+    // The field of `key`, or null.
+    [[nodiscard]] const Field* field(const RuntimeValues::FieldKey& key) const;
+
+    // Equal fingerprint maps: the same keys, equal fingerprints for each.
+    [[nodiscard]] bool sameFingerprints(const Schema& other) const;
+    // Whether moving to `next` needs a type plan beyond the fingerprints: the
+    // declared type changed; or, with both contracts present, the type
+    // parameters need migration or a parent or conformance was dropped.
+    [[nodiscard]] bool requiresTypePlan(const Schema& next) const;
+    // Whether a value of run-time type `source` may be stored in a field of
+    // type `target`: through the layout's annotation runtime when the layout
+    // is alive and has one, else by type equality.
+    [[nodiscard]] bool accepts(const core::CoreTypePtr& target, const core::CoreTypePtr& source) const;
+
+    // The same live layout object (identity), equal declared types and equal
+    // fingerprint maps; a schema whose layout was reclaimed equals only itself.
+    [[nodiscard]] bool operator==(const Schema& other) const noexcept;
+    // From 1: the layout's identity hash, the declared type's hash, the
+    // fingerprint map's hash, each as 31 h + next.
+    [[nodiscard]] std::int32_t hashCode() const noexcept { return hash_; }
+    // The system's text of a schema: its qualified class name, "@" and the
+    // hash in lower-case hexadecimal.
+    [[nodiscard]] std::string defaultText() const;
+
+private:
+    Schema(const AggregateInfoPtr& layout, core::CoreTypePtr type, std::vector<Field> fields,
+           std::shared_ptr<const Contract> contract, bool annotated);
+
+    std::weak_ptr<const RuntimeValues::AggregateInfo> layout_;
+    const RuntimeValues::AggregateInfo* layoutAddress_;  // identity only; never followed
+    core::CoreTypePtr type_;
+    std::vector<Field> fields_;
+    std::unordered_map<RuntimeValues::FieldKey, std::size_t> index_;
+    std::shared_ptr<const Contract> contract_;
+    bool annotated_;  // the layout's annotation runtime offers the schema services
+    std::int32_t hash_;
+};
+
+// The value of one field cell: whether the field has been given a value, and
+// the value (the empty reference when it never was). Immutable; a write
+// replaces it whole.
+class RuntimeObjectState::CellValue {
+public:
+    CellValue(bool present, RuntimeValues::Value value) noexcept : present_(present), value_(std::move(value)) {}
+
+    // The value of a field never given one (shared).
+    [[nodiscard]] static const CellValuePtr& absent();
+    // A present value.
+    [[nodiscard]] static CellValuePtr of(RuntimeValues::Value value) {
+        return std::make_shared<const CellValue>(true, std::move(value));
+    }
+
+    [[nodiscard]] bool present() const noexcept { return present_; }
+    [[nodiscard]] const RuntimeValues::Value& value() const noexcept { return value_; }
+
+    // Both components, the value by guest equality.
+    [[nodiscard]] bool operator==(const CellValue& other) const;
+    [[nodiscard]] std::int32_t hashCode() const;
+
+private:
+    bool present_;
+    RuntimeValues::Value value_;
+};
+
+// The storage place of one field: its declared type, fixed when made, and its
+// current value, replaced whole and published to other threads (release
+// store, acquire load). Compared by identity; one cell may belong to several
+// views of one object.
+class RuntimeObjectState::Cell {
+public:
+    // A missing type ("type") or value ("value") fails.
+    Cell(core::CoreTypePtr type, CellValuePtr value);
+
+    Cell(const Cell&) = delete;
+    Cell& operator=(const Cell&) = delete;
+
+    [[nodiscard]] const core::CoreTypePtr& type() const noexcept { return type_; }
+    // The stored value, past any transaction.
+    [[nodiscard]] CellValuePtr stored() const { return value_.load(std::memory_order_acquire); }
+    // Replaces the stored value, past any transaction.
+    void store(CellValuePtr value) { value_.store(std::move(value), std::memory_order_release); }
+
+private:
+    core::CoreTypePtr type_;
+    std::atomic<CellValuePtr> value_;
+};
+
+// The fields of one object under one schema, read and written as a map from
+// field key to value. Its cells (one per schema field, in schema order) never
+// change; their values do, through the state access functions, so reads and
+// writes follow the calling thread's transaction. Clearing and removing are
+// not offered: a view's entries are fixed by its schema.
+class RuntimeObjectState::ViewMap {
+public:
+    using Entry = std::pair<RuntimeValues::FieldKey, RuntimeValues::Value>;
+
+    // `cells` holds one cell per field of `schema`, in its order (else an
+    // argument error).
+    ViewMap(std::weak_ptr<const RuntimeObjectState> owner, SchemaPtr schema, std::vector<CellPtr> cells);
+
+    ViewMap(const ViewMap&) = delete;
+    ViewMap& operator=(const ViewMap&) = delete;
+
+    // The owning state, or null once it is gone.
+    [[nodiscard]] std::shared_ptr<const RuntimeObjectState> owner() const { return owner_.lock(); }
+    [[nodiscard]] const SchemaPtr& schema() const noexcept { return schema_; }
+    [[nodiscard]] const std::vector<CellPtr>& cells() const noexcept { return cells_; }
+    // The cell of `key`, or null when the key is outside the schema.
+    [[nodiscard]] const CellPtr* cell(const RuntimeValues::FieldKey& key) const;
+
+    // The seen value of the field, or the empty reference (also outside the
+    // schema).
+    [[nodiscard]] RuntimeValues::Value get(const RuntimeValues::FieldKey& key) const;
+    // Whether the field has been given a value (false outside the schema).
+    [[nodiscard]] bool containsKey(const RuntimeValues::FieldKey& key) const;
+    // Checks the write, stores the value as present and returns the previous
+    // value (the empty reference when there was none).
+    RuntimeValues::Value put(const RuntimeValues::FieldKey& key, const RuntimeValues::Value& value);
+    // A snapshot of the present fields with their values, in view order.
+    [[nodiscard]] std::vector<Entry> entrySet() const;
+    // The number of present fields.
+    [[nodiscard]] std::size_t size() const;
+
+    // StateMigrationFailure, in this order: the key is outside the schema
+    // ("field is outside runtime state schema: "), the owner's current view
+    // holds another cell or none for it ("retired runtime state field is read
+    // only: "), or the value does not fit the cell's type ("runtime state
+    // field value does not match its schema: "). The empty reference always
+    // fits, the guest null a nullable type, anything the dynamic type.
+    void checkWrite(const RuntimeValues::FieldKey& key, const RuntimeValues::Value& value) const;
+
+private:
+    std::weak_ptr<const RuntimeObjectState> owner_;
+    SchemaPtr schema_;
+    std::vector<CellPtr> cells_;
+};
+
+// The published view and its schema owner (the layout that owns the view's
+// schema).
+struct RuntimeObjectState::Published {
+    ViewPtr view;
+    AggregateInfoPtr info;
+};
+
+// What a copy of the object reads: the layout and declared type of the chosen
+// view's schema, and the view itself.
+struct RuntimeObjectState::CopySource {
+    AggregateInfoPtr info;
+    core::CoreTypePtr type;
+    ViewPtr values;
+};
+
+// What `prepare` makes for one object and layout: the guest object, its state,
+// the target layout, the view the object had (previous) and the view under the
+// target schema (candidate). Staged in a state transaction, its candidate view
+// is the object's view in that transaction's chain, and the outermost commit
+// publishes it. The converter operations, snapshot and coverage checks of a
+// full migration build on this record.
+class RuntimeObjectState::MigrationContext {
+public:
+    MigrationContext(RuntimeValues::Value object, std::shared_ptr<RuntimeObjectState> state,
+                     AggregateInfoPtr targetInfo, ViewPtr previousView, ViewPtr candidateView) noexcept
+        : object_(std::move(object)),
+          state_(std::move(state)),
+          targetInfo_(std::move(targetInfo)),
+          previousView_(std::move(previousView)),
+          candidateView_(std::move(candidateView)) {}
+
+    [[nodiscard]] const RuntimeValues::Value& object() const noexcept { return object_; }
+    [[nodiscard]] const std::shared_ptr<RuntimeObjectState>& state() const noexcept { return state_; }
+    [[nodiscard]] const AggregateInfoPtr& targetInfo() const noexcept { return targetInfo_; }
+    [[nodiscard]] const ViewPtr& previousView() const noexcept { return previousView_; }
+    [[nodiscard]] const ViewPtr& candidateView() const noexcept { return candidateView_; }
+
+private:
+    RuntimeValues::Value object_;
+    std::shared_ptr<RuntimeObjectState> state_;
+    AggregateInfoPtr targetInfo_;
+    ViewPtr previousView_;
+    ViewPtr candidateView_;
+};
+
+// The state access functions of object fields. With no transaction on the
+// thread they act on the stored state at once (the one thread-local load);
+// inside one they delegate to its chain.
+namespace RuntimeValues {
+
+namespace detail {
+[[nodiscard]] RuntimeObjectState::ViewPtr transactionObjectView(const RuntimeStateTransaction& transaction,
+                                                                const RuntimeObjectState& state);
+[[nodiscard]] RuntimeObjectState::CellValuePtr transactionCellView(const RuntimeStateTransaction& transaction,
+                                                                   const RuntimeObjectState::Cell& cell);
+}  // namespace detail
+
+// The object's current view: the candidate view staged for it in the chain,
+// else the published view.
+[[nodiscard]] inline RuntimeObjectState::ViewPtr stateView(const RuntimeObjectState& state) {
+    if (const RuntimeStateTransaction* transaction = RuntimeStateTransaction::current(); transaction != nullptr) {
+        return detail::transactionObjectView(*transaction, state);
+    }
+    return state.published()->view;
+}
+
+// The cell's seen value: the value staged for it in the chain, else the
+// stored one.
+[[nodiscard]] inline RuntimeObjectState::CellValuePtr stateCellView(const RuntimeObjectState::Cell& cell) {
+    if (const RuntimeStateTransaction* transaction = RuntimeStateTransaction::current(); transaction != nullptr) {
+        return detail::transactionCellView(*transaction, cell);
+    }
+    return cell.stored();
+}
+
+// Stores the value into the cell (visible to other threads at once), or stages
+// it in the current transaction, replacing a value staged there before.
+void stateCellWrite(const RuntimeObjectState::CellPtr& cell, RuntimeObjectState::CellValuePtr value);
+
+}  // namespace RuntimeValues
+
+}  // namespace vesk::truffle
