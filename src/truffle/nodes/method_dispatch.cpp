@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/failure.hpp"
+#include "execution/execution_state.hpp"
 #include "truffle/nodes/guest_object.hpp"
 #include "truffle/nodes/intrinsics.hpp"
 #include "truffle/nodes/type_values.hpp"

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "core/definition_id.hpp"
-#include "execution/execution_state.hpp"
 #include "truffle/nodes/frame.hpp"
 #include "truffle/nodes/node.hpp"
 #include "truffle/nodes/value_stack.hpp"

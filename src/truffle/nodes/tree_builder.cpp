@@ -186,10 +186,10 @@ NodePtr<MethodDispatchNode> TreeBuilder::dispatch(const core::CoreDefinitionLink
 
 ExpressionPtr TreeBuilder::dispatchedCall(std::int32_t nodeIndex, bool nullSafe, const core::CoreDefinitionLink& slot,
                                           const CoreExpression& receiver,
-                                          const std::vector<core::CoreArgument>& arguments,
+                                          const std::vector<core::CoreArgument>& callArguments,
                                           const std::vector<core::CoreRuntimeType>& typeArguments) const {
     return std::make_unique<const ExpressionNodes::DispatchedCall>(at(nodeIndex), nullSafe, dispatch(slot),
-                                                                   expression(receiver), this->arguments(arguments),
+                                                                   expression(receiver), arguments(callArguments),
                                                                    typeDescriptors(typeArguments, nodeIndex));
 }
 

@@ -77,7 +77,7 @@ private:
     [[nodiscard]] NodePtr<MethodDispatchNode> dispatch(const core::CoreDefinitionLink& slot) const;
     [[nodiscard]] ExpressionPtr dispatchedCall(std::int32_t nodeIndex, bool nullSafe, const core::CoreDefinitionLink& slot,
                                                const core::CoreExpression& receiver,
-                                               const std::vector<core::CoreArgument>& arguments,
+                                               const std::vector<core::CoreArgument>& callArguments,
                                                const std::vector<core::CoreRuntimeType>& typeArguments) const;
     [[nodiscard]] ExpressionNodes::CallArgumentNodes arguments(const std::vector<core::CoreArgument>& arguments) const;
     [[nodiscard]] NodePtr<IterationLoopNode> loop(std::int32_t iteratorLocal, std::int32_t variableLocal,

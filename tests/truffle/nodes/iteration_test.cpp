@@ -213,7 +213,12 @@ TEST(Iteration, InterfaceLoopOverBuiltinValuesRunsTheirIteratorIntrinsic) {
     EXPECT_EQ(callWith(*sum, *state, {range}).asInteger(), 10);
     EXPECT_EQ(ran, (std::vector<IntrinsicId>{IntrinsicId::LIST_ITERATOR, IntrinsicId::RANGE_ITERATOR}));
     // A string has no iterator entry.
-    EXPECT_THROW(static_cast<void>(callWith(*sum, *state, {text("abc")})), base::StateError);
+    try {
+        static_cast<void>(callWith(*sum, *state, {text("abc")}));
+        ADD_FAILURE();
+    } catch (const base::StateError& failure) {
+        EXPECT_STREQ(failure.what(), "verified method dispatch slot is absent");
+    }
 }
 
 // A guest Iterable: `iterator` once, then hasNext and next in turn until the
