@@ -283,12 +283,12 @@ void RuntimeObjectState::ViewMap::checkWrite(const FieldKey& key, const Value& v
     if (value.isEmpty()) {
         return;
     }
+    // The dynamic type takes the guest null too: a field of it accepts any value.
     const core::CoreTypePtr& type = (*own)->type();
-    if (value.isNull()) {
-        if (type->isNullable()) {
-            return;
-        }
-    } else if (isDynamic(*type) || schema_->accepts(type, RuntimeValues::runtimeType(value).shared())) {
+    if (isDynamic(*type)) {
+        return;
+    }
+    if (value.isNull() ? type->isNullable() : schema_->accepts(type, RuntimeValues::runtimeType(value).shared())) {
         return;
     }
     throw fieldFailure("runtime state field value does not match its schema: ", key);

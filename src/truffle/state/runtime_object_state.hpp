@@ -290,7 +290,8 @@ public:
     // holds another cell or none for it ("retired runtime state field is read
     // only: "), or the value does not fit the cell's type ("runtime state
     // field value does not match its schema: "). The empty reference always
-    // fits, the guest null a nullable type, anything the dynamic type.
+    // fits, anything the dynamic type (the guest null included), the guest null
+    // a nullable type.
     void checkWrite(const RuntimeValues::FieldKey& key, const RuntimeValues::Value& value) const;
 
 private:

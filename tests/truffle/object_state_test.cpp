@@ -1,0 +1,511 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "core/fixtures.hpp"
+#include "truffle/objects/aggregate_info.hpp"
+#include "truffle/state/object_journal.hpp"
+#include "truffle/state/runtime_object_state.hpp"
+#include "truffle/state/state_migration_failure.hpp"
+#include "truffle/state/state_schema_services.hpp"
+#include "value_builders.hpp"
+
+namespace vesk::truffle {
+namespace {
+
+using core::CoreNullability;
+using core::CoreType;
+using core::CoreTypePtr;
+using core::testing::builtinType;
+using core::testing::integerType;
+using core::testing::stringType;
+using RuntimeValues::AggregateInfo;
+using RuntimeValues::AggregateInfoPtr;
+using RuntimeValues::FieldKey;
+using RuntimeValues::StateMigrationFailure;
+using RuntimeValues::Value;
+using Schema = RuntimeObjectState::Schema;
+using testing::integer;
+using testing::text;
+
+core::DefinitionId definitionId(std::int32_t member) {
+    return core::DefinitionId::parse(core::testing::groupHex + ":" + std::to_string(member));
+}
+
+const core::DefinitionId boxDefinition = definitionId(7);
+const std::string boxText = core::testing::groupHex + ":7";
+
+FieldKey key(const char* name) { return FieldKey(boxDefinition, name); }
+
+CoreTypePtr nullableInteger() { return builtinType("std.core.Integer", CoreNullability::NULLABLE); }
+CoreTypePtr dynamicType() { return CoreType::Special::make(CoreType::SpecialKind::DYNAMIC); }
+CoreTypePtr parameter(std::int32_t index, CoreNullability nullability = CoreNullability::NON_NULL) {
+    return CoreType::Parameter::make(index, nullability);
+}
+CoreTypePtr userType(std::int32_t member, std::vector<CoreTypePtr> arguments = {}) {
+    return CoreType::Declared::make(core::CoreTypeConstructor::User::make(core::testing::external(member)),
+                                    std::move(arguments), core::CoreValueCategory::IDENTITY,
+                                    CoreNullability::NON_NULL);
+}
+CoreTypePtr listOf(CoreTypePtr element) {
+    return builtinType("std.core.List", CoreNullability::NON_NULL, {std::move(element)});
+}
+
+// The declared type of the objects: user type 7 with the given arguments.
+CoreTypePtr boxType(std::vector<CoreTypePtr> arguments = {}) { return userType(7, std::move(arguments)); }
+
+// A layout of type 7 whose fields are declared by type 7 itself.
+AggregateInfoPtr layout(const std::vector<std::pair<const char*, CoreTypePtr>>& fields,
+                        std::shared_ptr<const execution::AnnotationRuntime> annotations = nullptr) {
+    std::vector<RuntimeValues::FieldPlan> plans;
+    for (const auto& [name, type] : fields) {
+        plans.emplace_back(RuntimeValues::FieldPlan::Parts{.owner = core::DefinitionOccurrenceId(boxDefinition, 0),
+                                                           .name = name,
+                                                           .index = static_cast<std::int32_t>(plans.size()),
+                                                           .publicField = true,
+                                                           .interceptors = {},
+                                                           .type = type,
+                                                           .initializer = nullptr});
+    }
+    return AggregateInfo::make(AggregateInfo::Parts{.definition = boxDefinition,
+                                                    .name = "Box",
+                                                    .fieldCount = static_cast<std::int32_t>(plans.size()),
+                                                    .fields = std::move(plans),
+                                                    .dispatch = {},
+                                                    .ancestors = {boxDefinition},
+                                                    .annotations = std::move(annotations)});
+}
+
+std::string failureOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const StateMigrationFailure& failure) {
+        return failure.message().value_or("");
+    }
+    return "no failure";
+}
+
+// An annotation runtime that offers the schema services: fingerprints carry
+// the contracts given per type, and a non-null type is assignable to its
+// nullable form.
+class ServicesRuntime final : public execution::AnnotationRuntime, public StateSchemaServices {
+public:
+    using Contract = core::CoreRuntimeSchema::TypeContract;
+
+    [[nodiscard]] std::shared_ptr<execution::AnnotationExecution> newExecution() const override { return nullptr; }
+    [[nodiscard]] FingerprintPtr typeFingerprint(const CoreTypePtr& type) const override {
+        core::CoreRuntimeSchema::TypeFingerprint::Contracts contracts;
+        for (const auto& [contractType, contract] : contracts_) {
+            if (*contractType == *type) {
+                contracts.emplace(boxDefinition, contract);
+            }
+        }
+        return std::make_shared<const core::CoreRuntimeSchema::TypeFingerprint>(type, std::move(contracts));
+    }
+    [[nodiscard]] bool isAssignable(const CoreTypePtr& target, const CoreTypePtr& source) const override {
+        return *target == *source || *target == *source->asNullable();
+    }
+
+    // The contract of type 7 seen in the fingerprint of `type`.
+    void contract(CoreTypePtr type, Contract contract) { contracts_.emplace_back(std::move(type), std::move(contract)); }
+
+private:
+    std::vector<std::pair<CoreTypePtr, Contract>> contracts_;
+};
+
+core::CoreRuntimeSchema::TypeContract contract(std::vector<core::CoreTypeParameter> parameters,
+                                               std::vector<CoreTypePtr> parents,
+                                               std::vector<CoreTypePtr> conformances = {}) {
+    return core::CoreRuntimeSchema::TypeContract(core::CoreRuntimeSchema::TypeKind::CLASS,
+                                                 core::CoreValueCategory::IDENTITY, std::move(parameters),
+                                                 std::move(parents), {}, {}, std::move(conformances), {});
+}
+
+// One object of type 7 with fields x and y, both Integer.
+class ObjectStateTest : public ::testing::Test {
+protected:
+    AggregateInfoPtr info = layout({{"x", integerType()}, {"y", integerType()}});
+    CoreTypePtr type = boxType();
+    std::shared_ptr<RuntimeObjectState> state = RuntimeObjectState::make(info, type, {{key("x"), integer(1)}});
+    RuntimeObjectState::ViewPtr view = RuntimeValues::stateView(*state);
+
+    // Prepares `next` in a transaction and commits it; returns the new view.
+    RuntimeObjectState::ViewPtr migrate(const AggregateInfoPtr& next, const CoreTypePtr& nextType) {
+        auto transaction = RuntimeStateTransaction::open();
+        transaction->objectJournalForWrite().stageMigration(state->prepare(Value::null(), next, nextType));
+        RuntimeObjectState::ViewPtr candidate = RuntimeValues::stateView(*state);
+        transaction->commit();
+        transaction->close();
+        return candidate;
+    }
+};
+
+TEST_F(ObjectStateTest, FieldsWithoutInitialValueAreAbsent) {
+    EXPECT_TRUE(view->containsKey(key("x")));
+    EXPECT_EQ(view->get(key("x")).asInteger(), 1);
+    EXPECT_FALSE(view->containsKey(key("y")));
+    EXPECT_TRUE(view->get(key("y")).isEmpty());
+    EXPECT_EQ(view->size(), 1U);
+    const auto entries = view->entrySet();
+    ASSERT_EQ(entries.size(), 1U);
+    EXPECT_EQ(entries[0].first, key("x"));
+
+    // Outside the schema: absent, no failure.
+    EXPECT_FALSE(view->containsKey(FieldKey(definitionId(9), "x")));
+    EXPECT_TRUE(view->get(FieldKey(definitionId(9), "x")).isEmpty());
+}
+
+TEST_F(ObjectStateTest, PutReturnsThePreviousValueAndEntrySetIsASnapshot) {
+    const auto before = view->entrySet();
+    EXPECT_EQ(view->put(key("x"), integer(2)).asInteger(), 1);
+    EXPECT_TRUE(view->put(key("y"), integer(3)).isEmpty());
+    EXPECT_EQ(before.size(), 1U);
+    EXPECT_EQ(before[0].second.asInteger(), 1);
+    const auto after = view->entrySet();
+    ASSERT_EQ(after.size(), 2U);
+    EXPECT_EQ(after[0].second.asInteger(), 2);
+    EXPECT_EQ(after[1].second.asInteger(), 3);
+}
+
+TEST_F(ObjectStateTest, EmptyReferenceWriteMakesTheFieldPresentWithoutTypeCheck) {
+    view->put(key("y"), Value());
+    EXPECT_TRUE(view->containsKey(key("y")));
+    EXPECT_TRUE(view->get(key("y")).isEmpty());
+    EXPECT_EQ(view->size(), 2U);
+}
+
+TEST(ObjectStateWriteCheck, ValuesAgainstFieldTypes) {
+    const std::string mismatch = "runtime state field value does not match its schema: FieldKey[owner=" + boxText +
+                                 ", name=f]";
+    struct Case {
+        const char* what;
+        CoreTypePtr fieldType;
+        Value value;
+        bool accepted;
+    };
+    const std::vector<Case> cases = {
+        {"null into non-null", integerType(), Value::null(), false},
+        {"null into nullable", nullableInteger(), Value::null(), true},
+        {"integer into dynamic", dynamicType(), integer(4), true},
+        {"text into dynamic", dynamicType(), text("a"), true},
+        {"null into dynamic", dynamicType(), Value::null(), true},
+        {"integer into integer", integerType(), integer(4), true},
+        {"text into integer", integerType(), text("a"), false},
+        {"integer into nullable integer", nullableInteger(), integer(4), false},
+        {"integer into unbound parameter", parameter(0), integer(4), false},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.what);
+        const AggregateInfoPtr info = layout({{"f", each.fieldType}});
+        const auto state = RuntimeObjectState::make(info, boxType(), {});
+        const auto view = RuntimeValues::stateView(*state);
+        const std::string failure = failureOf([&] { view->put(key("f"), each.value); });
+        EXPECT_EQ(failure, each.accepted ? "no failure" : mismatch);
+        EXPECT_EQ(view->containsKey(key("f")), each.accepted);
+    }
+}
+
+TEST(ObjectStateWriteCheck, AnnotationRuntimeDecidesAssignability) {
+    const auto runtime = std::make_shared<ServicesRuntime>();
+    const AggregateInfoPtr info = layout({{"f", nullableInteger()}}, runtime);
+    const auto state = RuntimeObjectState::make(info, boxType(), {});
+    const auto view = RuntimeValues::stateView(*state);
+    view->put(key("f"), integer(4));
+    EXPECT_EQ(view->get(key("f")).asInteger(), 4);
+    EXPECT_EQ(failureOf([&] { view->put(key("f"), text("a")); }),
+              "runtime state field value does not match its schema: FieldKey[owner=" + boxText + ", name=f]");
+}
+
+TEST_F(ObjectStateTest, KeyOutsideTheSchemaFailsBeforeAnyOtherCheck) {
+    EXPECT_EQ(failureOf([&] { view->put(FieldKey(definitionId(9), "z"), Value()); }),
+              "field is outside runtime state schema: FieldKey[owner=" + core::testing::groupHex + ":9, name=z]");
+}
+
+TEST_F(ObjectStateTest, CommittedUpdateSharesUnchangedCellsAndRetiresChangedOnes) {
+    view->put(key("y"), integer(2));
+    const AggregateInfoPtr next = layout({{"x", integerType()}, {"y", stringType()}, {"z", integerType()}});
+    const auto updated = migrate(next, type);
+
+    EXPECT_EQ(RuntimeValues::stateView(*state), updated);
+    EXPECT_EQ(state->published()->info, next);
+    // x kept its cell: writes through either view are seen through both.
+    EXPECT_EQ(updated->get(key("x")).asInteger(), 1);
+    view->put(key("x"), integer(5));
+    EXPECT_EQ(updated->get(key("x")).asInteger(), 5);
+    updated->put(key("x"), integer(6));
+    EXPECT_EQ(view->get(key("x")).asInteger(), 6);
+    // y changed to a type the value cannot migrate to: it starts absent and the
+    // old cell is retired, still readable with its value.
+    EXPECT_FALSE(updated->containsKey(key("y")));
+    EXPECT_EQ(failureOf([&] { view->put(key("y"), integer(3)); }),
+              "retired runtime state field is read only: FieldKey[owner=" + boxText + ", name=y]");
+    EXPECT_EQ(view->get(key("y")).asInteger(), 2);
+    // z is new.
+    EXPECT_FALSE(updated->containsKey(key("z")));
+
+    EXPECT_TRUE(state->sameLocation(info, next, type, key("x")));
+    EXPECT_FALSE(state->sameLocation(info, next, type, key("y")));
+    EXPECT_FALSE(state->sameLocation(next, info, type, key("w")));
+}
+
+TEST_F(ObjectStateTest, MigratableTypeChangeCopiesTheValueIntoANewCell) {
+    const AggregateInfoPtr from = layout({{"items", listOf(userType(3, {integerType()}))}, {"gone", integerType()}});
+    const Value items = testing::list({integer(1), integer(2)});
+    state = RuntimeObjectState::make(from, type, {{key("items"), items}, {key("gone"), integer(9)}});
+    const auto old = RuntimeValues::stateView(*state);
+    const AggregateInfoPtr to = layout({{"items", listOf(userType(3, {stringType()}))}});
+    const auto updated = migrate(to, type);
+
+    ASSERT_TRUE(updated->containsKey(key("items")));
+    const Value copied = updated->get(key("items"));
+    EXPECT_TRUE(RuntimeValues::equal(copied, items));
+    EXPECT_FALSE(copied.sameReference(items));
+    EXPECT_EQ(updated->cell(key("gone")), nullptr);
+    EXPECT_EQ(old->get(key("gone")).asInteger(), 9);
+    EXPECT_FALSE(state->sameLocation(from, to, type, key("items")));
+    EXPECT_THROW(old->put(key("items"), items), StateMigrationFailure);
+}
+
+TEST_F(ObjectStateTest, WritesInsideATransactionAreSeenOnlyThroughItUntilCommit) {
+    auto transaction = RuntimeStateTransaction::open();
+    view->put(key("x"), integer(2));
+    EXPECT_EQ(view->get(key("x")).asInteger(), 2);
+    const RuntimeObjectState::CellPtr& cell = *view->cell(key("x"));
+    EXPECT_EQ(cell->stored()->value().asInteger(), 1);
+    std::int32_t seenElsewhere = 0;
+    std::thread([&] { seenElsewhere = view->get(key("x")).asInteger(); }).join();
+    EXPECT_EQ(seenElsewhere, 1);
+
+    {
+        auto nested = RuntimeStateTransaction::open();
+        EXPECT_EQ(view->get(key("x")).asInteger(), 2);
+        view->put(key("x"), integer(3));
+        nested->commit();
+        nested->close();
+    }
+    EXPECT_EQ(view->get(key("x")).asInteger(), 3);
+    EXPECT_EQ(cell->stored()->value().asInteger(), 1);
+    transaction->commit();
+    transaction->close();
+    EXPECT_EQ(cell->stored()->value().asInteger(), 3);
+}
+
+TEST_F(ObjectStateTest, RolledBackTransactionLeavesCellsAndViewsAsTheyWere) {
+    const AggregateInfoPtr next = layout({{"x", integerType()}});
+    {
+        auto transaction = RuntimeStateTransaction::open();
+        transaction->objectJournalForWrite().stageMigration(state->prepare(Value::null(), next, type));
+        const auto candidate = RuntimeValues::stateView(*state);
+        EXPECT_NE(candidate, view);
+        candidate->put(key("x"), integer(4));
+        EXPECT_EQ(view->get(key("x")).asInteger(), 4);  // the shared cell, seen through the journal
+        std::shared_ptr<RuntimeObjectState::ViewMap> elsewhere;
+        std::thread([&] { elsewhere = RuntimeValues::stateView(*state); }).join();
+        EXPECT_EQ(elsewhere, view);
+        transaction->close();
+    }
+    EXPECT_EQ(RuntimeValues::stateView(*state), view);
+    EXPECT_EQ(view->get(key("x")).asInteger(), 1);
+    EXPECT_FALSE(state->hasView(next, type));
+}
+
+TEST_F(ObjectStateTest, NestedMigrationPublishesOnlyAtTheOutermostCommit) {
+    const AggregateInfoPtr next = layout({{"x", integerType()}});
+    auto outer = RuntimeStateTransaction::open();
+    {
+        auto nested = RuntimeStateTransaction::open();
+        nested->objectJournalForWrite().stageMigration(state->prepare(Value::null(), next, type));
+        nested->commit();
+        nested->close();
+    }
+    const auto candidate = RuntimeValues::stateView(*state);
+    EXPECT_NE(candidate, view);
+    EXPECT_EQ(state->published()->view, view);
+    outer->commit();
+    outer->close();
+    EXPECT_EQ(state->published()->view, candidate);
+}
+
+TEST_F(ObjectStateTest, ViewAndSchemaLookups) {
+    // The current view's own layout: whatever type is asked for.
+    EXPECT_EQ(state->view(info, boxType({stringType()})), view);
+    EXPECT_EQ(state->schema(info, boxType({stringType()})), view->schema());
+
+    // A layout nobody knows: a fresh, unregistered schema, and no view.
+    const AggregateInfoPtr stranger = layout({{"x", integerType()}});
+    const auto fresh = state->schema(stranger, type);
+    EXPECT_NE(fresh, state->schema(stranger, type));
+    EXPECT_EQ(*fresh, *state->schema(stranger, type));
+    EXPECT_FALSE(state->hasView(stranger, type));
+    std::ostringstream expected;
+    expected << "runtime state schema has not been prepared: dev.orlec.vesk.truffle.RuntimeObjectState$Schema@"
+             << std::hex << static_cast<std::uint32_t>(fresh->hashCode());
+    EXPECT_EQ(failureOf([&] { static_cast<void>(state->view(stranger, type)); }), expected.str());
+    EXPECT_THROW(static_cast<void>(state->sameLocation(info, stranger, type, key("x"))), StateMigrationFailure);
+
+    EXPECT_TRUE(state->hasView(info, type));
+    EXPECT_TRUE(state->schemaMatches(info, type));
+    EXPECT_FALSE(state->schemaMatches(info, boxType({stringType()})));
+    EXPECT_FALSE(state->shapeChanges(info, type));
+    EXPECT_TRUE(state->shapeChanges(stranger, type));
+}
+
+TEST_F(ObjectStateTest, ReplacedViewStaysRegisteredAndReachable) {
+    const AggregateInfoPtr next = layout({{"x", integerType()}, {"y", nullableInteger()}});
+    const auto updated = migrate(next, type);
+    EXPECT_EQ(state->view(info, type), view);
+    EXPECT_EQ(state->view(next, type), updated);
+    EXPECT_TRUE(state->hasView(info, type));
+
+    {
+        const auto source = state->copySource(info, type);
+        EXPECT_EQ(source.values, view);
+        EXPECT_EQ(source.info, info);
+        EXPECT_EQ(*source.type, *type);
+    }
+    EXPECT_EQ(state->copySource(next, type).values, updated);
+    const AggregateInfoPtr stranger = layout({});
+    EXPECT_EQ(state->copySource(stranger, type).values, updated);
+
+    // The lease set of the old layout keeps the replaced view alive; it goes
+    // with the layout.
+    const std::weak_ptr<RuntimeObjectState::ViewMap> replaced = view;
+    view.reset();
+    EXPECT_FALSE(replaced.expired());
+    info.reset();
+    EXPECT_TRUE(replaced.expired());
+}
+
+TEST_F(ObjectStateTest, PublishingThePublishedViewAgainKeepsIt) {
+    state->publish(view);
+    EXPECT_EQ(state->published()->view, view);
+    EXPECT_EQ(state->published()->info, info);
+    EXPECT_EQ(state->view(info, type), view);
+    EXPECT_TRUE(state->hasView(info, type));
+}
+
+TEST_F(ObjectStateTest, SameFieldType) {
+    const AggregateInfoPtr next = layout({{"x", integerType()}, {"y", stringType()}, {"z", integerType()}});
+    EXPECT_TRUE(state->sameFieldType(info, next, type, key("x")));
+    EXPECT_FALSE(state->sameFieldType(info, next, type, key("y")));
+    EXPECT_FALSE(state->sameFieldType(info, next, type, key("z")));  // only in the second
+    EXPECT_FALSE(state->sameFieldType(info, next, type, key("w")));  // in neither
+}
+
+TEST(StateSchema, EqualityFollowsLayoutIdentity) {
+    AggregateInfoPtr info = layout({{"x", integerType()}});
+    const AggregateInfoPtr twin = layout({{"x", integerType()}});
+    const auto first = Schema::of(info, boxType());
+    const auto second = Schema::of(info, boxType());
+    EXPECT_EQ(*first, *second);
+    EXPECT_EQ(first->hashCode(), second->hashCode());
+    EXPECT_NE(*first, *Schema::of(twin, boxType()));
+    EXPECT_NE(*first, *Schema::of(info, boxType({integerType()})));
+
+    info.reset();
+    EXPECT_TRUE(first->layout().expired());
+    EXPECT_EQ(*first, *first);
+    EXPECT_NE(*first, *second);
+}
+
+TEST(StateSchema, TypeArgumentsReplaceParameters) {
+    const AggregateInfoPtr info = layout({{"a", parameter(0)},
+                                          {"b", parameter(1)},
+                                          {"c", parameter(1, CoreNullability::NULLABLE)},
+                                          {"d", listOf(parameter(0))}});
+    const auto schema = Schema::of(info, boxType({stringType()}));
+    ASSERT_EQ(schema->fields().size(), 4U);
+    EXPECT_EQ(*schema->fields()[0].type, *stringType());
+    EXPECT_EQ(*schema->fields()[1].type, *parameter(1));
+    EXPECT_EQ(*schema->fields()[2].type, *parameter(1, CoreNullability::NULLABLE));
+    EXPECT_EQ(*schema->fields()[3].type, *listOf(stringType()));
+    // Not a declared type: no arguments at all.
+    EXPECT_EQ(*Schema::of(info, dynamicType())->fields()[0].type, *parameter(0));
+    // Without an annotation runtime a fingerprint has no contracts.
+    EXPECT_TRUE(schema->fields()[0].fingerprint->contracts().empty());
+    EXPECT_EQ(schema->contract(), nullptr);
+}
+
+TEST(StateSchema, TypePlanIsNeededForDroppedParentsConformancesAndChangedParameters) {
+    const CoreTypePtr parent = userType(20);
+    const CoreTypePtr otherParent = userType(21);
+    const core::CoreTypeParameter plain(0, std::nullopt, std::nullopt);
+    const core::CoreTypeParameter bounded(0, integerType(), std::nullopt);
+    struct Case {
+        const char* what;
+        core::CoreRuntimeSchema::TypeContract from;
+        core::CoreRuntimeSchema::TypeContract to;
+        bool needed;
+    };
+    const std::vector<Case> cases = {
+        {"unchanged", contract({plain}, {parent}), contract({plain}, {parent}), false},
+        {"parent gained", contract({plain}, {}), contract({plain}, {parent}), false},
+        {"parent dropped", contract({plain}, {parent, otherParent}), contract({plain}, {parent}), true},
+        {"conformance dropped", contract({}, {}, {parent}), contract({}, {}, {}), true},
+        {"conformance gained", contract({}, {}, {}), contract({}, {}, {parent}), false},
+        {"bound added", contract({plain}, {}), contract({bounded}, {}), true},
+        {"bound dropped", contract({bounded}, {}), contract({plain}, {}), false},
+        {"parameter added", contract({}, {}), contract({plain}, {}), true},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.what);
+        const auto fromRuntime = std::make_shared<ServicesRuntime>();
+        fromRuntime->contract(boxType(), each.from);
+        const auto toRuntime = std::make_shared<ServicesRuntime>();
+        toRuntime->contract(boxType(), each.to);
+        const auto from = Schema::of(layout({}, fromRuntime), boxType());
+        const auto to = Schema::of(layout({}, toRuntime), boxType());
+        ASSERT_NE(from->contract(), nullptr);
+        EXPECT_EQ(from->requiresTypePlan(*to), each.needed);
+    }
+    // A changed declared type always needs one; a missing contract otherwise never.
+    const AggregateInfoPtr plain0 = layout({});
+    EXPECT_TRUE(Schema::of(plain0, boxType())->requiresTypePlan(*Schema::of(plain0, boxType({integerType()}))));
+    EXPECT_FALSE(Schema::of(plain0, boxType())->requiresTypePlan(*Schema::of(layout({}), boxType())));
+}
+
+TEST(ObjectStatePublish, ReclaimedLayoutFailsAfterRegistering) {
+    AggregateInfoPtr info = layout({{"x", integerType()}});
+    const auto state = RuntimeObjectState::make(info, boxType(), {});
+    AggregateInfoPtr next = layout({{"x", integerType()}});
+    const auto view = std::make_shared<RuntimeObjectState::ViewMap>(
+        state, Schema::of(next, boxType()),
+        std::vector{std::make_shared<RuntimeObjectState::Cell>(integerType(), RuntimeObjectState::CellValue::absent())});
+    next.reset();
+    try {
+        state->publish(view);
+        FAIL() << "publish accepted a view of a reclaimed layout";
+    } catch (const base::MissingValueError& failure) {
+        EXPECT_EQ(failure.message(), "current runtime state schema owner");
+    }
+    EXPECT_EQ(state->published()->info, info);
+    EXPECT_NE(state->published()->view, view);
+}
+
+// A view does not keep its object state alive; once the state is gone no
+// current view shares its cells, so they take no more writes.
+TEST(ObjectStateAccess, ViewOfAStateThatIsGoneIsReadOnly) {
+    const AggregateInfoPtr info = layout({{"f", integerType()}});
+    const auto view = RuntimeValues::stateView(*RuntimeObjectState::make(info, boxType(), {{key("f"), integer(1)}}));
+    EXPECT_EQ(view->owner(), nullptr);
+    EXPECT_EQ(view->get(key("f")).asInteger(), 1);
+    EXPECT_THROW(view->put(key("f"), integer(2)), StateMigrationFailure);
+}
+
+TEST(ObjectStateAccess, CellWritesOutsideATransactionAreStoredAtOnce) {
+    const auto cell = std::make_shared<RuntimeObjectState::Cell>(integerType(), RuntimeObjectState::CellValue::absent());
+    RuntimeValues::stateCellWrite(cell, RuntimeObjectState::CellValue::of(integer(8)));
+    EXPECT_EQ(cell->stored()->value().asInteger(), 8);
+    EXPECT_EQ(RuntimeValues::stateCellView(*cell), cell->stored());
+    EXPECT_EQ(*cell->stored(), RuntimeObjectState::CellValue(true, integer(8)));
+    EXPECT_NE(*cell->stored(), RuntimeObjectState::CellValue(false, integer(8)));
+}
+
+}  // namespace
+}  // namespace vesk::truffle
