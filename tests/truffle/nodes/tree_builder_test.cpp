@@ -8,6 +8,7 @@
 #include "truffle/nodes/runtime_invocation.hpp"
 #include "truffle/nodes/runtime_text.hpp"
 #include "truffle/nodes/tree_builder.hpp"
+#include "truffle/nodes/type_values.hpp"
 #include "truffle/value_builders.hpp"
 #include "truffle/values/container_iterators.hpp"
 
@@ -20,6 +21,7 @@ using core::testing::block;
 using core::testing::integerType;
 using core::testing::literal;
 using core::testing::localRead;
+using core::testing::stringType;
 using Callable = core::CoreDefinition::Callable;
 
 // Every link names the one function under test.
@@ -236,13 +238,18 @@ TEST(TreeBuilder, InterfaceForLoopDispatchesTheIterableProtocol) {
     EXPECT_EQ(callWith(*root, *state, {list}).asInteger(), 6);
 }
 
-// A closure over the virtual method m of o: invoking it dispatches m on o.
+// A closure over the virtual method m<R>(Integer) of o, with two receiver
+// type arguments and one reified one: invoking it dispatches m on o with the
+// argument and the reified type only.
 TEST(TreeBuilder, VirtualClosureDispatchesThroughAMethodReference) {
     OneFunction services;
+    const auto constant = [](core::CoreTypePtr type) { return core::CoreRuntimeType(std::move(type), {}); };
     const auto closure = CoreExpression::Closure::make(
         {.nodeIndex = 3,
          .target = core::testing::external(40),
          .receiver = localRead(4, 0, userType(9).shared()),
+         .reifiedArguments = {constant(stringType())},
+         .receiverTypeArguments = {constant(integerType()), constant(integerType())},
          .virtual_ = true,
          .type = core::CoreType::Function::make(integerType(), {integerType()}, core::CoreNullability::NON_NULL)});
     const auto root = TreeBuilder(services, services.occurrence, *objectFunction(block(1, {returns(2, closure)}), 1))
@@ -255,9 +262,10 @@ TEST(TreeBuilder, VirtualClosureDispatchesThroughAMethodReference) {
     EXPECT_EQ(asClosure(function)->target().toString(), "MethodReference[slot=" + slotOf(40).toString() + "]");
     const std::vector<Value> arguments{integer(3)};
     EXPECT_EQ(RuntimeInvocation::invoke(*state, *asClosure(function), arguments).asInteger(), 42);
-    ASSERT_EQ(method->received.size(), 2U);
+    ASSERT_EQ(method->received.size(), 3U);
     EXPECT_TRUE(method->received[0].sameReference(object));
     EXPECT_EQ(method->received[1].asInteger(), 3);
+    EXPECT_EQ(TypeValues::require(method->received[2]).toString(), stringType()->toString());
 }
 
 }  // namespace
