@@ -242,8 +242,7 @@ bool RuntimeObjectState::ViewMap::containsKey(const FieldKey& key) const {
 }
 
 Value RuntimeObjectState::ViewMap::put(const FieldKey& key, const Value& value) {
-    checkWrite(key, value);
-    const CellPtr& target = *cell(key);
+    const CellPtr& target = checkedCell(key, value);
     Value previous = RuntimeValues::stateCellView(*target)->value();
     RuntimeValues::stateCellWrite(target, CellValue::of(value));
     return previous;
@@ -266,6 +265,11 @@ std::size_t RuntimeObjectState::ViewMap::size() const {
 }
 
 void RuntimeObjectState::ViewMap::checkWrite(const FieldKey& key, const Value& value) const {
+    static_cast<void>(checkedCell(key, value));
+}
+
+const RuntimeObjectState::CellPtr& RuntimeObjectState::ViewMap::checkedCell(const FieldKey& key,
+                                                                          const Value& value) const {
     const CellPtr* own = cell(key);
     if (own == nullptr) {
         throw fieldFailure("field is outside runtime state schema: ", key);
@@ -281,15 +285,15 @@ void RuntimeObjectState::ViewMap::checkWrite(const FieldKey& key, const Value& v
         }
     }
     if (value.isEmpty()) {
-        return;
+        return *own;
     }
     // The dynamic type takes the guest null too: a field of it accepts any value.
     const core::CoreTypePtr& type = (*own)->type();
     if (isDynamic(*type)) {
-        return;
+        return *own;
     }
     if (value.isNull() ? type->isNullable() : schema_->accepts(type, RuntimeValues::runtimeType(value).shared())) {
-        return;
+        return *own;
     }
     throw fieldFailure("runtime state field value does not match its schema: ", key);
 }

@@ -295,6 +295,10 @@ public:
     void checkWrite(const RuntimeValues::FieldKey& key, const RuntimeValues::Value& value) const;
 
 private:
+    // checkWrite, answering the cell of `key`.
+    [[nodiscard]] const CellPtr& checkedCell(const RuntimeValues::FieldKey& key,
+                                             const RuntimeValues::Value& value) const;
+
     std::weak_ptr<const RuntimeObjectState> owner_;
     SchemaPtr schema_;
     std::vector<CellPtr> cells_;
