@@ -349,8 +349,10 @@ TEST_F(ObjectStateTest, ViewAndSchemaLookups) {
     EXPECT_EQ(failureOf([&] { static_cast<void>(state->view(stranger, type)); }), expected.str());
     EXPECT_THROW(static_cast<void>(state->sameLocation(info, stranger, type, key("x"))), StateMigrationFailure);
 
-    EXPECT_TRUE(state->hasView(info, type));
-    EXPECT_TRUE(state->schemaMatches(info, type));
+    // Declared types compare by value.
+    EXPECT_TRUE(state->hasView(info, boxType()));
+    EXPECT_TRUE(state->schemaMatches(info, boxType()));
+    EXPECT_FALSE(state->hasView(info, boxType({stringType()})));
     EXPECT_FALSE(state->schemaMatches(info, boxType({stringType()})));
     EXPECT_FALSE(state->shapeChanges(info, type));
     EXPECT_TRUE(state->shapeChanges(stranger, type));

@@ -376,11 +376,21 @@ RuntimeObjectState::ViewPtr RuntimeObjectState::view(const AggregateInfoPtr& inf
 }
 
 bool RuntimeObjectState::hasView(const AggregateInfoPtr& info, const core::CoreTypePtr& type) const {
-    return registered(*Schema::of(info, type)) != nullptr;
+    base::component::checkPresent(info, "layout");
+    base::component::checkPresent(type, "type");
+    const std::lock_guard guard(registryLock_);
+    for (const Registered& entry : registry_) {
+        if (entry.schema->isFor(info.get(), *type)) {
+            return !entry.view.expired();
+        }
+    }
+    return false;
 }
 
 bool RuntimeObjectState::schemaMatches(const AggregateInfoPtr& info, const core::CoreTypePtr& type) const {
-    return *current()->schema() == *Schema::of(info, type);
+    base::component::checkPresent(info, "layout");
+    base::component::checkPresent(type, "type");
+    return current()->schema()->isFor(info.get(), *type);
 }
 
 bool RuntimeObjectState::shapeChanges(const AggregateInfoPtr& info, const core::CoreTypePtr& type) const {

@@ -157,6 +157,13 @@ public:
         return layout == layoutAddress_ && !layout_.expired();
     }
     [[nodiscard]] const core::CoreTypePtr& type() const noexcept { return type_; }
+    // Whether this schema equals the one `of` makes for (layout, type). Every
+    // schema comes from `of`, which derives fields and fingerprints from the
+    // layout and the type alone, so this is the live layout and an equal type,
+    // and needs no schema built.
+    [[nodiscard]] bool isFor(const RuntimeValues::AggregateInfo* layout, const core::CoreType& type) const noexcept {
+        return hasLayout(layout) && *type_ == type;
+    }
     // The type contract of the layout's own definition, or null.
     [[nodiscard]] const std::shared_ptr<const Contract>& contract() const noexcept { return contract_; }
     [[nodiscard]] const std::vector<Field>& fields() const noexcept { return fields_; }
