@@ -390,6 +390,12 @@ TEST_F(ObjectStateTest, PublishingThePublishedViewAgainKeepsIt) {
     EXPECT_EQ(state->published()->info, info);
     EXPECT_EQ(state->view(info, type), view);
     EXPECT_TRUE(state->hasView(info, type));
+
+    // Not leased: the view goes with its state, although its layout lives on.
+    const std::weak_ptr<RuntimeObjectState::ViewMap> published = view;
+    view.reset();
+    state.reset();
+    EXPECT_TRUE(published.expired());
 }
 
 TEST_F(ObjectStateTest, SameFieldType) {
