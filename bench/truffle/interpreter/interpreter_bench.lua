@@ -5,6 +5,16 @@ local function fib(n)
   return fib(n - 1) + fib(n - 2)
 end
 
+-- fib as a method looked up through the receiver's metatable on every call,
+-- the counterpart of a call dispatched on the receiver's method table.
+local Fib = {}
+Fib.__index = Fib
+function Fib:fib(n)
+  if n < 2 then return n end
+  return self:fib(n - 1) + self:fib(n - 2)
+end
+local fibObject = setmetatable({}, Fib)
+
 local xs = {}
 for k = 0, 999999 do xs[k + 1] = k % 1000 end
 
@@ -38,5 +48,6 @@ local function best(run)
 end
 
 print(string.format("fib30 %.2f", best(function() return fib(30) end)))
+print(string.format("fib30Dispatched %.2f", best(function() return fibObject:fib(30) end)))
 print(string.format("listSum %.2f", best(function() return sum(xs) end)))
 print(string.format("listForSum %.2f", best(function() return forSum(xs) end)))
