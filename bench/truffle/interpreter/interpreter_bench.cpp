@@ -5,11 +5,11 @@
 // compare_lua.sh runs the same algorithms in Lua 5.4 and prints the ratios.
 #include <benchmark/benchmark.h>
 
-#include "truffle/nodes/guest_object.hpp"
 #include "truffle/nodes/iteration.hpp"
 #include "truffle/nodes/method_dispatch.hpp"
 #include "truffle/nodes/tree_kit.hpp"
 #include "truffle/objects/aggregate_info.hpp"
+#include "truffle/objects/object_value.hpp"
 #include "truffle/values/container_iterators.hpp"
 #include "truffle/values/containers.hpp"
 #include "truffle/values/runtime_type.hpp"
@@ -31,20 +31,6 @@ void fib30(benchmark::State& bench) {
     }
 }
 BENCHMARK(fib30)->Unit(benchmark::kMillisecond);
-
-// A guest object of one layout.
-class LayoutObject final : public GuestObject {
-public:
-    explicit LayoutObject(RuntimeValues::AggregateInfoPtr info) : info_(std::move(info)) {}
-    [[nodiscard]] bool hasAncestor(const core::DefinitionId& type) const override { return info_->hasAncestor(type); }
-    [[nodiscard]] std::string thrownMessage() const override { return info_->name(); }
-    [[nodiscard]] const RuntimeValues::AggregateInfo* info(const execution::ExecutionState&) const override {
-        return info_.get();
-    }
-
-private:
-    RuntimeValues::AggregateInfoPtr info_;
-};
 
 // fib as a method: fib(n) = n < 2 ? n : this.fib(n - 1) + this.fib(n - 2),
 // each recursive call dispatched on the receiver's method table.
@@ -76,8 +62,7 @@ void fib30Dispatched(benchmark::State& bench) {
         .dispatch = {{slot, RuntimeValues::DispatchTarget::Callable::make(handle, {}, true)}},
         .ancestors = {definitionId(51)},
         .annotations = nullptr});
-    const Value object = RuntimeValues::OpaqueValue::make(RuntimeValues::RuntimeTypes::stringType(),
-                                                          std::make_shared<LayoutObject>(info), u"Fib");
+    const Value object = RuntimeValues::ObjectValue::make(info, RuntimeValues::RuntimeTypes::stringType().shared());
     for (auto _ : bench) {
         benchmark::DoNotOptimize(callWith(*fib, *state, {object, Value::ofInteger(30)}));
     }

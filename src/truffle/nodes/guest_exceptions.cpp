@@ -1,17 +1,27 @@
 #include "truffle/nodes/guest_exceptions.hpp"
 
+#include "base/text.hpp"
 #include "execution/execution_state.hpp"
-#include "truffle/nodes/guest_object.hpp"
+#include "truffle/objects/object_value.hpp"
+#include "truffle/values/string_value.hpp"
 
 namespace vesk::truffle {
 namespace {
 
+// The first field when the object has one and it holds a string (read raw;
+// a lone surrogate becomes U+FFFD), else the name of the object's type.
 std::string thrownMessage(const RuntimeValues::Value& value) {
-    const GuestObject* object = asGuestObject(value);
+    const RuntimeValues::ObjectValue* object = RuntimeValues::asObject(value);
     if (object == nullptr) {
         internalFailure("a thrown value must be a guest object");
     }
-    return object->thrownMessage();
+    if (!object->creationInfo()->fields().empty()) {
+        const RuntimeValues::Value first = object->rawField();
+        if (first.kind() == RuntimeValues::ValueKind::String) {
+            return base::utf16ToUtf8Lossy(first.as<RuntimeValues::StringValue>().text());
+        }
+    }
+    return object->creationInfo()->name();
 }
 
 }  // namespace

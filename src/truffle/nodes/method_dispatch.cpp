@@ -4,7 +4,6 @@
 
 #include "base/failure.hpp"
 #include "execution/execution_state.hpp"
-#include "truffle/nodes/guest_object.hpp"
 #include "truffle/nodes/intrinsics.hpp"
 #include "truffle/nodes/type_values.hpp"
 #include "truffle/objects/aggregate_info.hpp"
@@ -50,9 +49,8 @@ MethodDispatchNode::Lookup MethodDispatchNode::lookup(const Value& receiver,
     // Opaque host values that stand for a guest type would look up the
     // current layout of that type here; their host information carries no
     // layout yet, so they take the builtin route like any other value.
-    if (const GuestObject* object = asGuestObject(receiver)) {
-        const RuntimeValues::AggregateInfo* info = object->info(state);
-        const DispatchTarget* target = info != nullptr ? info->dispatchTarget(slot_) : nullptr;
+    if (const RuntimeValues::ObjectValue* object = RuntimeValues::asObject(receiver)) {
+        const DispatchTarget* target = object->info(state)->dispatchTarget(slot_);
         if (target == nullptr) {
             slotAbsent();
         }

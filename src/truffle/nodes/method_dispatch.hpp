@@ -9,11 +9,10 @@
 #include "truffle/nodes/node.hpp"
 #include "truffle/nodes/value_stack.hpp"
 #include "truffle/objects/dispatch_target.hpp"
+#include "truffle/objects/object_value.hpp"
 #include "truffle/values/runtime_type.hpp"
 
 namespace vesk::truffle {
-
-class GuestObject;
 
 // A call that names its method by dispatch slot (the declared method's or
 // requirement's definition): the slot is looked up on the receiver, in the
@@ -69,7 +68,7 @@ public:
 private:
     struct Lookup {
         const RuntimeValues::DispatchTarget& target;
-        const GuestObject* object;  // the receiver as a guest object, or null
+        const RuntimeValues::ObjectValue* object;  // the receiver as a guest object, or null
     };
 
     [[nodiscard]] Lookup lookup(const RuntimeValues::Value& receiver, const execution::ExecutionState& state) const;

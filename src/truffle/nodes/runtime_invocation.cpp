@@ -4,8 +4,8 @@
 
 #include "base/failure.hpp"
 #include "truffle/nodes/function_root.hpp"
-#include "truffle/nodes/guest_object.hpp"
 #include "truffle/nodes/value_stack.hpp"
+#include "truffle/objects/object_value.hpp"
 
 namespace vesk::truffle::RuntimeInvocation {
 
@@ -22,7 +22,7 @@ struct Receiver {
 
 Receiver receiverOf(const ClosureValue& closure, std::span<const Value> arguments) {
     if (closure.unbound()) {
-        if (arguments.empty() || asGuestObject(arguments[0]) == nullptr) {
+        if (arguments.empty() || RuntimeValues::asObject(arguments[0]) == nullptr) {
             throw base::ArgumentError("unbound method requires an object receiver");
         }
         return Receiver{&arguments[0], arguments.subspan(1)};

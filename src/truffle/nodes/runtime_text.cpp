@@ -120,6 +120,7 @@ std::u16string textOf(const Value& value) {
         case ValueKind::Pair:
         case ValueKind::Range:
         case ValueKind::NativeIterator:
+        case ValueKind::Object:
             return base::utf8ToUtf16(RuntimeValues::runtimeType(value)->toString());
     }
     return u"";

@@ -3,10 +3,10 @@
 #include "base/failure.hpp"
 #include "execution/execution_state.hpp"
 #include "truffle/nodes/control_flow.hpp"
-#include "truffle/nodes/guest_object.hpp"
 #include "truffle/nodes/operator_nodes.hpp"
 #include "truffle/nodes/value_copy.hpp"
 #include "truffle/nodes/value_stack.hpp"
+#include "truffle/objects/object_value.hpp"
 
 namespace vesk::truffle::StatementNodes {
 
@@ -152,8 +152,8 @@ CatchHandler::CatchHandler(core::DefinitionId type, FrameBinding binding, Statem
     : type_(std::move(type)), binding_(binding), body_(adopt(base::requirePresent(std::move(body), "body"))) {}
 
 bool CatchHandler::matches(const Value& thrown) const {
-    const GuestObject* object = asGuestObject(thrown);
-    return object != nullptr && object->hasAncestor(type_);
+    const RuntimeValues::ObjectValue* object = RuntimeValues::asObject(thrown);
+    return object != nullptr && object->creationInfo()->hasAncestor(type_);
 }
 
 Completion CatchHandler::execute(Frame& frame, const Value& thrown) const {
@@ -229,6 +229,30 @@ WriteLocal::WriteLocal(NodePosition position, FrameBinding binding, ExpressionPt
 Completion WriteLocal::executeVoid(Frame& frame) const {
     Value scratch;
     binding_.writeCopy(frame, operand_.evaluate(frame, scratch));
+    return Completion::Normal;
+}
+
+WriteField::WriteField(NodePosition position, ExpressionPtr receiver, ExpressionPtr value, RuntimeValues::FieldKey field,
+                       std::size_t fieldIndex)
+    : StatementNode(std::move(position)),
+      receiver_(adopt(base::requirePresent(std::move(receiver), "receiver"))),
+      value_(adopt(base::requirePresent(std::move(value), "value"))),
+      receiverOperand_(*receiver_, !mayWriteLocals(*value_)),
+      valueOperand_(*value_),
+      field_(std::move(field)),
+      fieldIndex_(fieldIndex),
+      writer_(adopt(std::make_unique<const FieldWriteNode>())) {}
+
+Completion WriteField::executeVoid(Frame& frame) const {
+    Value receiverScratch;
+    const Value& receiver = receiverOperand_.evaluate(frame, receiverScratch);
+    RuntimeValues::ObjectValue* object = RuntimeValues::asObject(receiver);
+    if (object == nullptr) {
+        internalFailure("field receiver is not a guest object");
+    }
+    Value valueScratch;
+    const Value& value = valueOperand_.evaluate(frame, valueScratch);
+    writer_->execute(*object, field_, value, frame.state(), fieldIndex_);
     return Completion::Normal;
 }
 

@@ -1,13 +1,16 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <vector>
 
 #include "core/definition_id.hpp"
+#include "truffle/nodes/field_write_node.hpp"
 #include "truffle/nodes/frame.hpp"
 #include "truffle/nodes/intrinsics.hpp"
 #include "truffle/nodes/node.hpp"
 #include "truffle/nodes/operand.hpp"
+#include "truffle/objects/field_key.hpp"
 
 namespace vesk::truffle::StatementNodes {
 
@@ -155,6 +158,27 @@ private:
     const FrameBinding binding_;
     const ExpressionPtr value_;
     const Operand operand_;
+};
+
+// Assigns a field: the receiver (a guest object), then the value, stored by
+// the field write node (which copies it). `fieldIndex` is the field's index
+// in its declaring type's layout.
+class WriteField final : public StatementNode {
+public:
+    WriteField(NodePosition position, ExpressionPtr receiver, ExpressionPtr value, RuntimeValues::FieldKey field,
+               std::size_t fieldIndex);
+    [[nodiscard]] Completion executeVoid(Frame& frame) const override;
+
+    [[nodiscard]] const RuntimeValues::FieldKey& field() const noexcept { return field_; }
+
+private:
+    const ExpressionPtr receiver_;
+    const ExpressionPtr value_;
+    const Operand receiverOperand_;
+    const Operand valueOperand_;
+    const RuntimeValues::FieldKey field_;
+    const std::size_t fieldIndex_;
+    const NodePtr<FieldWriteNode> writer_;
 };
 
 // An indexed store through an intrinsic; the operation copies what it stores.

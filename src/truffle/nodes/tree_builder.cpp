@@ -203,6 +203,24 @@ ExpressionNodes::CallArgumentNodes TreeBuilder::arguments(const std::vector<core
     return ExpressionNodes::CallArgumentNodes(std::move(nodes), std::move(indices));
 }
 
+RuntimeValues::AggregateInfoPtr TreeBuilder::aggregate(const core::CoreDefinitionLink& link) const {
+    RuntimeValues::AggregateInfoPtr layout = services_.aggregate(link);
+    if (layout == nullptr) {
+        internalFailure("runtime aggregate is absent: " + link.toString());
+    }
+    return layout;
+}
+
+std::pair<RuntimeValues::FieldKey, std::size_t> TreeBuilder::fieldOf(const core::CoreFieldReference& field) const {
+    const RuntimeValues::AggregateInfoPtr layout = aggregate(*field.owner());
+    const auto ordinal = static_cast<std::size_t>(field.ordinal());
+    if (ordinal >= layout->fields().size()) {
+        internalFailure("runtime field ordinal is outside its layout: " + std::to_string(field.ordinal()) + " of " +
+                        layout->name());
+    }
+    return {layout->fields()[ordinal].key(), ordinal};
+}
+
 NodePtr<IterationLoopNode> TreeBuilder::loop(std::int32_t iteratorLocal, std::int32_t variableLocal,
                                              const std::optional<std::int32_t>& indexLocal,
                                              const CoreExpression& iterable, const core::CoreIteration& iteration,
@@ -390,16 +408,32 @@ ExpressionPtr TreeBuilder::expression(const CoreExpression& node) const {
             unsupported("AddressField");
         case Kind::AddressLocal:
             unsupported("AddressLocal");
-        case Kind::Construct:
-            unsupported("Construct");
+        case Kind::Construct: {
+            const auto& construct = node.as<CoreExpression::Construct>();
+            std::vector<ExpressionPtr> fields;
+            std::vector<std::int32_t> indices;
+            for (const core::CoreArgument& argument : construct.arguments()) {
+                fields.push_back(expression(*argument.value()));
+                indices.push_back(argument.parameterIndex());
+            }
+            return std::make_unique<const ExpressionNodes::Construct>(
+                at(construct.nodeIndex()), services_.parameterCount(*construct.initializer()),
+                aggregate(*construct.target()), services_.callTarget(*construct.initializer()),
+                typeDescriptor(construct.runtimeType(), construct.nodeIndex()), std::move(fields), std::move(indices));
+        }
         case Kind::CopyObject:
             unsupported("CopyObject");
         case Kind::Dereference:
             unsupported("Dereference");
         case Kind::EnumConstruct:
             unsupported("EnumConstruct");
-        case Kind::FieldRead:
-            unsupported("FieldRead");
+        case Kind::FieldRead: {
+            const auto& read = node.as<CoreExpression::FieldRead>();
+            auto [key, index] = fieldOf(read.field());
+            return std::make_unique<const ExpressionNodes::ReadField>(at(read.nodeIndex()), read.nullSafe(),
+                                                                      expression(*read.receiver()), std::move(key),
+                                                                      index);
+        }
         case Kind::InterfaceCall: {
             const auto& call = node.as<CoreExpression::InterfaceCall>();
             return dispatchedCall(call.nodeIndex(), call.nullSafe(), *call.requirement(), *call.receiver(),
@@ -484,8 +518,14 @@ StatementPtr TreeBuilder::statement(const CoreStatement& node) const {
         }
         case Kind::BreakStatement:
             return std::make_unique<const StatementNodes::Break>(at(node.as<CoreStatement::BreakStatement>().nodeIndex()));
-        case Kind::FieldAssignment:
-            unsupported("FieldAssignment");
+        case Kind::FieldAssignment: {
+            const auto& assignment = node.as<CoreStatement::FieldAssignment>();
+            auto [key, index] = fieldOf(assignment.field());
+            return std::make_unique<const StatementNodes::WriteField>(at(assignment.nodeIndex()),
+                                                                      expression(*assignment.receiver()),
+                                                                      expression(*assignment.value()), std::move(key),
+                                                                      index);
+        }
         case Kind::ReferenceAssignment:
             unsupported("ReferenceAssignment");
         case Kind::ForStatement: {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/definition.hpp"
 #include "core/expression.hpp"
@@ -16,6 +17,8 @@
 #include "truffle/nodes/iteration.hpp"
 #include "truffle/nodes/method_dispatch.hpp"
 #include "truffle/nodes/value_nodes.hpp"
+#include "truffle/objects/aggregate_info.hpp"
+#include "truffle/objects/field_key.hpp"
 
 namespace vesk::truffle {
 
@@ -39,14 +42,20 @@ public:
     [[nodiscard]] virtual const RuntimeValues::BuiltinDispatchPtr& builtinDispatch() const = 0;
     // The program's type relations, for binding patterns.
     [[nodiscard]] virtual const core::CoreTypeRelations& typeRelations() const = 0;
+    // The program's layout of the aggregate `link` names (field reads and
+    // writes find their field's plan in the declaring type's layout;
+    // constructions make objects of it).
+    [[nodiscard]] virtual RuntimeValues::AggregateInfoPtr aggregate(const core::CoreDefinitionLink& link) const = 0;
+    // The number of declared parameters of the constructor `link` names.
+    [[nodiscard]] virtual std::int32_t parameterCount(const core::CoreDefinitionLink& link) const = 0;
 };
 
 // Builds the node tree of one callable from its core IR: local i lives in
 // frame slot i with the slot kind its type fixes; the root binds the
 // receiver, the captures, the parameters and the reified type arguments in
 // that order. IR forms whose machinery the interpreter does not have yet
-// (objects, fields, references, variant patterns) are refused with "runtime
-// node kind is not supported yet: " and the kind's name. Loops over built-in
+// (object copies, references, enum construction, variant patterns) are
+// refused with "runtime node kind is not supported yet: " and the kind's name. Loops over built-in
 // containers bind their iterator intrinsic and ITERATOR_HAS_NEXT and
 // ITERATOR_NEXT from the registry; virtual calls, interface calls and loops
 // through the Iterable protocol dispatch by slot.
@@ -80,6 +89,12 @@ private:
                                                const std::vector<core::CoreArgument>& callArguments,
                                                const std::vector<core::CoreRuntimeType>& typeArguments) const;
     [[nodiscard]] ExpressionNodes::CallArgumentNodes arguments(const std::vector<core::CoreArgument>& arguments) const;
+    // The layout `link` names; "runtime aggregate is absent: " and the link
+    // when the program has none.
+    [[nodiscard]] RuntimeValues::AggregateInfoPtr aggregate(const core::CoreDefinitionLink& link) const;
+    // The key of the field `field` names and its index in the declaring
+    // type's layout.
+    [[nodiscard]] std::pair<RuntimeValues::FieldKey, std::size_t> fieldOf(const core::CoreFieldReference& field) const;
     [[nodiscard]] NodePtr<IterationLoopNode> loop(std::int32_t iteratorLocal, std::int32_t variableLocal,
                                                   const std::optional<std::int32_t>& indexLocal,
                                                   const core::CoreExpression& iterable,

@@ -5,9 +5,12 @@
 #include "truffle/nodes/closure.hpp"
 #include "truffle/nodes/construction_arguments.hpp"
 #include "truffle/nodes/control_flow.hpp"
+#include "truffle/nodes/guest_exceptions.hpp"
 #include "truffle/nodes/operator_nodes.hpp"
 #include "truffle/nodes/type_values.hpp"
 #include "truffle/nodes/value_copy.hpp"
+#include "truffle/nodes/value_stack.hpp"
+#include "truffle/objects/object_value.hpp"
 #include "truffle/values/containers.hpp"
 #include "truffle/values/enum_value.hpp"
 #include "truffle/values/runtime_values.hpp"
@@ -107,6 +110,67 @@ Let::Let(NodePosition position, FrameBinding binding, ExpressionPtr initializer,
 Value Let::execute(Frame& frame) const {
     binding_.writeCopy(frame, initializer_->execute(frame));
     return body_->execute(frame);
+}
+
+ReadField::ReadField(NodePosition position, bool nullSafe, ExpressionPtr receiver, RuntimeValues::FieldKey field,
+                     std::size_t fieldIndex)
+    : ExpressionNode(std::move(position)),
+      nullSafe_(nullSafe),
+      receiver_(adopt(base::requirePresent(std::move(receiver), "receiver"))),
+      receiverOperand_(*receiver_),
+      field_(std::move(field)),
+      fieldIndex_(fieldIndex) {}
+
+Value ReadField::execute(Frame& frame) const {
+    Value scratch;
+    const Value& receiver = receiverOperand_.evaluate(frame, scratch);
+    const RuntimeValues::ObjectValue* object = RuntimeValues::asObject(receiver);
+    if (object == nullptr) {
+        internalFailure("field receiver is not a guest object");
+    }
+    execution::ExecutionState& state = frame.state();
+    Value value = object->readField(field_, object->info(state), fieldIndex_);
+    if (value.isEmpty()) {
+        throwHostFailure(HostFailureKind::IllegalState, "field has not been initialized", state, this);
+    }
+    if (value.isHeap() && object->isValueObject()) {
+        return RuntimeValues::copyHeap(value);
+    }
+    return value;
+}
+
+Construct::Construct(NodePosition position, std::int32_t parameterCount, RuntimeValues::AggregateInfoPtr aggregateInfo,
+                     CallTargetHandlePtr initializer, ExpressionPtr type, std::vector<ExpressionPtr> fields,
+                     std::vector<std::int32_t> fieldIndices)
+    : ExpressionNode(std::move(position)),
+      parameterCount_(parameterCount),
+      aggregateInfo_(base::requirePresent(std::move(aggregateInfo), "aggregateInfo")),
+      initializer_(base::requirePresent(std::move(initializer), "initializer")),
+      type_(adopt(base::requirePresent(std::move(type), "type"))),
+      fields_(adoptAll(std::move(fields))),
+      fieldIndices_(std::move(fieldIndices)) {
+    if (fields_.size() != fieldIndices_.size()) {
+        throw base::ArgumentError("fields and field indices differ in length");
+    }
+}
+
+Value Construct::execute(Frame& frame) const {
+    const core::CoreType& type = TypeValues::require(type_->execute(frame));
+    const Value object = RuntimeValues::ObjectValue::make(aggregateInfo_, type.shared_from_this());
+    // The owner's type arguments: those of the object's current type.
+    const RuntimeValues::RuntimeType current = object.as<RuntimeValues::ObjectValue>().type();
+    static const std::vector<core::CoreTypePtr> none;
+    const std::vector<core::CoreTypePtr>& arguments =
+        current->is<core::CoreType::Declared>() ? current->as<core::CoreType::Declared>().arguments() : none;
+    const ValueStack::Allocation owners(arguments.size());
+    for (std::size_t index = 0; index < arguments.size(); ++index) {
+        owners.data()[index] = TypeValues::of(arguments[index]);
+    }
+    execution::ExecutionState& state = frame.state();
+    const ConstructionArguments construction = ConstructionArguments::evaluate(
+        parameterCount_, fields_, fieldIndices_, {owners.data(), owners.size()}, frame);
+    static_cast<void>(initializer_->target().call(CallArguments{&state, {&object, 1}, &construction}));
+    return object;
 }
 
 Value ParameterProvided::execute(Frame& frame) const {

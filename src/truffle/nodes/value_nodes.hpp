@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,7 +12,10 @@
 #include "truffle/nodes/call_target.hpp"
 #include "truffle/nodes/frame.hpp"
 #include "truffle/nodes/node.hpp"
+#include "truffle/nodes/operand.hpp"
 #include "truffle/nodes/value_copy.hpp"
+#include "truffle/objects/aggregate_info.hpp"
+#include "truffle/objects/field_key.hpp"
 
 namespace vesk::truffle {
 
@@ -146,6 +150,52 @@ private:
     const FrameBinding binding_;
     const ExpressionPtr initializer_;
     const ExpressionPtr body_;
+};
+
+// Reads one field of a guest object (through its layout check); a value
+// object's field is read as a copy. A field never given a value raises the
+// value factory's thrown failure "field has not been initialized".
+// `fieldIndex` is the field's index in its declaring type's layout, where
+// every layout that inherits the field has it too. `nullSafe` is carried,
+// not consulted.
+class ReadField final : public ExpressionNode {
+public:
+    ReadField(NodePosition position, bool nullSafe, ExpressionPtr receiver, RuntimeValues::FieldKey field,
+              std::size_t fieldIndex);
+    [[nodiscard]] RuntimeValues::Value execute(Frame& frame) const override;
+
+    [[nodiscard]] bool nullSafe() const noexcept { return nullSafe_; }
+    [[nodiscard]] const RuntimeValues::FieldKey& field() const noexcept { return field_; }
+
+private:
+    const bool nullSafe_;
+    const ExpressionPtr receiver_;
+    const Operand receiverOperand_;
+    const RuntimeValues::FieldKey field_;
+    const std::size_t fieldIndex_;
+};
+
+// Makes a guest object of the layout and the evaluated type (every field
+// present and empty), evaluates the construction arguments with the type's
+// arguments as the owner's, and runs the type's initializer on the object;
+// the result is the object, whatever the initializer returns.
+class Construct final : public ExpressionNode {
+public:
+    // "fields and field indices differ in length" when they do.
+    Construct(NodePosition position, std::int32_t parameterCount, RuntimeValues::AggregateInfoPtr aggregateInfo,
+              CallTargetHandlePtr initializer, ExpressionPtr type, std::vector<ExpressionPtr> fields,
+              std::vector<std::int32_t> fieldIndices);
+    [[nodiscard]] RuntimeValues::Value execute(Frame& frame) const override;
+
+    [[nodiscard]] const RuntimeValues::AggregateInfoPtr& aggregateInfo() const noexcept { return aggregateInfo_; }
+
+private:
+    const std::int32_t parameterCount_;
+    const RuntimeValues::AggregateInfoPtr aggregateInfo_;
+    const CallTargetHandlePtr initializer_;
+    const ExpressionPtr type_;
+    const std::vector<ExpressionPtr> fields_;
+    const std::vector<std::int32_t> fieldIndices_;
 };
 
 // Whether the constructor's caller supplied parameter `parameter`.

@@ -98,6 +98,7 @@ Ref<NativeIteratorValue> nativeIteratorOf(const Value& iterable) {
         case ValueKind::Opaque:
         case ValueKind::OpaqueResource:
         case ValueKind::Closure:
+        case ValueKind::Object:
         case ValueKind::Enum:
             break;
     }

@@ -1,13 +1,16 @@
 #include "truffle/values/runtime_values.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <string>
 
 #include "base/failure.hpp"
 #include "base/hash.hpp"
 #include "base/text.hpp"
+#include "truffle/objects/object_value.hpp"
 #include "truffle/values/closure_value.hpp"
 #include "truffle/values/containers.hpp"
 #include "truffle/values/enum_value.hpp"
@@ -54,7 +57,7 @@ template <typename T>
 
 // How the walks see a kind: the element structure they visit, if any. The
 // one exhaustive classification the walks below switch over.
-enum class Shape { Leaf, Sequence, DequeBacked, Pair, Enum, Map, Set };
+enum class Shape { Leaf, Sequence, DequeBacked, Pair, Enum, Map, Set, Object };
 
 [[nodiscard]] constexpr Shape shapeOf(ValueKind kind) noexcept {
     switch (kind) {
@@ -89,6 +92,8 @@ enum class Shape { Leaf, Sequence, DequeBacked, Pair, Enum, Map, Set };
             return Shape::Map;
         case ValueKind::Set:
             return Shape::Set;
+        case ValueKind::Object:
+            return Shape::Object;
     }
     return Shape::Leaf;
 }
@@ -301,8 +306,40 @@ private:
                 return heapAs<OpaqueValue>(left).sameValue(heapAs<OpaqueValue>(right));
             case ValueKind::OpaqueResource:
                 return heapAs<OpaqueResource>(left).hostValue() == heapAs<OpaqueResource>(right).hostValue();
+            case ValueKind::Object:
+                return objects(heapAs<ObjectValue>(left), heapAs<ObjectValue>(right));
         }
         return false;
+    }
+
+    // Value objects of one type with the same field keys compare their raw
+    // field values (pushed, in the left object's order); identity objects
+    // are equal only to themselves, settled by the reference test.
+    bool objects(const ObjectValue& left, const ObjectValue& right) {
+        if (!left.isValueObject() || !right.isValueObject() || left.type() != right.type()) {
+            return false;
+        }
+        const std::vector<std::pair<FieldKey, Value>> a = left.rawFields();
+        std::vector<std::pair<FieldKey, Value>> b = right.rawFields();
+        if (a.size() != b.size()) {
+            return false;
+        }
+        std::vector<Value> leftValues;
+        std::vector<Value> rightValues;
+        leftValues.reserve(a.size());
+        rightValues.reserve(a.size());
+        for (const auto& [key, value] : a) {
+            const auto match = std::find_if(b.begin(), b.end(), [&key](const auto& entry) { return entry.first == key; });
+            if (match == b.end()) {
+                return false;
+            }
+            leftValues.push_back(value);
+            rightValues.push_back(std::move(match->second));
+        }
+        const Value* l = hold(std::move(leftValues));
+        const Value* r = hold(std::move(rightValues));
+        push(l, r, a.size());
+        return true;
     }
 
     int nesting_;
@@ -359,6 +396,7 @@ bool NestedEqual::operator()(const Value& left, const Value& right) const {
         }
         case ValueKind::NativeIterator:
         case ValueKind::Closure:
+        case ValueKind::Object:  // an identity object; value objects are hashed by HashWalk
             return identityHash(value.heap());
         case ValueKind::Opaque:
             return heapAs<OpaqueValue>(value).valueHash();
@@ -379,18 +417,57 @@ bool NestedEqual::operator()(const Value& left, const Value& right) const {
     return 0;  // not reached: containers are hashed by HashWalk
 }
 
-// Sets hash from their cached element hashes: no descent.
-[[nodiscard]] bool hashDescends(ValueKind kind) noexcept {
-    const Shape shape = shapeOf(kind);
-    return shape != Shape::Leaf && shape != Shape::Set;
+// Sets hash from their cached element hashes: no descent; identity objects
+// hash by identity.
+[[nodiscard]] bool hashDescends(const Value& value) {
+    switch (shapeOf(value.kind())) {
+        case Shape::Leaf:
+        case Shape::Set:
+            return false;
+        case Shape::Object:
+            return heapAs<ObjectValue>(value).isValueObject();
+        case Shape::Sequence:
+        case Shape::DequeBacked:
+        case Shape::Pair:
+        case Shape::Enum:
+        case Shape::Map:
+            return true;
+    }
+    return false;
 }
+
+// The raw field values of a value object ordered by key: the owner's
+// definition text, then the field name, both in UTF-16 code-unit order.
+[[nodiscard]] std::vector<Value> valuesByKey(const ObjectValue& object) {
+    std::vector<std::pair<FieldKey, Value>> fields = object.rawFields();
+    std::vector<std::pair<std::string, const std::pair<FieldKey, Value>*>> order;
+    order.reserve(fields.size());
+    for (const auto& field : fields) {
+        order.emplace_back(field.first.owner().toString(), &field);
+    }
+    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+        if (const int owners = base::compareUtf16(a.first, b.first); owners != 0) {
+            return owners < 0;
+        }
+        return base::compareUtf16(a.second->first.name(), b.second->first.name()) < 0;
+    });
+    std::vector<Value> values;
+    values.reserve(order.size());
+    for (const auto& entry : order) {
+        values.push_back(entry.second->second);
+    }
+    return values;
+}
+
+// Added to a value object's type hash to seed its field hash.
+constexpr std::int32_t objectSeed = 0x71E83E4B;
 
 // Post-order hashing with an explicit stack: each frame accumulates the hash
 // of one container while its children are visited.
 class HashWalk {
 public:
     std::int32_t run(const Value& root) {
-        if (!hashDescends(root.kind())) {
+        if (!hashDescends(root)) {
             return leafHash(root);
         }
         open(root);
@@ -407,7 +484,7 @@ public:
                 combine(frames_.back(), finished);
                 continue;
             }
-            if (hashDescends(child->kind())) {
+            if (hashDescends(*child)) {
                 open(*child);  // `frame` may dangle from here
                 continue;
             }
@@ -460,6 +537,15 @@ private:
                 frame.hash = mapSeed;
                 break;
             }
+            case Shape::Object: {
+                // orderedHash(type hash + seed, the raw field values by key).
+                const auto& object = heapAs<ObjectValue>(container);
+                held_.push_back(valuesByKey(object));
+                frame.elements = held_.back().data();
+                frame.count = held_.back().size();
+                frame.hash = wrapAdd(object.type()->hashCode(), objectSeed);
+                break;
+            }
             case Shape::Leaf:
             case Shape::Set:
                 break;  // not reached: hashed without a frame
@@ -508,6 +594,7 @@ private:
     }
 
     std::vector<Frame> frames_;
+    std::deque<std::vector<Value>> held_;  // value objects' fields; a deque keeps them in place
 };
 
 // ---------------------------------------------------------------- copying
@@ -515,9 +602,22 @@ private:
 // Enum values are immutable and own unshared copies of their payload, so a
 // copy shares them like any other immutable kind (rebuilding one on every
 // store would make a recursive enum quadratic to build).
-[[nodiscard]] bool copyDescends(ValueKind kind) noexcept {
-    const Shape shape = shapeOf(kind);
-    return shape != Shape::Leaf && shape != Shape::Enum;
+// Identity objects are shared; value objects are copied field by field.
+[[nodiscard]] bool copyDescends(const Value& value) {
+    switch (shapeOf(value.kind())) {
+        case Shape::Leaf:
+        case Shape::Enum:
+            return false;
+        case Shape::Object:
+            return heapAs<ObjectValue>(value).isValueObject();
+        case Shape::Sequence:
+        case Shape::DequeBacked:
+        case Shape::Pair:
+        case Shape::Map:
+        case Shape::Set:
+            return true;
+    }
+    return false;
 }
 
 // The copy of a value without elements to visit: a new builder or opaque
@@ -536,8 +636,8 @@ private:
 }
 
 // Whether copying the value makes anything new.
-[[nodiscard]] bool copyChanges(ValueKind kind) noexcept {
-    return copyDescends(kind) || kind == ValueKind::Builder || kind == ValueKind::Opaque;
+[[nodiscard]] bool copyChanges(const Value& value) {
+    return copyDescends(value) || value.kind() == ValueKind::Builder || value.kind() == ValueKind::Opaque;
 }
 
 // Each container is first copied shallowly (its backing collection as is,
@@ -548,7 +648,7 @@ private:
 class CopyWalk {
 public:
     Value run(const Value& root) {
-        if (!copyDescends(root.kind())) {
+        if (!copyDescends(root)) {
             return leafCopy(root);
         }
         open(root);
@@ -564,7 +664,7 @@ public:
                 replace(frames_.back(), std::move(finished));
                 continue;
             }
-            if (copyDescends(slot->kind())) {
+            if (copyDescends(*slot)) {
                 open(*slot);  // `frame` may dangle from here; `slot` stays put
                 continue;
             }
@@ -580,21 +680,29 @@ private:
         std::size_t index = 0;
         bool onValue = false;      // map: the entry's key is done, its value is next
         Value* pending = nullptr;  // map or set: the table slot being copied
-        ValueArray elements;       // lists, arrays, pairs; deques head first
+        ValueArray elements;       // lists, arrays, pairs, objects; deques head first
         ValueMap map;
         ValueSet set;
+        std::unique_ptr<ObjectValue::CopyPlan> object;  // objects: the plan, its values moved to `elements`
     };
+
+    // A container's type; an object's is carried by its plan.
+    static RuntimeType typeOf(const Value& source) {
+        return source.kind() == ValueKind::Object ? heapAs<ObjectValue>(source).creationType()
+                                                  : heapAs<ContainerValue>(source).type();
+    }
 
     void open(const Value& source) {
         Frame& frame = frames_.emplace_back(Frame{source.kind(),
                                                   shapeOf(source.kind()),
-                                                  heapAs<ContainerValue>(source).type(),
+                                                  typeOf(source),
                                                   0,
                                                   false,
                                                   nullptr,
                                                   {},
                                                   {},
-                                                  {}});
+                                                  {},
+                                                  nullptr});
         switch (frame.shape) {
             case Shape::Sequence:
                 frame.elements = heapAs<ListBackedValue>(source).list().elements();
@@ -618,6 +726,10 @@ private:
             case Shape::Set:
                 frame.set = heapAs<SetValue>(source).set().table();
                 break;
+            case Shape::Object:
+                frame.object = std::make_unique<ObjectValue::CopyPlan>(heapAs<ObjectValue>(source).copyPlan());
+                frame.elements = std::move(frame.object->values);
+                break;
             case Shape::Enum:
             case Shape::Leaf:
                 break;  // not reached: leaves are copied without a frame
@@ -639,7 +751,7 @@ private:
                         ++frame.index;
                     }
                     frame.onValue = !frame.onValue;
-                    if (copyChanges(slot->kind())) {
+                    if (copyChanges(*slot)) {
                         frame.pending = slot;
                         return slot;
                     }
@@ -651,7 +763,7 @@ private:
                         return nullptr;
                     }
                     Value* slot = &frame.set.at(frame.index++).key;
-                    if (copyChanges(slot->kind())) {
+                    if (copyChanges(*slot)) {
                         frame.pending = slot;
                         return slot;
                     }
@@ -659,12 +771,13 @@ private:
             case Shape::Sequence:
             case Shape::DequeBacked:
             case Shape::Pair:
+            case Shape::Object:
                 if (!frame.elements.mayHoldHeap()) {
                     return nullptr;  // plain values only: the block copy was the whole copy
                 }
                 while (frame.index < frame.elements.size()) {
                     const Value* slot = &frame.elements[frame.index++];
-                    if (copyChanges(slot->kind())) {
+                    if (copyChanges(*slot)) {
                         return slot;
                     }
                 }
@@ -708,6 +821,9 @@ private:
                 return MapValue::make(frame.type, std::move(frame.map));
             case Shape::Set:
                 return SetValue::make(frame.type, std::move(frame.set));
+            case Shape::Object:
+                frame.object->values = std::move(frame.elements);
+                return ObjectValue::fromCopy(std::move(*frame.object));
             case Shape::Enum:
             case Shape::Leaf:
                 break;
@@ -801,6 +917,8 @@ RuntimeType runtimeType(const Value& value) {
             return heapAs<ClosureValue>(value).functionType();
         case ValueKind::Enum:
             return heapAs<EnumValue>(value).type();
+        case ValueKind::Object:
+            return heapAs<ObjectValue>(value).type();
     }
     noBuiltinType();
 }
@@ -851,6 +969,7 @@ std::int32_t size(const Value& value) {
         case ValueKind::OpaqueResource:
         case ValueKind::Closure:
         case ValueKind::Enum:
+        case ValueKind::Object:
             break;
     }
     throw base::StateError(std::string("value has no size"));

@@ -39,6 +39,7 @@ enum class ValueKind : std::uint8_t {
     OpaqueResource,
     Closure,
     Enum,
+    Object,  // a guest object (truffle/objects/object_value.hpp)
 };
 
 inline constexpr ValueKind firstHeapKind = ValueKind::String;

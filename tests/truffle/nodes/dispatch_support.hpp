@@ -19,24 +19,6 @@ using RuntimeValues::AggregateInfoPtr;
 using RuntimeValues::DispatchTable;
 using RuntimeValues::DispatchTarget;
 
-// A guest object of one layout, optionally with a host instance.
-class LayoutObject final : public GuestObject {
-public:
-    LayoutObject(AggregateInfoPtr info, RuntimeValues::HostObjectPtr host, bool hostDispatch)
-        : info_(std::move(info)), host_(std::move(host)), hostDispatch_(hostDispatch) {}
-
-    [[nodiscard]] bool hasAncestor(const core::DefinitionId& type) const override { return info_->hasAncestor(type); }
-    [[nodiscard]] std::string thrownMessage() const override { return info_->name(); }
-    [[nodiscard]] const AggregateInfo* info(const execution::ExecutionState&) const override { return info_.get(); }
-    [[nodiscard]] bool hostDispatch() const override { return hostDispatch_; }
-    [[nodiscard]] RuntimeValues::HostObjectPtr host() const override { return host_; }
-
-private:
-    AggregateInfoPtr info_;
-    RuntimeValues::HostObjectPtr host_;
-    bool hostDispatch_;
-};
-
 // A user type of `member` with the given type arguments.
 inline RuntimeValues::RuntimeType userType(std::int32_t member, std::vector<core::CoreTypePtr> arguments = {}) {
     return RuntimeValues::RuntimeType::of(
@@ -58,8 +40,12 @@ inline AggregateInfoPtr layout(const core::DefinitionId& definition, DispatchTab
 
 inline Value objectOf(AggregateInfoPtr info, RuntimeValues::RuntimeType type,
                       RuntimeValues::HostObjectPtr host = nullptr, bool hostDispatch = false) {
-    return RuntimeValues::OpaqueValue::make(
-        type, std::make_shared<LayoutObject>(std::move(info), std::move(host), hostDispatch), u"Thing");
+    auto object = RuntimeValues::ObjectValue::make(std::move(info), type.shared());
+    if (host != nullptr) {
+        object->attachHost(std::move(host));
+    }
+    object->setHostDispatch(hostDispatch);
+    return object;
 }
 
 // A call target that keeps the positions 1... of its last argument array and

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "base/failure.hpp"
 #include "core/fixtures.hpp"
 #include "dispatch_support.hpp"
@@ -38,7 +40,14 @@ public:
     [[nodiscard]] const IntrinsicRegistry& intrinsics() const override { return registry; }
     [[nodiscard]] const RuntimeValues::BuiltinDispatchPtr& builtinDispatch() const override { return builtins; }
     [[nodiscard]] const core::CoreTypeRelations& typeRelations() const override { return relations; }
+    [[nodiscard]] RuntimeValues::AggregateInfoPtr aggregate(const core::CoreDefinitionLink& link) const override {
+        const auto found = layouts.find(definition(link));
+        return found != layouts.end() ? found->second : nullptr;
+    }
+    [[nodiscard]] std::int32_t parameterCount(const core::CoreDefinitionLink&) const override { return parameters; }
 
+    std::map<core::DefinitionId, RuntimeValues::AggregateInfoPtr> layouts;
+    std::int32_t parameters = 0;
     CallTargetHandlePtr handle = std::make_shared<CallTargetHandle>("f");
     core::DefinitionOccurrenceId occurrence{definitionId(1), 0};
     IntrinsicRegistry registry;

@@ -1,0 +1,47 @@
+#include "truffle/nodes/field_write_node.hpp"
+
+#include <string>
+
+#include "base/failure.hpp"
+#include "truffle/nodes/guest_exceptions.hpp"
+#include "truffle/nodes/value_copy.hpp"
+#include "truffle/state/runtime_state_transaction.hpp"
+
+namespace vesk::truffle {
+
+namespace {
+
+bool plans(const RuntimeValues::FieldPlan& plan, const RuntimeValues::FieldKey& key) {
+    return plan.owner().representative() == key.owner() && plan.name() == key.name();
+}
+
+const RuntimeValues::FieldPlan& planOf(const RuntimeValues::AggregateInfo& layout, const RuntimeValues::FieldKey& key,
+                                       std::size_t position) {
+    const auto& fields = layout.fields();
+    if (position < fields.size() && plans(fields[position], key)) {
+        return fields[position];
+    }
+    for (const RuntimeValues::FieldPlan& plan : fields) {
+        if (plans(plan, key)) {
+            return plan;
+        }
+    }
+    internalFailure("runtime field plan is absent: " + key.toString());
+}
+
+}  // namespace
+
+void FieldWriteNode::execute(RuntimeValues::ObjectValue& object, const RuntimeValues::FieldKey& key,
+                             const RuntimeValues::Value& value, const RuntimeValues::AggregateInfoPtr& layout,
+                             std::size_t position) const {
+    object.ensureLayout(layout);
+    const RuntimeValues::FieldPlan& plan = planOf(*layout, key, position);
+    object.writeRawField(key, copyValue(value), layout);
+    if (object.host() != nullptr) {
+        RuntimeValues::afterStateCommit([name = plan.name()] {
+            throw base::UnsupportedOperationError("host field writes are not supported yet: " + name);
+        });
+    }
+}
+
+}  // namespace vesk::truffle

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstddef>
+
+#include "truffle/nodes/node.hpp"
+#include "truffle/objects/aggregate_info.hpp"
+#include "truffle/objects/field_key.hpp"
+#include "truffle/objects/object_value.hpp"
+#include "truffle/values/value.hpp"
+
+namespace vesk::execution {
+class ExecutionState;
+}
+
+namespace vesk::truffle {
+
+// Stores one value into one field of a guest object: the one path by which
+// the interpreter assigns a field. Brings the object's state to the layout,
+// stores a copy of the value through the validated raw write, and leaves the
+// host mirror to the commit. A support node without state of its own.
+//
+// Field observation is not built: no object has an observation registry, so
+// there is no change to report and the previous value is not read.
+class FieldWriteNode final : public Node {
+public:
+    // With the object's layout for the run (`info`).
+    void execute(RuntimeValues::ObjectValue& object, const RuntimeValues::FieldKey& key,
+                 const RuntimeValues::Value& value, const execution::ExecutionState& state,
+                 std::size_t position) const {
+        execute(object, key, value, object.info(state), position);
+    }
+    // `position` finds the field plan without comparing every plan's key:
+    // the field's index in its declaring type's layout (the same in every
+    // layout that inherits it); any other position only costs a scan. A key
+    // without a plan is an internal failure, raised after the layout check.
+    // With a host object attached, the mirror write is registered to run
+    // after the commit and needs the host bridge, which is not built: it
+    // fails "host field writes are not supported yet: " and the field name.
+    void execute(RuntimeValues::ObjectValue& object, const RuntimeValues::FieldKey& key,
+                 const RuntimeValues::Value& value, const RuntimeValues::AggregateInfoPtr& layout,
+                 std::size_t position) const;
+};
+
+}  // namespace vesk::truffle

@@ -1,0 +1,254 @@
+#include "truffle/objects/object_value.hpp"
+
+#include <string>
+
+#include "base/component.hpp"
+#include "base/failure.hpp"
+#include "truffle/nodes/runtime_value_execution.hpp"
+#include "truffle/state/object_journal.hpp"
+
+namespace vesk::truffle::RuntimeValues {
+
+using ViewPtr = RuntimeObjectState::ViewPtr;
+
+// ---- ConfiguredFields
+
+ConfiguredFields::ConfiguredFields(std::vector<Entry> entries) {
+    for (Entry& entry : entries) {
+        put(entry.first, std::move(entry.second));
+    }
+}
+
+const Value* ConfiguredFields::find(const FieldKey& key) const noexcept {
+    for (const Entry& entry : entries_) {
+        if (entry.first == key) {
+            return &entry.second;
+        }
+    }
+    return nullptr;
+}
+
+void ConfiguredFields::put(const FieldKey& key, Value value) {
+    for (Entry& entry : entries_) {
+        if (entry.first == key) {
+            entry.second = std::move(value);
+            return;
+        }
+    }
+    entries_.emplace_back(key, std::move(value));
+}
+
+// ---- ObjectValue
+
+namespace {
+
+[[noreturn]] void fieldAbsent(const FieldKey& key) {
+    throw base::ArgumentError("object field is absent: " + key.toString());
+}
+
+bool allPresent(const RuntimeObjectState::ViewMap& view) {
+    for (const RuntimeObjectState::CellPtr& cell : view.cells()) {
+        if (!stateCellView(*cell)->present()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+ObjectValue::ObjectValue(AggregateInfoPtr info, RuntimeType type, std::shared_ptr<RuntimeObjectState> state,
+                         ConfiguredFields configuration, bool complete)
+    : HeapObject(staticKind),
+      info_(std::move(info)),
+      type_(type),
+      state_(std::move(state)),
+      initialView_(state_->published()->view),
+      complete_(complete),
+      configuration_(*this, std::move(configuration)) {}
+
+Ref<ObjectValue> ObjectValue::make(AggregateInfoPtr info, const core::CoreTypePtr& type) {
+    base::component::checkPresent(info, "info");
+    base::component::checkPresent(type, "type");
+    RuntimeObjectState::InitialValues cells;
+    for (const FieldPlan& plan : info->fields()) {
+        cells.try_emplace(plan.key(), Value());
+    }
+    return make(std::move(info), type, cells, ConfiguredFields());
+}
+
+Ref<ObjectValue> ObjectValue::make(AggregateInfoPtr info, const core::CoreTypePtr& type,
+                                   const RuntimeObjectState::InitialValues& cells, ConfiguredFields configuration) {
+    base::component::checkPresent(info, "info");
+    base::component::checkPresent(type, "type");
+    std::shared_ptr<RuntimeObjectState> state = RuntimeObjectState::make(info, type, cells);
+    const bool complete = state->published()->view->size() == state->published()->view->cells().size();
+    return Ref<ObjectValue>(
+        new ObjectValue(std::move(info), RuntimeType::of(type), std::move(state), std::move(configuration), complete));
+}
+
+const AggregateInfoPtr& ObjectValue::info(const execution::ExecutionState& state) const noexcept {
+    static_cast<void>(state);
+    return info_;
+}
+
+AggregateInfoPtr ObjectValue::selectedInfo() const {
+    if (const RuntimeStateTransaction* transaction = RuntimeStateTransaction::current(); transaction != nullptr) {
+        if (const auto* staged = RuntimeStateTransaction::ObjectJournal::findMigration(*transaction, *state_)) {
+            return staged->targetInfo();
+        }
+        return state_->published()->info;
+    }
+    if (const execution::ExecutionState* execution = RuntimeValueExecution::current(); execution != nullptr) {
+        return info(*execution);
+    }
+    return state_->published()->info;
+}
+
+RuntimeType ObjectValue::type() const {
+    const ViewPtr current = stateView(*state_);
+    const AggregateInfoPtr selected = selectedInfo();
+    if (current->schema()->isFor(selected.get(), type_.type())) {
+        return type_;  // the common case: nothing migrated
+    }
+    return RuntimeType::of(state_->schema(selected, type_.shared())->type());
+}
+
+ViewPtr ObjectValue::cells() const { return viewFor(selectedInfo()); }
+
+ViewPtr ObjectValue::viewFor(const AggregateInfoPtr& info) const {
+    ViewPtr current = stateView(*state_);
+    if (current->schema()->hasLayout(info.get())) {
+        return current;
+    }
+    return state_->view(info, type().shared());
+}
+
+ViewPtr ObjectValue::layoutView(const AggregateInfoPtr& info) const {
+    ViewPtr current = stateView(*state_);
+    if (current == initialView_ && complete_ && info == info_) [[likely]] {
+        return current;
+    }
+    // The current schema is for `info` exactly when its layout is `info`: the
+    // type of the object follows that schema (see type()).
+    if (current->schema()->hasLayout(info.get()) && allPresent(*current)) {
+        return current;
+    }
+    throw base::UnsupportedOperationError("runtime object state migration is not supported yet: " + info->name());
+}
+
+const Value* ObjectValue::configured(const FieldKey& key, const AggregateInfoPtr& info) const {
+    const ConfiguredFields& configuration = configuration_.view();
+    if (configuration.empty()) [[likely]] {
+        return nullptr;
+    }
+    const Value* value = configuration.find(key);
+    if (value == nullptr || !state_->sameFieldType(info_, info, type().shared(), key)) {
+        return nullptr;
+    }
+    return value;
+}
+
+Value ObjectValue::readField(const FieldKey& key, const AggregateInfoPtr& info, std::size_t position) const {
+    const ViewPtr view = layoutView(info);
+    if (const Value* value = configured(key, info)) {
+        return *value;
+    }
+    const auto& fields = view->schema()->fields();
+    const RuntimeObjectState::CellPtr* cell =
+        position < fields.size() && fields[position].key == key ? &view->cells()[position] : view->cell(key);
+    if (cell == nullptr) {
+        fieldAbsent(key);
+    }
+    const RuntimeObjectState::CellValuePtr seen = stateCellView(**cell);
+    if (!seen->present()) {
+        fieldAbsent(key);
+    }
+    return seen->value();
+}
+
+Value ObjectValue::readField(const FieldKey& key, const AggregateInfoPtr& info) const {
+    return readField(key, info, info->fields().size());
+}
+
+Value ObjectValue::rawField(const FieldKey& key, const AggregateInfoPtr& info) const {
+    if (const Value* value = configured(key, info)) {
+        return *value;
+    }
+    return viewFor(info)->get(key);
+}
+
+Value ObjectValue::rawField() const {
+    if (info_->fields().empty()) {
+        throw base::StateError(std::string("object type has no fields: ") + info_->name());
+    }
+    return rawField(info_->fields().front().key());
+}
+
+void ObjectValue::writeRawField(const FieldKey& key, const Value& value, const AggregateInfoPtr& info) {
+    const ViewPtr view = viewFor(info);
+    if (configured(key, info) != nullptr) {
+        view->checkWrite(key, value);
+        configuration_.write().put(key, value);
+        return;
+    }
+    static_cast<void>(view->put(key, value));
+}
+
+std::vector<std::pair<FieldKey, Value>> ObjectValue::rawFields() const {
+    const AggregateInfoPtr selected = selectedInfo();
+    const ViewPtr view = viewFor(selected);
+    std::vector<std::pair<FieldKey, Value>> fields = view->entrySet();
+    if (!configuration_.view().empty()) {
+        for (auto& [key, value] : fields) {
+            if (const Value* configuredValue = configured(key, selected)) {
+                value = *configuredValue;
+            }
+        }
+    }
+    return fields;
+}
+
+ObjectValue::CopyPlan ObjectValue::copyPlan() const {
+    const RuntimeObjectState::CopySource source = state_->copySource(selectedInfo(), type().shared());
+    CopyPlan plan{.info = source.info, .type = source.type, .keys = {}, .values = {}, .cellCount = 0};
+    for (auto& [key, value] : source.values->entrySet()) {
+        plan.keys.push_back(key);
+        plan.values.push_back(std::move(value));
+    }
+    plan.cellCount = plan.keys.size();
+    for (const auto& [key, value] : configuration_.view().entries()) {
+        if (state_->sameFieldType(info_, source.info, type().shared(), key)) {
+            plan.keys.push_back(key);
+            plan.values.push_back(value);
+        }
+    }
+    return plan;
+}
+
+Ref<ObjectValue> ObjectValue::fromCopy(CopyPlan plan) {
+    RuntimeObjectState::InitialValues cells;
+    std::vector<ConfiguredFields::Entry> configured;
+    for (std::size_t index = 0; index < plan.keys.size(); ++index) {
+        if (index < plan.cellCount) {
+            cells.try_emplace(plan.keys[index], plan.values[index]);
+        } else {
+            configured.emplace_back(plan.keys[index], plan.values[index]);
+        }
+    }
+    return make(std::move(plan.info), plan.type, cells, ConfiguredFields(std::move(configured)));
+}
+
+void ObjectValue::attachHost(HostObjectPtr host) {
+    base::component::checkPresent(host, "value");
+    if (host_ == host) {
+        return;
+    }
+    if (host_ != nullptr) {
+        throw base::StateError(std::string("runtime object already has a host value"));
+    }
+    attachedInfo_ = selectedInfo();
+    host_ = std::move(host);
+}
+
+}  // namespace vesk::truffle::RuntimeValues

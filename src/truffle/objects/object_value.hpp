@@ -1,0 +1,194 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "core/core_type.hpp"
+#include "core/definition_id.hpp"
+#include "truffle/objects/aggregate_info.hpp"
+#include "truffle/objects/field_key.hpp"
+#include "truffle/state/runtime_object_state.hpp"
+#include "truffle/state/storage.hpp"
+#include "truffle/values/host_values.hpp"
+#include "truffle/values/runtime_type.hpp"
+#include "truffle/values/value.hpp"
+#include "truffle/values/value_array.hpp"
+
+namespace vesk::execution {
+class ExecutionState;
+}
+
+namespace vesk::truffle::RuntimeValues {
+
+// Field values configured outside the retained state (the annotation
+// runtime's published configuration views), in insertion order. A handful of
+// entries at most, so a vector searched in order.
+class ConfiguredFields {
+public:
+    using Entry = std::pair<FieldKey, Value>;
+
+    ConfiguredFields() = default;
+    explicit ConfiguredFields(std::vector<Entry> entries);
+
+    [[nodiscard]] bool empty() const noexcept { return entries_.empty(); }
+    [[nodiscard]] const std::vector<Entry>& entries() const noexcept { return entries_; }
+    // The value configured for `key`, or null.
+    [[nodiscard]] const Value* find(const FieldKey& key) const noexcept;
+    // Replaces the value of `key` in place, or appends it.
+    void put(const FieldKey& key, Value value);
+
+private:
+    std::vector<Entry> entries_;
+};
+
+// A guest object: an instance of a Vesk class or value type. Its fields live
+// in a RuntimeObjectState under the schema of its layout, so a live update
+// can carry the object to a changed layout; the object holds the layout and
+// type it was made with, its configured fields and its host link. It has
+// identity semantics of its own: value comparison of value objects belongs
+// to the generic equality (`equal`), which compares their raw fields.
+//
+// Guest code runs under the run's lock, so the object takes no locks; the
+// configured fields are transactional storage like a container's.
+class ObjectValue final : public HeapObject {
+public:
+    static constexpr ValueKind staticKind = ValueKind::Object;
+
+    // Everything a copy needs, read from the source (see copyPlan).
+    struct CopyPlan {
+        AggregateInfoPtr info;
+        core::CoreTypePtr type;
+        std::vector<FieldKey> keys;  // the cells' keys, then the configured keys
+        ValueArray values;           // aligned with keys: copy these
+        std::size_t cellCount = 0;
+    };
+
+    // A new object: every field of `info` has a present cell holding the empty
+    // reference, the configuration is empty. Missing info ("info") or type
+    // ("type") fail.
+    [[nodiscard]] static Ref<ObjectValue> make(AggregateInfoPtr info, const core::CoreTypePtr& type);
+    // An object over a new state whose cells are present exactly for the keys
+    // of `cells`, and the given configuration (copies, the annotation runtime).
+    [[nodiscard]] static Ref<ObjectValue> make(AggregateInfoPtr info, const core::CoreTypePtr& type,
+                                               const RuntimeObjectState::InitialValues& cells,
+                                               ConfiguredFields configuration);
+
+    [[nodiscard]] const AggregateInfoPtr& creationInfo() const noexcept { return info_; }
+    [[nodiscard]] RuntimeType creationType() const noexcept { return type_; }
+    [[nodiscard]] const std::shared_ptr<RuntimeObjectState>& state() const noexcept { return state_; }
+
+    // ---- layout selection
+
+    // The program's layout for the object's definition under `state`. The
+    // annotation runtime offers no layout table yet, so this is the creation
+    // info; lives as long as the object.
+    [[nodiscard]] const AggregateInfoPtr& info(const execution::ExecutionState& state) const noexcept;
+    // The layout the calling thread sees: the open transaction's (the info
+    // of a migration staged for the object, else the published one); else
+    // that of the entered execution; else the published view's.
+    [[nodiscard]] AggregateInfoPtr selectedInfo() const;
+    // The current run-time type: the declared type of the state's schema for
+    // the creation type and the selected info.
+    [[nodiscard]] RuntimeType type() const;
+    // Whether the current type is a declared type of value category VALUE:
+    // compared field by field and copied deeply.
+    [[nodiscard]] bool isValueObject() const { return type().isValueType(); }
+    // The current cell map: the state's view for the selected info.
+    [[nodiscard]] RuntimeObjectState::ViewPtr cells() const;
+
+    // ---- field access
+
+    // Brings the state to `info` (see ensureLayout) and reads the field: the
+    // configured value, else the cell's (the empty reference when the field
+    // was never given a value). A key that is neither a present cell nor
+    // configured fails with an argument error "object field is absent: " and
+    // the key's text. `position`, the field's index in the layout of its
+    // declaring type (the same in every layout that inherits it), finds the
+    // cell without hashing the key; any other position is only slower.
+    [[nodiscard]] Value readField(const FieldKey& key, const AggregateInfoPtr& info, std::size_t position) const;
+    [[nodiscard]] Value readField(const FieldKey& key, const AggregateInfoPtr& info) const;
+    // The configured value, else the value the view for `info` holds: no
+    // layout check, no absence check (an absent field reads as the empty
+    // reference).
+    [[nodiscard]] Value rawField(const FieldKey& key, const AggregateInfoPtr& info) const;
+    [[nodiscard]] Value rawField(const FieldKey& key) const { return rawField(key, selectedInfo()); }
+    // The first field of the type (an exception's message); the type must
+    // have a field (else a state error).
+    [[nodiscard]] Value rawField() const;
+    // Checks the write against the view for `info` (the state's failures),
+    // then stores into the configuration when it holds the key, else into
+    // the view. No notification.
+    void writeRawField(const FieldKey& key, const Value& value, const AggregateInfoPtr& info);
+    void writeRawField(const FieldKey& key, const Value& value) { writeRawField(key, value, selectedInfo()); }
+
+    // The lazy layout check: nothing when the current schema is the one for
+    // (info, type) and every field is present, which opens no transaction.
+    // Anything else needs the object preparation of the state transaction
+    // (migration, field initializers), which is not built: an
+    // unsupported-operation error naming the layout.
+    void ensureLayout(const AggregateInfoPtr& info) const { static_cast<void>(layoutView(info)); }
+
+    // ---- value comparison and copying
+
+    // (key, raw value) for each present cell of the current cell map, in
+    // view order.
+    [[nodiscard]] std::vector<std::pair<FieldKey, Value>> rawFields() const;
+    // The source of a copy: the copy source's info and type, its present
+    // cells and then the configured values for that info.
+    [[nodiscard]] CopyPlan copyPlan() const;
+    // A new object from a plan whose values the caller has copied.
+    [[nodiscard]] static Ref<ObjectValue> fromCopy(CopyPlan plan);
+
+    // ---- host link
+
+    // Accepts the host already attached again; another host fails with the
+    // state error "runtime object already has a host value"; a missing one
+    // with "value". Records the selected info with it.
+    void attachHost(HostObjectPtr host);
+    [[nodiscard]] const HostObjectPtr& host() const noexcept { return host_; }
+    [[nodiscard]] const AggregateInfoPtr& attachedInfo() const noexcept { return attachedInfo_; }
+    // True when method calls on the object go to its host object (set by
+    // host interop when it attaches one).
+    [[nodiscard]] bool hostDispatch() const noexcept { return hostDispatch_; }
+    void setHostDispatch(bool hostDispatch) noexcept { hostDispatch_ = hostDispatch; }
+
+private:
+    struct ConfigurationFunctions {
+        static ConfiguredFields copy(const ConfiguredFields& source) { return source; }
+        static void apply(ConfiguredFields& stored, const ConfiguredFields& copy) { stored = copy; }
+    };
+    using ConfigurationStorage = RuntimeCollections::Storage<ConfiguredFields, ConfigurationFunctions>;
+
+    ObjectValue(AggregateInfoPtr info, RuntimeType type, std::shared_ptr<RuntimeObjectState> state,
+                ConfiguredFields configuration, bool complete);
+
+    // The current view after the layout check for `info`.
+    [[nodiscard]] RuntimeObjectState::ViewPtr layoutView(const AggregateInfoPtr& info) const;
+    // The view for `info` without layout check.
+    [[nodiscard]] RuntimeObjectState::ViewPtr viewFor(const AggregateInfoPtr& info) const;
+    // The value configured for `key` whose field type is the same under the
+    // creation info and `info`, or null.
+    [[nodiscard]] const Value* configured(const FieldKey& key, const AggregateInfoPtr& info) const;
+
+    const AggregateInfoPtr info_;
+    const RuntimeType type_;
+    const std::shared_ptr<RuntimeObjectState> state_;
+    // The view the object was made with, and whether every field of it was
+    // present then: cells never become absent, so while this view is
+    // current the layout check needs no scan.
+    const RuntimeObjectState::ViewPtr initialView_;
+    const bool complete_;
+    ConfigurationStorage configuration_;
+    HostObjectPtr host_;
+    AggregateInfoPtr attachedInfo_;
+    bool hostDispatch_ = false;
+};
+
+// The guest object a value holds, or null when it holds another kind.
+[[nodiscard]] inline ObjectValue* asObject(const Value& value) noexcept {
+    return value.kind() == ValueKind::Object ? &value.as<ObjectValue>() : nullptr;
+}
+
+}  // namespace vesk::truffle::RuntimeValues
