@@ -46,13 +46,8 @@ namespace {
     throw base::ArgumentError("object field is absent: " + key.toString());
 }
 
-bool allPresent(const RuntimeObjectState::ViewMap& view) {
-    for (const RuntimeObjectState::CellPtr& cell : view.cells()) {
-        if (!stateCellView(*cell)->present()) {
-            return false;
-        }
-    }
-    return true;
+[[noreturn]] void migrationUnsupported(const AggregateInfo& info) {
+    throw base::UnsupportedOperationError("runtime object state migration is not supported yet: " + info.name());
 }
 
 }  // namespace
@@ -130,11 +125,29 @@ ViewPtr ObjectValue::layoutView(const AggregateInfoPtr& info) const {
         return current;
     }
     // The current schema is for `info` exactly when its layout is `info`: the
-    // type of the object follows that schema (see type()).
-    if (current->schema()->hasLayout(info.get()) && allPresent(*current)) {
-        return current;
+    // type of the object follows that schema (see type()). Anything else is
+    // a migration.
+    if (!current->schema()->hasLayout(info.get())) {
+        migrationUnsupported(*info);
     }
-    throw base::UnsupportedOperationError("runtime object state migration is not supported yet: " + info->name());
+    fillFromConfiguration(*current, info);
+    return current;
+}
+
+void ObjectValue::fillFromConfiguration(RuntimeObjectState::ViewMap& view, const AggregateInfoPtr& info) const {
+    const auto& fields = view.schema()->fields();
+    for (std::size_t index = 0; index < fields.size(); ++index) {
+        if (stateCellView(*view.cells()[index])->present()) {
+            continue;
+        }
+        // An absent field is filled from its configured value; without one it
+        // needs its initializer, which only the object preparation runs.
+        const Value* value = configured(fields[index].key, info);
+        if (value == nullptr) {
+            migrationUnsupported(*info);
+        }
+        static_cast<void>(view.put(fields[index].key, *value));
+    }
 }
 
 const Value* ObjectValue::configured(const FieldKey& key, const AggregateInfoPtr& info) const {

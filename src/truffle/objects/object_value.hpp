@@ -125,9 +125,10 @@ public:
 
     // The lazy layout check: nothing when the current schema is the one for
     // (info, type) and every field is present, which opens no transaction.
-    // Anything else needs the object preparation of the state transaction
-    // (migration, field initializers), which is not built: an
-    // unsupported-operation error naming the layout.
+    // Absent fields that are configured take their configured value (in the
+    // current transaction, if any). Anything else needs the object
+    // preparation of the state transaction (migration, field initializers),
+    // which is not built: an unsupported-operation error naming the layout.
     void ensureLayout(const AggregateInfoPtr& info) const { static_cast<void>(layoutView(info)); }
 
     // ---- value comparison and copying
@@ -166,6 +167,10 @@ private:
 
     // The current view after the layout check for `info`.
     [[nodiscard]] RuntimeObjectState::ViewPtr layoutView(const AggregateInfoPtr& info) const;
+    // Stores the configured value of each absent field of `view` into it
+    // (through the write check and the current transaction); an absent field
+    // without one fails as a migration.
+    void fillFromConfiguration(RuntimeObjectState::ViewMap& view, const AggregateInfoPtr& info) const;
     // The view for `info` without layout check.
     [[nodiscard]] RuntimeObjectState::ViewPtr viewFor(const AggregateInfoPtr& info) const;
     // The value configured for `key` whose field type is the same under the

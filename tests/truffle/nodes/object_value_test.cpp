@@ -1,0 +1,377 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "base/failure.hpp"
+#include "core/fixtures.hpp"
+#include "test_support.hpp"
+#include "truffle/nodes/field_write_node.hpp"
+#include "truffle/nodes/guest_exceptions.hpp"
+#include "truffle/nodes/statement_nodes.hpp"
+#include "truffle/nodes/value_nodes.hpp"
+#include "truffle/objects/object_value.hpp"
+#include "truffle/state/runtime_state_transaction.hpp"
+#include "truffle/state/state_migration_failure.hpp"
+#include "truffle/values/containers.hpp"
+#include "truffle/values/runtime_values.hpp"
+
+namespace vesk::truffle::testing {
+namespace {
+
+using RuntimeValues::AggregateInfoPtr;
+using RuntimeValues::ConfiguredFields;
+using RuntimeValues::FieldKey;
+using RuntimeValues::ObjectValue;
+using RuntimeValues::Ref;
+
+const core::DefinitionId pointDefinition = definitionId(30);
+
+FieldKey key(const char* name) { return FieldKey(pointDefinition, name); }
+
+core::CoreTypePtr listType() {
+    return RuntimeValues::RuntimeTypes::builtin("std.core.List", {RuntimeValues::RuntimeTypes::integerType().shared()},
+                                                core::CoreValueCategory::VALUE, core::CoreNullability::NON_NULL)
+        .shared();
+}
+
+// Point(x: Integer, y: Integer, items: List<Integer>).
+AggregateInfoPtr pointLayout() {
+    return objectLayout(pointDefinition, "Point",
+                        {fieldPlan(pointDefinition, "x", 0, core::testing::integerType()),
+                         fieldPlan(pointDefinition, "y", 1, core::testing::integerType()),
+                         fieldPlan(pointDefinition, "items", 2, listType())});
+}
+
+core::CoreTypePtr valueType() { return declaredType(30, {}, core::CoreValueCategory::VALUE); }
+core::CoreTypePtr identityType() { return declaredType(30); }
+
+Value integers(std::vector<std::int32_t> values) {
+    std::vector<Value> elements;
+    for (std::int32_t value : values) {
+        elements.push_back(Value::ofInteger(value));
+    }
+    return RuntimeValues::ListValue::make(RuntimeValues::RuntimeType::of(listType()), std::move(elements));
+}
+
+// A point with x, y and items [x, y].
+Ref<ObjectValue> point(const AggregateInfoPtr& layout, const core::CoreTypePtr& type, std::int32_t x, std::int32_t y) {
+    auto object = ObjectValue::make(layout, type);
+    object->writeRawField(key("x"), Value::ofInteger(x));
+    object->writeRawField(key("y"), Value::ofInteger(y));
+    object->writeRawField(key("items"), integers({x, y}));
+    return object;
+}
+
+template <typename Failure>
+std::string failureOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const Failure& failure) {
+        return failure.message().value_or("");
+    }
+    return "no failure";
+}
+
+std::vector<std::int32_t> elementsOf(const Value& list) {
+    std::vector<std::int32_t> result;
+    for (const Value& element : list.as<RuntimeValues::ListValue>().list().elements()) {
+        result.push_back(element.asInteger());
+    }
+    return result;
+}
+
+TEST(ObjectValue, NewObjectHasAPresentEmptyCellPerField) {
+    const AggregateInfoPtr layout = pointLayout();
+    const auto object = ObjectValue::make(layout, identityType());
+    EXPECT_EQ(object->cells()->size(), 3U);
+    for (const char* name : {"x", "y", "items"}) {
+        EXPECT_TRUE(object->readField(key(name), layout).isEmpty()) << name;
+    }
+    EXPECT_EQ(failureOf<base::ArgumentError>([&] { static_cast<void>(object->readField(key("z"), layout)); }),
+              "object field is absent: FieldKey[owner=" + pointDefinition.toString() + ", name=z]");
+    EXPECT_EQ(failureOf<base::MissingValueError>([&] { static_cast<void>(ObjectValue::make(nullptr, valueType())); }),
+              "info");
+    EXPECT_EQ(failureOf<base::MissingValueError>([&] { static_cast<void>(ObjectValue::make(layout, nullptr)); }),
+              "type");
+}
+
+TEST(ObjectValue, WritesAreValidatedAndReadBack) {
+    const AggregateInfoPtr layout = pointLayout();
+    const auto object = point(layout, identityType(), 1, 2);
+    EXPECT_EQ(object->readField(key("y"), layout, 1).asInteger(), 2);
+    // A wrong position hint only costs the keyed lookup.
+    EXPECT_EQ(object->readField(key("y"), layout, 0).asInteger(), 2);
+    EXPECT_EQ(object->rawField().asInteger(), 1);
+    EXPECT_EQ(failureOf<RuntimeValues::StateMigrationFailure>(
+                  [&] { object->writeRawField(key("x"), RuntimeValues::StringValue::fromUtf8("one")); })
+                  .rfind("runtime state field value does not match its schema: ", 0),
+              0U);
+    EXPECT_EQ(object->rawField(key("x")).asInteger(), 1);
+}
+
+TEST(ObjectValue, ValueObjectsCompareByFieldsIdentityObjectsByIdentity) {
+    const AggregateInfoPtr layout = pointLayout();
+    const Value a = point(layout, valueType(), 1, 2);
+    const Value b = point(layout, valueType(), 1, 2);
+    const Value c = point(layout, valueType(), 1, 3);
+    EXPECT_TRUE(RuntimeValues::equal(a, b));
+    EXPECT_EQ(RuntimeValues::hash(a), RuntimeValues::hash(b));
+    EXPECT_FALSE(RuntimeValues::equal(a, c));
+
+    const Value d = point(layout, identityType(), 1, 2);
+    const Value e = point(layout, identityType(), 1, 2);
+    EXPECT_FALSE(RuntimeValues::equal(d, e));
+    EXPECT_TRUE(RuntimeValues::equal(d, d));
+    EXPECT_FALSE(RuntimeValues::equal(a, d));  // a value object never equals an identity object
+    EXPECT_EQ(RuntimeValues::runtimeType(a), RuntimeValues::RuntimeType::of(valueType()));
+}
+
+TEST(ObjectValue, CopyingAValueObjectIsDeepAnIdentityObjectIsShared) {
+    const AggregateInfoPtr layout = pointLayout();
+    const Value source = point(layout, valueType(), 1, 2);
+    const Value copied = RuntimeValues::copy(source);
+    EXPECT_FALSE(copied.sameReference(source));
+    EXPECT_TRUE(RuntimeValues::equal(copied, source));
+    // The copy's list is its own: changing it leaves the source alone.
+    const Value items = copied.as<ObjectValue>().rawField(key("items"));
+    EXPECT_FALSE(items.sameReference(source.as<ObjectValue>().rawField(key("items"))));
+    items.as<RuntimeValues::ListValue>().list().add(Value::ofInteger(9));
+    copied.as<ObjectValue>().writeRawField(key("x"), Value::ofInteger(5));
+    EXPECT_EQ(source.as<ObjectValue>().rawField(key("x")).asInteger(), 1);
+    EXPECT_EQ(elementsOf(source.as<ObjectValue>().rawField(key("items"))), (std::vector<std::int32_t>{1, 2}));
+
+    const Value shared = point(layout, identityType(), 1, 2);
+    EXPECT_TRUE(RuntimeValues::copy(shared).sameReference(shared));
+}
+
+TEST(ObjectValue, ValueObjectsNestedInValueObjectsCompareAndCopyDeeply) {
+    const core::DefinitionId line = definitionId(31);
+    const AggregateInfoPtr points = pointLayout();
+    const AggregateInfoPtr lines = objectLayout(line, "Line", {fieldPlan(line, "start", 0, valueType())});
+    const auto wrap = [&](std::int32_t x) {
+        auto object = ObjectValue::make(lines, declaredType(31, {}, core::CoreValueCategory::VALUE));
+        object->writeRawField(FieldKey(line, "start"), point(points, valueType(), x, 0));
+        return Value(object);
+    };
+    const Value a = wrap(1);
+    EXPECT_TRUE(RuntimeValues::equal(a, wrap(1)));
+    EXPECT_EQ(RuntimeValues::hash(a), RuntimeValues::hash(wrap(1)));
+    EXPECT_FALSE(RuntimeValues::equal(a, wrap(2)));
+    const Value copied = RuntimeValues::copy(a);
+    const Value inner = copied.as<ObjectValue>().rawField(FieldKey(line, "start"));
+    EXPECT_FALSE(inner.sameReference(a.as<ObjectValue>().rawField(FieldKey(line, "start"))));
+    EXPECT_TRUE(RuntimeValues::equal(copied, a));
+}
+
+TEST(ObjectValue, HostAttachesOnce) {
+    struct Host final : RuntimeValues::HostObject {};
+    const auto object = ObjectValue::make(pointLayout(), identityType());
+    const auto first = std::make_shared<Host>();
+    object->attachHost(first);
+    object->attachHost(first);
+    EXPECT_EQ(failureOf<base::StateError>([&] { object->attachHost(std::make_shared<Host>()); }),
+              "runtime object already has a host value");
+    EXPECT_EQ(object->host(), first);
+    EXPECT_EQ(object->attachedInfo(), object->creationInfo());
+    EXPECT_EQ(failureOf<base::MissingValueError>([&] { object->attachHost(nullptr); }), "value");
+}
+
+TEST(ObjectValue, MatchingLayoutIsReadWithoutStagingAnything) {
+    const AggregateInfoPtr layout = pointLayout();
+    const auto object = point(layout, identityType(), 1, 2);
+    const auto transaction = RuntimeStateTransaction::open();
+    EXPECT_EQ(object->readField(key("x"), layout).asInteger(), 1);
+    EXPECT_EQ(transaction->objectJournal(), nullptr);
+    transaction->close();
+    // A layout the state was never prepared for needs the object migration.
+    EXPECT_EQ(failureOf<base::UnsupportedOperationError>(
+                  [&] { static_cast<void>(object->readField(key("x"), pointLayout())); }),
+              "runtime object state migration is not supported yet: Point");
+}
+
+TEST(ObjectValue, ConfiguredFieldsAreReadAndWrittenThroughTheConfiguration) {
+    const AggregateInfoPtr layout = pointLayout();
+    RuntimeObjectState::InitialValues cells{{key("x"), Value::ofInteger(1)},
+                                                           {key("items"), integers({})}};
+    const auto object = ObjectValue::make(layout, valueType(), cells, ConfiguredFields({{key("y"), Value::ofInteger(7)}}));
+    EXPECT_FALSE(object->cells()->containsKey(key("y")));
+    // The layout check fills the absent cell from the configuration.
+    EXPECT_EQ(object->readField(key("y"), layout).asInteger(), 7);
+    EXPECT_EQ(object->cells()->get(key("y")).asInteger(), 7);
+    // A configured field is written to the configuration, not to its cell.
+    object->writeRawField(key("y"), Value::ofInteger(8));
+    EXPECT_EQ(object->rawField(key("y")).asInteger(), 8);
+    EXPECT_EQ(object->cells()->get(key("y")).asInteger(), 7);
+    const Value copied = RuntimeValues::copy(Value(object));
+    EXPECT_EQ(copied.as<ObjectValue>().rawField(key("y")).asInteger(), 8);
+}
+
+TEST(ObjectValue, ConfigurationWritesFollowTheTransaction) {
+    const AggregateInfoPtr layout = pointLayout();
+    const auto object = ObjectValue::make(layout, valueType(), {}, ConfiguredFields({{key("y"), Value::ofInteger(7)}}));
+    {
+        const auto transaction = RuntimeStateTransaction::open();
+        object->writeRawField(key("y"), Value::ofInteger(8));
+        EXPECT_EQ(object->rawField(key("y")).asInteger(), 8);
+        transaction->close();  // not committed: rolled back
+    }
+    EXPECT_EQ(object->rawField(key("y")).asInteger(), 7);
+}
+
+// ---- the thrown-value message
+
+struct MessageCase {
+    const char* name;
+    std::function<Value()> object;
+    std::string expected;
+};
+
+class ThrownMessage : public ::testing::TestWithParam<MessageCase> {};
+
+TEST_P(ThrownMessage, FollowsTheFirstField) {
+    EXPECT_EQ(VeskThrownException(GetParam().object(), nullptr).message().value_or(""), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Objects, ThrownMessage,
+    ::testing::Values(MessageCase{"StringFirstField", [] { return guestObject({definitionId(40)}, "boom"); }, "boom"},
+                      MessageCase{"NoFields",
+                                  [] {
+                                      return Value(ObjectValue::make(objectLayout(definitionId(41), "Empty", {}),
+                                                                     declaredType(41)));
+                                  },
+                                  "Empty"},
+                      MessageCase{"IntegerFirstField",
+                                  [] { return Value(point(pointLayout(), identityType(), 1, 2)); }, "Point"},
+                      MessageCase{"UnsetStringField",
+                                  [] {
+                                      const core::DefinitionId failure = definitionId(42);
+                                      return Value(ObjectValue::make(
+                                          objectLayout(failure, "Failure",
+                                                       {fieldPlan(failure, "message", 0, core::testing::stringType())}),
+                                          declaredType(42)));
+                                  },
+                                  "Failure"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- nodes
+
+class ObjectNodes : public ::testing::Test {
+protected:
+    ExpressionPtr readField(const char* name, std::size_t index) {
+        return std::make_unique<const ExpressionNodes::ReadField>(kit.at(), false, kit.read(objectSlot(0)), key(name),
+                                                                  index);
+    }
+    Value run(StatementPtr body, Value object) {
+        const auto root = kit.function("f", {objectSlot(0)}, std::move(body), 2);
+        return callWith(*root, *state, {std::move(object)});
+    }
+
+    RunState state;
+    TreeKit kit;
+    AggregateInfoPtr layout = pointLayout();
+};
+
+TEST_F(ObjectNodes, ReadFieldOfAValueObjectGivesDistinctCopies) {
+    const Value object = point(layout, valueType(), 1, 2);
+    const Value first = run(kit.block(kit.returns(readField("items", 2))), object);
+    const Value second = run(kit.block(kit.returns(readField("items", 2))), object);
+    EXPECT_TRUE(RuntimeValues::equal(first, second));
+    EXPECT_FALSE(first.sameReference(second));
+    first.as<RuntimeValues::ListValue>().list().add(Value::ofInteger(3));
+    EXPECT_EQ(elementsOf(object.as<ObjectValue>().rawField(key("items"))), (std::vector<std::int32_t>{1, 2}));
+
+}
+
+TEST_F(ObjectNodes, ReadingAFieldNeverGivenAValueFails) {
+    try {
+        static_cast<void>(run(kit.block(kit.returns(readField("x", 0))), ObjectValue::make(layout, valueType())));
+        FAIL();
+    } catch (const VeskGuestException& failure) {
+        EXPECT_EQ(failure.message().value_or(""), "field has not been initialized");
+        EXPECT_EQ(failure.code(), execution::RuntimeErrorCode::UNCAUGHT_EXCEPTION);
+    }
+}
+
+TEST_F(ObjectNodes, WriteFieldStoresACopy) {
+    const Value object = point(layout, valueType(), 1, 2);
+    const FrameBinding list = objectSlot(1);
+    auto body = kit.block(
+        kit.write(list, kit.literal(integers({5}))),
+        std::make_unique<const StatementNodes::WriteField>(kit.at(), kit.read(objectSlot(0)), kit.read(list),
+                                                           key("items"), 2),
+        kit.returns(kit.read(list)));
+    const Value assigned = run(std::move(body), object);
+    assigned.as<RuntimeValues::ListValue>().list().add(Value::ofInteger(6));
+    EXPECT_EQ(elementsOf(object.as<ObjectValue>().rawField(key("items"))), (std::vector<std::int32_t>{5}));
+}
+
+TEST_F(ObjectNodes, FieldWriteWithAHostAttachedNeedsTheBridge) {
+    struct Host final : RuntimeValues::HostObject {};
+    const auto object = point(layout, identityType(), 1, 2);
+    object->attachHost(std::make_shared<Host>());
+    const FieldWriteNode writer;
+    EXPECT_EQ(failureOf<base::UnsupportedOperationError>(
+                  [&] { writer.execute(*object, key("x"), Value::ofInteger(3), *state, 0); }),
+              "host field writes are not supported yet: x");
+    EXPECT_EQ(object->rawField(key("x")).asInteger(), 3);  // the guest value is stored first
+    EXPECT_EQ(failureOf<base::StateError>([&] { writer.execute(*object, key("z"), Value::ofInteger(3), *state, 0); }),
+              "runtime field plan is absent: FieldKey[owner=" + pointDefinition.toString() + ", name=z]");
+}
+
+// Point's initializer (receiver, x, y = default): x = p0; y = provided(1) ? p1 : -1; returns 99.
+class Construction : public ObjectNodes {
+protected:
+    Construction() {
+        const FrameBinding receiver = objectSlot(0);
+        const FrameBinding p0 = intSlot(1);
+        const FrameBinding p1 = intSlot(2);
+        auto write = [&](const char* name, std::size_t index, ExpressionPtr value) {
+            return std::make_unique<const StatementNodes::WriteField>(kit.at(), kit.read(receiver), std::move(value),
+                                                                      key(name), index);
+        };
+        auto body = kit.block(
+            write("x", 0, kit.read(p0)),
+            kit.ifElse(std::make_unique<const ExpressionNodes::ParameterProvided>(kit.at(), 1),
+                       kit.block(write("y", 1, kit.read(p1))), kit.block(write("y", 1, kit.integer(-1)))),
+            kit.returns(kit.integer(99)));
+        initializer = std::make_shared<const FunctionRootNode>(
+            "init", "test", std::vector<FrameBinding>{receiver, p0, p1}, std::nullopt, kit.occurrence(),
+            core::CoreConstructorParameters({2, {1}}), std::move(body), 3);
+        handle->bind(initializer);
+    }
+
+    Value construct(std::vector<std::int32_t> values) {
+        std::vector<ExpressionPtr> fields;
+        std::vector<std::int32_t> indices;
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            fields.push_back(kit.integer(values[i]));
+            indices.push_back(static_cast<std::int32_t>(i));
+        }
+        auto construct = std::make_unique<const ExpressionNodes::Construct>(
+            kit.at(), 2, layout, handle,
+            std::make_unique<const ExpressionNodes::TypeDescriptor>(kit.at(), valueType(), std::vector<std::int32_t>{},
+                                                                    std::vector<FrameBinding>{}),
+            std::move(fields), std::move(indices));
+        const auto root = kit.function("caller", {}, kit.block(kit.returns(std::move(construct))), 0);
+        return callWith(*root, *state, {});
+    }
+
+    CallTargetHandlePtr handle = std::make_shared<CallTargetHandle>("init");
+    std::shared_ptr<const FunctionRootNode> initializer;
+};
+
+TEST_F(Construction, ReturnsTheObjectWithDefaultsAppliedByTheInitializer) {
+    const Value full = construct({3, 4});
+    ASSERT_EQ(full.kind(), RuntimeValues::ValueKind::Object);  // not the initializer's 99
+    EXPECT_EQ(full.as<ObjectValue>().rawField(key("x")).asInteger(), 3);
+    EXPECT_EQ(full.as<ObjectValue>().rawField(key("y")).asInteger(), 4);
+    EXPECT_TRUE(full.as<ObjectValue>().rawField(key("items")).isEmpty());
+    const Value defaulted = construct({3});
+    EXPECT_EQ(defaulted.as<ObjectValue>().rawField(key("y")).asInteger(), -1);
+    EXPECT_EQ(RuntimeValues::runtimeType(defaulted), RuntimeValues::RuntimeType::of(valueType()));
+}
+
+}  // namespace
+}  // namespace vesk::truffle::testing
