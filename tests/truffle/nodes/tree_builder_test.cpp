@@ -277,5 +277,94 @@ TEST(TreeBuilder, VirtualClosureDispatchesThroughAMethodReference) {
     EXPECT_EQ(TypeValues::require(method->received[2]).toString(), stringType()->toString());
 }
 
+// Layout 60: a (0) and b (1), both Integer, declared by type 60.
+RuntimeValues::AggregateInfoPtr counterLayout() {
+    return objectLayout(slotOf(60), "Counter",
+                        {fieldPlan(slotOf(60), "a", 0, integerType()), fieldPlan(slotOf(60), "b", 1, integerType())});
+}
+
+core::CoreFieldReference fieldNamed(std::int32_t ordinal) {
+    return core::CoreFieldReference({.owner = core::testing::external(60), .ordinal = ordinal});
+}
+
+// o.b = o.a + 1; return o.b
+TEST(TreeBuilder, FieldReadsAndAssignmentsUseTheDeclaringLayout) {
+    using Op = core::CoreBinaryOperator;
+    const auto read = [](std::int32_t index, std::int32_t ordinal) {
+        return CoreExpression::FieldRead::make({.nodeIndex = index,
+                                                .receiver = localRead(index + 1, 0, userType(9).shared()),
+                                                .field = fieldNamed(ordinal),
+                                                .nullSafe = false,
+                                                .type = integerType()});
+    };
+    const auto assign = CoreStatement::FieldAssignment::make({.nodeIndex = 2,
+                                                              .receiver = localRead(3, 0, userType(9).shared()),
+                                                              .field = fieldNamed(1),
+                                                              .value = binary(4, read(5, 0), Op::ADD, literal(7, 1))});
+    OneFunction services;
+    services.layouts.emplace(slotOf(60), counterLayout());
+    const auto root =
+        TreeBuilder(services, services.occurrence, *objectFunction(block(1, {assign, returns(8, read(9, 1))}), 1))
+            .root("f", "test", std::nullopt, std::nullopt);
+    const auto object = RuntimeValues::ObjectValue::make(services.layouts.at(slotOf(60)), declaredType(60));
+    object->writeRawField(RuntimeValues::FieldKey(slotOf(60), "a"), integer(41));
+    RunState state;
+    EXPECT_EQ(callWith(*root, *state, {object}).asInteger(), 42);
+    EXPECT_EQ(object->rawField(RuntimeValues::FieldKey(slotOf(60), "b")).asInteger(), 42);
+
+    // A layout the program does not have, or an ordinal outside it, is refused when built.
+    OneFunction without;
+    EXPECT_THROW(static_cast<void>(TreeBuilder(without, without.occurrence,
+                                               *objectFunction(block(1, {returns(8, read(9, 1))}), 1))
+                                       .root("f", "test", std::nullopt, std::nullopt)),
+                 base::StateError);
+    EXPECT_THROW(static_cast<void>(TreeBuilder(services, services.occurrence,
+                                               *objectFunction(block(1, {returns(8, read(9, 2))}), 1))
+                                       .root("f", "test", std::nullopt, std::nullopt)),
+                 base::StateError);
+}
+
+// The initializer of a construction: keeps the receiver and the construction
+// arguments it was called with and answers 7.
+class InitializerTarget final : public CallTarget {
+public:
+    [[nodiscard]] Value call(const CallArguments& arguments) const override {
+        receiver = arguments.values[0];
+        provided = arguments.construction->isProvided(0);
+        value = arguments.construction->values()[0];
+        return integer(7);
+    }
+    [[nodiscard]] std::string toString() const override { return "init"; }
+
+    mutable Value receiver;
+    mutable bool provided = false;
+    mutable Value value;
+};
+
+// return Counter(5)
+TEST(TreeBuilder, ConstructionMakesTheLayoutsObjectAndRunsItsInitializer) {
+    OneFunction services;
+    services.layouts.emplace(slotOf(60), counterLayout());
+    services.parameters = 1;
+    const auto construct = CoreExpression::Construct::make(
+        {.nodeIndex = 3,
+         .target = core::testing::external(60),
+         .initializer = core::testing::external(61),
+         .runtimeType = core::CoreRuntimeType(declaredType(60), {}),
+         .arguments = {core::CoreArgument({.value = literal(4, 5), .parameterIndex = 0})},
+         .type = declaredType(60)});
+    const auto root = TreeBuilder(services, services.occurrence, *objectFunction(block(1, {returns(2, construct)}), 1))
+                          .root("f", "test", std::nullopt, std::nullopt);
+    const auto initializer = std::make_shared<const InitializerTarget>();
+    services.handle->bind(initializer);
+    RunState state;
+    const Value made = callWith(*root, *state, {Value::null()});
+    ASSERT_EQ(made.kind(), RuntimeValues::ValueKind::Object);
+    EXPECT_EQ(made.as<RuntimeValues::ObjectValue>().creationInfo(), services.layouts.at(slotOf(60)));
+    EXPECT_TRUE(initializer->receiver.sameReference(made));
+    EXPECT_TRUE(initializer->provided);
+    EXPECT_EQ(initializer->value.asInteger(), 5);
+}
+
 }  // namespace
 }  // namespace vesk::truffle::testing
