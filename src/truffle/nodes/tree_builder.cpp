@@ -3,6 +3,7 @@
 #include <variant>
 
 #include "base/failure.hpp"
+#include "base/text.hpp"
 #include "truffle/nodes/call_nodes.hpp"
 #include "truffle/nodes/closure.hpp"
 #include "truffle/nodes/operator_nodes.hpp"
@@ -149,10 +150,13 @@ std::shared_ptr<const FunctionRootNode> TreeBuilder::root(std::string name, std:
     for (const std::int32_t reified : callable_.reifiedTypeLocals()) {
         parameters.push_back(local(reified));
     }
-    return std::make_shared<const FunctionRootNode>(
-        std::move(name), std::move(packageName), std::move(parameters), std::move(sourceSection), occurrence_,
-        std::move(constructor), block(*base::requirePresent(callable_.body(), "body")),
-        static_cast<std::int32_t>(callable_.locals().size()));
+    hiddenSlots_ = 0;
+    StatementPtr body = block(*base::requirePresent(callable_.body(), "body"));
+    // One slot per local, then the hidden slots the body's lowered forms took.
+    const auto frameSize = static_cast<std::int32_t>(callable_.locals().size()) + hiddenSlots_;
+    return std::make_shared<const FunctionRootNode>(std::move(name), std::move(packageName), std::move(parameters),
+                                                    std::move(sourceSection), occurrence_, std::move(constructor),
+                                                    std::move(body), frameSize);
 }
 
 void TreeBuilder::unsupported(std::string_view kind) {
@@ -209,6 +213,44 @@ RuntimeValues::AggregateInfoPtr TreeBuilder::aggregate(const core::CoreDefinitio
         internalFailure("runtime aggregate is absent: " + link.toString());
     }
     return layout;
+}
+
+std::int32_t TreeBuilder::hiddenSlot() const {
+    return static_cast<std::int32_t>(callable_.locals().size()) + hiddenSlots_++;
+}
+
+// A reference has no run-time value: reading or assigning through the address
+// of a local or a field is the local's or the field's own read or write.
+ExpressionPtr TreeBuilder::dereference(const CoreExpression::Dereference& node) const {
+    const CoreExpression& reference = *node.reference();
+    if (reference.is<CoreExpression::AddressLocal>()) {
+        return std::make_unique<const ExpressionNodes::ReadLocal>(
+            at(node.nodeIndex()), local(reference.as<CoreExpression::AddressLocal>().localIndex()));
+    }
+    if (reference.is<CoreExpression::AddressField>()) {
+        const auto& address = reference.as<CoreExpression::AddressField>();
+        auto [key, index] = fieldOf(address.field());
+        return std::make_unique<const ExpressionNodes::ReadField>(at(node.nodeIndex()), false,
+                                                                  expression(*address.receiver()), std::move(key),
+                                                                  index);
+    }
+    unsupported("Dereference");
+}
+
+StatementPtr TreeBuilder::referenceAssignment(const CoreStatement::ReferenceAssignment& node) const {
+    const CoreExpression& reference = *node.reference();
+    if (reference.is<CoreExpression::AddressLocal>()) {
+        return std::make_unique<const StatementNodes::WriteLocal>(
+            at(node.nodeIndex()), local(reference.as<CoreExpression::AddressLocal>().localIndex()),
+            expression(*node.value()));
+    }
+    if (reference.is<CoreExpression::AddressField>()) {
+        const auto& address = reference.as<CoreExpression::AddressField>();
+        auto [key, index] = fieldOf(address.field());
+        return std::make_unique<const StatementNodes::WriteField>(
+            at(node.nodeIndex()), expression(*address.receiver()), expression(*node.value()), std::move(key), index);
+    }
+    unsupported("ReferenceAssignment");
 }
 
 std::pair<RuntimeValues::FieldKey, std::size_t> TreeBuilder::fieldOf(const core::CoreFieldReference& field) const {
@@ -405,7 +447,7 @@ ExpressionPtr TreeBuilder::expression(const CoreExpression& node) const {
                                                                    std::move(patterns), std::move(bodies));
         }
         case Kind::AddressField:
-            unsupported("AddressField");
+            unsupported("AddressField");  // only read or assigned through at once (below)
         case Kind::AddressLocal:
             unsupported("AddressLocal");
         case Kind::Construct: {
@@ -421,12 +463,25 @@ ExpressionPtr TreeBuilder::expression(const CoreExpression& node) const {
                 aggregate(*construct.target()), services_.callTarget(*construct.initializer()),
                 typeDescriptor(construct.runtimeType(), construct.nodeIndex()), std::move(fields), std::move(indices));
         }
-        case Kind::CopyObject:
-            unsupported("CopyObject");
+        case Kind::CopyObject: {
+            // let hidden = receiver (a copy: value objects deep, identity
+            // objects shared, null as it is) in hidden
+            const auto& copied = node.as<CoreExpression::CopyObject>();
+            const FrameBinding hidden(hiddenSlot(), SlotKind::Object);
+            return std::make_unique<const ExpressionNodes::Let>(
+                at(copied.nodeIndex()), hidden, expression(*copied.receiver()),
+                std::make_unique<const ExpressionNodes::ReadLocal>(at(copied.nodeIndex()), hidden));
+        }
         case Kind::Dereference:
-            unsupported("Dereference");
-        case Kind::EnumConstruct:
-            unsupported("EnumConstruct");
+            return dereference(node.as<CoreExpression::Dereference>());
+        case Kind::EnumConstruct: {
+            const auto& construct = node.as<CoreExpression::EnumConstruct>();
+            return std::make_unique<const ExpressionNodes::EnumConstruct>(
+                at(construct.nodeIndex()), services_.definition(*construct.target()),
+                base::utf8ToUtf16(services_.typeName(*construct.target())),
+                base::utf8ToUtf16(construct.variantKey()), typeDescriptor(construct.runtimeType(), construct.nodeIndex()),
+                arguments(construct.arguments()));
+        }
         case Kind::FieldRead: {
             const auto& read = node.as<CoreExpression::FieldRead>();
             auto [key, index] = fieldOf(read.field());
@@ -527,7 +582,7 @@ StatementPtr TreeBuilder::statement(const CoreStatement& node) const {
                                                                       index);
         }
         case Kind::ReferenceAssignment:
-            unsupported("ReferenceAssignment");
+            return referenceAssignment(node.as<CoreStatement::ReferenceAssignment>());
         case Kind::ForStatement: {
             const auto& loopStatement = node.as<CoreStatement::ForStatement>();
             return std::make_unique<const StatementNodes::For>(
@@ -553,8 +608,16 @@ PatternPtr TreeBuilder::pattern(const core::CorePattern& node, std::int32_t node
             return std::make_unique<const PatternNodes::Binding>(
                 local(binding.localIndex()), typeDescriptor(binding.runtimeType(), nodeIndex), services_.typeRelations());
         }
-        case Kind::Variant:
-            unsupported("Variant pattern");
+        case Kind::Variant: {
+            const auto& variant = node.as<core::CorePattern::Variant>();
+            std::vector<PatternPtr> arguments;
+            arguments.reserve(variant.arguments().size());
+            for (const auto& argument : variant.arguments()) {
+                arguments.push_back(pattern(*argument, nodeIndex));
+            }
+            return std::make_unique<const PatternNodes::Variant>(base::utf8ToUtf16(variant.variantKey()),
+                                                                 std::move(arguments));
+        }
     }
     internalFailure("unknown pattern kind");
 }

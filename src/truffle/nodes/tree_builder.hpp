@@ -48,14 +48,19 @@ public:
     [[nodiscard]] virtual RuntimeValues::AggregateInfoPtr aggregate(const core::CoreDefinitionLink& link) const = 0;
     // The number of declared parameters of the constructor `link` names.
     [[nodiscard]] virtual std::int32_t parameterCount(const core::CoreDefinitionLink& link) const = 0;
+    // The simple name of the type `link` names (an enum's, for its values).
+    [[nodiscard]] virtual std::string typeName(const core::CoreDefinitionLink& link) const = 0;
 };
 
 // Builds the node tree of one callable from its core IR: local i lives in
 // frame slot i with the slot kind its type fixes; the root binds the
 // receiver, the captures, the parameters and the reified type arguments in
-// that order. IR forms whose machinery the interpreter does not have yet
-// (object copies, references, enum construction, variant patterns) are
-// refused with "runtime node kind is not supported yet: " and the kind's name. Loops over built-in
+// that order. Forms without a node kind of their own are lowered: an object
+// copy is a `Let` over a hidden slot after the locals; a dereference or a
+// reference assignment through the address of a local or a field is that
+// local's or field's read or write. References with a run-time value (an
+// address kept or passed on) are refused with "runtime node kind is not
+// supported yet: " and the kind's name. Loops over built-in
 // containers bind their iterator intrinsic and ITERATOR_HAS_NEXT and
 // ITERATOR_NEXT from the registry; virtual calls, interface calls and loops
 // through the Iterable protocol dispatch by slot.
@@ -89,6 +94,10 @@ private:
                                                const std::vector<core::CoreArgument>& callArguments,
                                                const std::vector<core::CoreRuntimeType>& typeArguments) const;
     [[nodiscard]] ExpressionNodes::CallArgumentNodes arguments(const std::vector<core::CoreArgument>& arguments) const;
+    [[nodiscard]] ExpressionPtr dereference(const core::CoreExpression::Dereference& node) const;
+    [[nodiscard]] StatementPtr referenceAssignment(const core::CoreStatement::ReferenceAssignment& node) const;
+    // A new frame slot after the locals, for a lowered form.
+    [[nodiscard]] std::int32_t hiddenSlot() const;
     // The layout `link` names; "runtime aggregate is absent: " and the link
     // when the program has none.
     [[nodiscard]] RuntimeValues::AggregateInfoPtr aggregate(const core::CoreDefinitionLink& link) const;
@@ -105,6 +114,8 @@ private:
     const TreeBuilderServices& services_;
     const core::DefinitionOccurrenceId occurrence_;
     const core::CoreDefinition::Callable& callable_;
+    // Hidden slots taken so far; a builder builds one tree.
+    mutable std::int32_t hiddenSlots_ = 0;
 };
 
 }  // namespace vesk::truffle

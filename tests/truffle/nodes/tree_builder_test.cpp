@@ -13,6 +13,7 @@
 #include "truffle/nodes/type_values.hpp"
 #include "truffle/value_builders.hpp"
 #include "truffle/values/container_iterators.hpp"
+#include "truffle/values/enum_value.hpp"
 
 namespace vesk::truffle::testing {
 namespace {
@@ -45,6 +46,7 @@ public:
         return found != layouts.end() ? found->second : nullptr;
     }
     [[nodiscard]] std::int32_t parameterCount(const core::CoreDefinitionLink&) const override { return parameters; }
+    [[nodiscard]] std::string typeName(const core::CoreDefinitionLink&) const override { return "Color"; }
 
     std::map<core::DefinitionId, RuntimeValues::AggregateInfoPtr> layouts;
     std::int32_t parameters = 0;
@@ -116,16 +118,16 @@ TEST(TreeBuilder, NegationWraps) {
               std::numeric_limits<std::int32_t>::min());
 }
 
-TEST(TreeBuilder, FormsWithoutMachineryAreRefusedByName) {
+TEST(TreeBuilder, AReferenceKeptAsAValueIsRefusedByName) {
     const auto callable = function(block(
-        1, {returns(2, CoreExpression::CopyObject::make(
-                           {.nodeIndex = 3, .receiver = localRead(4, 0), .nullSafe = false, .type = integerType()}))}));
+        1, {returns(2, CoreExpression::AddressLocal::make(
+                           {.nodeIndex = 3, .localIndex = 0, .type = core::CoreType::Reference::make(integerType())}))}));
     OneFunction services;
     try {
         static_cast<void>(TreeBuilder(services, services.occurrence, *callable).root("f", "test", std::nullopt, std::nullopt));
         FAIL();
     } catch (const base::UnsupportedOperationError& failure) {
-        EXPECT_STREQ(failure.what(), "runtime node kind is not supported yet: CopyObject");
+        EXPECT_STREQ(failure.what(), "runtime node kind is not supported yet: AddressLocal");
     }
 }
 
@@ -364,6 +366,93 @@ TEST(TreeBuilder, ConstructionMakesTheLayoutsObjectAndRunsItsInitializer) {
     EXPECT_TRUE(initializer->receiver.sameReference(made));
     EXPECT_TRUE(initializer->provided);
     EXPECT_EQ(initializer->value.asInteger(), 5);
+}
+
+// *(&n) = 5; *(&o.b) = *(&n) + 1; return *(&o.b)
+TEST(TreeBuilder, ReferencesThroughAddressesAreTheirTargetsReadsAndWrites) {
+    using Op = core::CoreBinaryOperator;
+    const auto referenceTo = [] { return core::CoreType::Reference::make(integerType()); };
+    const auto local = [&](std::int32_t index) {
+        return CoreExpression::AddressLocal::make({.nodeIndex = index, .localIndex = 1, .type = referenceTo()});
+    };
+    const auto field = [&](std::int32_t index) {
+        return CoreExpression::AddressField::make({.nodeIndex = index,
+                                                   .receiver = localRead(index + 1, 0, userType(9).shared()),
+                                                   .field = fieldNamed(1),
+                                                   .type = referenceTo()});
+    };
+    const auto load = [](std::int32_t index, core::CoreExpressionPtr reference) {
+        return CoreExpression::Dereference::make({.nodeIndex = index, .reference = std::move(reference), .type = integerType()});
+    };
+    const auto store = [](std::int32_t index, core::CoreExpressionPtr reference, core::CoreExpressionPtr value) {
+        return CoreStatement::ReferenceAssignment::make(
+            {.nodeIndex = index, .reference = std::move(reference), .value = std::move(value)});
+    };
+    const auto callable = objectFunction(
+        block(1, {store(2, local(3), literal(4, 5)),
+                  store(5, field(6), binary(8, load(9, local(10)), Op::ADD, literal(11, 1))),
+                  returns(12, load(13, field(14)))}),
+        2);
+    OneFunction services;
+    services.layouts.emplace(slotOf(60), counterLayout());
+    const auto root = TreeBuilder(services, services.occurrence, *callable).root("f", "test", std::nullopt, std::nullopt);
+    const auto object = RuntimeValues::ObjectValue::make(services.layouts.at(slotOf(60)), declaredType(60));
+    RunState state;
+    EXPECT_EQ(callWith(*root, *state, {object}).asInteger(), 6);
+    EXPECT_EQ(object->rawField(RuntimeValues::FieldKey(slotOf(60), "b")).asInteger(), 6);
+}
+
+// return copy(o): a hidden slot after the locals holds the copy.
+TEST(TreeBuilder, ObjectCopiesAreLetsOverAHiddenSlot) {
+    const auto copied = CoreExpression::CopyObject::make(
+        {.nodeIndex = 3, .receiver = localRead(4, 0, userType(9).shared()), .nullSafe = false, .type = userType(9).shared()});
+    OneFunction services;
+    const auto root = TreeBuilder(services, services.occurrence, *objectFunction(block(1, {returns(2, copied)}), 1))
+                          .root("f", "test", std::nullopt, std::nullopt);
+    EXPECT_EQ(root->frameSize(), 2);
+    const auto object = RuntimeValues::ObjectValue::make(counterLayout(), declaredType(60, {}, core::CoreValueCategory::VALUE));
+    object->writeRawField(RuntimeValues::FieldKey(slotOf(60), "a"), integer(1));
+    RunState state;
+    const Value result = callWith(*root, *state, {object});
+    EXPECT_FALSE(result.sameReference(object));
+    EXPECT_TRUE(RuntimeValues::equal(result, object));
+    EXPECT_TRUE(callWith(*root, *state, {Value::null()}).isNull());
+}
+
+// switch Color.Red(3) { Blue(_) -> 2, Red(_) -> 1, _ -> 0 }
+TEST(TreeBuilder, EnumConstructionAndVariantPatterns) {
+    const auto variant = [](const char* key) {
+        return core::CorePattern::Variant::make({key, {core::CorePattern::Wildcard::instance()}});
+    };
+    const auto yields = [](std::int32_t index, std::int32_t value) {
+        return block(index, {CoreStatement::YieldStatement::make({.nodeIndex = index + 1, .value = literal(index + 2, value)})});
+    };
+    const auto color = declaredType(70, {}, core::CoreValueCategory::VALUE);
+    const auto made = CoreExpression::EnumConstruct::make(
+        {.nodeIndex = 3,
+         .target = core::testing::external(70),
+         .variantKey = "Red",
+         .runtimeType = core::CoreRuntimeType(color, {}),
+         .arguments = {core::CoreArgument({.value = literal(4, 3), .parameterIndex = 0})},
+         .type = color});
+    const auto choice = CoreExpression::Switch::make(
+        {.nodeIndex = 5,
+         .value = made,
+         .cases = {core::CoreSwitchCase({.pattern = variant("Blue"), .body = yields(6, 2)}),
+                   core::CoreSwitchCase({.pattern = variant("Red"), .body = yields(9, 1)}),
+                   core::CoreSwitchCase({.pattern = core::CorePattern::Wildcard::instance(), .body = yields(12, 0)})},
+         .type = integerType()});
+    OneFunction services;
+    RunState state;
+    const auto matched = TreeBuilder(services, services.occurrence, *function(block(1, {returns(2, choice)})))
+                             .root("f", "test", std::nullopt, std::nullopt);
+    EXPECT_EQ(callWith(*matched, *state, {integer(0)}).asInteger(), 1);
+    const auto plain = TreeBuilder(services, services.occurrence, *function(block(1, {returns(2, made)})))
+                           .root("g", "test", std::nullopt, std::nullopt);
+    const Value value = callWith(*plain, *state, {integer(0)});
+    ASSERT_EQ(value.kind(), RuntimeValues::ValueKind::Enum);
+    EXPECT_EQ(RuntimeText::textOf(value), u"Color.Red(3)");
+    EXPECT_EQ(value.as<RuntimeValues::EnumValue>().definition(), slotOf(70));
 }
 
 }  // namespace
