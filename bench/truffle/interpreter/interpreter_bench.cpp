@@ -1,7 +1,8 @@
 // The interpreter on small programs built as node trees by hand: recursive
-// fib(30), directly and as a method reached through dispatch, and summing a
-// list of 1,000,000 integers, once with a condition loop over LIST_GET and
-// once with a for loop over the list's iterator.
+// fib(30), directly and as a method reached through dispatch, summing a list
+// of 1,000,000 integers, once with a condition loop over LIST_GET and once
+// with a for loop over the list's iterator, and a million field reads
+// (fieldSum) and read-and-writes (fieldCount) of a guest object.
 // compare_lua.sh runs the same algorithms in Lua 5.4 and prints the ratios.
 #include <benchmark/benchmark.h>
 
@@ -149,6 +150,80 @@ void listForSum(benchmark::State& bench) {
     }
 }
 BENCHMARK(listForSum)->Unit(benchmark::kMillisecond);
+
+// An identity object of type 52 with Integer fields step (1) and count (0).
+Value counterObject() {
+    const core::DefinitionId counter = definitionId(52);
+    const auto plan = [&](const char* name, std::int32_t index) {
+        return RuntimeValues::FieldPlan(RuntimeValues::FieldPlan::Parts{
+            .owner = core::DefinitionOccurrenceId(counter, 0),
+            .name = name,
+            .index = index,
+            .publicField = true,
+            .interceptors = {},
+            .type = RuntimeValues::RuntimeTypes::integerType().shared(),
+            .initializer = nullptr});
+    };
+    const auto info = RuntimeValues::AggregateInfo::make(RuntimeValues::AggregateInfo::Parts{
+        .definition = counter,
+        .name = "Counter",
+        .fieldCount = 2,
+        .fields = {plan("step", 0), plan("count", 1)},
+        .dispatch = {},
+        .ancestors = {counter},
+        .annotations = nullptr});
+    auto object = RuntimeValues::ObjectValue::make(
+        info, RuntimeValues::RuntimeTypes::builtin("test.Counter", {}, core::CoreValueCategory::IDENTITY,
+                                                   core::CoreNullability::NON_NULL)
+                  .shared());
+    object->writeRawField(RuntimeValues::FieldKey(counter, "step"), Value::ofInteger(1));
+    object->writeRawField(RuntimeValues::FieldKey(counter, "count"), Value::ofInteger(0));
+    return object;
+}
+
+// Runs `step(kit, o, i)` 1,000,000 times: i = 0; while (i < 1000000) { step; i = i + 1 }; return s.
+template <typename Step>
+void overCounter(benchmark::State& bench, Step step) {
+    RunState state;
+    TreeKit kit;
+    const FrameBinding o = objectSlot(0);
+    const FrameBinding s = intSlot(1);
+    const FrameBinding i = intSlot(2);
+    auto body = kit.block(kit.write(s, kit.integer(0)), kit.write(i, kit.integer(0)),
+                          kit.whileLoop(kit.binary(BinaryOperator::Less, kit.read(i), kit.integer(listLength)),
+                                        kit.block(step(kit, o, s), kit.write(i, kit.binary(BinaryOperator::Add,
+                                                                                             kit.read(i), kit.integer(1))))),
+                          kit.returns(kit.read(s)));
+    const auto run = kit.function("run", {o}, std::move(body), 3);
+    const Value object = counterObject();
+    for (auto _ : bench) {
+        benchmark::DoNotOptimize(callWith(*run, *state, {object}));
+    }
+}
+
+ExpressionPtr readCounterField(TreeKit& kit, FrameBinding o, const char* name, std::size_t index) {
+    return std::make_unique<const ExpressionNodes::ReadField>(kit.at(), false, kit.read(o),
+                                                              RuntimeValues::FieldKey(definitionId(52), name), index);
+}
+
+// s = s + o.step, a million times.
+void fieldSum(benchmark::State& bench) {
+    overCounter(bench, [](TreeKit& kit, FrameBinding o, FrameBinding s) {
+        return kit.write(s, kit.binary(BinaryOperator::Add, kit.read(s), readCounterField(kit, o, "step", 0)));
+    });
+}
+BENCHMARK(fieldSum)->Unit(benchmark::kMillisecond);
+
+// o.count = o.count + 1, a million times.
+void fieldCount(benchmark::State& bench) {
+    overCounter(bench, [](TreeKit& kit, FrameBinding o, FrameBinding) -> StatementPtr {
+        return std::make_unique<const StatementNodes::WriteField>(
+            kit.at(), kit.read(o),
+            kit.binary(BinaryOperator::Add, readCounterField(kit, o, "count", 1), kit.integer(1)),
+            RuntimeValues::FieldKey(definitionId(52), "count"), 1);
+    });
+}
+BENCHMARK(fieldCount)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vesk::truffle::testing

@@ -37,6 +37,28 @@ local function forSum(list)
   return s
 end
 
+-- A million field reads, then a million read-and-writes, of one table.
+local counter = {step = 1, count = 0}
+
+local function fieldSum(o)
+  local s = 0
+  local i = 0
+  while i < 1000000 do
+    s = s + o.step
+    i = i + 1
+  end
+  return s
+end
+
+local function fieldCount(o)
+  local i = 0
+  while i < 1000000 do
+    o.count = o.count + 1
+    i = i + 1
+  end
+  return 0
+end
+
 local function best(run)
   local fastest = math.huge
   for _ = 1, 5 do
@@ -51,3 +73,5 @@ print(string.format("fib30 %.2f", best(function() return fib(30) end)))
 print(string.format("fib30Dispatched %.2f", best(function() return fibObject:fib(30) end)))
 print(string.format("listSum %.2f", best(function() return sum(xs) end)))
 print(string.format("listForSum %.2f", best(function() return forSum(xs) end)))
+print(string.format("fieldSum %.2f", best(function() return fieldSum(counter) end)))
+print(string.format("fieldCount %.2f", best(function() return fieldCount(counter) end)))

@@ -6,7 +6,8 @@
 
 namespace vesk::truffle::RuntimeValues {
 
-std::int32_t FieldKey::hashCode() const noexcept { return base::hashCombine(owner_.hashCode(), base::stringHash(name_)); }
+FieldKey::FieldKey(core::DefinitionId owner, std::string name) noexcept
+    : owner_(owner), name_(std::move(name)), hash_(base::hashCombine(owner_.hashCode(), base::stringHash(name_))) {}
 
 std::string FieldKey::toString() const { return base::RecordText("FieldKey").field("owner", owner_).field("name", name_).str(); }
 
