@@ -9,6 +9,7 @@
 #include "truffle/nodes/field_write_node.hpp"
 #include "truffle/nodes/guest_exceptions.hpp"
 #include "truffle/nodes/statement_nodes.hpp"
+#include "truffle/nodes/type_values.hpp"
 #include "truffle/nodes/value_nodes.hpp"
 #include "truffle/objects/object_value.hpp"
 #include "truffle/state/runtime_state_transaction.hpp"
@@ -219,6 +220,25 @@ TEST(ObjectValue, ConfigurationWritesFollowTheTransaction) {
     EXPECT_EQ(object->rawField(key("y")).asInteger(), 7);
 }
 
+TEST(ObjectValue, FieldWritesFollowTheTransaction) {
+    const AggregateInfoPtr layout = pointLayout();
+    const auto object = point(layout, identityType(), 1, 2);
+    {
+        const auto transaction = RuntimeStateTransaction::open();
+        object->writeRawField(key("x"), Value::ofInteger(5));
+        EXPECT_EQ(object->readField(key("x"), layout).asInteger(), 5);
+        transaction->close();  // not committed: rolled back
+    }
+    EXPECT_EQ(object->readField(key("x"), layout).asInteger(), 1);
+    {
+        const auto transaction = RuntimeStateTransaction::open();
+        object->writeRawField(key("x"), Value::ofInteger(6));
+        transaction->commit();
+        transaction->close();
+    }
+    EXPECT_EQ(object->readField(key("x"), layout).asInteger(), 6);
+}
+
 // ---- the thrown-value message
 
 struct MessageCase {
@@ -361,6 +381,34 @@ protected:
     CallTargetHandlePtr handle = std::make_shared<CallTargetHandle>("init");
     std::shared_ptr<const FunctionRootNode> initializer;
 };
+
+// An initializer that keeps the owner's type arguments it was given.
+class TypeArgumentsTarget final : public CallTarget {
+public:
+    [[nodiscard]] Value call(const CallArguments& arguments) const override {
+        received = arguments.construction->typeArguments();
+        return Value();
+    }
+    [[nodiscard]] std::string toString() const override { return "init"; }
+    mutable std::vector<Value> received;
+};
+
+TEST_F(ObjectNodes, ConstructionPassesTheTypesArgumentsAsTheOwners) {
+    const auto target = std::make_shared<const TypeArgumentsTarget>();
+    const auto initializer = std::make_shared<CallTargetHandle>("init");
+    initializer->bind(target);
+    const core::CoreTypePtr boxed = declaredType(30, {core::testing::stringType()});
+    auto construct = std::make_unique<const ExpressionNodes::Construct>(
+        kit.at(), 0, layout, initializer,
+        std::make_unique<const ExpressionNodes::TypeDescriptor>(kit.at(), boxed, std::vector<std::int32_t>{},
+                                                                std::vector<FrameBinding>{}),
+        std::vector<ExpressionPtr>{}, std::vector<std::int32_t>{});
+    const auto root = kit.function("caller", {}, kit.block(kit.returns(std::move(construct))), 0);
+    const Value made = callWith(*root, *state, {});
+    EXPECT_EQ(RuntimeValues::runtimeType(made), RuntimeValues::RuntimeType::of(boxed));
+    ASSERT_EQ(target->received.size(), 1U);
+    EXPECT_EQ(TypeValues::require(target->received[0]), *core::testing::stringType());
+}
 
 TEST_F(Construction, ReturnsTheObjectWithDefaultsAppliedByTheInitializer) {
     const Value full = construct({3, 4});
