@@ -1,8 +1,11 @@
 #include "source/source_span.hpp"
 
+#include <algorithm>
+
 #include "base/failure.hpp"
 #include "base/hash.hpp"
 #include "base/record_text.hpp"
+#include "base/text.hpp"
 
 namespace vesk::source {
 
@@ -27,6 +30,17 @@ std::string SourceSpan::text() const {
     const std::size_t start = source_->byteOffset(static_cast<std::size_t>(startOffset_));
     const std::size_t end = source_->byteOffset(static_cast<std::size_t>(endOffset_));
     return source_->text().substr(start, end - start);
+}
+
+SourceSpan::Position SourceSpan::startPosition() const {
+    const std::string_view text(source_->text());
+    const std::size_t start = source_->byteOffset(static_cast<std::size_t>(startOffset_));
+    const std::string_view before = text.substr(0, start);
+    const std::size_t newline = before.rfind('\n');
+    const std::size_t lineStart = newline == std::string_view::npos ? 0 : newline + 1;
+    const auto line = 1 + std::count(before.begin(), before.end(), '\n');
+    return Position{static_cast<std::int32_t>(line),
+                    static_cast<std::int32_t>(1 + base::utf16Length(before.substr(lineStart)))};
 }
 
 bool SourceSpan::operator==(const SourceSpan& other) const {

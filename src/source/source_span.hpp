@@ -28,8 +28,17 @@ public:
     [[nodiscard]] std::int32_t expansion() const noexcept { return expansion_; }
     [[nodiscard]] std::int32_t length() const noexcept { return endOffset_ - startOffset_; }
 
+    // A 1-based line and column; lines end at '\n', columns count UTF-16
+    // code units.
+    struct Position {
+        std::int32_t line;
+        std::int32_t column;
+    };
+
     // The covered part of the source text, in UTF-8.
     [[nodiscard]] std::string text() const;
+    // Where the span starts.
+    [[nodiscard]] Position startPosition() const;
 
     [[nodiscard]] bool operator==(const SourceSpan& other) const;
     // ((31 x h(source) + startOffset) x 31 + endOffset) x 31 + expansion.

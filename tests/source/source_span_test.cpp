@@ -46,6 +46,21 @@ TEST(SourceSpan, SupplementaryCharactersTakeTwoUnits) {
               "source offset splits a surrogate pair");
 }
 
+TEST(SourceSpan, StartPositionsCountLinesAndUtf16Columns) {
+    // "两" is one unit, "😀" two.
+    const auto source = file("两x\n\n  😀y = 1\n");
+    struct Case {
+        std::int32_t offset;
+        std::int32_t line;
+        std::int32_t column;
+    };
+    for (const Case c : {Case{0, 1, 1}, Case{1, 1, 2}, Case{3, 2, 1}, Case{4, 3, 1}, Case{8, 3, 5}}) {
+        const SourceSpan::Position position = SourceSpan(source, c.offset, c.offset, 0).startPosition();
+        EXPECT_EQ(position.line, c.line) << c.offset;
+        EXPECT_EQ(position.column, c.column) << c.offset;
+    }
+}
+
 TEST(SourceSpan, ConstructionChecksInOrder) {
     const auto source = file("两个");
     EXPECT_EQ(failureOf<base::MissingValueError>([] { SourceSpan(nullptr, -1, -2, 0); }), "source");

@@ -65,7 +65,7 @@ Value FunctionCall::execute(Frame& frame) const {
     const std::size_t count = arguments_.size();
     if (count == 1 && typeArguments_.empty()) {
         const Value argument = arguments_.evaluateSingle(frame);
-        return call_->target().call(CallArguments{&frame.state(), {&argument, 1}, nullptr});
+        return call_->target().call(CallArguments{&frame.state(), {&argument, 1}, nullptr, this});
     }
     ArgumentValues values(count + typeArguments_.size());
     arguments_.evaluate(frame, values.data());
@@ -73,7 +73,7 @@ Value FunctionCall::execute(Frame& frame) const {
     if (!typeArguments_.empty()) {
         evaluateInto(typeArguments_, frame, values.data() + count);
     }
-    return call_->target().call(CallArguments{&state, {values.data(), values.size()}, nullptr});
+    return call_->target().call(CallArguments{&state, {values.data(), values.size()}, nullptr, this});
 }
 
 MethodCall::MethodCall(NodePosition position, bool nullSafe, CallTargetHandlePtr call, ExpressionPtr receiver,
@@ -98,7 +98,7 @@ Value MethodCall::execute(Frame& frame) const {
     execution::ExecutionState& state = frame.state();
     evaluateInto(receiverTypeArguments_, frame, values.data() + 1 + count);
     evaluateInto(typeArguments_, frame, values.data() + 1 + count + receiverTypeArguments_.size());
-    return call_->target().call(CallArguments{&state, {values.data(), values.size()}, nullptr});
+    return call_->target().call(CallArguments{&state, {values.data(), values.size()}, nullptr, this});
 }
 
 ConstructorCall::ConstructorCall(NodePosition position, std::int32_t count, CallTargetHandlePtr target,
@@ -119,7 +119,7 @@ Value ConstructorCall::execute(Frame& frame) const {
     execution::ExecutionState& state = frame.state();
     const ConstructionArguments construction =
         ConstructionArguments::evaluate(count_, arguments_, indices_, {reified.data(), reified.size()}, frame);
-    return target_->target().call(CallArguments{&state, {&receiver, 1}, &construction});
+    return target_->target().call(CallArguments{&state, {&receiver, 1}, &construction, this});
 }
 
 Invoke::Invoke(NodePosition position, ExpressionPtr callee, CallArgumentNodes arguments)
@@ -135,7 +135,7 @@ Value Invoke::execute(Frame& frame) const {
     }
     ArgumentValues values(arguments_.size());
     arguments_.evaluate(frame, values.data());
-    return RuntimeInvocation::invoke(frame.state(), *closure, {values.data(), values.size()});
+    return RuntimeInvocation::invoke(frame.state(), *closure, {values.data(), values.size()}, this);
 }
 
 Intrinsic::Intrinsic(NodePosition position, bool nullSafe, IntrinsicOperationPtr operation, ExpressionPtr receiver,

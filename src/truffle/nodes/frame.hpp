@@ -16,6 +16,7 @@ class ExecutionState;
 namespace vesk::truffle {
 
 class ConstructionArguments;
+class Node;
 
 // The argument array of one call. Position 0 is the run's state; positions 1
 // and up are `values`. A constructor's array is exactly (state, receiver,
@@ -25,6 +26,10 @@ struct CallArguments {
     execution::ExecutionState* state = nullptr;
     std::span<const RuntimeValues::Value> values;
     const ConstructionArguments* construction = nullptr;
+    // The calling node in the caller's frame (null for a call from the host):
+    // where the caller's frame of a failure's guest stack stands. Not an
+    // argument position.
+    const Node* site = nullptr;
 
     // The number of positions, state included.
     [[nodiscard]] std::size_t length() const noexcept { return 1 + values.size() + (construction != nullptr ? 1 : 0); }

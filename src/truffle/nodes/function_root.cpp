@@ -70,6 +70,9 @@ Value FunctionRootNode::call(const CallArguments& arguments) const {
             throw;
         }
         completion = Completion::Return;
+    } catch (VeskGuestException& failure) {
+        failure.leaveFrame(*this, arguments.site);
+        throw;
     }
     switch (completion) {
         case Completion::Normal:

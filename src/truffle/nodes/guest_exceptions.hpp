@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/failure.hpp"
 #include "execution/runtime_error_code.hpp"
@@ -14,6 +15,15 @@ class ExecutionState;
 namespace vesk::truffle {
 
 class Node;
+class FunctionRootNode;
+
+// One guest call frame that a failure left on its way out: the frame's root
+// and the node executing in it (the failing node in the innermost frame, the
+// call made from it in the others; null when unknown).
+struct GuestFrame {
+    const FunctionRootNode* root;
+    const Node* location;
+};
 
 // A failure of Vesk code with a runtime code, raised by the runtime's own
 // checks ("division by zero"). Catch clauses never see it; every finally
@@ -26,10 +36,22 @@ public:
 
     [[nodiscard]] execution::RuntimeErrorCode code() const noexcept { return code_; }
     [[nodiscard]] const Node* location() const noexcept { return location_; }
+    // The guest frames the failure has left so far, innermost first.
+    [[nodiscard]] const std::vector<GuestFrame>& guestStack() const noexcept { return guestStack_; }
+
+    // Called by a function root as the failure leaves its frame: records the
+    // frame and keeps `callSite` (the node of the caller's frame that made
+    // the call) as the location of the next frame out.
+    void leaveFrame(const FunctionRootNode& root, const Node* callSite) {
+        guestStack_.push_back(GuestFrame{&root, guestStack_.empty() ? location_ : pendingSite_});
+        pendingSite_ = callSite;
+    }
 
 private:
     execution::RuntimeErrorCode code_;
     const Node* location_;
+    std::vector<GuestFrame> guestStack_;
+    const Node* pendingSite_ = nullptr;
 };
 
 // A Vesk value thrown by Vesk code (or made by the value factory from a host

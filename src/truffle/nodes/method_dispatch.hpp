@@ -111,7 +111,7 @@ RuntimeValues::Value MethodDispatchNode::execute(execution::ExecutionState& stat
         if (typeCount != 0) {
             arguments.writeTypeArguments(out + 1 + count + owners);
         }
-        return callable.target().target().call(CallArguments{&state, {out, values.size()}, nullptr});
+        return callable.target().target().call(CallArguments{&state, {out, values.size()}, nullptr, &site});
     }
     ArgumentValues values(count);
     arguments.writeArguments(values.data());

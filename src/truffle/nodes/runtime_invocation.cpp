@@ -90,16 +90,17 @@ PreparedInvocation prepareInvocation(execution::ExecutionState& state, const Clo
     return PreparedInvocation(closure.targetPointer(), state, std::move(values), std::nullopt);
 }
 
-Value invoke(execution::ExecutionState& state, const ClosureValue& closure, std::span<const Value> arguments) {
+Value invoke(execution::ExecutionState& state, const ClosureValue& closure, std::span<const Value> arguments,
+             const Node* site) {
     const Receiver receiver = receiverOf(closure, arguments);
     if (const core::CoreConstructorParameters* declared = constructorOf(closure)) {
         const Value object = receiver.receiver != nullptr ? *receiver.receiver : Value();
         const ConstructionArguments construction = constructionOf(closure, *declared, receiver.arguments);
-        return closure.target().call(CallArguments{&state, {&object, 1}, &construction});
+        return closure.target().call(CallArguments{&state, {&object, 1}, &construction, site});
     }
     const ValueStack::Allocation values(layoutLength(closure, receiver));
     layOut(closure, receiver, values.data());
-    return closure.target().call(CallArguments{&state, {values.data(), values.size()}, nullptr});
+    return closure.target().call(CallArguments{&state, {values.data(), values.size()}, nullptr, site});
 }
 
 }  // namespace vesk::truffle::RuntimeInvocation

@@ -38,8 +38,9 @@ private:
 [[nodiscard]] PreparedInvocation prepareInvocation(execution::ExecutionState& state, const RuntimeValues::ClosureValue& closure,
                                                    std::span<const RuntimeValues::Value> arguments);
 
-// Prepares and calls; the array lives on the thread's value stack.
+// Prepares and calls; the array lives on the thread's value stack. `site` is
+// the calling node, null for a call from the host.
 [[nodiscard]] RuntimeValues::Value invoke(execution::ExecutionState& state, const RuntimeValues::ClosureValue& closure,
-                                          std::span<const RuntimeValues::Value> arguments);
+                                          std::span<const RuntimeValues::Value> arguments, const Node* site = nullptr);
 
 }  // namespace vesk::truffle::RuntimeInvocation

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -27,6 +28,17 @@ public:
 };
 
 using HostObjectPtr = std::shared_ptr<HostObject>;
+
+// A host failure held as a host object: what the guest exception made from a
+// failed host call carries, so that the failure's report can name it.
+class HostFailure final : public HostObject {
+public:
+    explicit HostFailure(std::exception_ptr failure) noexcept : failure_(std::move(failure)) {}
+    [[nodiscard]] const std::exception_ptr& failure() const noexcept { return failure_; }
+
+private:
+    const std::exception_ptr failure_;
+};
 
 // A host iterator that a native iterator value wraps.
 class HostIterator {
