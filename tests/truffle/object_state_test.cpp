@@ -254,6 +254,87 @@ TEST_F(ObjectStateTest, CommittedUpdateSharesUnchangedCellsAndRetiresChangedOnes
     EXPECT_FALSE(state->sameLocation(next, info, type, key("w")));
 }
 
+TEST_F(ObjectStateTest, PositionalWriteFindsTheCellByPositionElseByKey) {
+    view->write(key("x"), 0, integer(4));
+    view->write(key("y"), 0, integer(5));  // the field at 0 is x: found by key
+    view->write(key("y"), 9, integer(6));
+    EXPECT_EQ(view->get(key("x")).asInteger(), 4);
+    EXPECT_EQ(view->get(key("y")).asInteger(), 6);
+    EXPECT_EQ(view->cellAt(key("y"), 1), view->cell(key("y")));
+    EXPECT_EQ(view->cellAt(key("y"), 0), view->cell(key("y")));
+    EXPECT_EQ(view->cellAt(FieldKey(definitionId(9), "x"), 0), nullptr);
+    EXPECT_EQ(failureOf([&] { view->write(FieldKey(definitionId(9), "x"), 0, integer(1)); }),
+              "field is outside runtime state schema: FieldKey[owner=" + core::testing::groupHex + ":9, name=x]");
+    EXPECT_EQ(failureOf([&] { view->write(key("x"), 0, text("a")); }),
+              "runtime state field value does not match its schema: FieldKey[owner=" + boxText + ", name=x]");
+}
+
+// The published mark is what lets writes skip the retired check outside a
+// transaction; it follows the published record, and a transaction's own view
+// still decides inside one.
+TEST_F(ObjectStateTest, PublishedMarkFollowsThePublishedView) {
+    EXPECT_TRUE(view->isPublishedBy(*state));
+    const AggregateInfoPtr next = layout({{"x", integerType()}, {"y", stringType()}});
+    {
+        auto transaction = RuntimeStateTransaction::open();
+        transaction->objectJournalForWrite().stageMigration(state->prepare(Value::null(), next, type));
+        EXPECT_TRUE(view->isPublishedBy(*state));
+        EXPECT_EQ(failureOf([&] { view->write(key("y"), 1, integer(3)); }),
+                  "retired runtime state field is read only: FieldKey[owner=" + boxText + ", name=y]");
+        view->write(key("x"), 0, integer(3));  // shared with the candidate view
+        transaction->close();
+    }
+    EXPECT_EQ(view->get(key("x")).asInteger(), 1);
+    view->write(key("y"), 1, integer(3));
+
+    const auto updated = migrate(next, type);
+    EXPECT_FALSE(view->isPublishedBy(*state));
+    EXPECT_TRUE(updated->isPublishedBy(*state));
+    EXPECT_EQ(failureOf([&] { view->write(key("y"), 1, integer(4)); }),
+              "retired runtime state field is read only: FieldKey[owner=" + boxText + ", name=y]");
+    view->write(key("x"), 0, integer(7));
+    EXPECT_EQ(updated->get(key("x")).asInteger(), 7);
+
+    // A view of another state is not this state's.
+    const auto other = RuntimeObjectState::make(info, type, {});
+    EXPECT_FALSE(RuntimeValues::stateView(*other)->isPublishedBy(*state));
+}
+
+// Run under ThreadSanitizer: readers on other threads while the owning thread
+// writes plain and heap values and publishes a new view.
+TEST(ObjectStateAccess, ReadersOnOtherThreadsSeeWholeValues) {
+    constexpr std::int32_t rounds = 2000;
+    const AggregateInfoPtr info = layout({{"x", integerType()}, {"y", stringType()}});
+    const auto state = RuntimeObjectState::make(info, boxType(), {{key("x"), integer(0)}, {key("y"), text("a")}});
+    const auto view = RuntimeValues::stateView(*state);
+    std::vector<std::thread> readers;
+    for (int reader = 0; reader < 2; ++reader) {
+        readers.emplace_back([&state] {
+            for (std::int32_t round = 0; round < rounds; ++round) {
+                const auto seen = RuntimeValues::stateView(*state);
+                EXPECT_EQ(seen->get(key("x")).kind(), RuntimeValues::ValueKind::Integer);
+                EXPECT_EQ(seen->get(key("y")).kind(), RuntimeValues::ValueKind::String);
+            }
+        });
+    }
+    for (std::int32_t round = 0; round < rounds; ++round) {
+        view->write(key("x"), 0, integer(round));
+        view->write(key("y"), 1, text(round % 2 == 0 ? "b" : "c"));
+    }
+    {
+        auto transaction = RuntimeStateTransaction::open();
+        transaction->objectJournalForWrite().stageMigration(state->prepare(
+            Value::null(), layout({{"x", integerType()}, {"y", stringType()}}), boxType()));
+        transaction->commit();
+        transaction->close();
+    }
+    RuntimeValues::stateView(*state)->write(key("x"), 0, integer(rounds));
+    for (std::thread& reader : readers) {
+        reader.join();
+    }
+    EXPECT_EQ(view->get(key("x")).asInteger(), rounds);
+}
+
 TEST_F(ObjectStateTest, MigratableTypeChangeCopiesTheValueIntoANewCell) {
     const AggregateInfoPtr from = layout({{"items", listOf(userType(3, {integerType()}))}, {"gone", integerType()}});
     const Value items = testing::list({integer(1), integer(2)});

@@ -36,7 +36,7 @@ void FieldWriteNode::execute(RuntimeValues::ObjectValue& object, const RuntimeVa
                              std::size_t position) const {
     object.ensureLayout(layout);
     const RuntimeValues::FieldPlan& plan = planOf(*layout, key, position);
-    object.writeRawField(key, copyValue(value), layout);
+    object.writeRawField(key, copyValue(value), layout, position);
     if (object.host() != nullptr) {
         RuntimeValues::afterStateCommit([name = plan.name()] {
             throw base::UnsupportedOperationError("host field writes are not supported yet: " + name);

@@ -119,19 +119,30 @@ ViewPtr ObjectValue::viewFor(const AggregateInfoPtr& info) const {
     return state_->view(info, type().shared());
 }
 
-ViewPtr ObjectValue::layoutView(const AggregateInfoPtr& info) const {
-    ViewPtr current = stateView(*state_);
-    if (current == initialView_ && complete_ && info == info_) [[likely]] {
-        return current;
+RuntimeObjectState::ViewMap& ObjectValue::viewFor(const AggregateInfoPtr& info, ViewPtr& holder) const {
+    if (seesInitialView(info)) [[likely]] {
+        return *initialView_;  // its schema's layout is the creation info
+    }
+    holder = viewFor(info);
+    return *holder;
+}
+
+const RuntimeObjectState::ViewMap& ObjectValue::layoutView(const AggregateInfoPtr& info, ViewPtr& holder) const {
+    if (complete_ && seesInitialView(info)) [[likely]] {
+        return *initialView_;
+    }
+    holder = stateView(*state_);
+    if (holder == initialView_ && complete_ && info == info_) {
+        return *holder;
     }
     // The current schema is for `info` exactly when its layout is `info`: the
     // type of the object follows that schema (see type()). Anything else is
     // a migration.
-    if (!current->schema()->hasLayout(info.get())) {
+    if (!holder->schema()->hasLayout(info.get())) {
         migrationUnsupported(*info);
     }
-    fillFromConfiguration(*current, info);
-    return current;
+    fillFromConfiguration(*holder, info);
+    return *holder;
 }
 
 void ObjectValue::fillFromConfiguration(RuntimeObjectState::ViewMap& view, const AggregateInfoPtr& info) const {
@@ -163,13 +174,12 @@ const Value* ObjectValue::configured(const FieldKey& key, const AggregateInfoPtr
 }
 
 Value ObjectValue::readField(const FieldKey& key, const AggregateInfoPtr& info, std::size_t position) const {
-    const ViewPtr view = layoutView(info);
+    ViewPtr holder;
+    const RuntimeObjectState::ViewMap& view = layoutView(info, holder);
     if (const Value* value = configured(key, info)) {
         return *value;
     }
-    const auto& fields = view->schema()->fields();
-    const RuntimeObjectState::CellPtr* cell =
-        position < fields.size() && fields[position].key == key ? &view->cells()[position] : view->cell(key);
+    const RuntimeObjectState::CellPtr* cell = view.cellAt(key, position);
     if (cell == nullptr) {
         fieldAbsent(key);
     }
@@ -206,6 +216,18 @@ void ObjectValue::writeRawField(const FieldKey& key, const Value& value, const A
         return;
     }
     static_cast<void>(view->put(key, value));
+}
+
+void ObjectValue::writeRawField(const FieldKey& key, const Value& value, const AggregateInfoPtr& info,
+                                std::size_t position) {
+    ViewPtr holder;
+    RuntimeObjectState::ViewMap& view = viewFor(info, holder);
+    if (configured(key, info) != nullptr) {
+        view.checkWrite(key, value);
+        configuration_.write().put(key, value);
+        return;
+    }
+    view.write(key, position, value);
 }
 
 std::vector<std::pair<FieldKey, Value>> ObjectValue::rawFields() const {

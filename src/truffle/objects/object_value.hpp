@@ -122,6 +122,8 @@ public:
     // the view. No notification.
     void writeRawField(const FieldKey& key, const Value& value, const AggregateInfoPtr& info);
     void writeRawField(const FieldKey& key, const Value& value) { writeRawField(key, value, selectedInfo()); }
+    // The same with the field's position, as for readField.
+    void writeRawField(const FieldKey& key, const Value& value, const AggregateInfoPtr& info, std::size_t position);
 
     // The lazy layout check: nothing when the current schema is the one for
     // (info, type) and every field is present, which opens no transaction.
@@ -129,7 +131,10 @@ public:
     // current transaction, if any). Anything else needs the object
     // preparation of the state transaction (migration, field initializers),
     // which is not built: an unsupported-operation error naming the layout.
-    void ensureLayout(const AggregateInfoPtr& info) const { static_cast<void>(layoutView(info)); }
+    void ensureLayout(const AggregateInfoPtr& info) const {
+        RuntimeObjectState::ViewPtr holder;
+        static_cast<void>(layoutView(info, holder));
+    }
 
     // ---- value comparison and copying
 
@@ -165,14 +170,25 @@ private:
     ObjectValue(AggregateInfoPtr info, RuntimeType type, std::shared_ptr<RuntimeObjectState> state,
                 ConfiguredFields configuration, bool complete);
 
-    // The current view after the layout check for `info`.
-    [[nodiscard]] RuntimeObjectState::ViewPtr layoutView(const AggregateInfoPtr& info) const;
+    // Whether the calling thread sees the view the object was made with, for
+    // the creation info: no transaction open and that view still published.
+    // No reference count is touched, so field access tests this first.
+    [[nodiscard]] bool seesInitialView(const AggregateInfoPtr& info) const noexcept {
+        return info == info_ && RuntimeStateTransaction::current() == nullptr && initialView_->isPublishedBy(*state_);
+    }
+    // The current view after the layout check for `info`. `holder` keeps a
+    // view alive that the object does not hold itself.
+    [[nodiscard]] const RuntimeObjectState::ViewMap& layoutView(const AggregateInfoPtr& info,
+                                                                RuntimeObjectState::ViewPtr& holder) const;
     // Stores the configured value of each absent field of `view` into it
     // (through the write check and the current transaction); an absent field
     // without one fails as a migration.
     void fillFromConfiguration(RuntimeObjectState::ViewMap& view, const AggregateInfoPtr& info) const;
     // The view for `info` without layout check.
     [[nodiscard]] RuntimeObjectState::ViewPtr viewFor(const AggregateInfoPtr& info) const;
+    // The same, with `holder` keeping alive a view the object does not hold.
+    [[nodiscard]] RuntimeObjectState::ViewMap& viewFor(const AggregateInfoPtr& info,
+                                                       RuntimeObjectState::ViewPtr& holder) const;
     // The value configured for `key` whose field type is the same under the
     // creation info and `info`, or null.
     [[nodiscard]] const Value* configured(const FieldKey& key, const AggregateInfoPtr& info) const;

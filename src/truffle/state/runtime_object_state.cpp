@@ -170,15 +170,15 @@ bool RuntimeObjectState::Schema::requiresTypePlan(const Schema& next) const {
     return !includesAll(next.contract_->conformances(), contract_->conformances());
 }
 
-bool RuntimeObjectState::Schema::accepts(const core::CoreTypePtr& target, const core::CoreTypePtr& source) const {
+bool RuntimeObjectState::Schema::accepts(const core::CoreTypePtr& target, const core::CoreType& source) const {
     if (annotated_) {
         if (const AggregateInfoPtr layout = layout_.lock(); layout != nullptr) {
             if (const StateSchemaServices* services = servicesOf(*layout); services != nullptr) {
-                return services->isAssignable(target, source);
+                return services->isAssignable(target, source.shared_from_this());
             }
         }
     }
-    return *target == *source;
+    return *target == source;
 }
 
 bool RuntimeObjectState::Schema::operator==(const Schema& other) const noexcept {
@@ -219,7 +219,10 @@ RuntimeObjectState::Cell::Cell(core::CoreTypePtr type, CellValuePtr value)
 
 RuntimeObjectState::ViewMap::ViewMap(std::weak_ptr<const RuntimeObjectState> owner, SchemaPtr schema,
                                      std::vector<CellPtr> cells)
-    : owner_(std::move(owner)), schema_(std::move(base::requirePresent(schema, "schema"))), cells_(std::move(cells)) {
+    : owner_(std::move(owner)),
+      ownerAddress_(owner_.lock().get()),
+      schema_(std::move(base::requirePresent(schema, "schema"))),
+      cells_(std::move(cells)) {
     if (cells_.size() != schema_->fields().size()) {
         throw base::ArgumentError("runtime state view needs one cell per schema field");
     }
@@ -242,10 +245,20 @@ bool RuntimeObjectState::ViewMap::containsKey(const FieldKey& key) const {
 }
 
 Value RuntimeObjectState::ViewMap::put(const FieldKey& key, const Value& value) {
-    const CellPtr& target = checkedCell(key, value);
+    const CellPtr& target = checkedCell(cell(key), key, value);
     Value previous = RuntimeValues::stateCellView(*target)->value();
     RuntimeValues::stateCellWrite(target, CellValue::of(value));
     return previous;
+}
+
+void RuntimeObjectState::ViewMap::write(const FieldKey& key, std::size_t position, const Value& value) {
+    RuntimeValues::stateCellWrite(checkedCell(cellAt(key, position), key, value), CellValue::of(value));
+}
+
+const RuntimeObjectState::CellPtr* RuntimeObjectState::ViewMap::cellAt(const FieldKey& key,
+                                                                      std::size_t position) const {
+    const auto& fields = schema_->fields();
+    return position < fields.size() && fields[position].key == key ? &cells_[position] : cell(key);
 }
 
 std::vector<RuntimeObjectState::ViewMap::Entry> RuntimeObjectState::ViewMap::entrySet() const {
@@ -265,24 +278,35 @@ std::size_t RuntimeObjectState::ViewMap::size() const {
 }
 
 void RuntimeObjectState::ViewMap::checkWrite(const FieldKey& key, const Value& value) const {
-    static_cast<void>(checkedCell(key, value));
+    static_cast<void>(checkedCell(cell(key), key, value));
 }
 
-const RuntimeObjectState::CellPtr& RuntimeObjectState::ViewMap::checkedCell(const FieldKey& key,
-                                                                          const Value& value) const {
-    const CellPtr* own = cell(key);
-    if (own == nullptr) {
-        throw fieldFailure("field is outside runtime state schema: ", key);
+bool RuntimeObjectState::ViewMap::isCurrentCell(const CellPtr& own, const FieldKey& key) const {
+    // Without a transaction the current view is the published one: while the
+    // owner has this view published, every cell of it is current. The owner's
+    // address is only compared here; a mark is cleared before its state dies.
+    if (RuntimeStateTransaction::current() == nullptr && ownerAddress_ != nullptr &&
+        publishedBy_.load(std::memory_order_acquire) == ownerAddress_) [[likely]] {
+        return true;
     }
     // A cell the owner's current view does not hold is retired (a view whose
     // owner is gone has no current view to share it with).
     const std::shared_ptr<const RuntimeObjectState> state = owner();
     const ViewPtr current = state == nullptr ? nullptr : RuntimeValues::stateView(*state);
-    if (current.get() != this) {
-        const CellPtr* shared = current == nullptr ? nullptr : current->cell(key);
-        if (shared == nullptr || *shared != *own) {
-            throw fieldFailure("retired runtime state field is read only: ", key);
-        }
+    if (current.get() == this) {
+        return true;
+    }
+    const CellPtr* shared = current == nullptr ? nullptr : current->cell(key);
+    return shared != nullptr && *shared == own;
+}
+
+const RuntimeObjectState::CellPtr& RuntimeObjectState::ViewMap::checkedCell(const CellPtr* own, const FieldKey& key,
+                                                                          const Value& value) const {
+    if (own == nullptr) {
+        throw fieldFailure("field is outside runtime state schema: ", key);
+    }
+    if (!isCurrentCell(*own, key)) {
+        throw fieldFailure("retired runtime state field is read only: ", key);
     }
     if (value.isEmpty()) {
         return *own;
@@ -292,7 +316,7 @@ const RuntimeObjectState::CellPtr& RuntimeObjectState::ViewMap::checkedCell(cons
     if (isDynamic(*type)) {
         return *own;
     }
-    if (value.isNull() ? type->isNullable() : schema_->accepts(type, RuntimeValues::runtimeType(value).shared())) {
+    if (value.isNull() ? type->isNullable() : schema_->accepts(type, RuntimeValues::runtimeType(value).type())) {
         return *own;
     }
     throw fieldFailure("runtime state field value does not match its schema: ", key);
@@ -316,9 +340,21 @@ std::shared_ptr<RuntimeObjectState> RuntimeObjectState::make(const AggregateInfo
     std::shared_ptr<RuntimeObjectState> state(new RuntimeObjectState());
     auto view = std::make_shared<ViewMap>(state, std::move(schema), std::move(cells));
     state->enroll(view);
-    state->published_.store(std::make_shared<const Published>(Published{std::move(view), info}),
-                            std::memory_order_release);
+    state->setPublished(std::move(view), info);
     return state;
+}
+
+RuntimeObjectState::~RuntimeObjectState() {
+    if (const std::shared_ptr<const Published> last = published(); last != nullptr) {
+        last->view->publishedBy_.store(nullptr, std::memory_order_release);
+    }
+}
+
+void RuntimeObjectState::setPublished(ViewPtr view, AggregateInfoPtr info) {
+    ViewMap& marked = *view;
+    published_.store(std::make_shared<const Published>(Published{std::move(view), std::move(info)}),
+                     std::memory_order_release);
+    marked.publishedBy_.store(this, std::memory_order_release);
 }
 
 RuntimeObjectState::ViewPtr RuntimeObjectState::current() const { return RuntimeValues::stateView(*this); }
@@ -482,7 +518,10 @@ void RuntimeObjectState::publish(const ViewPtr& view) {
     if (owner == nullptr) {
         throw base::MissingValueError("current runtime state schema owner");
     }
-    published_.store(std::make_shared<const Published>(Published{view, std::move(owner)}), std::memory_order_release);
+    // Unmarked before the record changes: a thread that has seen the new
+    // record sees the replaced view unmarked.
+    replaced->view->publishedBy_.store(nullptr, std::memory_order_release);
+    setPublished(view, std::move(owner));
 }
 
 // ---- State access functions ----

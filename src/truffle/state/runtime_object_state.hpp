@@ -61,6 +61,8 @@ public:
 
     RuntimeObjectState(const RuntimeObjectState&) = delete;
     RuntimeObjectState& operator=(const RuntimeObjectState&) = delete;
+    // The published view stops counting as published (see ViewMap::isPublishedBy).
+    ~RuntimeObjectState();
 
     // The published view and its schema owner, as every thread outside a
     // transaction sees them.
@@ -119,6 +121,8 @@ private:
     [[nodiscard]] ViewPtr current() const;
     [[nodiscard]] ViewPtr registered(const Schema& schema) const;
     void enroll(const ViewPtr& view);
+    // Stores the published record and marks its view published by this state.
+    void setPublished(ViewPtr view, AggregateInfoPtr info);
 
     mutable std::mutex registryLock_;
     std::vector<Registered> registry_;  // guarded by registryLock_; a handful of entries
@@ -181,7 +185,7 @@ public:
     // Whether a value of run-time type `source` may be stored in a field of
     // type `target`: through the layout's annotation runtime when the layout
     // is alive and has one, else by type equality.
-    [[nodiscard]] bool accepts(const core::CoreTypePtr& target, const core::CoreTypePtr& source) const;
+    [[nodiscard]] bool accepts(const core::CoreTypePtr& target, const core::CoreType& source) const;
 
     // The same live layout object (identity), equal declared types and equal
     // fingerprint maps; a schema whose layout was reclaimed equals only itself.
@@ -274,10 +278,24 @@ public:
 
     // The owning state, or null once it is gone.
     [[nodiscard]] std::shared_ptr<const RuntimeObjectState> owner() const { return owner_.lock(); }
+    // Whether `state`, which the caller keeps alive, has this view published:
+    // then this is its current view on every thread without a transaction.
+    // One acquire load, no reference count: the hot paths of field access
+    // test it instead of loading the published record. A state sets the mark
+    // after storing its published record and clears it before replacing the
+    // record and when it dies, so a thread that sees the mark also sees the
+    // record that holds this view.
+    [[nodiscard]] bool isPublishedBy(const RuntimeObjectState& state) const noexcept {
+        return publishedBy_.load(std::memory_order_acquire) == &state;
+    }
     [[nodiscard]] const SchemaPtr& schema() const noexcept { return schema_; }
     [[nodiscard]] const std::vector<CellPtr>& cells() const noexcept { return cells_; }
     // The cell of `key`, or null when the key is outside the schema.
     [[nodiscard]] const CellPtr* cell(const RuntimeValues::FieldKey& key) const;
+    // The cell of `key`, found by `position` when the field there is `key`
+    // (code that knows the plan index compares one key instead of hashing
+    // it), else by lookup; null outside the schema.
+    [[nodiscard]] const CellPtr* cellAt(const RuntimeValues::FieldKey& key, std::size_t position) const;
 
     // The seen value of the field, or the empty reference (also outside the
     // schema).
@@ -301,14 +319,26 @@ public:
     // a nullable type.
     void checkWrite(const RuntimeValues::FieldKey& key, const RuntimeValues::Value& value) const;
 
+    // put without the previous value, for a field at `position` in the
+    // schema's field order (the plan index); a position whose field is not
+    // `key` only costs the keyed lookup.
+    void write(const RuntimeValues::FieldKey& key, std::size_t position, const RuntimeValues::Value& value);
+
 private:
-    // checkWrite, answering the cell of `key`.
-    [[nodiscard]] const CellPtr& checkedCell(const RuntimeValues::FieldKey& key,
+    friend class RuntimeObjectState;  // sets and clears publishedBy_
+
+    // checkWrite of the cell `own` found for `key`, answering the cell.
+    [[nodiscard]] const CellPtr& checkedCell(const CellPtr* own, const RuntimeValues::FieldKey& key,
                                              const RuntimeValues::Value& value) const;
+    // Whether the owner's current view holds `own` (the retired check).
+    [[nodiscard]] bool isCurrentCell(const CellPtr& own, const RuntimeValues::FieldKey& key) const;
 
     std::weak_ptr<const RuntimeObjectState> owner_;
+    const RuntimeObjectState* ownerAddress_;  // identity only, compared with publishedBy_; never followed
     SchemaPtr schema_;
     std::vector<CellPtr> cells_;
+    // The state whose published view this is, or null.
+    std::atomic<const RuntimeObjectState*> publishedBy_{nullptr};
 };
 
 // The published view and its schema owner (the layout that owns the view's
