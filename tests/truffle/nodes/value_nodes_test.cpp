@@ -79,6 +79,24 @@ TEST(ValueNodes, CollectionLiteralsMaterializeListsAndArraysOnly) {
     }
 }
 
+ExpressionPtr typeOf(TreeKit& kit, const char* id) {
+    return std::make_unique<const ExpressionNodes::TypeDescriptor>(
+        kit.at(), core::testing::builtinType(id, core::CoreNullability::NON_NULL), std::vector<std::int32_t>{},
+        std::vector<FrameBinding>{});
+}
+
+// switch (v) { case <pattern> => yield x; case _ => yield -1 }.
+ExpressionPtr yieldMatchOrMinusOne(TreeKit& kit, FrameBinding v, FrameBinding x, PatternPtr pattern) {
+    std::vector<PatternPtr> patterns;
+    patterns.push_back(std::move(pattern));
+    patterns.push_back(std::make_unique<const PatternNodes::Wildcard>());
+    std::vector<StatementPtr> bodies;
+    bodies.push_back(kit.block(kit.yields(kit.read(x))));
+    bodies.push_back(kit.block(kit.yields(kit.integer(-1))));
+    return std::make_unique<const ExpressionNodes::Switch>(kit.at(), kit.read(v), std::move(patterns),
+                                                           std::move(bodies));
+}
+
 // switch (v) { case x: T => yield x; case _ => yield -1 }, with T Integer or Integer?.
 class BindingPatternFixture : public ::testing::Test {
 protected:
@@ -86,19 +104,14 @@ protected:
         TreeKit kit;
         const FrameBinding v = objectSlot(0);
         const FrameBinding x = objectSlot(1);
-        std::vector<PatternPtr> patterns;
-        patterns.push_back(std::make_unique<const PatternNodes::Binding>(
-            x,
-            std::make_unique<const ExpressionNodes::TypeDescriptor>(
-                kit.at(), core::testing::builtinType("std.core.Integer", nullability), std::vector<std::int32_t>{},
-                std::vector<FrameBinding>{}),
-            relations));
-        patterns.push_back(std::make_unique<const PatternNodes::Wildcard>());
-        std::vector<StatementPtr> bodies;
-        bodies.push_back(kit.block(kit.yields(kit.read(x))));
-        bodies.push_back(kit.block(kit.yields(kit.integer(-1))));
-        auto choice = std::make_unique<const ExpressionNodes::Switch>(kit.at(), kit.read(v), std::move(patterns),
-                                                                      std::move(bodies));
+        auto choice = yieldMatchOrMinusOne(
+            kit, v, x,
+            std::make_unique<const PatternNodes::Binding>(
+                x,
+                std::make_unique<const ExpressionNodes::TypeDescriptor>(
+                    kit.at(), core::testing::builtinType("std.core.Integer", nullability), std::vector<std::int32_t>{},
+                    std::vector<FrameBinding>{}),
+                relations));
         const auto root = kit.function("f", {v}, kit.block(kit.returns(std::move(choice))), 2);
         return callWith(*root, *state, {std::move(value)});
     }
@@ -115,12 +128,6 @@ TEST_F(BindingPatternFixture, MatchesByRunTimeTypeAndBindsTheValue) {
 TEST_F(BindingPatternFixture, NullMatchesOnlyANullableType) {
     EXPECT_EQ(run(core::CoreNullability::NON_NULL, Value::null()).asInteger(), -1);
     EXPECT_TRUE(run(core::CoreNullability::NULLABLE, Value::null()).isNull());
-}
-
-ExpressionPtr typeOf(TreeKit& kit, const char* id) {
-    return std::make_unique<const ExpressionNodes::TypeDescriptor>(
-        kit.at(), core::testing::builtinType(id, core::CoreNullability::NON_NULL), std::vector<std::int32_t>{},
-        std::vector<FrameBinding>{});
 }
 
 // Shape.Circle(radius: xs, tag: t) written as (tag first, then radius): the
@@ -165,14 +172,8 @@ protected:
         std::vector<PatternPtr> arguments;
         arguments.push_back(std::make_unique<const PatternNodes::Binding>(x, typeOf(kit, "std.core.Integer"), relations));
         arguments.push_back(std::make_unique<const PatternNodes::Literal>(integer(2)));
-        std::vector<PatternPtr> patterns;
-        patterns.push_back(std::make_unique<const PatternNodes::Variant>(u"Circle", std::move(arguments)));
-        patterns.push_back(std::make_unique<const PatternNodes::Wildcard>());
-        std::vector<StatementPtr> bodies;
-        bodies.push_back(kit.block(kit.yields(kit.read(x))));
-        bodies.push_back(kit.block(kit.yields(kit.integer(-1))));
-        auto choice = std::make_unique<const ExpressionNodes::Switch>(kit.at(), kit.read(v), std::move(patterns),
-                                                                      std::move(bodies));
+        auto choice =
+            yieldMatchOrMinusOne(kit, v, x, std::make_unique<const PatternNodes::Variant>(u"Circle", std::move(arguments)));
         const auto root = kit.function(
             "f", {v},
             kit.block(kit.write(x, kit.integer(0)), kit.write(result, std::move(choice)),
