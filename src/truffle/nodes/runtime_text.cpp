@@ -13,6 +13,7 @@
 #include "truffle/values/containers.hpp"
 #include "truffle/values/enum_value.hpp"
 #include "truffle/values/host_values.hpp"
+#include "truffle/values/reflection_values.hpp"
 #include "truffle/values/runtime_values.hpp"
 #include "truffle/values/string_value.hpp"
 
@@ -110,6 +111,12 @@ std::u16string textOf(const Value& value) {
             return base::utf8ToUtf16(closureText(value.as<RuntimeValues::ClosureValue>()));
         case ValueKind::Enum:
             return enumText(value.as<RuntimeValues::EnumValue>());
+        case ValueKind::Class:
+            return base::utf8ToUtf16(value.as<RuntimeValues::ClassValue>().text());
+        case ValueKind::Field:
+            return base::utf8ToUtf16(value.as<RuntimeValues::FieldValue>().toString());
+        case ValueKind::FieldContext:
+            return base::utf8ToUtf16(value.as<RuntimeValues::FieldContextValue>().toString());
         case ValueKind::Array:
         case ValueKind::List:
         case ValueKind::Map:

@@ -100,6 +100,9 @@ Ref<NativeIteratorValue> nativeIteratorOf(const Value& iterable) {
         case ValueKind::Closure:
         case ValueKind::Object:
         case ValueKind::Enum:
+        case ValueKind::Class:
+        case ValueKind::Field:
+        case ValueKind::FieldContext:
             break;
     }
     throw base::StateError(std::string("value is not iterable"));

@@ -16,6 +16,7 @@
 #include "truffle/values/enum_value.hpp"
 #include "truffle/values/host_values.hpp"
 #include "truffle/values/range_value.hpp"
+#include "truffle/values/reflection_values.hpp"
 #include "truffle/values/string_value.hpp"
 #include "truffle/values/value_array.hpp"
 
@@ -76,6 +77,9 @@ enum class Shape { Leaf, Sequence, DequeBacked, Pair, Enum, Map, Set, Object };
         case ValueKind::Opaque:
         case ValueKind::OpaqueResource:
         case ValueKind::Closure:
+        case ValueKind::Class:
+        case ValueKind::Field:
+        case ValueKind::FieldContext:
             return Shape::Leaf;
         case ValueKind::Array:
         case ValueKind::List:
@@ -308,6 +312,13 @@ private:
                 return heapAs<OpaqueResource>(left).hostValue() == heapAs<OpaqueResource>(right).hostValue();
             case ValueKind::Object:
                 return objects(heapAs<ObjectValue>(left), heapAs<ObjectValue>(right));
+            case ValueKind::Class:
+                // The reflected type alone; interned types are equal exactly when the same.
+                return heapAs<ClassValue>(left).reflectedType() == heapAs<ClassValue>(right).reflectedType();
+            case ValueKind::Field:
+                return heapAs<FieldValue>(left) == heapAs<FieldValue>(right);
+            case ValueKind::FieldContext:
+                return heapAs<FieldContextValue>(left) == heapAs<FieldContextValue>(right);
         }
         return false;
     }
@@ -400,6 +411,12 @@ bool NestedEqual::operator()(const Value& left, const Value& right) const {
             return identityHash(value.heap());
         case ValueKind::Opaque:
             return heapAs<OpaqueValue>(value).valueHash();
+        case ValueKind::Class:
+            return heapAs<ClassValue>(value).reflectedType()->hashCode();
+        case ValueKind::Field:
+            return heapAs<FieldValue>(value).hashCode();
+        case ValueKind::FieldContext:
+            return heapAs<FieldContextValue>(value).hashCode();
         case ValueKind::OpaqueResource: {
             const HostObjectPtr& host = heapAs<OpaqueResource>(value).hostValue();
             return host ? identityHash(host.get()) : 0;
@@ -919,6 +936,12 @@ RuntimeType runtimeType(const Value& value) {
             return heapAs<EnumValue>(value).type();
         case ValueKind::Object:
             return heapAs<ObjectValue>(value).type();
+        case ValueKind::Class:
+            return heapAs<ClassValue>(value).type();
+        case ValueKind::Field:
+            return heapAs<FieldValue>(value).type();
+        case ValueKind::FieldContext:
+            return heapAs<FieldContextValue>(value).type();
     }
     noBuiltinType();
 }
@@ -970,6 +993,9 @@ std::int32_t size(const Value& value) {
         case ValueKind::Closure:
         case ValueKind::Enum:
         case ValueKind::Object:
+        case ValueKind::Class:
+        case ValueKind::Field:
+        case ValueKind::FieldContext:
             break;
     }
     throw base::StateError(std::string("value has no size"));

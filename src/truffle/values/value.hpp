@@ -39,7 +39,10 @@ enum class ValueKind : std::uint8_t {
     OpaqueResource,
     Closure,
     Enum,
-    Object,  // a guest object (truffle/objects/object_value.hpp)
+    Object,        // a guest object (truffle/objects/object_value.hpp)
+    Class,         // reflection values (truffle/values/reflection_values.hpp)
+    Field,
+    FieldContext,
 };
 
 inline constexpr ValueKind firstHeapKind = ValueKind::String;
