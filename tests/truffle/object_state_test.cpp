@@ -358,7 +358,7 @@ TEST_F(ObjectStateTest, WritesInsideATransactionAreSeenOnlyThroughItUntilCommit)
     view->put(key("x"), integer(2));
     EXPECT_EQ(view->get(key("x")).asInteger(), 2);
     const RuntimeObjectState::CellPtr& cell = *view->cell(key("x"));
-    EXPECT_EQ(cell->stored()->value().asInteger(), 1);
+    EXPECT_EQ(cell->stored().value().asInteger(), 1);
     std::int32_t seenElsewhere = 0;
     std::thread([&] { seenElsewhere = view->get(key("x")).asInteger(); }).join();
     EXPECT_EQ(seenElsewhere, 1);
@@ -371,10 +371,10 @@ TEST_F(ObjectStateTest, WritesInsideATransactionAreSeenOnlyThroughItUntilCommit)
         nested->close();
     }
     EXPECT_EQ(view->get(key("x")).asInteger(), 3);
-    EXPECT_EQ(cell->stored()->value().asInteger(), 1);
+    EXPECT_EQ(cell->stored().value().asInteger(), 1);
     transaction->commit();
     transaction->close();
-    EXPECT_EQ(cell->stored()->value().asInteger(), 3);
+    EXPECT_EQ(cell->stored().value().asInteger(), 3);
 }
 
 TEST_F(ObjectStateTest, RolledBackTransactionLeavesCellsAndViewsAsTheyWere) {
@@ -590,10 +590,10 @@ TEST(ObjectStateAccess, ViewOfAStateThatIsGoneIsReadOnly) {
 TEST(ObjectStateAccess, CellWritesOutsideATransactionAreStoredAtOnce) {
     const auto cell = std::make_shared<RuntimeObjectState::Cell>(integerType(), RuntimeObjectState::CellValue::absent());
     RuntimeValues::stateCellWrite(cell, RuntimeObjectState::CellValue::of(integer(8)));
-    EXPECT_EQ(cell->stored()->value().asInteger(), 8);
+    EXPECT_EQ(cell->stored().value().asInteger(), 8);
     EXPECT_EQ(RuntimeValues::stateCellView(*cell), cell->stored());
-    EXPECT_EQ(*cell->stored(), RuntimeObjectState::CellValue(true, integer(8)));
-    EXPECT_NE(*cell->stored(), RuntimeObjectState::CellValue(false, integer(8)));
+    EXPECT_EQ(cell->stored(), RuntimeObjectState::CellValue(true, integer(8)));
+    EXPECT_NE(cell->stored(), RuntimeObjectState::CellValue(false, integer(8)));
 }
 
 }  // namespace

@@ -101,6 +101,11 @@ AggregateInfoPtr ObjectValue::selectedInfo() const {
 }
 
 RuntimeType ObjectValue::type() const {
+    // While the view the object was made with is published, it is the current
+    // view outside a transaction and its schema is the creation info's.
+    if (RuntimeStateTransaction::current() == nullptr && initialView_->isPublishedBy(*state_)) [[likely]] {
+        return type_;
+    }
     const ViewPtr current = stateView(*state_);
     const AggregateInfoPtr selected = selectedInfo();
     if (current->schema()->isFor(selected.get(), type_.type())) {
@@ -148,7 +153,7 @@ const RuntimeObjectState::ViewMap& ObjectValue::layoutView(const AggregateInfoPt
 void ObjectValue::fillFromConfiguration(RuntimeObjectState::ViewMap& view, const AggregateInfoPtr& info) const {
     const auto& fields = view.schema()->fields();
     for (std::size_t index = 0; index < fields.size(); ++index) {
-        if (stateCellView(*view.cells()[index])->present()) {
+        if (stateCellView(*view.cells()[index]).present()) {
             continue;
         }
         // An absent field is filled from its configured value; without one it
@@ -183,11 +188,11 @@ Value ObjectValue::readField(const FieldKey& key, const AggregateInfoPtr& info, 
     if (cell == nullptr) {
         fieldAbsent(key);
     }
-    const RuntimeObjectState::CellValuePtr seen = stateCellView(**cell);
-    if (!seen->present()) {
+    RuntimeObjectState::CellValue seen = stateCellView(**cell);
+    if (!seen.present()) {
         fieldAbsent(key);
     }
-    return seen->value();
+    return std::move(seen).value();
 }
 
 Value ObjectValue::readField(const FieldKey& key, const AggregateInfoPtr& info) const {

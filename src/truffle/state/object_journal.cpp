@@ -15,7 +15,7 @@ RuntimeStateTransaction::ObjectJournal::ObjectJournal() {
     migrations_.reserve(initialJournalRoom);
 }
 
-const RuntimeObjectState::CellValuePtr* RuntimeStateTransaction::ObjectJournal::findCell(
+const RuntimeObjectState::CellValue* RuntimeStateTransaction::ObjectJournal::findCell(
     const RuntimeStateTransaction& transaction, const RuntimeObjectState::Cell& cell) {
     for (const RuntimeStateTransaction* link = &transaction; link != nullptr; link = link->parent()) {
         if (const ObjectJournal* journal = link->objectJournal(); journal != nullptr) {
@@ -40,9 +40,9 @@ const RuntimeObjectState::MigrationContext* RuntimeStateTransaction::ObjectJourn
 }
 
 void RuntimeStateTransaction::ObjectJournal::stageCell(const RuntimeObjectState::CellPtr& cell,
-                                                       RuntimeObjectState::CellValuePtr value) {
+                                                       RuntimeObjectState::CellValue value) {
     const RuntimeObjectState::Cell* key = base::requirePresent(cell, "cell").get();
-    cellWrites_.insert_or_assign(key, StagedCell{cell, std::move(base::requirePresent(value, "value"))});
+    cellWrites_.insert_or_assign(key, StagedCell{cell, std::move(value)});
 }
 
 void RuntimeStateTransaction::ObjectJournal::stageMigration(RuntimeObjectState::MigrationContextPtr context) {

@@ -17,15 +17,15 @@ public:
 
     // The value staged for `cell` in `transaction` or its nearest ancestor
     // that staged one, else null.
-    [[nodiscard]] static const RuntimeObjectState::CellValuePtr* findCell(const RuntimeStateTransaction& transaction,
-                                                                          const RuntimeObjectState::Cell& cell);
+    [[nodiscard]] static const RuntimeObjectState::CellValue* findCell(const RuntimeStateTransaction& transaction,
+                                                                       const RuntimeObjectState::Cell& cell);
     // The context staged for `state` in `transaction` or its nearest ancestor
     // that staged one, else null.
     [[nodiscard]] static const RuntimeObjectState::MigrationContext* findMigration(
         const RuntimeStateTransaction& transaction, const RuntimeObjectState& state);
 
     // Stages `value` for the cell, replacing a value staged before.
-    void stageCell(const RuntimeObjectState::CellPtr& cell, RuntimeObjectState::CellValuePtr value);
+    void stageCell(const RuntimeObjectState::CellPtr& cell, RuntimeObjectState::CellValue value);
     // Stages the context for its state, replacing one staged before: its
     // candidate view becomes the state's view in this transaction's chain.
     void stageMigration(RuntimeObjectState::MigrationContextPtr context);
@@ -39,7 +39,7 @@ public:
 private:
     struct StagedCell {
         RuntimeObjectState::CellPtr cell;
-        RuntimeObjectState::CellValuePtr value;
+        RuntimeObjectState::CellValue value;
     };
 
     std::unordered_map<const RuntimeObjectState::Cell*, StagedCell> cellWrites_;

@@ -199,11 +199,6 @@ std::string RuntimeObjectState::Schema::defaultText() const {
 
 // ---- CellValue and Cell ----
 
-const RuntimeObjectState::CellValuePtr& RuntimeObjectState::CellValue::absent() {
-    static const CellValuePtr instance = std::make_shared<const CellValue>(false, Value());
-    return instance;
-}
-
 bool RuntimeObjectState::CellValue::operator==(const CellValue& other) const {
     return present_ == other.present_ && RuntimeValues::equal(value_, other.value_);
 }
@@ -212,8 +207,8 @@ std::int32_t RuntimeObjectState::CellValue::hashCode() const {
     return base::hashCombine(base::hashOf(present_), RuntimeValues::hash(value_));
 }
 
-RuntimeObjectState::Cell::Cell(core::CoreTypePtr type, CellValuePtr value)
-    : type_(std::move(base::requirePresent(type, "type"))), value_(std::move(base::requirePresent(value, "value"))) {}
+RuntimeObjectState::Cell::Cell(core::CoreTypePtr type, CellValue value)
+    : type_(std::move(base::requirePresent(type, "type"))), value_(std::move(value)) {}
 
 // ---- ViewMap ----
 
@@ -236,17 +231,17 @@ const RuntimeObjectState::CellPtr* RuntimeObjectState::ViewMap::cell(const Field
 
 Value RuntimeObjectState::ViewMap::get(const FieldKey& key) const {
     const CellPtr* found = cell(key);
-    return found == nullptr ? Value() : RuntimeValues::stateCellView(**found)->value();
+    return found == nullptr ? Value() : RuntimeValues::stateCellView(**found).value();
 }
 
 bool RuntimeObjectState::ViewMap::containsKey(const FieldKey& key) const {
     const CellPtr* found = cell(key);
-    return found != nullptr && RuntimeValues::stateCellView(**found)->present();
+    return found != nullptr && RuntimeValues::stateCellView(**found).present();
 }
 
 Value RuntimeObjectState::ViewMap::put(const FieldKey& key, const Value& value) {
     const CellPtr& target = checkedCell(cell(key), key, value);
-    Value previous = RuntimeValues::stateCellView(*target)->value();
+    Value previous = RuntimeValues::stateCellView(*target).value();
     RuntimeValues::stateCellWrite(target, CellValue::of(value));
     return previous;
 }
@@ -264,9 +259,9 @@ const RuntimeObjectState::CellPtr* RuntimeObjectState::ViewMap::cellAt(const Fie
 std::vector<RuntimeObjectState::ViewMap::Entry> RuntimeObjectState::ViewMap::entrySet() const {
     std::vector<Entry> entries;
     for (std::size_t i = 0; i < cells_.size(); ++i) {
-        const CellValuePtr seen = RuntimeValues::stateCellView(*cells_[i]);
-        if (seen->present()) {
-            entries.emplace_back(schema_->fields()[i].key, seen->value());
+        CellValue seen = RuntimeValues::stateCellView(*cells_[i]);
+        if (seen.present()) {
+            entries.emplace_back(schema_->fields()[i].key, std::move(seen).value());
         }
     }
     return entries;
@@ -274,7 +269,7 @@ std::vector<RuntimeObjectState::ViewMap::Entry> RuntimeObjectState::ViewMap::ent
 
 std::size_t RuntimeObjectState::ViewMap::size() const {
     return static_cast<std::size_t>(std::ranges::count_if(
-        cells_, [](const CellPtr& each) { return RuntimeValues::stateCellView(*each)->present(); }));
+        cells_, [](const CellPtr& each) { return RuntimeValues::stateCellView(*each).present(); }));
 }
 
 void RuntimeObjectState::ViewMap::checkWrite(const FieldKey& key, const Value& value) const {
@@ -352,8 +347,13 @@ RuntimeObjectState::~RuntimeObjectState() {
 
 void RuntimeObjectState::setPublished(ViewPtr view, AggregateInfoPtr info) {
     ViewMap& marked = *view;
-    published_.store(std::make_shared<const Published>(Published{std::move(view), std::move(info)}),
-                     std::memory_order_release);
+    std::shared_ptr<const Published> record =
+        std::make_shared<const Published>(Published{std::move(view), std::move(info)});
+    {
+        const std::lock_guard guard(publishedLock_);
+        published_.swap(record);
+    }
+    // `record` now holds the replaced record, released outside the lock.
     marked.publishedBy_.store(this, std::memory_order_release);
 }
 
@@ -487,11 +487,11 @@ RuntimeObjectState::MigrationContextPtr RuntimeObjectState::prepare(Value object
                 continue;
             }
         }
-        CellValuePtr start = CellValue::absent();
+        CellValue start = CellValue::absent();
         if (old != nullptr && core::CoreRuntimeSchema::migratableFieldType(old->type, field.type)) {
-            const CellValuePtr seen = RuntimeValues::stateCellView(**previous->cell(field.key));
-            if (seen->present()) {
-                start = CellValue::of(RuntimeValues::copy(seen->value()));
+            const CellValue seen = RuntimeValues::stateCellView(**previous->cell(field.key));
+            if (seen.present()) {
+                start = CellValue::of(RuntimeValues::copy(seen.value()));
             }
         }
         cells.push_back(std::make_shared<Cell>(field.type, std::move(start)));
@@ -536,9 +536,9 @@ RuntimeObjectState::ViewPtr RuntimeValues::detail::transactionObjectView(const R
     return state.published()->view;
 }
 
-RuntimeObjectState::CellValuePtr RuntimeValues::detail::transactionCellView(const RuntimeStateTransaction& transaction,
-                                                                            const RuntimeObjectState::Cell& cell) {
-    if (const RuntimeObjectState::CellValuePtr* staged =
+RuntimeObjectState::CellValue RuntimeValues::detail::transactionCellView(const RuntimeStateTransaction& transaction,
+                                                                         const RuntimeObjectState::Cell& cell) {
+    if (const RuntimeObjectState::CellValue* staged =
             RuntimeStateTransaction::ObjectJournal::findCell(transaction, cell);
         staged != nullptr) {
         return *staged;
@@ -546,9 +546,8 @@ RuntimeObjectState::CellValuePtr RuntimeValues::detail::transactionCellView(cons
     return cell.stored();
 }
 
-void RuntimeValues::stateCellWrite(const RuntimeObjectState::CellPtr& cell, RuntimeObjectState::CellValuePtr value) {
+void RuntimeValues::stateCellWrite(const RuntimeObjectState::CellPtr& cell, RuntimeObjectState::CellValue value) {
     base::component::checkPresent(cell, "cell");
-    base::component::checkPresent(value, "value");
     if (RuntimeStateTransaction* transaction = RuntimeStateTransaction::current(); transaction != nullptr) {
         transaction->objectJournalForWrite().stageCell(cell, std::move(value));
         return;

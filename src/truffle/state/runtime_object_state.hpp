@@ -15,6 +15,7 @@
 #include "core/schema/runtime_schema.hpp"
 #include "truffle/objects/field_key.hpp"
 #include "truffle/state/runtime_state_transaction.hpp"
+#include "truffle/state/spin_lock.hpp"
 #include "truffle/values/value.hpp"
 
 namespace vesk::truffle {
@@ -45,7 +46,6 @@ public:
 
     using AggregateInfoPtr = std::shared_ptr<const RuntimeValues::AggregateInfo>;
     using SchemaPtr = std::shared_ptr<const Schema>;
-    using CellValuePtr = std::shared_ptr<const CellValue>;
     using CellPtr = std::shared_ptr<Cell>;
     using ViewPtr = std::shared_ptr<ViewMap>;
     using MigrationContextPtr = std::shared_ptr<const MigrationContext>;
@@ -67,7 +67,8 @@ public:
     // The published view and its schema owner, as every thread outside a
     // transaction sees them.
     [[nodiscard]] std::shared_ptr<const Published> published() const {
-        return published_.load(std::memory_order_acquire);
+        const std::lock_guard guard(publishedLock_);
+        return published_;
     }
 
     // The view for the layout `info`: the current view when its schema is the
@@ -126,7 +127,12 @@ private:
 
     mutable std::mutex registryLock_;
     std::vector<Registered> registry_;  // guarded by registryLock_; a handful of entries
-    std::atomic<std::shared_ptr<const Published>> published_;
+    // Replaced whole under its own lock (the lock's acquire and release
+    // order it like an atomic; std::atomic<std::shared_ptr> of the standard
+    // library in use unlocks a load with a relaxed store, which the thread
+    // sanitizer reports as a race with the next store).
+    mutable SpinLock publishedLock_;
+    std::shared_ptr<const Published> published_;  // guarded by publishedLock_
 };
 
 // Which fields an object's retained state holds for one layout of its type:
@@ -212,21 +218,21 @@ private:
 };
 
 // The value of one field cell: whether the field has been given a value, and
-// the value (the empty reference when it never was). Immutable; a write
-// replaces it whole.
+// the value (the empty reference when it never was). A record without
+// mutators, held by value (a cell keeps its current one in place, a
+// transaction its staged ones); a write replaces it whole.
 class RuntimeObjectState::CellValue {
 public:
     CellValue(bool present, RuntimeValues::Value value) noexcept : present_(present), value_(std::move(value)) {}
 
-    // The value of a field never given one (shared).
-    [[nodiscard]] static const CellValuePtr& absent();
+    // The value of a field never given one.
+    [[nodiscard]] static CellValue absent() noexcept { return CellValue(false, RuntimeValues::Value()); }
     // A present value.
-    [[nodiscard]] static CellValuePtr of(RuntimeValues::Value value) {
-        return std::make_shared<const CellValue>(true, std::move(value));
-    }
+    [[nodiscard]] static CellValue of(RuntimeValues::Value value) noexcept { return CellValue(true, std::move(value)); }
 
     [[nodiscard]] bool present() const noexcept { return present_; }
-    [[nodiscard]] const RuntimeValues::Value& value() const noexcept { return value_; }
+    [[nodiscard]] const RuntimeValues::Value& value() const& noexcept { return value_; }
+    [[nodiscard]] RuntimeValues::Value value() && noexcept { return std::move(value_); }
 
     // Both components, the value by guest equality.
     [[nodiscard]] bool operator==(const CellValue& other) const;
@@ -238,26 +244,43 @@ private:
 };
 
 // The storage place of one field: its declared type, fixed when made, and its
-// current value, replaced whole and published to other threads (release
-// store, acquire load). Compared by identity; one cell may belong to several
-// views of one object.
+// current value, replaced whole and published to other threads. Compared by
+// identity; one cell may belong to several views of one object.
+//
+// The value lives in the cell under a spin lock: a read copies it
+// (taking a reference for a heap value) and a write swaps it while holding
+// the lock, and the replaced value is released after the lock is let go. So
+// no reader can copy a value that a writer is releasing, a write allocates
+// nothing, and the lock's acquire and release order a write before every
+// read that sees it. The lock is held for a copy of two words and a
+// reference count, never across a call that could reach another cell.
 class RuntimeObjectState::Cell {
 public:
-    // A missing type ("type") or value ("value") fails.
-    Cell(core::CoreTypePtr type, CellValuePtr value);
+    // A missing type ("type") fails.
+    Cell(core::CoreTypePtr type, CellValue value);
 
     Cell(const Cell&) = delete;
     Cell& operator=(const Cell&) = delete;
 
     [[nodiscard]] const core::CoreTypePtr& type() const noexcept { return type_; }
     // The stored value, past any transaction.
-    [[nodiscard]] CellValuePtr stored() const { return value_.load(std::memory_order_acquire); }
+    [[nodiscard]] CellValue stored() const noexcept {
+        const std::lock_guard guard(lock_);
+        return value_;
+    }
     // Replaces the stored value, past any transaction.
-    void store(CellValuePtr value) { value_.store(std::move(value), std::memory_order_release); }
+    void store(CellValue value) noexcept {
+        {
+            const std::lock_guard guard(lock_);
+            std::swap(value_, value);
+        }
+        // `value` now holds the replaced value, released outside the lock.
+    }
 
 private:
     core::CoreTypePtr type_;
-    std::atomic<CellValuePtr> value_;
+    mutable SpinLock lock_;
+    CellValue value_;  // guarded by lock_
 };
 
 // The fields of one object under one schema, read and written as a map from
@@ -394,8 +417,8 @@ namespace RuntimeValues {
 namespace detail {
 [[nodiscard]] RuntimeObjectState::ViewPtr transactionObjectView(const RuntimeStateTransaction& transaction,
                                                                 const RuntimeObjectState& state);
-[[nodiscard]] RuntimeObjectState::CellValuePtr transactionCellView(const RuntimeStateTransaction& transaction,
-                                                                   const RuntimeObjectState::Cell& cell);
+[[nodiscard]] RuntimeObjectState::CellValue transactionCellView(const RuntimeStateTransaction& transaction,
+                                                                const RuntimeObjectState::Cell& cell);
 }  // namespace detail
 
 // The object's current view: the candidate view staged for it in the chain,
@@ -409,7 +432,7 @@ namespace detail {
 
 // The cell's seen value: the value staged for it in the chain, else the
 // stored one.
-[[nodiscard]] inline RuntimeObjectState::CellValuePtr stateCellView(const RuntimeObjectState::Cell& cell) {
+[[nodiscard]] inline RuntimeObjectState::CellValue stateCellView(const RuntimeObjectState::Cell& cell) {
     if (const RuntimeStateTransaction* transaction = RuntimeStateTransaction::current(); transaction != nullptr) {
         return detail::transactionCellView(*transaction, cell);
     }
@@ -418,7 +441,7 @@ namespace detail {
 
 // Stores the value into the cell (visible to other threads at once), or stages
 // it in the current transaction, replacing a value staged there before.
-void stateCellWrite(const RuntimeObjectState::CellPtr& cell, RuntimeObjectState::CellValuePtr value);
+void stateCellWrite(const RuntimeObjectState::CellPtr& cell, RuntimeObjectState::CellValue value);
 
 }  // namespace RuntimeValues
 
