@@ -169,7 +169,7 @@ Value Construct::execute(Frame& frame) const {
     execution::ExecutionState& state = frame.state();
     const ConstructionArguments construction = ConstructionArguments::evaluate(
         parameterCount_, fields_, fieldIndices_, {owners.data(), owners.size()}, frame);
-    static_cast<void>(initializer_->target().call(CallArguments{&state, {&object, 1}, &construction}));
+    static_cast<void>(initializer_->target().call(CallArguments{&state, {&object, 1}, &construction, this}));
     return object;
 }
 
