@@ -272,6 +272,20 @@ std::size_t RuntimeObjectState::ViewMap::size() const {
         cells_, [](const CellPtr& each) { return RuntimeValues::stateCellView(*each).present(); }));
 }
 
+bool RuntimeObjectState::ViewMap::accepts(const Cell& cell, const core::CoreType& runtimeType) const {
+    if (!schema_->acceptsByEquality()) {
+        return schema_->accepts(cell.type(), runtimeType);
+    }
+    if (cell.isKnownEqual(runtimeType)) [[likely]] {
+        return true;
+    }
+    if (*cell.type() != runtimeType) {
+        return false;
+    }
+    cell.rememberEqual(runtimeType);
+    return true;
+}
+
 void RuntimeObjectState::ViewMap::checkWrite(const FieldKey& key, const Value& value) const {
     static_cast<void>(checkedCell(cell(key), key, value));
 }
@@ -311,7 +325,11 @@ const RuntimeObjectState::CellPtr& RuntimeObjectState::ViewMap::checkedCell(cons
     if (isDynamic(*type)) {
         return *own;
     }
-    if (value.isNull() ? type->isNullable() : schema_->accepts(type, RuntimeValues::runtimeType(value).type())) {
+    if (value.isNull()) {
+        if (type->isNullable()) {
+            return *own;
+        }
+    } else if (accepts(**own, RuntimeValues::runtimeType(value).type())) {
         return *own;
     }
     throw fieldFailure("runtime state field value does not match its schema: ", key);

@@ -192,6 +192,9 @@ public:
     // type `target`: through the layout's annotation runtime when the layout
     // is alive and has one, else by type equality.
     [[nodiscard]] bool accepts(const core::CoreTypePtr& target, const core::CoreType& source) const;
+    // Whether `accepts` is type equality alone (the layout offers no schema
+    // services), which depends on nothing but the two types.
+    [[nodiscard]] bool acceptsByEquality() const noexcept { return !annotated_; }
 
     // The same live layout object (identity), equal declared types and equal
     // fingerprint maps; a schema whose layout was reclaimed equals only itself.
@@ -263,6 +266,15 @@ public:
     Cell& operator=(const Cell&) = delete;
 
     [[nodiscard]] const core::CoreTypePtr& type() const noexcept { return type_; }
+    // Whether `runtimeType` (an interned run-time type) was remembered as
+    // equal to the cell's type.
+    [[nodiscard]] bool isKnownEqual(const core::CoreType& runtimeType) const noexcept {
+        return knownEqual_.load(std::memory_order_relaxed) == &runtimeType;
+    }
+    // Remembers an interned run-time type found equal to the cell's type.
+    void rememberEqual(const core::CoreType& runtimeType) const noexcept {
+        knownEqual_.store(&runtimeType, std::memory_order_relaxed);
+    }
     // The stored value, past any transaction.
     [[nodiscard]] CellValue stored() const noexcept {
         const std::lock_guard guard(lock_);
@@ -279,6 +291,10 @@ public:
 
 private:
     core::CoreTypePtr type_;
+    // An interned run-time type equal to type_, or null: the write check of a
+    // schema that decides by equality then compares one address. Interned
+    // types live for the process, so the address never names another type.
+    mutable std::atomic<const core::CoreType*> knownEqual_{nullptr};
     mutable SpinLock lock_;
     CellValue value_;  // guarded by lock_
 };
@@ -353,6 +369,9 @@ private:
     // checkWrite of the cell `own` found for `key`, answering the cell.
     [[nodiscard]] const CellPtr& checkedCell(const CellPtr* own, const RuntimeValues::FieldKey& key,
                                              const RuntimeValues::Value& value) const;
+    // The type check of a value of run-time type `runtimeType` (interned)
+    // into `cell`.
+    [[nodiscard]] bool accepts(const Cell& cell, const core::CoreType& runtimeType) const;
     // Whether the owner's current view holds `own` (the retired check).
     [[nodiscard]] bool isCurrentCell(const CellPtr& own, const RuntimeValues::FieldKey& key) const;
 

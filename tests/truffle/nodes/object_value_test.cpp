@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "base/failure.hpp"
 #include "core/fixtures.hpp"
@@ -237,6 +238,37 @@ TEST(ObjectValue, FieldWritesFollowTheTransaction) {
         transaction->close();
     }
     EXPECT_EQ(object->readField(key("x"), layout).asInteger(), 6);
+}
+
+// Field nodes pass the plan index; the index paths must behave as the keyed
+// ones: transactions, configured fields, and a wrong index (only slower).
+TEST(ObjectValue, PositionalAccessBehavesAsKeyedAccess) {
+    const AggregateInfoPtr layout = pointLayout();
+    const auto object =
+        ObjectValue::make(layout, identityType(), {{key("x"), Value::ofInteger(1)}, {key("items"), integers({})}},
+                          ConfiguredFields({{key("y"), Value::ofInteger(7)}}));
+    EXPECT_EQ(object->readField(key("y"), layout, 1).asInteger(), 7);
+    object->writeRawField(key("x"), Value::ofInteger(2), layout, 0);
+    object->writeRawField(key("x"), Value::ofInteger(3), layout, 2);  // wrong index: found by key
+    EXPECT_EQ(object->readField(key("x"), layout, 1).asInteger(), 3);
+    object->writeRawField(key("y"), Value::ofInteger(8), layout, 1);
+    EXPECT_EQ(object->readField(key("y"), layout, 1).asInteger(), 8);
+    EXPECT_EQ(object->cells()->get(key("y")).asInteger(), 7);  // the configuration took the write
+    {
+        const auto transaction = RuntimeStateTransaction::open();
+        object->writeRawField(key("x"), Value::ofInteger(4), layout, 0);
+        EXPECT_EQ(object->readField(key("x"), layout, 0).asInteger(), 4);
+        std::int32_t seenElsewhere = 0;
+        std::thread([&] { seenElsewhere = object->readField(key("x"), layout, 0).asInteger(); }).join();
+        EXPECT_EQ(seenElsewhere, 3);
+        transaction->close();  // not committed: rolled back
+    }
+    EXPECT_EQ(object->readField(key("x"), layout, 0).asInteger(), 3);
+    EXPECT_EQ(object->type(), object->creationType());
+    EXPECT_EQ(failureOf<RuntimeValues::StateMigrationFailure>(
+                  [&] { object->writeRawField(key("x"), Value::ofInteger(5), pointLayout(), 0); })
+                  .rfind("runtime state schema has not been prepared: ", 0),
+              0U);
 }
 
 // ---- the thrown-value message
