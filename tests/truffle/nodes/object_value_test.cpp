@@ -240,6 +240,34 @@ TEST(ObjectValue, FieldWritesFollowTheTransaction) {
     EXPECT_EQ(object->readField(key("x"), layout).asInteger(), 6);
 }
 
+// Names with equal string hashes ("Aa" and "BB" collide, and so do strings
+// made of such blocks), so equality is decided past the hash: in the word
+// loop, in the tail, or by the owner.
+TEST(FieldKeyEquality, DecidedPastAnEqualHash) {
+    const core::DefinitionId other = core::DefinitionId(pointDefinition.group(), pointDefinition.memberIndex() + 1);
+    struct Case {
+        FieldKey left;
+        FieldKey right;
+        bool equal;
+    };
+    const std::vector<Case> cases = {
+        {key("Aa"), key("Aa"), true},
+        {key("Aa"), key("BB"), false},
+        {key("AaAaAaAaAa"), key("AaAaAaAaAa"), true},
+        {key("AaAaAaAaAa"), key("BBAaAaAaAa"), false},  // in the first word
+        {key("AaAaAaAaAa"), key("AaAaAaAaBB"), false},  // in the tail
+        {key("AaAaAaAaAaAaAaAa"), key("AaAaAaAaAaAaAaBB"), false},
+        {key("x"), FieldKey(other, "x"), false},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.left.toString() + " " + each.right.toString());
+        if (each.left.owner() == each.right.owner()) {
+            EXPECT_EQ(each.left.hashCode(), each.right.hashCode());
+        }
+        EXPECT_EQ(each.left == each.right, each.equal);
+    }
+}
+
 // Field nodes pass the plan index; the index paths must behave as the keyed
 // ones: transactions, configured fields, and a wrong index (only slower).
 TEST(ObjectValue, PositionalAccessBehavesAsKeyedAccess) {
