@@ -60,6 +60,7 @@ ObjectValue::ObjectValue(AggregateInfoPtr info, RuntimeType type, std::shared_pt
       state_(std::move(state)),
       initialView_(state_->published()->view),
       complete_(complete),
+      hasConfiguration_(!configuration.empty()),
       configuration_(*this, std::move(configuration)) {}
 
 Ref<ObjectValue> ObjectValue::make(AggregateInfoPtr info, const core::CoreTypePtr& type) {
@@ -167,8 +168,11 @@ void ObjectValue::fillFromConfiguration(RuntimeObjectState::ViewMap& view, const
 }
 
 const Value* ObjectValue::configured(const FieldKey& key, const AggregateInfoPtr& info) const {
+    if (!hasConfiguration_) [[likely]] {
+        return nullptr;
+    }
     const ConfiguredFields& configuration = configuration_.view();
-    if (configuration.empty()) [[likely]] {
+    if (configuration.empty()) {
         return nullptr;
     }
     const Value* value = configuration.find(key);

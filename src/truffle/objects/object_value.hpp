@@ -201,6 +201,11 @@ private:
     // current the layout check needs no scan.
     const RuntimeObjectState::ViewPtr initialView_;
     const bool complete_;
+    // Whether the object was made with configured fields. Only a configured
+    // key is ever written to the configuration (writeRawField), so one made
+    // without any never gets one, in any transaction: field access then skips
+    // the configuration's transaction lookup.
+    const bool hasConfiguration_;
     ConfigurationStorage configuration_;
     HostObjectPtr host_;
     AggregateInfoPtr attachedInfo_;
