@@ -32,14 +32,15 @@ void collectParameters(const core::CoreType& type, std::set<std::int32_t>& into)
 }  // namespace
 
 BodyLowering::BodyLowering(Lowering& lowering, std::size_t file, std::int32_t checkerCallable, std::string key,
-                           NodeId root)
+                           NodeId root, core::DefinitionId id)
     : lowering_(lowering),
       file_(file),
       tree_(lowering.tree(file)),
       results_(lowering.results(file)),
       checkerCallable_(checkerCallable),
       key_(std::move(key)),
-      root_(root) {}
+      root_(root),
+      id_(id) {}
 
 void BodyLowering::receiver(const CoreTypePtr& type) {
     thisLocal_ = static_cast<std::int32_t>(locals_.size());
@@ -102,6 +103,9 @@ std::int32_t BodyLowering::declare(NodeId node) {
     const check::LocalInfo& local = info().locals[static_cast<std::size_t>(found->second)];
     const std::int32_t index = hidden(local.type, core::CoreLocalKind::VARIABLE, local.name);
     localOf_[found->second] = index;
+    if (tree_.node(node).kind == NodeKind::LocalDecl) {
+        lowering_.noteLocal(file_, node, id_, index);
+    }
     return index;
 }
 

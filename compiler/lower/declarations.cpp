@@ -81,17 +81,6 @@ std::vector<core::CoreTypeParameter> Lowering::scopeTypeParameters(const Callabl
     return all;
 }
 
-template <typename Lower>
-void Lowering::guarded(std::size_t file, NodeId node, Lower&& lower) {
-    try {
-        lower();
-    } catch (const LoweringError& error) {
-        internalError(file, error.node != absentNode ? error.node : node, error.message);
-    } catch (const base::Failure& failure) {
-        internalError(file, node, base::messageOf(failure));
-    }
-}
-
 // ---- types
 
 void Lowering::lowerType(std::int32_t declaration) {
@@ -348,7 +337,7 @@ void Lowering::lowerCallable(std::int32_t index) {
             return;  // a requirement: its signature is the interface's
         }
         const SyntaxTree& syntax = tree(info.file);
-        BodyLowering body(*this, info.file, index, callableKey(index), info.node);
+        BodyLowering body(*this, info.file, index, callableKey(index), info.node, callableIds_[static_cast<std::size_t>(index)]);
         BodyLowering::Shape shape;
         shape.returnType = info.result;
         const bool onType = info.owner >= 0;
@@ -423,7 +412,7 @@ void Lowering::lowerDefaults(std::int32_t index) {
         // The default sees `this` and the parameters before it: they are its parameters.
         BodyLowering body(*this, info.file, index,
                           core::CoreAuthoredKey::parameterDefault(callableKey(index), static_cast<std::int32_t>(k)),
-                          parameter.node);
+                          parameter.node, defaultIds_.at({index, k}));
         body.scopeTypeParameters = scopeTypeParameters(info);
         if (info.owner >= 0) {
             body.thisParameter(selfType(info.owner));
@@ -448,7 +437,8 @@ void Lowering::lowerDefaults(std::int32_t index) {
 
 void Lowering::lowerImplicitConstructor(std::int32_t declaration) {
     const TypeDeclaration& info = type(declaration);
-    BodyLowering body(*this, info.file, -1, implicitConstructorKey(declaration), info.node);
+    BodyLowering body(*this, info.file, -1, implicitConstructorKey(declaration), info.node,
+                      implicitConstructorIds_[static_cast<std::size_t>(declaration)]);
     BodyLowering::Shape shape;
     shape.receiverType = selfType(declaration);
     shape.returnType = voidType();
@@ -488,6 +478,3 @@ core::CoreConstructorParameters Lowering::constructorParameters(std::int32_t dec
 
 }  // namespace vesk::compiler::lower::detail
 
-namespace vesk::compiler::lower::detail {
-void Lowering::lowerAnnotations() {}
-}  // namespace vesk::compiler::lower::detail

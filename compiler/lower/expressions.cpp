@@ -53,47 +53,45 @@ std::uint64_t magnitude(const std::string& digits) {
 
 }  // namespace
 
-CoreExpressionPtr BodyLowering::literal(NodeId node) {
+core::CoreLiteralValue BodyLowering::literalValue(NodeId node) const {
     const Node& current = tree_.node(node);
-    const std::int32_t index = number(node);
-    const CoreTypePtr type = typeOf(node);
     const bool negated = current.has(Negated);
-    core::CoreLiteralValue value;
     switch (current.kind) {
         case NodeKind::IntegerLiteral: {
             const std::uint64_t raw = magnitude(digitsOf(tree_.tokenText(current.token)));
-            const auto bits = static_cast<std::uint32_t>(negated ? (~raw + 1) : raw);
-            value = static_cast<std::int32_t>(bits);
-            break;
+            return static_cast<std::int32_t>(static_cast<std::uint32_t>(negated ? (~raw + 1) : raw));
         }
         case NodeKind::LongLiteral: {
             const std::uint64_t raw = magnitude(digitsOf(tree_.tokenText(current.token)));
-            value = static_cast<std::int64_t>(negated ? (~raw + 1) : raw);
-            break;
+            return static_cast<std::int64_t>(negated ? (~raw + 1) : raw);
         }
         case NodeKind::DoubleLiteral: {
             const std::string digits = digitsOf(tree_.tokenText(current.token));
             double parsed = 0;
             std::from_chars(digits.data(), digits.data() + digits.size(), parsed);
-            value = negated ? -parsed : parsed;
-            break;
+            return negated ? -parsed : parsed;
         }
-        case NodeKind::StringLiteral: value = tree_.literalText(current.token); break;
+        case NodeKind::StringLiteral: return tree_.literalText(current.token);
         case NodeKind::CodePointLiteral: {
-            const std::string text = tree_.literalText(current.token);
-            const std::u16string units = base::utf8ToUtf16(text);
+            // Code points are Integer values of type CodePoint.
+            const std::u16string units = base::utf8ToUtf16(tree_.literalText(current.token));
             char32_t scalar = units.empty() ? 0 : units[0];
             if (units.size() == 2) {
                 scalar = 0x10000 + ((static_cast<char32_t>(units[0]) - 0xD800) << 10) + (static_cast<char32_t>(units[1]) - 0xDC00);
             }
-            value = static_cast<std::int32_t>(scalar);
-            break;
+            return static_cast<std::int32_t>(scalar);
         }
-        case NodeKind::BooleanLiteral: value = tree_.token(current.token).kind == TokenKind::KwTrue; break;
-        case NodeKind::NullLiteral: return CoreExpression::NullLiteral::make({.nodeIndex = index, .type = type});
+        case NodeKind::BooleanLiteral: return tree_.token(current.token).kind == TokenKind::KwTrue;
         default: fail(node, "a literal of kind " + std::string(name(current.kind)));
     }
-    return CoreExpression::Literal::make({.nodeIndex = index, .value = std::move(value), .type = type});
+}
+
+CoreExpressionPtr BodyLowering::literal(NodeId node) {
+    const std::int32_t index = number(node);
+    if (tree_.node(node).kind == NodeKind::NullLiteral) {
+        return CoreExpression::NullLiteral::make({.nodeIndex = index, .type = typeOf(node)});
+    }
+    return CoreExpression::Literal::make({.nodeIndex = index, .value = literalValue(node), .type = typeOf(node)});
 }
 
 CoreExpressionPtr BodyLowering::expression(NodeId node) {
@@ -311,7 +309,8 @@ CoreExpressionPtr BodyLowering::lambda(NodeId node) {
     // The lambda's own callable: captures (this first), parameters, and every
     // type parameter in scope as its own, so its types read as they are written.
     const std::string key = lowering_.lambdaKey(key_, file_, root_, node);
-    BodyLowering body(lowering_, file_, checkerCallable_, key, node);
+    const core::DefinitionId id = lowering_.freshId();
+    BodyLowering body(lowering_, file_, checkerCallable_, key, node, id);
     body.scopeTypeParameters = scopeTypeParameters;
     std::vector<CoreExpressionPtr> captures;
     if (lambdaInfo.capturesThis) {
@@ -348,7 +347,6 @@ CoreExpressionPtr BodyLowering::lambda(NodeId node) {
     shape.returnType = function.returnType();
     std::vector<core::CoreCallableParameter> parameters = body.parameters();
     core::CoreDefinitionPtr definition = body.finish(shape, std::move(parameters), std::move(lowered));
-    const core::DefinitionId id = lowering_.freshId();
     lowering_.add({id, std::move(definition), core::CoreDefinitionRole::LAMBDA, body.origin(key, node)});
     std::vector<CoreTypePtr> inScope;
     for (const core::CoreTypeParameter& parameter : scopeTypeParameters) {
@@ -444,13 +442,9 @@ core::CorePatternPtr BodyLowering::pattern(NodeId node, const CoreTypePtr& subje
     switch (tree_.node(node).kind) {
         case NodeKind::WildcardPattern: return core::CorePattern::Wildcard::instance();
         case NodeKind::LiteralPattern: {
+            // A pattern is no node: its literal takes no number.
             const NodeId value = tree_.child(node, slot(NodeKind::LiteralPattern, "literal"));
-            const CoreExpressionPtr lowered = literal(value);
-            if (lowered->kind() != CoreExpression::Kind::Literal) {
-                fail(node, "null is no pattern");
-            }
-            const auto& constant = lowered->as<CoreExpression::Literal>();
-            return core::CorePattern::Literal::make({.value = constant.value(), .type = constant.type()});
+            return core::CorePattern::Literal::make({.value = literalValue(value), .type = typeOf(value)});
         }
         case NodeKind::BindingPattern: {
             const std::int32_t local = declare(node);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "abi/builtin_contracts.hpp"
+#include "base/failure.hpp"
 #include "compiler/check/checked_program.hpp"
 #include "compiler/check/module_set.hpp"
 #include "compiler/lower/lowered_program.hpp"
@@ -121,6 +122,9 @@ public:
     [[nodiscard]] std::string lambdaKey(const std::string& enclosingKey, std::size_t file, NodeId from,
                                         NodeId lambda) const;
 
+    // A lowered local declared by an annotatable statement, for its annotations.
+    void noteLocal(std::size_t file, NodeId node, const core::DefinitionId& owner, std::int32_t local);
+
     // ---- output
     void add(LoweredDefinition definition) { out_.definitions.push_back(std::move(definition)); }
     void internalError(std::size_t file, NodeId node, const std::string& message);
@@ -143,7 +147,12 @@ private:
     void lowerImplicitConstructor(std::int32_t declaration);
     void lowerSignature(std::int32_t callable);
     void lowerDefaults(std::int32_t callable);
+    // annotations.cpp
     void lowerAnnotations();
+    void lowerAnnotation(std::size_t file, NodeId owner, NodeId annotation, std::int32_t ordinal);
+    // The constant an annotation argument (or an annotation field's initializer) stands for.
+    [[nodiscard]] core::CoreAnnotationValue constant(std::size_t file, NodeId node, const CoreTypePtr& type,
+                                                     const core::CoreAnnotationPath& path, LoweredAnnotation& into) const;
     [[nodiscard]] std::vector<core::CoreWitness> witnesses(const std::vector<check::Witness>& from,
                                                            const std::set<std::int32_t>& interfaces) const;
     // An interface and every interface it extends, directly or not.
@@ -167,7 +176,19 @@ private:
     std::vector<std::string> callableKeys_;
     std::vector<std::int32_t> fieldBase_;
     std::unordered_map<core::DefinitionId, std::int32_t> declarationById_;
+    std::map<std::pair<std::size_t, NodeId>, std::pair<core::DefinitionId, std::int32_t>> annotatedLocals_;
 };
+
+template <typename Lower>
+void Lowering::guarded(std::size_t file, NodeId node, Lower&& lower) {
+    try {
+        lower();
+    } catch (const LoweringError& error) {
+        internalError(file, error.node != absentNode ? error.node : node, error.message);
+    } catch (const base::Failure& failure) {
+        internalError(file, node, base::messageOf(failure));
+    }
+}
 
 // One callable being lowered: its local table, node numbering and spans.
 class BodyLowering {
@@ -182,7 +203,8 @@ public:
     // The type parameters in scope, numbered from 0 (lambdas take them all).
     std::vector<core::CoreTypeParameter> scopeTypeParameters{};
 
-    BodyLowering(Lowering& lowering, std::size_t file, std::int32_t checkerCallable, std::string key, NodeId root);
+    BodyLowering(Lowering& lowering, std::size_t file, std::int32_t checkerCallable, std::string key, NodeId root,
+                 core::DefinitionId id);
 
     // ---- the table (the order of calls is the table's order)
     void receiver(const CoreTypePtr& type);
@@ -236,6 +258,7 @@ private:
     [[nodiscard]] core::CoreIterationPtr iteration(const Resolution& how) const;
     // expressions.cpp
     [[nodiscard]] CoreExpressionPtr literal(NodeId node);
+    [[nodiscard]] core::CoreLiteralValue literalValue(NodeId node) const;
     [[nodiscard]] CoreExpressionPtr identifier(NodeId node);
     [[nodiscard]] CoreExpressionPtr member(NodeId node);
     [[nodiscard]] CoreExpressionPtr binary(NodeId node);
@@ -280,6 +303,7 @@ private:
     const std::int32_t checkerCallable_;
     const std::string key_;
     const NodeId root_;
+    const core::DefinitionId id_;
     std::vector<core::CoreLocal> locals_;
     std::vector<core::CoreTypePtr> captureTypes_;
     std::vector<std::int32_t> captureLocals_;
