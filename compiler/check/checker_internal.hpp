@@ -65,6 +65,24 @@ struct Signature {
     Resolution target{};
 };
 
+// Where a type is written outside a body: whose type parameters (and their bounds) are in scope.
+struct BoundContext {
+    std::int32_t declaration = -1;
+    std::int32_t extension = -1;
+    std::int32_t callable = -1;
+};
+
+// A bound to check once the type relations exist (headers and members are
+// resolved before they do).
+struct PendingBound {
+    std::size_t file = 0;
+    NodeId node = absentNode;
+    CoreTypePtr bound{};
+    CoreTypePtr argument{};
+    std::string message{};
+    BoundContext context{};
+};
+
 struct LocalEntry {
     std::string name{};
     std::int32_t index = -1;
@@ -152,6 +170,12 @@ public:
     [[nodiscard]] std::vector<TypeParameterInfo> resolveTypeParameters(std::size_t file, NodeId list,
                                                                        TypeScope& scope, std::int32_t first);
     [[nodiscard]] bool assignable(const CoreTypePtr& target, const CoreTypePtr& source) const;
+    // Reports `message` unless `argument` is within `bound`; before the relations exist, later.
+    void requireWithinBound(std::size_t file, NodeId node, CoreTypePtr bound, CoreTypePtr argument,
+                            std::string message);
+    void checkPendingBounds();
+    // The bounds of the type parameters in scope of a declaration, extension or callable.
+    [[nodiscard]] std::unordered_map<std::int32_t, CoreTypePtr> boundsOf(const BoundContext& context) const;
     [[nodiscard]] static CoreTypePtr nonNull(const CoreTypePtr& type);
     [[nodiscard]] static bool isSpecial(const CoreTypePtr& type, CoreType::SpecialKind kind);
     [[nodiscard]] static bool isVoid(const CoreTypePtr& type) { return isSpecial(type, CoreType::SpecialKind::VOID); }
@@ -256,9 +280,15 @@ public:
     std::vector<TypeScope> extensionScopes_{};    // per extension
     std::vector<std::vector<bool>> reachable_{};
     // Per file, the byte offsets of syntax errors: a checker diagnostic there would only repeat them.
-    std::vector<std::set<std::uint32_t>> syntaxErrors_{};  // per module: the modules its texts may use
+    std::vector<std::set<std::uint32_t>> syntaxErrors_{};
+    // Per file: the parser gave up on it (nested too deeply, too many errors), so its bodies are not
+    // checked; its declarations still are, so other texts see them.
+    std::vector<bool> abandoned_{};
     // The bounds of the type parameters in scope of the body being checked.
     std::unordered_map<std::int32_t, CoreTypePtr> bounds_{};
+    // Outside bodies: whose type parameters the types being resolved see, and the bounds left to check.
+    BoundContext boundContext_{};
+    std::vector<PendingBound> pendingBounds_{};
 };
 
 }  // namespace vesk::compiler::check::detail

@@ -282,8 +282,9 @@ std::vector<TypeParameterInfo> Checker::resolveTypeParameters(std::size_t file, 
         }
         if (fallback != absentNode) {
             parameters[position].defaultType = resolveType(file, fallback, scope);
-            if (parameters[position].bound && !assignable(parameters[position].bound, parameters[position].defaultType)) {
-                report(file, fallback, CheckCode::TypeArgumentBound, "the default is not within the bound");
+            if (parameters[position].bound) {
+                requireWithinBound(file, fallback, parameters[position].bound, parameters[position].defaultType,
+                                   "the default is not within the bound");
             }
         }
         ++position;
@@ -312,6 +313,7 @@ void Checker::resolveHeaders() {
         const std::size_t file = declaration.file;
         const SyntaxTree& syntax = tree(file);
         TypeScope scope;
+        boundContext_ = {.declaration = static_cast<std::int32_t>(index)};
         declaration.typeParameters = resolveTypeParameters(file, syntax.child(declaration.node, 1), scope, 0);
         const auto supertype = [&](NodeId node, bool interfaceWanted) -> CoreTypePtr {
             CoreTypePtr type = resolveType(file, node, scope);
@@ -401,6 +403,7 @@ void Checker::resolveHeaders() {
         const std::size_t file = extension.file;
         const SyntaxTree& syntax = tree(file);
         TypeScope scope;
+        boundContext_ = {.extension = static_cast<std::int32_t>(index)};
         extension.typeParameters = resolveTypeParameters(
             file, syntax.child(extension.node, slot(NodeKind::ExtensionDecl, "typeParameters")), scope, 0);
         extensionScopes_[index] = scope;
@@ -510,6 +513,8 @@ void Checker::resolveMembers() {
     const auto signature = [&](std::int32_t index, const TypeScope& ownerScope) {
         CallableInfo& callable = program_.callables[static_cast<std::size_t>(index)];
         const SyntaxTree& syntax = tree(callable.file);
+        const BoundContext owner = boundContext_;
+        boundContext_ = {.callable = index};
         TypeScope scope = ownerScope;
         callable.ownerTypeParameterCount = static_cast<std::int32_t>(ownerScope.names.size());
         callable.typeParameters =
@@ -523,6 +528,7 @@ void Checker::resolveMembers() {
         callable.hasBody = syntax.child(callable.node, slot(NodeKind::FunctionDecl, "body")) != absentNode;
         callable.isOverride = syntax.node(callable.node).has(Override);
         callable.isPrivate = syntax.node(callable.node).has(Private);
+        boundContext_ = owner;
     };
     const auto addCallable = [&](CallableInfo callable) {
         const auto index = static_cast<std::int32_t>(program_.callables.size());
@@ -561,6 +567,7 @@ void Checker::resolveMembers() {
         return info;
     };
     // Free functions.
+    boundContext_ = {};
     for (std::size_t index = 0; index < program_.callables.size(); ++index) {
         signature(static_cast<std::int32_t>(index), TypeScope());
     }
@@ -568,6 +575,7 @@ void Checker::resolveMembers() {
         const std::size_t file = program_.types[index].file;
         const NodeId node = program_.types[index].node;
         const TypeScope scope = declarationScopes_[index];
+        boundContext_ = {.declaration = static_cast<std::int32_t>(index)};
         const SyntaxTree& syntax = tree(file);
         std::set<std::string> memberNames;
         for (const NodeId item : membersOf(syntax, node)) {
@@ -704,6 +712,7 @@ void Checker::resolveMembers() {
         const std::size_t file = program_.extensions[index].file;
         const SyntaxTree& syntax = tree(file);
         const TypeScope scope = extensionScopes_[index];
+        boundContext_ = {.extension = static_cast<std::int32_t>(index)};
         for (const NodeId item : membersOf(syntax, program_.extensions[index].node)) {
             const Node& member = syntax.node(item);
             if (member.kind == NodeKind::FunctionDecl) {

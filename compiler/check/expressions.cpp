@@ -94,6 +94,9 @@ CoreTypePtr Checker::typeReceiver(Body& body, NodeId node) {
         return nullptr;
     }
     std::vector<CoreTypePtr> arguments = explicitTypeArguments(body, node, 0);
+    if (name == "Void") {
+        return CoreType::Special::make(CoreType::SpecialKind::VOID);
+    }
     if (const auto parameter = body.typeScope.find(name)) {
         return CoreType::Parameter::make(*parameter, core::CoreNullability::NON_NULL);
     }
@@ -370,8 +373,11 @@ CoreTypePtr Checker::lambda(Body& body, NodeId node, const CoreTypePtr& expected
     const NodeId parameterList = syntax.child(node, slot(NodeKind::Lambda, "parameters"));
     const NodeId block = syntax.child(node, slot(NodeKind::Lambda, "body"));
     const auto parameters = syntax.children(parameterList);
+    // Held here: `function` points into it while the body is checked.
+    const CoreTypePtr expectedFunction = expected ? nonNull(expected) : nullptr;
     const CoreType::Function* function =
-        expected && nonNull(expected)->is<CoreType::Function>() ? &nonNull(expected)->as<CoreType::Function>() : nullptr;
+        expectedFunction && expectedFunction->is<CoreType::Function>() ? &expectedFunction->as<CoreType::Function>()
+                                                                       : nullptr;
     if (expected && function == nullptr && !isDynamic(expected)) {
         report(body.file, node, CheckCode::TypeMismatch, "a lambda where " + show(expected) + " is expected");
     }

@@ -28,6 +28,9 @@ void Checker::checkBodies() {
 
 void Checker::checkCallableBody(std::int32_t index) {
     const CallableInfo info = program_.callables[static_cast<std::size_t>(index)];
+    if (abandoned_[info.file]) {
+        return;
+    }
     const SyntaxTree& syntax = tree(info.file);
     Body body;
     body.file = info.file;
@@ -47,20 +50,7 @@ void Checker::checkCallableBody(std::int32_t index) {
         body.typeScope.names.emplace_back(info.typeParameters[i].name,
                                           info.ownerTypeParameterCount + static_cast<std::int32_t>(i));
     }
-    bounds_.clear();
-    const auto addBounds = [&](const std::vector<TypeParameterInfo>& parameters, std::int32_t first) {
-        for (std::size_t i = 0; i < parameters.size(); ++i) {
-            if (parameters[i].bound) {
-                bounds_[first + static_cast<std::int32_t>(i)] = parameters[i].bound;
-            }
-        }
-    };
-    if (info.owner >= 0) {
-        addBounds(program_.types[static_cast<std::size_t>(info.owner)].typeParameters, 0);
-    } else if (info.extension >= 0) {
-        addBounds(program_.extensions[static_cast<std::size_t>(info.extension)].typeParameters, 0);
-    }
-    addBounds(info.typeParameters, info.ownerTypeParameterCount);
+    bounds_ = boundsOf({.callable = index});
     if (body.thisType && body.thisType->is<CoreType::Special>()) {
         body.thisType = nullptr;
     }
@@ -290,21 +280,24 @@ void Checker::checkStatement(Body& body, NodeId statement) {
         case NodeKind::ReturnStatement: {
             const NodeId value = syntax.child(statement, slot(NodeKind::ReturnStatement, "value"));
             if (!body.lambdas.empty()) {
-                LambdaFrame& frame = body.lambdas.back();
+                // By index: the value may hold lambdas of its own, which grow `body.lambdas`.
+                const std::size_t frame = body.lambdas.size() - 1;
+                const CoreTypePtr returnType = body.lambdas[frame].returnType;
                 if (value == absentNode) {
-                    if (frame.returnType && !isVoid(frame.returnType)) {
-                        report(body.file, statement, CheckCode::ReturnValue, "the lambda returns a " + show(frame.returnType));
+                    if (returnType && !isVoid(returnType)) {
+                        report(body.file, statement, CheckCode::ReturnValue, "the lambda returns a " + show(returnType));
                     }
-                    frame.returned.push_back(CoreType::Special::make(CoreType::SpecialKind::VOID));
-                } else if (frame.returnType) {
-                    if (isVoid(frame.returnType)) {
+                    body.lambdas[frame].returned.push_back(CoreType::Special::make(CoreType::SpecialKind::VOID));
+                } else if (returnType) {
+                    if (isVoid(returnType)) {
                         report(body.file, value, CheckCode::ReturnValue, "the lambda returns no value");
                         expression(body, value, nullptr);
                     } else {
-                        expectType(body, value, frame.returnType);
+                        expectType(body, value, returnType);
                     }
                 } else {
-                    frame.returned.push_back(expression(body, value, nullptr));
+                    CoreTypePtr type = expression(body, value, nullptr);
+                    body.lambdas[frame].returned.push_back(std::move(type));
                 }
                 return;
             }
@@ -338,13 +331,15 @@ void Checker::checkStatement(Body& body, NodeId statement) {
                 expression(body, value, nullptr);
                 return;
             }
-            SwitchFrame& frame = body.switches.back();
-            if (frame.expected) {
-                expectType(body, value, frame.expected);
-            } else if (frame.type) {
-                expectType(body, value, frame.type);
+            // By index: the value may hold switches of its own, which grow `body.switches`.
+            const std::size_t frame = body.switches.size() - 1;
+            const CoreTypePtr wanted = body.switches[frame].expected ? body.switches[frame].expected
+                                                                     : body.switches[frame].type;
+            if (wanted) {
+                expectType(body, value, wanted);
             } else {
-                frame.type = expression(body, value, nullptr);
+                CoreTypePtr type = expression(body, value, nullptr);
+                body.switches[frame].type = std::move(type);
             }
             return;
         }

@@ -830,3 +830,61 @@ class C {
 
 }  // namespace
 }  // namespace vesk::compiler::check
+
+namespace vesk::compiler::check {
+namespace {
+
+// Programs that once crashed the checker.
+INSTANTIATE_TEST_SUITE_P(
+    Crashes, ValidProgram,
+    testing::Values(
+        // bounds in headers are checked once the type relations exist
+        "class Box<T: Stringable> {\n}\nclass Name implements Stringable {\n    fun toString(): String {\n"
+        "        return \"n\"\n    }\n}\nclass NamedBox extends Box<Name> {\n}\n",
+        "interface Ordered<T: Comparable<T>> {\n}\nclass Version implements Comparable<Version>, Ordered<Version> {\n"
+        "    fun compareTo(other: Version): Integer {\n        return 0\n    }\n}\n",
+        "class Box<T: Any = Integer> {\n}\nclass Holder extends Box<String> {\n}\n",
+        "class Sorted<T: Comparable<T>> {\n}\nfun wrap<T: Comparable<T>>(values: Sorted<T>): Sorted<T> {\n    return values\n}\n",
+        // a lambda where a nullable function type is expected
+        "fun open(onClose: Function<Void()>? = null) {\n}\nfun f() {\n"
+        "    let cb: Function<Void(String)>? = { m -> printLine(m) }\n    open(onClose: { printLine(\"x\") })\n}\n",
+        // lambdas and switches nested in what returns or yields
+        "fun f(): Integer {\n    let g = { return { return 1 } }\n    let h = g()\n    return h()\n}\n",
+        "fun f(a: Integer, b: Integer): Integer {\n    return switch a {\n        case 0 {\n"
+        "            yield switch b {\n                case 0 {\n                    yield 1\n                }\n"
+        "                case _ {\n                    yield 2\n                }\n            }\n        }\n"
+        "        case _ {\n            yield 3\n        }\n    }\n}\n"),
+    [](const testing::TestParamInfo<const char*>& info) { return "crash_" + std::to_string(info.index); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Crashes, InvalidProgram,
+    testing::Values(
+        InvalidCase{"import std.annotation.Document\n@Document(description: { let x = 1 })\nfun f() {\n}\n",
+                    "VESK-COMPILE-INVALID-ANNOTATION", 3, 24},
+        InvalidCase{"fun f() {\n    let x = Void\n}\n", "VESK-COMPILE-UNKNOWN-NAME", 3, 13}),
+    caseName);
+
+// A chain too long for the parser is reported once; the checker does not walk it.
+TEST(CheckDiagnostics, ChainsPastTheLimitAreOneError) {
+    const auto repeat = [](std::string_view piece, std::size_t times) {
+        std::string text;
+        for (std::size_t i = 0; i < times; ++i) {
+            text += piece;
+        }
+        return text;
+    };
+    for (const std::string& text :
+         {"fun f(s: String): String {\n    return s" + repeat(".trim()", 7000) + "\n}\n",
+          "fun f(b: Boolean): Boolean {\n    return b" + repeat(" && b", 8400) + "\n}\n",
+          "fun f(n: Integer): Integer {\n    return n" + repeat(" + n", 12000) + "\n}\n",
+          "fun f(n: List<Integer>): Integer {\n    return n" + repeat("[0]", 13000) + "\n}\n",
+          "fun f(n: Integer): Integer {\n    if n == 0 {\n        return 0\n    }" +
+              repeat(" else if n == 1 {\n        return 1\n    }", 19000) + "\n    return 2\n}\n"}) {
+        const auto diagnostics = checkProbe(text);
+        ASSERT_EQ(diagnostics.size(), 1U) << describe(diagnostics).substr(0, 400);
+        EXPECT_EQ(diagnostics[0].code, "VESK-COMPILE-NESTING-TOO-DEEP");
+    }
+}
+
+}  // namespace
+}  // namespace vesk::compiler::check
