@@ -32,6 +32,7 @@ void Checker::run() {
     resolveDependencies();
     resolveImports();
     resolveHeaders();
+    addBuiltinConformances();
     buildRelations();
     resolveMembers();
     boundContext_ = {};

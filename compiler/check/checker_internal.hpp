@@ -117,6 +117,8 @@ struct Body {
     std::vector<LambdaFrame> lambdas{};
     std::vector<SwitchFrame> switches{};
     std::size_t loopDepth = 0;
+    // In a field initializer: the field it sets (earlier fields with initializers are set by then).
+    std::int32_t initializing = -1;
 };
 
 class Checker {
@@ -142,9 +144,20 @@ public:
     void resolveImports();
     void resolveHeaders();
     void buildRelations();
+    void addBuiltinConformances();
+    // How a built-in type meets the methods of `interfaces` with its own members, `own` extension methods
+    // first, then interface defaults; reports what is missing at `file`/`node` unless `file` is absent.
+    [[nodiscard]] std::vector<Witness> builtinWitnesses(const CoreTypePtr& target, const std::vector<CoreTypePtr>& interfaces,
+                                                        const std::vector<std::int32_t>& own,
+                                                        std::optional<std::size_t> file, NodeId node);
     void resolveMembers();
     void checkDeclarationRules();
     void checkExtensionWitnesses();
+    // Fields and methods named like inherited ones, extension members hiding members, structs holding themselves.
+    void checkMemberClashes();
+    // Whether the parent constructor may run without arguments (so `super(...)` may be left out).
+    [[nodiscard]] bool constructibleWithoutArguments(std::int32_t declaration) const;
+    void checkParentConstruction(std::int32_t declaration);
     [[nodiscard]] const std::vector<Symbol>* lookupTopLevel(std::size_t file, std::string_view name) const;
     [[nodiscard]] const std::vector<Symbol>* lookupInPackage(std::string_view packageName, std::string_view name) const;
     [[nodiscard]] bool visibleIn(const Symbol& symbol, std::size_t file) const {
@@ -224,7 +237,7 @@ public:
     CoreTypePtr record(Body& body, NodeId node, CoreTypePtr type);
     void resolve(Body& body, NodeId node, Resolution resolution);
     [[nodiscard]] CoreTypePtr identifier(Body& body, NodeId node);
-    [[nodiscard]] CoreTypePtr member(Body& body, NodeId node);
+    [[nodiscard]] CoreTypePtr member(Body& body, NodeId node, const CoreTypePtr& expected = nullptr);
     [[nodiscard]] CoreTypePtr binary(Body& body, NodeId node, const CoreTypePtr& expected);
     [[nodiscard]] CoreTypePtr lambda(Body& body, NodeId node, const CoreTypePtr& expected);
     [[nodiscard]] CoreTypePtr collection(Body& body, NodeId node, const CoreTypePtr& expected);
@@ -232,7 +245,8 @@ public:
     [[nodiscard]] CoreTypePtr indexRead(Body& body, NodeId node);
     const LocalEntry* findLocal(Body& body, std::string_view name);
     void noteCapture(Body& body, const LocalEntry& local);
-    void noteThis(Body& body);
+    // A use of `this` at `at`; `declaration` and `field` name the field read, if it is one.
+    void noteThis(Body& body, NodeId at, std::int32_t declaration = -1, std::int32_t field = -1);
     // A receiver that names a type ("E" in "E.A"), or null.
     [[nodiscard]] CoreTypePtr typeReceiver(Body& body, NodeId node);
     [[nodiscard]] std::vector<CoreTypePtr> explicitTypeArguments(Body& body, NodeId node, std::size_t skip);

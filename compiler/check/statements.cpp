@@ -72,9 +72,14 @@ void Checker::checkCallableBody(std::int32_t index) {
         case CallableRole::Constructor: block = syntax.child(info.node, slot(NodeKind::ConstructorDecl, "body")); break;
         case CallableRole::Getter:
         case CallableRole::Setter: block = syntax.child(info.node, slot(NodeKind::Accessor, "body")); break;
-        case CallableRole::FieldInitializer:
+        case CallableRole::FieldInitializer: {
+            const auto& fields = program_.types[static_cast<std::size_t>(info.owner)].fields;
+            for (std::size_t i = 0; i < fields.size(); ++i) {
+                body.initializing = fields[i].node == info.node ? static_cast<std::int32_t>(i) : body.initializing;
+            }
             expectType(body, syntax.child(info.node, slot(NodeKind::FieldDecl, "initializer")), info.result);
             return;
+        }
     }
     if (info.role == CallableRole::Method && info.owner >= 0 &&
         program_.types[static_cast<std::size_t>(info.owner)].kind != DeclarationKind::Interface && block == absentNode) {
@@ -427,7 +432,7 @@ void Checker::checkAssignment(Body& body, NodeId statement) {
                 const FoundMember found = findMember(body.thisType, name);
                 type = fieldTarget(found, true);
                 if (type) {
-                    noteThis(body);
+                    noteThis(body, target);
                     (void)identifier(body, target);
                     break;
                 }
@@ -448,6 +453,24 @@ void Checker::checkAssignment(Body& body, NodeId statement) {
             }
             const FoundMember found = findMember(nonNull(receiver), nameOf(body.file, target));
             type = fieldTarget(found, syntax.node(receiverNode).kind == NodeKind::This);
+            // A struct is a value: its fields change only through a `var` that holds it.
+            const std::int32_t holder = declarationOf(nonNull(receiver));
+            if (found.kind == FoundMember::Kind::Field && holder >= 0 &&
+                program_.types[static_cast<std::size_t>(holder)].kind == DeclarationKind::Struct) {
+                const auto resolved = program_.files[body.file].resolutions.find(receiverNode);
+                const Resolution* how =
+                    resolved == program_.files[body.file].resolutions.end() ? nullptr : &resolved->second;
+                const bool letLocal =
+                    how != nullptr && how->kind == TargetKind::Local &&
+                    !program_.callables[static_cast<std::size_t>(body.callable)].locals[static_cast<std::size_t>(how->index)].mutable_;
+                const bool letField =
+                    how != nullptr && how->kind == TargetKind::Field &&
+                    !program_.types[static_cast<std::size_t>(how->declaration)].fields[static_cast<std::size_t>(how->index)].mutable_;
+                if (letLocal || letField) {
+                    refuse("'" + std::string(nameOf(body.file, receiverNode)) + "' is a 'let' holding the struct " +
+                           show(receiver) + ": declare it with 'var' to change its fields");
+                }
+            }
             if (!type) {
                 report(body.file, target, CheckCode::UnknownMember,
                        show(receiver) + " has no member '" + std::string(nameOf(body.file, target)) + "'");

@@ -239,7 +239,8 @@ bool Checker::assignable(const CoreTypePtr& target, const CoreTypePtr& source) c
         if (bound != bounds_.end()) {
             return assignable(target, source->isNullable() ? bound->second->asNullable() : bound->second);
         }
-        return isBuiltin(nonNull(target), "Any") && target->is<CoreType::Declared>();
+        // Unbounded, it admits nullable arguments too.
+        return isBuiltin(nonNull(target), "Any") && target->is<CoreType::Declared>() && target->isNullable();
     }
     if (source->is<CoreType::Function>() && target->is<CoreType::Function>()) {
         if (source->isNullable() && !target->isNullable()) {
