@@ -46,6 +46,35 @@ bool hasAnnotationSlot(NodeKind kind) {
     }
 }
 
+constexpr std::string_view notConstantMessage =
+    "annotation arguments are literals, null, lists of them, class literals and enum variants";
+
+// Whether a node has the form of a constant (literals, lists of them, `T::class`, `E.A`); what it
+// names is checked after it is typed.
+bool hasConstantForm(const SyntaxTree& syntax, NodeId node) {
+    switch (syntax.node(node).kind) {
+        case NodeKind::IntegerLiteral:
+        case NodeKind::LongLiteral:
+        case NodeKind::DoubleLiteral:
+        case NodeKind::StringLiteral:
+        case NodeKind::CodePointLiteral:
+        case NodeKind::BooleanLiteral:
+        case NodeKind::NullLiteral:
+        case NodeKind::Identifier: return true;
+        case NodeKind::CollectionLiteral: {
+            const auto elements = syntax.children(node);
+            return std::all_of(elements.begin(), elements.end(),
+                               [&](NodeId element) { return hasConstantForm(syntax, element); });
+        }
+        case NodeKind::Reference: {
+            const NodeId receiver = syntax.child(node, slot(NodeKind::Reference, "receiver"));
+            return syntax.node(node).has(ClassReference) && receiver != absentNode && hasConstantForm(syntax, receiver);
+        }
+        case NodeKind::Member: return hasConstantForm(syntax, syntax.child(node, slot(NodeKind::Member, "receiver")));
+        default: return false;
+    }
+}
+
 }  // namespace
 
 std::int32_t Checker::annotationInterface(std::string_view name) const {
@@ -125,6 +154,9 @@ void Checker::checkAnnotations() {
     }
     // Every application: an annotation type, constant arguments bound to its fields, an allowed target.
     for (std::size_t file = 0; file < set_.files.size(); ++file) {
+        if (abandoned_[file]) {
+            continue;
+        }
         const SyntaxTree& syntax = tree(file);
         for (NodeId owner = 1; owner < syntax.nodeCount(); ++owner) {
             const NodeKind ownerKind = syntax.node(owner).kind;
@@ -172,16 +204,25 @@ void Checker::checkAnnotation(std::size_t file, NodeId annotation, std::string_v
                    "'" + info.name + "' does not apply here: it does not implement " + std::string(target));
         }
     }
+    // An argument that is no constant in form is refused before it is typed: it may declare locals
+    // (a lambda, a switch), and an annotation has no body to hold them.
+    const auto arguments = syntax.children(annotation).subspan(1);
+    const auto notConstant = std::find_if(arguments.begin(), arguments.end(), [&](NodeId argument) {
+        return !hasConstantForm(syntax, syntax.child(argument, 0));
+    });
+    if (notConstant != arguments.end()) {
+        report(file, syntax.child(*notConstant, 0), CheckCode::InvalidAnnotation, std::string(notConstantMessage));
+        return;
+    }
     // The arguments bind the annotation's fields like its implicit constructor.
     Body body;
     body.file = file;
     const CoreTypePtr type = declaredType(declaration, {});
     (void)applyCall(body, annotation, nameNode, constructorsOf(type, body, nameNode), {}, nullptr, "'" + info.name + "'");
-    for (const NodeId argument : syntax.children(annotation).subspan(1)) {
+    for (const NodeId argument : arguments) {
         const NodeId value = syntax.child(argument, 0);
         if (!isConstant(file, value)) {
-            report(file, value, CheckCode::InvalidAnnotation,
-                   "annotation arguments are literals, null, lists of them, class literals and enum variants");
+            report(file, value, CheckCode::InvalidAnnotation, std::string(notConstantMessage));
         }
     }
 }

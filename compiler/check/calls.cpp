@@ -490,7 +490,7 @@ CoreTypePtr Checker::nameCall(Body& body, NodeId node, NodeId callee, const Core
     if (body.thisType) {
         const FoundMember found = findMember(body.thisType, name);
         if (found.kind == FoundMember::Kind::Method) {
-            noteThis(body);
+            noteThis(body, callee);
             std::vector<Signature> candidates;
             for (const std::int32_t method : found.callables) {
                 const CallableInfo& callable = program_.callables[static_cast<std::size_t>(method)];
@@ -510,7 +510,7 @@ CoreTypePtr Checker::nameCall(Body& body, NodeId node, NodeId callee, const Core
             return applyCall(body, node, callee, std::move(candidates), typeArguments, expected, "'" + name + "'");
         }
         if (found.kind == FoundMember::Kind::BuiltinMethod) {
-            noteThis(body);
+            noteThis(body, callee);
             return applyCall(body, node, callee, builtinMethods(found, name, true), typeArguments, expected,
                              "'" + name + "'");
         }
@@ -587,7 +587,7 @@ CoreTypePtr Checker::memberCall(Body& body, NodeId node, NodeId callee, const Co
             report(body.file, receiverNode, CheckCode::InvalidThis, "'super' in a type without a parent class");
             return dynamicType();
         }
-        noteThis(body);
+        noteThis(body, receiverNode);
         superCall = true;
     } else if (const CoreTypePtr type = typeReceiver(body, receiverNode)) {
         if (isDynamic(type)) {

@@ -148,6 +148,17 @@ struct ExtensionDeclaration {
     std::vector<Witness> witnesses{};  // every method of the interfaces it makes the target implement
 };
 
+// A conformance of a built-in type that no text declares: the collections are `std.core.Iterable` of
+// their element (as the built-in contract table's iteration gives it), `NativeIterator<T>` is
+// `std.core.Iterator<T>`. Like an extension's, over its own type parameters 0..n-1.
+struct BuiltinConformanceInfo {
+    core::DefinitionId id = unnumberedId();  // provisional
+    std::size_t typeParameterCount = 0;
+    CoreTypePtr target{};         // the built-in type over the parameters ("List" of parameter 0)
+    CoreTypePtr interfaceType{};  // the interface it conforms to, over the same parameters
+    std::vector<Witness> witnesses{};
+};
+
 // What a name, member, call, reference or pattern node stands for.
 enum class TargetKind : std::uint8_t {
     Local,                // index: the local
@@ -211,6 +222,7 @@ struct FileResults {
 struct CheckedProgram {
     std::vector<TypeDeclaration> types{};
     std::vector<ExtensionDeclaration> extensions{};
+    std::vector<BuiltinConformanceInfo> builtinConformances{};
     std::vector<CallableInfo> callables{};
     std::vector<FileResults> files{};  // parallel to ModuleSet::files
     std::vector<CheckDiagnostic> diagnostics{};

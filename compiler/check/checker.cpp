@@ -13,11 +13,18 @@ void Checker::run() {
     }
     imports_.resize(set_.files.size());
     syntaxErrors_.resize(set_.files.size());
+    abandoned_.assign(set_.files.size(), false);
+    std::unordered_map<const SourceFile*, std::size_t> fileOf;
+    for (std::size_t file = 0; file < set_.files.size(); ++file) {
+        fileOf.emplace(set_.files[file].source.get(), file);
+    }
+    const std::string tooDeep = codeText(DiagnosticCode::NestingTooDeep);
+    const std::string tooMany = codeText(DiagnosticCode::TooManyErrors);
     for (const CheckDiagnostic& diagnostic : program_.diagnostics) {
-        for (std::size_t file = 0; file < set_.files.size(); ++file) {
-            if (diagnostic.file == set_.files[file].source.get()) {
-                syntaxErrors_[file].insert(diagnostic.position.byteOffset);
-            }
+        if (const auto found = fileOf.find(diagnostic.file); found != fileOf.end()) {
+            syntaxErrors_[found->second].insert(diagnostic.position.byteOffset);
+            abandoned_[found->second] =
+                abandoned_[found->second] || diagnostic.code == tooDeep || diagnostic.code == tooMany;
         }
     }
     fileLocal_.resize(set_.files.size());
@@ -25,8 +32,11 @@ void Checker::run() {
     resolveDependencies();
     resolveImports();
     resolveHeaders();
+    addBuiltinConformances();
     buildRelations();
     resolveMembers();
+    boundContext_ = {};
+    checkPendingBounds();
     checkDeclarationRules();
     checkBodies();
     checkAnnotations();

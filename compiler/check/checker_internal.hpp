@@ -65,6 +65,24 @@ struct Signature {
     Resolution target{};
 };
 
+// Where a type is written outside a body: whose type parameters (and their bounds) are in scope.
+struct BoundContext {
+    std::int32_t declaration = -1;
+    std::int32_t extension = -1;
+    std::int32_t callable = -1;
+};
+
+// A bound to check once the type relations exist (headers and members are
+// resolved before they do).
+struct PendingBound {
+    std::size_t file = 0;
+    NodeId node = absentNode;
+    CoreTypePtr bound{};
+    CoreTypePtr argument{};
+    std::string message{};
+    BoundContext context{};
+};
+
 struct LocalEntry {
     std::string name{};
     std::int32_t index = -1;
@@ -99,6 +117,8 @@ struct Body {
     std::vector<LambdaFrame> lambdas{};
     std::vector<SwitchFrame> switches{};
     std::size_t loopDepth = 0;
+    // In a field initializer: the field it sets (earlier fields with initializers are set by then).
+    std::int32_t initializing = -1;
 };
 
 class Checker {
@@ -124,9 +144,20 @@ public:
     void resolveImports();
     void resolveHeaders();
     void buildRelations();
+    void addBuiltinConformances();
+    // How a built-in type meets the methods of `interfaces` with its own members, `own` extension methods
+    // first, then interface defaults; reports what is missing at `file`/`node` unless `file` is absent.
+    [[nodiscard]] std::vector<Witness> builtinWitnesses(const CoreTypePtr& target, const std::vector<CoreTypePtr>& interfaces,
+                                                        const std::vector<std::int32_t>& own,
+                                                        std::optional<std::size_t> file, NodeId node);
     void resolveMembers();
     void checkDeclarationRules();
     void checkExtensionWitnesses();
+    // Fields and methods named like inherited ones, extension members hiding members, structs holding themselves.
+    void checkMemberClashes();
+    // Whether the parent constructor may run without arguments (so `super(...)` may be left out).
+    [[nodiscard]] bool constructibleWithoutArguments(std::int32_t declaration) const;
+    void checkParentConstruction(std::int32_t declaration);
     [[nodiscard]] const std::vector<Symbol>* lookupTopLevel(std::size_t file, std::string_view name) const;
     [[nodiscard]] const std::vector<Symbol>* lookupInPackage(std::string_view packageName, std::string_view name) const;
     [[nodiscard]] bool visibleIn(const Symbol& symbol, std::size_t file) const {
@@ -152,6 +183,12 @@ public:
     [[nodiscard]] std::vector<TypeParameterInfo> resolveTypeParameters(std::size_t file, NodeId list,
                                                                        TypeScope& scope, std::int32_t first);
     [[nodiscard]] bool assignable(const CoreTypePtr& target, const CoreTypePtr& source) const;
+    // Reports `message` unless `argument` is within `bound`; before the relations exist, later.
+    void requireWithinBound(std::size_t file, NodeId node, CoreTypePtr bound, CoreTypePtr argument,
+                            std::string message);
+    void checkPendingBounds();
+    // The bounds of the type parameters in scope of a declaration, extension or callable.
+    [[nodiscard]] std::unordered_map<std::int32_t, CoreTypePtr> boundsOf(const BoundContext& context) const;
     [[nodiscard]] static CoreTypePtr nonNull(const CoreTypePtr& type);
     [[nodiscard]] static bool isSpecial(const CoreTypePtr& type, CoreType::SpecialKind kind);
     [[nodiscard]] static bool isVoid(const CoreTypePtr& type) { return isSpecial(type, CoreType::SpecialKind::VOID); }
@@ -200,7 +237,7 @@ public:
     CoreTypePtr record(Body& body, NodeId node, CoreTypePtr type);
     void resolve(Body& body, NodeId node, Resolution resolution);
     [[nodiscard]] CoreTypePtr identifier(Body& body, NodeId node);
-    [[nodiscard]] CoreTypePtr member(Body& body, NodeId node);
+    [[nodiscard]] CoreTypePtr member(Body& body, NodeId node, const CoreTypePtr& expected = nullptr);
     [[nodiscard]] CoreTypePtr binary(Body& body, NodeId node, const CoreTypePtr& expected);
     [[nodiscard]] CoreTypePtr lambda(Body& body, NodeId node, const CoreTypePtr& expected);
     [[nodiscard]] CoreTypePtr collection(Body& body, NodeId node, const CoreTypePtr& expected);
@@ -208,7 +245,8 @@ public:
     [[nodiscard]] CoreTypePtr indexRead(Body& body, NodeId node);
     const LocalEntry* findLocal(Body& body, std::string_view name);
     void noteCapture(Body& body, const LocalEntry& local);
-    void noteThis(Body& body);
+    // A use of `this` at `at`; `declaration` and `field` name the field read, if it is one.
+    void noteThis(Body& body, NodeId at, std::int32_t declaration = -1, std::int32_t field = -1);
     // A receiver that names a type ("E" in "E.A"), or null.
     [[nodiscard]] CoreTypePtr typeReceiver(Body& body, NodeId node);
     [[nodiscard]] std::vector<CoreTypePtr> explicitTypeArguments(Body& body, NodeId node, std::size_t skip);
@@ -256,9 +294,15 @@ public:
     std::vector<TypeScope> extensionScopes_{};    // per extension
     std::vector<std::vector<bool>> reachable_{};
     // Per file, the byte offsets of syntax errors: a checker diagnostic there would only repeat them.
-    std::vector<std::set<std::uint32_t>> syntaxErrors_{};  // per module: the modules its texts may use
+    std::vector<std::set<std::uint32_t>> syntaxErrors_{};
+    // Per file: the parser gave up on it (nested too deeply, too many errors), so its bodies are not
+    // checked; its declarations still are, so other texts see them.
+    std::vector<bool> abandoned_{};
     // The bounds of the type parameters in scope of the body being checked.
     std::unordered_map<std::int32_t, CoreTypePtr> bounds_{};
+    // Outside bodies: whose type parameters the types being resolved see, and the bounds left to check.
+    BoundContext boundContext_{};
+    std::vector<PendingBound> pendingBounds_{};
 };
 
 }  // namespace vesk::compiler::check::detail

@@ -282,8 +282,9 @@ std::vector<TypeParameterInfo> Checker::resolveTypeParameters(std::size_t file, 
         }
         if (fallback != absentNode) {
             parameters[position].defaultType = resolveType(file, fallback, scope);
-            if (parameters[position].bound && !assignable(parameters[position].bound, parameters[position].defaultType)) {
-                report(file, fallback, CheckCode::TypeArgumentBound, "the default is not within the bound");
+            if (parameters[position].bound) {
+                requireWithinBound(file, fallback, parameters[position].bound, parameters[position].defaultType,
+                                   "the default is not within the bound");
             }
         }
         ++position;
@@ -312,6 +313,7 @@ void Checker::resolveHeaders() {
         const std::size_t file = declaration.file;
         const SyntaxTree& syntax = tree(file);
         TypeScope scope;
+        boundContext_ = {.declaration = static_cast<std::int32_t>(index)};
         declaration.typeParameters = resolveTypeParameters(file, syntax.child(declaration.node, 1), scope, 0);
         const auto supertype = [&](NodeId node, bool interfaceWanted) -> CoreTypePtr {
             CoreTypePtr type = resolveType(file, node, scope);
@@ -401,6 +403,7 @@ void Checker::resolveHeaders() {
         const std::size_t file = extension.file;
         const SyntaxTree& syntax = tree(file);
         TypeScope scope;
+        boundContext_ = {.extension = static_cast<std::int32_t>(index)};
         extension.typeParameters = resolveTypeParameters(
             file, syntax.child(extension.node, slot(NodeKind::ExtensionDecl, "typeParameters")), scope, 0);
         extensionScopes_[index] = scope;
@@ -474,6 +477,13 @@ void Checker::buildRelations() {
             case DeclarationKind::Enum: break;
         }
     }
+    for (const BuiltinConformanceInfo& conformance : program_.builtinConformances) {
+        records.emplace_back(conformance.id,
+                             core::CoreDefinition::BuiltinConformance::make(
+                                 {.typeParameters = parameters(std::vector<TypeParameterInfo>(conformance.typeParameterCount)),
+                                  .concreteBuiltinType = conformance.target,
+                                  .interfaceType = conformance.interfaceType}));
+    }
     for (const ExtensionDeclaration& extension : program_.extensions) {
         for (const CoreTypePtr& interfaceType : extension.interfaces) {
             records.emplace_back(extension.id, core::CoreDefinition::BuiltinConformance::make(
@@ -483,6 +493,43 @@ void Checker::buildRelations() {
         }
     }
     program_.relations = std::make_shared<const core::CoreTypeRelations>(records);
+}
+
+void Checker::addBuiltinConformances() {
+    const auto interfaceNamed = [&](std::string_view name) -> std::int32_t {
+        if (const auto* symbols = lookupInPackage(corePackage, name)) {
+            for (const Symbol& symbol : *symbols) {
+                if (symbol.kind == Symbol::Kind::Type &&
+                    program_.types[static_cast<std::size_t>(symbol.index)].kind == DeclarationKind::Interface) {
+                    return symbol.index;
+                }
+            }
+        }
+        return -1;
+    };
+    const std::int32_t iterable = interfaceNamed("Iterable");
+    const std::int32_t iterator = interfaceNamed("Iterator");
+    std::uint32_t serial = 1U << 24;  // above the declarations' serials
+    for (const auto& definition : contracts_.types()) {
+        const auto& parameters = definition.symbol().typeParameters();
+        std::map<std::string, CoreTypePtr> names;
+        std::vector<CoreTypePtr> arguments;
+        for (std::size_t i = 0; i < parameters.size(); ++i) {
+            arguments.push_back(CoreType::Parameter::make(static_cast<std::int32_t>(i), core::CoreNullability::NON_NULL));
+            names[parameters[i].type().identity()] = arguments.back();
+        }
+        CoreTypePtr interfaceType;
+        if (definition.iterable() && iterable >= 0) {
+            interfaceType = declaredType(iterable, {fromAbi(definition.iterable()->elementType(), names)});
+        } else if (definition.symbol().name() == "NativeIterator" && iterator >= 0 && arguments.size() == 1) {
+            interfaceType = declaredType(iterator, {arguments.front()});
+        }
+        if (interfaceType && !isDynamic(interfaceType->as<CoreType::Declared>().arguments().front())) {
+            program_.builtinConformances.push_back({provisionalId(serial++), parameters.size(),
+                                                    builtinType(definition.symbol().name(), std::move(arguments)),
+                                                    std::move(interfaceType), {}});
+        }
+    }
 }
 
 void Checker::resolveMembers() {
@@ -510,6 +557,8 @@ void Checker::resolveMembers() {
     const auto signature = [&](std::int32_t index, const TypeScope& ownerScope) {
         CallableInfo& callable = program_.callables[static_cast<std::size_t>(index)];
         const SyntaxTree& syntax = tree(callable.file);
+        const BoundContext owner = boundContext_;
+        boundContext_ = {.callable = index};
         TypeScope scope = ownerScope;
         callable.ownerTypeParameterCount = static_cast<std::int32_t>(ownerScope.names.size());
         callable.typeParameters =
@@ -523,6 +572,7 @@ void Checker::resolveMembers() {
         callable.hasBody = syntax.child(callable.node, slot(NodeKind::FunctionDecl, "body")) != absentNode;
         callable.isOverride = syntax.node(callable.node).has(Override);
         callable.isPrivate = syntax.node(callable.node).has(Private);
+        boundContext_ = owner;
     };
     const auto addCallable = [&](CallableInfo callable) {
         const auto index = static_cast<std::int32_t>(program_.callables.size());
@@ -561,6 +611,7 @@ void Checker::resolveMembers() {
         return info;
     };
     // Free functions.
+    boundContext_ = {};
     for (std::size_t index = 0; index < program_.callables.size(); ++index) {
         signature(static_cast<std::int32_t>(index), TypeScope());
     }
@@ -568,6 +619,7 @@ void Checker::resolveMembers() {
         const std::size_t file = program_.types[index].file;
         const NodeId node = program_.types[index].node;
         const TypeScope scope = declarationScopes_[index];
+        boundContext_ = {.declaration = static_cast<std::int32_t>(index)};
         const SyntaxTree& syntax = tree(file);
         std::set<std::string> memberNames;
         for (const NodeId item : membersOf(syntax, node)) {
@@ -704,6 +756,7 @@ void Checker::resolveMembers() {
         const std::size_t file = program_.extensions[index].file;
         const SyntaxTree& syntax = tree(file);
         const TypeScope scope = extensionScopes_[index];
+        boundContext_ = {.extension = static_cast<std::int32_t>(index)};
         for (const NodeId item : membersOf(syntax, program_.extensions[index].node)) {
             const Node& member = syntax.node(item);
             if (member.kind == NodeKind::FunctionDecl) {
@@ -757,6 +810,9 @@ void Checker::checkDeclarationRules() {
             const TypeDeclaration& owner = program_.types[static_cast<std::size_t>(target)];
             for (const std::int32_t method : owner.methods) {
                 const CallableInfo& callable = program_.callables[static_cast<std::size_t>(method)];
+                if (callable.isPrivate) {
+                    continue;  // private methods take no part in dispatch
+                }
                 inherited.push_back({signatureOf(method, arguments), owner.kind == DeclarationKind::Class,
                                      callable.hasBody, callable.name, method});
             }
@@ -776,7 +832,10 @@ void Checker::checkDeclarationRules() {
                     }
                 }
             }
-            if (callable.isOverride && !replaces) {
+            if (callable.isPrivate && replaces) {
+                report(callable.file, callable.node, CheckCode::OverrideMismatch,
+                       "'" + callable.name + "' replaces an inherited public method and cannot be private");
+            } else if (callable.isOverride && !replaces) {
                 report(callable.file, callable.node, CheckCode::OverrideMismatch,
                        "'" + callable.name + "' overrides no parent method or interface default");
             } else if (!callable.isOverride && replaces) {
@@ -796,7 +855,8 @@ void Checker::checkDeclarationRules() {
             }
             std::int32_t implementation = -1;
             for (const std::int32_t method : declaration.methods) {
-                if (implementation < 0 && program_.callables[static_cast<std::size_t>(method)].name == requirement.name &&
+                if (implementation < 0 && !program_.callables[static_cast<std::size_t>(method)].isPrivate &&
+                    program_.callables[static_cast<std::size_t>(method)].name == requirement.name &&
                     sameSignature(signatureOf(method, selfArguments), requirement.signature)) {
                     implementation = method;
                 }
@@ -814,6 +874,16 @@ void Checker::checkDeclarationRules() {
                 }
             }
             if (implementation < 0) {
+                const bool hidden = std::any_of(declaration.methods.begin(), declaration.methods.end(), [&](std::int32_t m) {
+                    const CallableInfo& own = program_.callables[static_cast<std::size_t>(m)];
+                    return own.isPrivate && own.name == requirement.name;
+                });
+                if (hidden) {
+                    report(declaration.file, declaration.node, CheckCode::MissingImplementation,
+                           "'" + declaration.name + "' implements '" + requirement.name +
+                               "' with a private method; a requirement is met by a public one");
+                    continue;
+                }
                 report(declaration.file, declaration.node, CheckCode::MissingImplementation,
                        "'" + declaration.name + "' does not implement '" + requirement.name + "' with the same " +
                            "parameter and result types");
@@ -822,51 +892,206 @@ void Checker::checkDeclarationRules() {
             witnesses.push_back({requirement.callable, implementation, std::nullopt});
         }
         program_.types[index].witnesses = std::move(witnesses);
+        checkParentConstruction(static_cast<std::int32_t>(index));
     }
     checkExtensionWitnesses();
+    checkMemberClashes();
 }
 
-void Checker::checkExtensionWitnesses() {
-    for (ExtensionDeclaration& extension : program_.extensions) {
-        const std::string builtin = builtinName(extension.target);
-        const auto* definition = builtin.empty() ? nullptr : contracts_.type(builtin);
-        walkSupertypes(extension.interfaces, [&](std::int32_t target, const std::vector<CoreTypePtr>& arguments) {
+bool Checker::constructibleWithoutArguments(std::int32_t declaration) const {
+    const TypeDeclaration& info = program_.types[static_cast<std::size_t>(declaration)];
+    if (info.constructors.empty()) {
+        return std::all_of(info.fields.begin(), info.fields.end(), [](const FieldInfo& field) { return field.hasInitializer; });
+    }
+    return std::any_of(info.constructors.begin(), info.constructors.end(), [&](std::int32_t constructor) {
+        const auto& parameters = program_.callables[static_cast<std::size_t>(constructor)].parameters;
+        return std::all_of(parameters.begin(), parameters.end(), [](const ParameterInfo& p) { return p.hasDefault; });
+    });
+}
+
+// A constructor of a class whose parent needs arguments starts with `super(...)`; the implicit
+// constructor passes none, so such a class declares a constructor.
+void Checker::checkParentConstruction(std::int32_t declaration) {
+    const TypeDeclaration& info = program_.types[static_cast<std::size_t>(declaration)];
+    const std::int32_t parent = declarationOf(info.parent);
+    if (parent < 0 || constructibleWithoutArguments(parent)) {
+        return;
+    }
+    const std::string& parentName = program_.types[static_cast<std::size_t>(parent)].name;
+    if (info.constructors.empty()) {
+        report(info.file, info.node, CheckCode::MissingArgument,
+               "the constructor of the parent '" + parentName + "' needs arguments: declare a constructor that "
+               "calls 'super(...)'");
+        return;
+    }
+    const SyntaxTree& syntax = tree(info.file);
+    for (const std::int32_t constructor : info.constructors) {
+        const CallableInfo& callable = program_.callables[static_cast<std::size_t>(constructor)];
+        const NodeId block = syntax.child(callable.node, slot(NodeKind::ConstructorDecl, "body"));
+        const auto statements = block == absentNode ? std::span<const NodeId>() : syntax.children(block);
+        bool callsSuper = false;
+        if (!statements.empty() && syntax.node(statements[0]).kind == NodeKind::ExpressionStatement) {
+            const NodeId first = syntax.child(statements[0], 0);
+            callsSuper = syntax.node(first).kind == NodeKind::Call &&
+                         syntax.node(syntax.child(first, slot(NodeKind::Call, "callee"))).kind == NodeKind::Super;
+        }
+        if (!callsSuper) {
+            report(info.file, callable.node, CheckCode::MissingArgument,
+                   "the constructor of the parent '" + parentName + "' needs arguments: call 'super(...)' first");
+        }
+    }
+}
+
+void Checker::checkMemberClashes() {
+    for (std::size_t index = 0; index < program_.types.size(); ++index) {
+        const TypeDeclaration& declaration = program_.types[index];
+        std::vector<CoreTypePtr> start = declaration.interfaces;
+        if (declaration.parent) {
+            start.insert(start.begin(), declaration.parent);
+        }
+        walkSupertypes(start, [&](std::int32_t target, const std::vector<CoreTypePtr>& arguments) {
             const TypeDeclaration& owner = program_.types[static_cast<std::size_t>(target)];
-            const CoreTypePtr type = declaredType(target, arguments);
-            for (const std::int32_t method : owner.methods) {
-                const CallableInfo& requirement = program_.callables[static_cast<std::size_t>(method)];
-                const Signature wanted = signatureOf(method, arguments);
-                Witness witness{method, -1, std::nullopt};
-                for (const std::int32_t own : extension.methods) {
-                    const CallableInfo& candidate = program_.callables[static_cast<std::size_t>(own)];
-                    const Signature have = signatureOf(own, extension.target->as<CoreType::Declared>().arguments());
-                    if (witness.implementation < 0 && candidate.name == requirement.name &&
-                        have.parameters.size() == wanted.parameters.size() && *have.result == *wanted.result) {
-                        witness.implementation = own;
+            const auto methodNamed = [&](const std::string& name) {
+                return std::any_of(owner.methods.begin(), owner.methods.end(), [&](std::int32_t method) {
+                    const CallableInfo& callable = program_.callables[static_cast<std::size_t>(method)];
+                    return !callable.isPrivate && callable.name == name;
+                });
+            };
+            for (const FieldInfo& field : declaration.fields) {
+                for (const FieldInfo& inherited : owner.fields) {
+                    if (!inherited.isPrivate && inherited.name == field.name &&
+                        !(*substituteArguments(inherited.type, arguments) == *field.type)) {
+                        report(declaration.file, field.node, CheckCode::DuplicateDeclaration,
+                               "'" + field.name + "' is a field of '" + owner.name + "' of type " +
+                                   show(substituteArguments(inherited.type, arguments)));
                     }
                 }
-                // A built-in member of the same name and arity serves through its intrinsic.
-                if (witness.implementation < 0 && definition != nullptr) {
-                    for (const auto& member : definition->members()) {
-                        if (!witness.intrinsic && member.symbol().name() == requirement.name &&
-                            member.symbol().parameters().size() == wanted.parameters.size()) {
-                            witness.intrinsic = member.intrinsic();
-                        }
-                    }
+                if (methodNamed(field.name)) {
+                    report(declaration.file, field.node, CheckCode::MethodFieldClash,
+                           "field '" + field.name + "' has the name of a method of '" + owner.name + "'");
                 }
-                if (witness.implementation < 0 && !witness.intrinsic && requirement.hasBody) {
-                    witness.implementation = method;
+            }
+            for (const std::int32_t method : declaration.methods) {
+                const CallableInfo& callable = program_.callables[static_cast<std::size_t>(method)];
+                const bool clash = std::any_of(owner.fields.begin(), owner.fields.end(), [&](const FieldInfo& field) {
+                    return !field.isPrivate && field.name == callable.name;
+                }) || std::any_of(owner.properties.begin(), owner.properties.end(), [&](const PropertyInfo& property) {
+                    return !property.isPrivate && property.name == callable.name;
+                });
+                if (clash) {
+                    report(callable.file, callable.node, CheckCode::MethodFieldClash,
+                           "method '" + callable.name + "' has the name of a field or property of '" + owner.name + "'");
                 }
-                if (witness.implementation < 0 && !witness.intrinsic) {
-                    report(extension.file, extension.node, CheckCode::MissingImplementation,
-                           "the extension does not implement '" + requirement.name + "' of " + show(type));
-                    continue;
-                }
-                extension.witnesses.push_back(witness);
             }
             return true;
         });
     }
+    // An extension adds members; one named like a member the type has would never be reached.
+    for (const ExtensionDeclaration& extension : program_.extensions) {
+        if (!extension.target || isDynamic(extension.target)) {
+            continue;
+        }
+        const auto hides = [&](const std::string& name, NodeId node) {
+            const FoundMember found = findMember(extension.target, name);
+            if (found.kind != FoundMember::Kind::None && found.extension < 0) {
+                report(extension.file, node, CheckCode::DuplicateDeclaration,
+                       show(extension.target) + " already has a member '" + name + "'");
+            }
+        };
+        for (const std::int32_t method : extension.methods) {
+            const CallableInfo& callable = program_.callables[static_cast<std::size_t>(method)];
+            hides(callable.name, callable.node);
+        }
+        for (const PropertyInfo& property : extension.properties) {
+            hides(property.name, property.node);
+        }
+    }
+    // A struct holds its fields by value: one that holds itself (through non-null struct fields) cannot be made.
+    for (std::size_t index = 0; index < program_.types.size(); ++index) {
+        const TypeDeclaration& declaration = program_.types[index];
+        if (declaration.kind != DeclarationKind::Struct) {
+            continue;
+        }
+        for (const FieldInfo& field : declaration.fields) {
+            std::vector<std::int32_t> stack{declarationOf(field.type->isNullable() ? nullptr : field.type)};
+            std::set<std::int32_t> seen;
+            bool cycle = false;
+            while (!stack.empty() && !cycle) {
+                const std::int32_t at = stack.back();
+                stack.pop_back();
+                if (at < 0 || program_.types[static_cast<std::size_t>(at)].kind != DeclarationKind::Struct ||
+                    !seen.insert(at).second) {
+                    continue;
+                }
+                cycle = at == static_cast<std::int32_t>(index);
+                for (const FieldInfo& inner : program_.types[static_cast<std::size_t>(at)].fields) {
+                    stack.push_back(declarationOf(inner.type->isNullable() ? nullptr : inner.type));
+                }
+            }
+            if (cycle) {
+                report(declaration.file, field.node, CheckCode::InvalidDeclaration,
+                       "struct '" + declaration.name + "' holds itself by value through '" + field.name +
+                           "' and can never be made; make the field nullable or a class");
+                break;
+            }
+        }
+    }
+}
+
+void Checker::checkExtensionWitnesses() {
+    for (ExtensionDeclaration& extension : program_.extensions) {
+        extension.witnesses = builtinWitnesses(extension.target, extension.interfaces, extension.methods, extension.file,
+                                               extension.node);
+    }
+    for (BuiltinConformanceInfo& conformance : program_.builtinConformances) {
+        conformance.witnesses = builtinWitnesses(conformance.target, {conformance.interfaceType}, {}, std::nullopt, absentNode);
+    }
+}
+
+std::vector<Witness> Checker::builtinWitnesses(const CoreTypePtr& target, const std::vector<CoreTypePtr>& interfaces,
+                                               const std::vector<std::int32_t>& own, std::optional<std::size_t> file,
+                                               NodeId node) {
+    std::vector<Witness> witnesses;
+    const std::string builtin = builtinName(target);
+    const auto* definition = builtin.empty() ? nullptr : contracts_.type(builtin);
+    walkSupertypes(interfaces, [&](std::int32_t interface, const std::vector<CoreTypePtr>& arguments) {
+        const TypeDeclaration& owner = program_.types[static_cast<std::size_t>(interface)];
+        for (const std::int32_t method : owner.methods) {
+            const CallableInfo& requirement = program_.callables[static_cast<std::size_t>(method)];
+            const Signature wanted = signatureOf(method, arguments);
+            Witness witness{method, -1, std::nullopt};
+            for (const std::int32_t candidate : own) {
+                const Signature have = signatureOf(candidate, target->as<CoreType::Declared>().arguments());
+                if (witness.implementation < 0 && program_.callables[static_cast<std::size_t>(candidate)].name == requirement.name &&
+                    have.parameters.size() == wanted.parameters.size() && *have.result == *wanted.result) {
+                    witness.implementation = candidate;
+                }
+            }
+            // A built-in member of the same name and arity serves through its intrinsic.
+            if (witness.implementation < 0 && definition != nullptr) {
+                for (const auto& member : definition->members()) {
+                    if (!witness.intrinsic && member.symbol().name() == requirement.name &&
+                        member.symbol().parameters().size() == wanted.parameters.size()) {
+                        witness.intrinsic = member.intrinsic();
+                    }
+                }
+            }
+            if (witness.implementation < 0 && !witness.intrinsic && requirement.hasBody) {
+                witness.implementation = method;
+            }
+            if (witness.implementation < 0 && !witness.intrinsic) {
+                if (file) {
+                    report(*file, node, CheckCode::MissingImplementation,
+                           "the extension does not implement '" + requirement.name + "' of " +
+                               show(declaredType(interface, arguments)));
+                }
+                continue;
+            }
+            witnesses.push_back(witness);
+        }
+        return true;
+    });
+    return witnesses;
 }
 
 }  // namespace vesk::compiler::check::detail

@@ -36,7 +36,10 @@ CoreTypePtr Checker::expectType(Body& body, NodeId node, const CoreTypePtr& expe
         if (isSpecial(type, CoreType::SpecialKind::NULL_) || (type->isNullable() && !expected->isNullable() &&
                                                                assignable(expected, nonNull(type)))) {
             report(body.file, node, CheckCode::NotNullable,
-                   "a nullable " + show(type) + " where " + show(expected) + " is expected; unwrap it with '!!' or '?\?'");
+                   isSpecial(type, CoreType::SpecialKind::NULL_)
+                       ? "null where the non-nullable " + show(expected) + " is expected"
+                       : "a nullable " + show(type) + " where " + show(expected) +
+                             " is expected; unwrap it with '!!' or '?\?'");
         } else {
             report(body.file, node, CheckCode::TypeMismatch,
                    "expected " + show(expected) + ", found " + show(type));
@@ -64,9 +67,24 @@ void Checker::noteCapture(Body& body, const LocalEntry& local) {
     }
 }
 
-void Checker::noteThis(Body& body) {
+void Checker::noteThis(Body& body, NodeId at, std::int32_t declaration, std::int32_t field) {
     for (const LambdaFrame& frame : body.lambdas) {
         program_.files[body.file].lambdas[frame.node].capturesThis = true;
+    }
+    // A field initializer runs while the object is made: it may read the parent's fields and the
+    // fields before it that have initializers, nothing else of `this` (a lambda runs later).
+    if (body.initializing < 0 || !body.lambdas.empty()) {
+        return;
+    }
+    const auto& fields = program_.types[static_cast<std::size_t>(body.owner)].fields;
+    const bool set = declaration >= 0 && field >= 0 &&
+                     (declaration != body.owner ||
+                      (field < body.initializing && fields[static_cast<std::size_t>(field)].hasInitializer));
+    if (!set) {
+        report(body.file, at, CheckCode::ThisBeforeInitialized,
+               "the initializer of '" + fields[static_cast<std::size_t>(body.initializing)].name +
+                   "' runs before the object is made: it reads only parameters, earlier initialized fields and "
+                   "the parent's fields");
     }
 }
 
@@ -94,6 +112,9 @@ CoreTypePtr Checker::typeReceiver(Body& body, NodeId node) {
         return nullptr;
     }
     std::vector<CoreTypePtr> arguments = explicitTypeArguments(body, node, 0);
+    if (name == "Void") {
+        return CoreType::Special::make(CoreType::SpecialKind::VOID);
+    }
     if (const auto parameter = body.typeScope.find(name)) {
         return CoreType::Parameter::make(*parameter, core::CoreNullability::NON_NULL);
     }
@@ -144,7 +165,7 @@ CoreTypePtr Checker::identifier(Body& body, NodeId node) {
         const FoundMember found = findMember(body.thisType, name);
         switch (found.kind) {
             case FoundMember::Kind::Field: {
-                noteThis(body);
+                noteThis(body, node, found.declaration, found.index);
                 const FieldInfo& field =
                     program_.types[static_cast<std::size_t>(found.declaration)].fields[static_cast<std::size_t>(found.index)];
                 if (field.isPrivate && body.owner != found.declaration) {
@@ -155,7 +176,7 @@ CoreTypePtr Checker::identifier(Body& body, NodeId node) {
                 return substituteArguments(field.type, found.ownerArguments);
             }
             case FoundMember::Kind::Property: {
-                noteThis(body);
+                noteThis(body, node);
                 const PropertyInfo& property =
                     found.declaration >= 0
                         ? program_.types[static_cast<std::size_t>(found.declaration)].properties[static_cast<std::size_t>(found.index)]
@@ -168,7 +189,7 @@ CoreTypePtr Checker::identifier(Body& body, NodeId node) {
                 return substituteArguments(property.type, found.ownerArguments);
             }
             case FoundMember::Kind::BuiltinField: {
-                noteThis(body);
+                noteThis(body, node);
                 const auto& member = contracts_.type(found.builtinType)->members()[static_cast<std::size_t>(found.index)];
                 resolve(body, node, {.kind = TargetKind::BuiltinMember, .index = found.index, .builtinType = found.builtinType,
                                      .intrinsic = member.intrinsic(), .writeIntrinsic = member.writeIntrinsic(),
@@ -196,7 +217,7 @@ CoreTypePtr Checker::identifier(Body& body, NodeId node) {
     return dynamicType();
 }
 
-CoreTypePtr Checker::member(Body& body, NodeId node) {
+CoreTypePtr Checker::member(Body& body, NodeId node, const CoreTypePtr& expected) {
     const SyntaxTree& syntax = tree(body.file);
     const NodeId receiverNode = syntax.child(node, slot(NodeKind::Member, "receiver"));
     const std::string name(nameOf(body.file, node));
@@ -213,6 +234,10 @@ CoreTypePtr Checker::member(Body& body, NodeId node) {
                     }
                     resolve(body, node, {.kind = TargetKind::Variant, .declaration = declaration,
                                          .index = static_cast<std::int32_t>(i)});
+                    // A variant without fields takes its type arguments from the expected type.
+                    if (mentionsInference(type) && expected && declarationOf(nonNull(expected)) == declaration) {
+                        return nonNull(expected);
+                    }
                     if (mentionsInference(type)) {
                         report(body.file, receiverNode, CheckCode::CannotInfer,
                                "write the type arguments of '" + info.name + "'");
@@ -370,8 +395,11 @@ CoreTypePtr Checker::lambda(Body& body, NodeId node, const CoreTypePtr& expected
     const NodeId parameterList = syntax.child(node, slot(NodeKind::Lambda, "parameters"));
     const NodeId block = syntax.child(node, slot(NodeKind::Lambda, "body"));
     const auto parameters = syntax.children(parameterList);
+    // Held here: `function` points into it while the body is checked.
+    const CoreTypePtr expectedFunction = expected ? nonNull(expected) : nullptr;
     const CoreType::Function* function =
-        expected && nonNull(expected)->is<CoreType::Function>() ? &nonNull(expected)->as<CoreType::Function>() : nullptr;
+        expectedFunction && expectedFunction->is<CoreType::Function>() ? &expectedFunction->as<CoreType::Function>()
+                                                                       : nullptr;
     if (expected && function == nullptr && !isDynamic(expected)) {
         report(body.file, node, CheckCode::TypeMismatch, "a lambda where " + show(expected) + " is expected");
     }
@@ -454,6 +482,8 @@ CoreTypePtr Checker::collection(Body& body, NodeId node, const CoreTypePtr& expe
             element = nullptr;
         }
     }
+    const bool fixed = element != nullptr;
+    bool sawNull = false;
     std::function<void(NodeId)> visit = [&](NodeId item) {
         switch (syntax.node(item).kind) {
             case NodeKind::ConditionalElement: {
@@ -490,18 +520,35 @@ CoreTypePtr Checker::collection(Body& body, NodeId node, const CoreTypePtr& expe
                 return;
             }
             default:
-                if (element) {
+                if (fixed) {
                     expectType(body, item, element);
-                } else {
-                    element = expression(body, item, nullptr);
+                    return;
+                }
+                // Without an expected element type the elements decide: the widest of them, nullable
+                // when one is null or nullable.
+                const CoreTypePtr type = expression(body, item, nullptr);
+                if (isSpecial(type, CoreType::SpecialKind::NULL_)) {
+                    sawNull = true;
+                } else if (!element || assignable(type, element)) {
+                    element = type;
+                } else if (!assignable(element, type) && !assignable(element->asNullable(), type)) {
+                    report(body.file, item, CheckCode::TypeMismatch,
+                           "the elements are " + show(element) + ", this one is " + show(type));
+                } else if (type->isNullable()) {
+                    element = element->asNullable();
                 }
         }
     };
     for (const NodeId item : syntax.children(node)) {
         visit(item);
     }
+    if (element && sawNull && !isDynamic(element)) {
+        element = element->asNullable();
+    }
     if (!element) {
-        report(body.file, node, CheckCode::CannotInfer, "the element type of an empty collection is not known here");
+        report(body.file, node, CheckCode::CannotInfer,
+               sawNull ? "the element type of a collection of nulls is not known here; write it"
+                       : "the element type of an empty collection is not known here");
         element = dynamicType();
     }
     return builtinType(kind, {element});
@@ -625,7 +672,7 @@ CoreTypePtr Checker::expression(Body& body, NodeId node, const CoreTypePtr& expe
                 report(body.file, node, CheckCode::InvalidThis, "'this' outside a type or extension");
                 type = dynamicType();
             } else {
-                noteThis(body);
+                noteThis(body, node);
                 type = body.thisType;
             }
             break;
@@ -633,7 +680,7 @@ CoreTypePtr Checker::expression(Body& body, NodeId node, const CoreTypePtr& expe
             report(body.file, node, CheckCode::InvalidThis, "'super' only calls the parent's constructor or methods");
             type = dynamicType();
             break;
-        case NodeKind::Member: type = member(body, node); break;
+        case NodeKind::Member: type = member(body, node, expected); break;
         case NodeKind::Call: type = call(body, node, expected); break;
         case NodeKind::Index: type = indexRead(body, node); break;
         case NodeKind::Reference: type = reference(body, node); break;

@@ -375,6 +375,9 @@ private:
 
 void Checker::checkInitialization() {
     for (std::size_t index = 0; index < program_.types.size(); ++index) {
+        if (abandoned_[program_.types[index].file]) {
+            continue;
+        }
         for (const std::int32_t constructor : program_.types[index].constructors) {
             ConstructorWalk walk(*this, program_.types[index].file, static_cast<std::int32_t>(index));
             walk.run(program_.callables[static_cast<std::size_t>(constructor)]);

@@ -224,6 +224,9 @@ std::vector<Signature> Checker::constructorsOf(const CoreTypePtr& type, Body& bo
             signature.typeParameters = typeParameters;
             candidates.push_back(std::move(signature));
         }
+        if (candidates.empty()) {
+            report(body.file, at, CheckCode::NotVisible, "the constructors of '" + declaration.name + "' are private");
+        }
         return candidates;
     }
     const std::string name = builtinName(type);

@@ -28,6 +28,9 @@ void Checker::checkBodies() {
 
 void Checker::checkCallableBody(std::int32_t index) {
     const CallableInfo info = program_.callables[static_cast<std::size_t>(index)];
+    if (abandoned_[info.file]) {
+        return;
+    }
     const SyntaxTree& syntax = tree(info.file);
     Body body;
     body.file = info.file;
@@ -47,20 +50,7 @@ void Checker::checkCallableBody(std::int32_t index) {
         body.typeScope.names.emplace_back(info.typeParameters[i].name,
                                           info.ownerTypeParameterCount + static_cast<std::int32_t>(i));
     }
-    bounds_.clear();
-    const auto addBounds = [&](const std::vector<TypeParameterInfo>& parameters, std::int32_t first) {
-        for (std::size_t i = 0; i < parameters.size(); ++i) {
-            if (parameters[i].bound) {
-                bounds_[first + static_cast<std::int32_t>(i)] = parameters[i].bound;
-            }
-        }
-    };
-    if (info.owner >= 0) {
-        addBounds(program_.types[static_cast<std::size_t>(info.owner)].typeParameters, 0);
-    } else if (info.extension >= 0) {
-        addBounds(program_.extensions[static_cast<std::size_t>(info.extension)].typeParameters, 0);
-    }
-    addBounds(info.typeParameters, info.ownerTypeParameterCount);
+    bounds_ = boundsOf({.callable = index});
     if (body.thisType && body.thisType->is<CoreType::Special>()) {
         body.thisType = nullptr;
     }
@@ -82,9 +72,14 @@ void Checker::checkCallableBody(std::int32_t index) {
         case CallableRole::Constructor: block = syntax.child(info.node, slot(NodeKind::ConstructorDecl, "body")); break;
         case CallableRole::Getter:
         case CallableRole::Setter: block = syntax.child(info.node, slot(NodeKind::Accessor, "body")); break;
-        case CallableRole::FieldInitializer:
+        case CallableRole::FieldInitializer: {
+            const auto& fields = program_.types[static_cast<std::size_t>(info.owner)].fields;
+            for (std::size_t i = 0; i < fields.size(); ++i) {
+                body.initializing = fields[i].node == info.node ? static_cast<std::int32_t>(i) : body.initializing;
+            }
             expectType(body, syntax.child(info.node, slot(NodeKind::FieldDecl, "initializer")), info.result);
             return;
+        }
     }
     if (info.role == CallableRole::Method && info.owner >= 0 &&
         program_.types[static_cast<std::size_t>(info.owner)].kind != DeclarationKind::Interface && block == absentNode) {
@@ -290,21 +285,24 @@ void Checker::checkStatement(Body& body, NodeId statement) {
         case NodeKind::ReturnStatement: {
             const NodeId value = syntax.child(statement, slot(NodeKind::ReturnStatement, "value"));
             if (!body.lambdas.empty()) {
-                LambdaFrame& frame = body.lambdas.back();
+                // By index: the value may hold lambdas of its own, which grow `body.lambdas`.
+                const std::size_t frame = body.lambdas.size() - 1;
+                const CoreTypePtr returnType = body.lambdas[frame].returnType;
                 if (value == absentNode) {
-                    if (frame.returnType && !isVoid(frame.returnType)) {
-                        report(body.file, statement, CheckCode::ReturnValue, "the lambda returns a " + show(frame.returnType));
+                    if (returnType && !isVoid(returnType)) {
+                        report(body.file, statement, CheckCode::ReturnValue, "the lambda returns a " + show(returnType));
                     }
-                    frame.returned.push_back(CoreType::Special::make(CoreType::SpecialKind::VOID));
-                } else if (frame.returnType) {
-                    if (isVoid(frame.returnType)) {
+                    body.lambdas[frame].returned.push_back(CoreType::Special::make(CoreType::SpecialKind::VOID));
+                } else if (returnType) {
+                    if (isVoid(returnType)) {
                         report(body.file, value, CheckCode::ReturnValue, "the lambda returns no value");
                         expression(body, value, nullptr);
                     } else {
-                        expectType(body, value, frame.returnType);
+                        expectType(body, value, returnType);
                     }
                 } else {
-                    frame.returned.push_back(expression(body, value, nullptr));
+                    CoreTypePtr type = expression(body, value, nullptr);
+                    body.lambdas[frame].returned.push_back(std::move(type));
                 }
                 return;
             }
@@ -338,13 +336,15 @@ void Checker::checkStatement(Body& body, NodeId statement) {
                 expression(body, value, nullptr);
                 return;
             }
-            SwitchFrame& frame = body.switches.back();
-            if (frame.expected) {
-                expectType(body, value, frame.expected);
-            } else if (frame.type) {
-                expectType(body, value, frame.type);
+            // By index: the value may hold switches of its own, which grow `body.switches`.
+            const std::size_t frame = body.switches.size() - 1;
+            const CoreTypePtr wanted = body.switches[frame].expected ? body.switches[frame].expected
+                                                                     : body.switches[frame].type;
+            if (wanted) {
+                expectType(body, value, wanted);
             } else {
-                frame.type = expression(body, value, nullptr);
+                CoreTypePtr type = expression(body, value, nullptr);
+                body.switches[frame].type = std::move(type);
             }
             return;
         }
@@ -432,7 +432,7 @@ void Checker::checkAssignment(Body& body, NodeId statement) {
                 const FoundMember found = findMember(body.thisType, name);
                 type = fieldTarget(found, true);
                 if (type) {
-                    noteThis(body);
+                    noteThis(body, target);
                     (void)identifier(body, target);
                     break;
                 }
@@ -453,6 +453,24 @@ void Checker::checkAssignment(Body& body, NodeId statement) {
             }
             const FoundMember found = findMember(nonNull(receiver), nameOf(body.file, target));
             type = fieldTarget(found, syntax.node(receiverNode).kind == NodeKind::This);
+            // A struct is a value: its fields change only through a `var` that holds it.
+            const std::int32_t holder = declarationOf(nonNull(receiver));
+            if (found.kind == FoundMember::Kind::Field && holder >= 0 &&
+                program_.types[static_cast<std::size_t>(holder)].kind == DeclarationKind::Struct) {
+                const auto resolved = program_.files[body.file].resolutions.find(receiverNode);
+                const Resolution* how =
+                    resolved == program_.files[body.file].resolutions.end() ? nullptr : &resolved->second;
+                const bool letLocal =
+                    how != nullptr && how->kind == TargetKind::Local &&
+                    !program_.callables[static_cast<std::size_t>(body.callable)].locals[static_cast<std::size_t>(how->index)].mutable_;
+                const bool letField =
+                    how != nullptr && how->kind == TargetKind::Field &&
+                    !program_.types[static_cast<std::size_t>(how->declaration)].fields[static_cast<std::size_t>(how->index)].mutable_;
+                if (letLocal || letField) {
+                    refuse("'" + std::string(nameOf(body.file, receiverNode)) + "' is a 'let' holding the struct " +
+                           show(receiver) + ": declare it with 'var' to change its fields");
+                }
+            }
             if (!type) {
                 report(body.file, target, CheckCode::UnknownMember,
                        show(receiver) + " has no member '" + std::string(nameOf(body.file, target)) + "'");

@@ -171,9 +171,11 @@ CoreTypePtr Checker::resolveType(std::size_t file, NodeId node, const TypeScope&
             }
             for (std::size_t i = 0; i < expected; ++i) {
                 const CoreTypePtr& bound = declaration.typeParameters[i].bound;
-                if (bound && !assignable(substituteArguments(bound, arguments), arguments[i])) {
-                    report(file, argumentNodes.size() > i ? argumentNodes[i] : node, CheckCode::TypeArgumentBound,
-                           show(arguments[i]) + " is not within the bound " + show(bound));
+                if (bound) {
+                    requireWithinBound(file, argumentNodes.size() > i ? argumentNodes[i] : node,
+                                       substituteArguments(bound, arguments), arguments[i],
+                                       show(arguments[i]) + " is not within the bound " +
+                                           show(substituteArguments(bound, arguments)));
                 }
             }
             return finish(declaredType(symbol.index, std::move(arguments)));
@@ -237,7 +239,8 @@ bool Checker::assignable(const CoreTypePtr& target, const CoreTypePtr& source) c
         if (bound != bounds_.end()) {
             return assignable(target, source->isNullable() ? bound->second->asNullable() : bound->second);
         }
-        return isBuiltin(nonNull(target), "Any") && target->is<CoreType::Declared>();
+        // Unbounded, it admits nullable arguments too.
+        return isBuiltin(nonNull(target), "Any") && target->is<CoreType::Declared>() && target->isNullable();
     }
     if (source->is<CoreType::Function>() && target->is<CoreType::Function>()) {
         if (source->isNullable() && !target->isNullable()) {
@@ -258,6 +261,54 @@ bool Checker::assignable(const CoreTypePtr& target, const CoreTypePtr& source) c
                *want.returnType() == *have.returnType();
     }
     return program_.relations->isAssignable(target, source);
+}
+
+void Checker::requireWithinBound(std::size_t file, NodeId node, CoreTypePtr bound, CoreTypePtr argument,
+                                 std::string message) {
+    if (!program_.relations || boundContext_.declaration >= 0 ||
+        boundContext_.extension >= 0 || boundContext_.callable >= 0) {
+        pendingBounds_.push_back({file, node, std::move(bound), std::move(argument), std::move(message), boundContext_});
+        return;
+    }
+    if (!assignable(bound, argument)) {
+        report(file, node, CheckCode::TypeArgumentBound, std::move(message));
+    }
+}
+
+void Checker::checkPendingBounds() {
+    for (const PendingBound& pending : pendingBounds_) {
+        bounds_ = boundsOf(pending.context);
+        if (!assignable(pending.bound, pending.argument)) {
+            report(pending.file, pending.node, CheckCode::TypeArgumentBound, pending.message);
+        }
+    }
+    pendingBounds_.clear();
+    bounds_.clear();
+}
+
+std::unordered_map<std::int32_t, CoreTypePtr> Checker::boundsOf(const BoundContext& context) const {
+    std::unordered_map<std::int32_t, CoreTypePtr> bounds;
+    const auto add = [&](const std::vector<TypeParameterInfo>& parameters, std::int32_t first) {
+        for (std::size_t i = 0; i < parameters.size(); ++i) {
+            if (parameters[i].bound) {
+                bounds[first + static_cast<std::int32_t>(i)] = parameters[i].bound;
+            }
+        }
+    };
+    std::int32_t declaration = context.declaration;
+    std::int32_t extension = context.extension;
+    if (context.callable >= 0) {
+        const CallableInfo& callable = program_.callables[static_cast<std::size_t>(context.callable)];
+        declaration = callable.owner;
+        extension = callable.extension;
+        add(callable.typeParameters, callable.ownerTypeParameterCount);
+    }
+    if (declaration >= 0) {
+        add(program_.types[static_cast<std::size_t>(declaration)].typeParameters, 0);
+    } else if (extension >= 0) {
+        add(program_.extensions[static_cast<std::size_t>(extension)].typeParameters, 0);
+    }
+    return bounds;
 }
 
 CoreTypePtr Checker::nonNull(const CoreTypePtr& type) {

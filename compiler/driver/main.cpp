@@ -9,10 +9,16 @@
 namespace {
 
 constexpr const char* usage =
-    "usage: veskc parse [--dump] PATH...\n"
-    "  parse   parse module texts (files, or every .vesk file below a folder) and report\n"
-    "          their diagnostics (exit status 1 on errors)\n"
-    "  --dump  also print each file's syntax tree\n";
+    "usage: veskc COMMAND [OPTION...] PATH...\n"
+    "commands:\n"
+    "  parse [--dump] PATH...     parse module texts (files, or every .vesk file below a folder) and report\n"
+    "                             their diagnostics; --dump also prints each file's syntax tree\n"
+    "  check PATH...              check the module set holding the paths and report the diagnostics of\n"
+    "                             their texts\n"
+    "  lower [--dump] PATH...     print the core IR of a module set\n"
+    "  build --output FILE PATH...  write the program artifact\n"
+    "  run PATH... --main package.function [-- ARG...]  run a program\n"
+    "Exit status: 0 without errors, 1 with errors, 2 for a wrong command line.\n";
 
 }  // namespace
 

@@ -107,18 +107,40 @@ NodeId Parser::parseLocal() {
     return finish(NodeKind::LocalDecl, m, token, flags);
 }
 
+// An `else if` chain is read in a loop and its nodes made innermost first, so
+// a long chain costs no stack here (the tree height limit still bounds it).
 NodeId Parser::parseIf() {
-    const Mark m = mark();
-    const std::uint32_t token = advance();
-    push(parseExpression());
-    push(parseBlock());
-    if (at(TokenKind::KwElse)) {
+    struct Branch {
+        std::uint32_t firstToken;
+        std::uint32_t token;
+        NodeId condition;
+        NodeId then;
+    };
+    std::vector<Branch> branches;
+    NodeId otherwise = absentNode;
+    for (;;) {
+        if (branches.size() >= maximumTreeHeight) {
+            noteTooDeep();
+            break;
+        }
+        const auto firstToken = static_cast<std::uint32_t>(pos_);
+        const std::uint32_t token = advance();
+        const NodeId condition = parseExpression();
+        const NodeId then = parseBlock();
+        branches.push_back({firstToken, token, condition, then});
+        if (!at(TokenKind::KwElse)) {
+            break;
+        }
         advance();
-        push(at(TokenKind::KwIf) ? parseIf() : parseBlock());
-    } else {
-        push(absentNode);
+        if (!at(TokenKind::KwIf)) {
+            otherwise = parseBlock();
+            break;
+        }
     }
-    return finish(NodeKind::IfStatement, m, token);
+    for (auto it = branches.rbegin(); it != branches.rend(); ++it) {
+        otherwise = make(NodeKind::IfStatement, it->token, it->firstToken, {it->condition, it->then, otherwise});
+    }
+    return otherwise;
 }
 
 NodeId Parser::parseFor() {

@@ -1,5 +1,7 @@
 #include "compiler/syntax/parser.hpp"
 
+#include <algorithm>
+
 #include "compiler/syntax/lexer.hpp"
 #include "compiler/syntax/parser_internal.hpp"
 
@@ -11,7 +13,9 @@ Parser::Parser(const SourceFile& file, DiagnosticList& diagnostics)
     : file_(file), diagnostics_(diagnostics), tokens_(tokenize(file, diagnostics)) {
     nodes_.reserve(tokens_.size() + 1);
     children_.reserve(tokens_.size());
+    heights_.reserve(tokens_.size() + 1);
     nodes_.push_back(Node{});  // node 0: absent
+    heights_.push_back(0);
 }
 
 SyntaxTree Parser::run() {
@@ -93,9 +97,30 @@ NodeId Parser::finish(NodeKind k, const Mark& m, std::uint32_t token, std::uint1
     n.childStart = static_cast<std::uint32_t>(children_.size());
     n.childCount = static_cast<std::uint32_t>(scratch_.size() - m.scratch);
     children_.insert(children_.end(), scratch_.begin() + static_cast<std::ptrdiff_t>(m.scratch), scratch_.end());
-    scratch_.resize(m.scratch);
     nodes_.push_back(n);
+    noteHeight(std::span<const NodeId>(children_).subspan(n.childStart, n.childCount));
+    scratch_.resize(m.scratch);
     return static_cast<NodeId>(nodes_.size() - 1);
+}
+
+void Parser::noteHeight(std::span<const NodeId> kids) {
+    std::uint32_t height = 0;
+    for (const NodeId kid : kids) {
+        height = std::max(height, heights_[kid]);
+    }
+    heights_.push_back(height + 1);
+    if (height + 1 > maximumTreeHeight) {
+        noteTooDeep();
+    }
+}
+
+void Parser::noteTooDeep() {
+    if (!tooDeep_) {
+        panic_ = false;
+        errorHere(DiagnosticCode::NestingTooDeep, "the text is nested too deeply to parse");
+        tooDeep_ = true;  // the rest of the file is not parsed, so nothing more is reported
+    }
+    pos_ = tokens_.size() - 1;  // give up on the rest of the file
 }
 
 NodeId Parser::errorNode() {
@@ -108,6 +133,7 @@ NodeId Parser::errorNode() {
     n.flags = Empty;
     n.childStart = static_cast<std::uint32_t>(children_.size());
     nodes_.push_back(n);
+    heights_.push_back(1);
     return static_cast<NodeId>(nodes_.size() - 1);
 }
 
@@ -115,12 +141,7 @@ bool Parser::enter() {
     if (++depth_ <= maximumNesting) {
         return true;
     }
-    if (!tooDeep_) {
-        panic_ = false;
-        errorHere(DiagnosticCode::NestingTooDeep, "the text is nested too deeply to parse");
-        tooDeep_ = true;  // the rest of the file is not parsed, so nothing more is reported
-    }
-    pos_ = tokens_.size() - 1;  // give up on the rest of the file
+    noteTooDeep();
     return false;
 }
 

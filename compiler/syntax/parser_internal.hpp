@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -38,6 +39,10 @@ struct BinaryOperator {
 // The nesting depth beyond which the parser stops, so hostile input cannot
 // exhaust the stack.
 constexpr int maximumNesting = 256;
+// The height of a syntax tree beyond which the parser stops: chains built by
+// loops (`a + b + ...`, `x.f().g()...`, `else if ...`) are as deep to every
+// later walk as nesting is.
+constexpr std::uint32_t maximumTreeHeight = 512;
 
 class Parser {
 public:
@@ -130,8 +135,15 @@ private:
         n.childCount = static_cast<std::uint32_t>(kids.size());
         children_.insert(children_.end(), kids.begin(), kids.end());
         nodes_.push_back(n);
+        noteHeight(std::span<const NodeId>(kids.begin(), kids.size()));
         return static_cast<NodeId>(nodes_.size() - 1);
     }
+
+    // Records the height of the node just added from its children's; past
+    // the limit, reports once and gives up on the rest of the file.
+    void noteHeight(std::span<const NodeId> kids);
+    // Reports NESTING-TOO-DEEP once and gives up on the rest of the file.
+    void noteTooDeep();
 
     NodeId leaf(NodeKind k, std::uint32_t token, std::uint16_t flags = 0) { return make(k, token, token, {}, flags); }
 
@@ -313,6 +325,7 @@ private:
     DiagnosticList& diagnostics_;
     std::vector<Token> tokens_;
     std::vector<Node> nodes_;
+    std::vector<std::uint32_t> heights_;  // per node while parsing
     std::vector<NodeId> children_;
     std::vector<NodeId> scratch_;
     std::size_t pos_ = 0;

@@ -130,6 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LexicalErrorCase{"x\n  \xC3\x28", DiagnosticCode::InvalidUtf8, 2, 3},
                       LexicalErrorCase{"\"\xED\xA0\x80\"", DiagnosticCode::InvalidUtf8, 1, 2},
                       LexicalErrorCase{"\"\xC0\xAF\"", DiagnosticCode::InvalidUtf8, 1, 2},
+                      LexicalErrorCase{"\"\xE0\x80\xAF\"", DiagnosticCode::InvalidUtf8, 1, 2},
                       LexicalErrorCase{"let s = \"open\nx", DiagnosticCode::UnterminatedString, 1, 9},
                       LexicalErrorCase{"\"a\\qb\"", DiagnosticCode::InvalidEscape, 1, 3},
                       LexicalErrorCase{"\"\\u{D800}\"", DiagnosticCode::InvalidEscape, 1, 2},

@@ -58,6 +58,8 @@ INSTANTIATE_TEST_SUITE_P(
         InvalidCase{"import a.b c\n", C::ExpectedStatementEnd, 1, 12},
         InvalidCase{"fun f() { let x = a < b < c }\n", C::ChainedComparison, 1, 25},
         InvalidCase{"fun f() { a == b != c }\n", C::ChainedComparison, 1, 18},
+        // `>` and `=` make `>=` only when written together
+        InvalidCase{"fun f() { let x = a > = b }\n", C::ExpectedExpression, 1, 23},
         InvalidCase{"fun f() { f() = 1 }\n", C::InvalidAssignmentTarget, 1, 15},
         InvalidCase{"fun f() { a?.b = 1 }\n", C::InvalidAssignmentTarget, 1, 16},
         InvalidCase{"fun f() { let x = switch y { case + { } } }\n", C::ExpectedPattern, 1, 35},
@@ -131,6 +133,26 @@ TEST(ParserRecoveryTest, DeepNestingIsReportedNotOverflowed) {
     const testing::Parsed lambdas = parseText("fun f() { " + std::string(50000, '{') + " }");
     ASSERT_FALSE(lambdas.diagnostics.empty());
     EXPECT_EQ(lambdas.diagnostics.all().front().code, DiagnosticCode::NestingTooDeep);
+}
+
+// Chains the parser builds in loops are as deep to every later walk of the tree: past the limit
+// they are refused like nesting; below it they parse.
+TEST(ParserRecoveryTest, LongChainsAreRefusedPastTheLimit) {
+    const auto repeat = [](std::string_view piece, std::size_t times) {
+        std::string text;
+        for (std::size_t i = 0; i < times; ++i) {
+            text += piece;
+        }
+        return text;
+    };
+    for (const std::string_view piece : {".trim()", " && b", " + b", "[0]", " else if b {\n}"}) {
+        const std::string head = piece.starts_with(" else") ? "if a {\n}" : "a";
+        const testing::Parsed deep = parseText("fun f() {\n    " + head + repeat(piece, 100000) + "\n}\n");
+        ASSERT_EQ(deep.diagnostics.size(), 1u) << piece;
+        EXPECT_EQ(deep.diagnostics.all().front().code, DiagnosticCode::NestingTooDeep) << piece;
+        const testing::Parsed fine = parseText("fun f() {\n    " + head + repeat(piece, 200) + "\n}\n");
+        EXPECT_TRUE(fine.diagnostics.empty()) << piece;
+    }
 }
 
 TEST(ParserRecoveryTest, ErrorCountIsCapped) {

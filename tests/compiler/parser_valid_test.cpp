@@ -175,6 +175,8 @@ TEST(ParserShapeTest, PrecedenceFollowsTheTable) {
               "(Binary + (IntegerLiteral 80) (Binary * (IntegerLiteral 1) (IntegerLiteral 2))))))");
     EXPECT_EQ(statementShape("a ?? b ?? c"),
               "(ExpressionStatement a (Binary ?? (Identifier a) (Binary ?? (Identifier b) (Identifier c))))");
+    EXPECT_EQ(statementShape("a + b % c"),
+              "(ExpressionStatement a (Binary + (Identifier a) (Binary % (Identifier b) (Identifier c))))");
     EXPECT_EQ(statementShape("a - b - c"),
               "(ExpressionStatement a (Binary - (Binary - (Identifier a) (Identifier b)) (Identifier c)))");
     EXPECT_EQ(statementShape("-a.b!!"), "(ExpressionStatement - (Unary - (NonNull !! (Member b (Identifier a)))))");

@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
         "class Numbers implements Iterable<Integer> {\n    fun iterator(): Iterator<Integer> {\n        return Counting(next: 0)\n    }\n}\n"
         "class Counting implements Iterator<Integer> {\n    var current: Integer\n    constructor(next: Integer) {\n        current = next\n    }\n"
         "    fun hasNext(): Boolean {\n        return current < 3\n    }\n    fun next(): Integer {\n        current = current + 1\n        return current\n    }\n}\n"
-        "extension<T> List<T> implements Sized {\n    fun size(): Integer {\n        return 0\n    }\n}\n"
+        "extension<T> List<T> implements Sized {\n}\n"
         "class Cell {\n    var stored: Integer = 0\n    property value: Integer {\n        get {\n            return stored\n        }\n"
         "        set(next) {\n            stored = next\n        }\n    }\n    var link: Cell? = null\n}\n"
         "fun sum(cell: Cell): Integer {\n    var total = 0\n    for n in Numbers() {\n        total = total + n\n    }\n"
@@ -826,6 +826,138 @@ class C {
 }
 )",
                     "VESK-COMPILE-NOT-ASSIGNABLE", 6, 18}),
+    caseName);
+
+}  // namespace
+}  // namespace vesk::compiler::check
+
+namespace vesk::compiler::check {
+namespace {
+
+// Programs that once crashed the checker.
+INSTANTIATE_TEST_SUITE_P(
+    Crashes, ValidProgram,
+    testing::Values(
+        // bounds in headers are checked once the type relations exist
+        "class Box<T: Stringable> {\n}\nclass Name implements Stringable {\n    fun toString(): String {\n"
+        "        return \"n\"\n    }\n}\nclass NamedBox extends Box<Name> {\n}\n",
+        "interface Ordered<T: Comparable<T>> {\n}\nclass Version implements Comparable<Version>, Ordered<Version> {\n"
+        "    fun compareTo(other: Version): Integer {\n        return 0\n    }\n}\n",
+        "class Box<T: Any = Integer> {\n}\nclass Holder extends Box<String> {\n}\n",
+        "class Sorted<T: Comparable<T>> {\n}\nfun wrap<T: Comparable<T>>(values: Sorted<T>): Sorted<T> {\n    return values\n}\n",
+        // a lambda where a nullable function type is expected
+        "fun open(onClose: Function<Void()>? = null) {\n}\nfun f() {\n"
+        "    let cb: Function<Void(String)>? = { m -> printLine(m) }\n    open(onClose: { printLine(\"x\") })\n}\n",
+        // lambdas and switches nested in what returns or yields
+        "fun f(): Integer {\n    let g = { return { return 1 } }\n    let h = g()\n    return h()\n}\n",
+        "fun f(a: Integer, b: Integer): Integer {\n    return switch a {\n        case 0 {\n"
+        "            yield switch b {\n                case 0 {\n                    yield 1\n                }\n"
+        "                case _ {\n                    yield 2\n                }\n            }\n        }\n"
+        "        case _ {\n            yield 3\n        }\n    }\n}\n"),
+    [](const testing::TestParamInfo<const char*>& info) { return "crash_" + std::to_string(info.index); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Crashes, InvalidProgram,
+    testing::Values(
+        InvalidCase{"import std.annotation.Document\n@Document(description: { let x = 1 })\nfun f() {\n}\n",
+                    "VESK-COMPILE-INVALID-ANNOTATION", 3, 24},
+        InvalidCase{"fun f() {\n    let x = Void\n}\n", "VESK-COMPILE-UNKNOWN-NAME", 3, 13}),
+    caseName);
+
+// A chain too long for the parser is reported once; the checker does not walk it.
+TEST(CheckDiagnostics, ChainsPastTheLimitAreOneError) {
+    const auto repeat = [](std::string_view piece, std::size_t times) {
+        std::string text;
+        for (std::size_t i = 0; i < times; ++i) {
+            text += piece;
+        }
+        return text;
+    };
+    for (const std::string& text :
+         {"fun f(s: String): String {\n    return s" + repeat(".trim()", 7000) + "\n}\n",
+          "fun f(b: Boolean): Boolean {\n    return b" + repeat(" && b", 8400) + "\n}\n",
+          "fun f(n: Integer): Integer {\n    return n" + repeat(" + n", 12000) + "\n}\n",
+          "fun f(n: List<Integer>): Integer {\n    return n" + repeat("[0]", 13000) + "\n}\n",
+          "fun f(n: Integer): Integer {\n    if n == 0 {\n        return 0\n    }" +
+              repeat(" else if n == 1 {\n        return 1\n    }", 19000) + "\n    return 2\n}\n"}) {
+        const auto diagnostics = checkProbe(text);
+        ASSERT_EQ(diagnostics.size(), 1U) << describe(diagnostics).substr(0, 400);
+        EXPECT_EQ(diagnostics[0].code, "VESK-COMPILE-NESTING-TOO-DEEP");
+    }
+}
+
+}  // namespace
+}  // namespace vesk::compiler::check
+
+namespace vesk::compiler::check {
+namespace {
+
+INSTANTIATE_TEST_SUITE_P(
+    Soundness, ValidProgram,
+    testing::Values(
+        // inference with nullable elements
+        "fun nonNulls<T>(values: List<T?>): List<T> {\n    return List<T>()\n}\n"
+        "fun use() {\n    let r = nonNulls(values: [\"x\", null])\n}\n",
+        // the expected type gives a variant its type arguments
+        "enum Maybe<T> {\n    Some(value: T),\n    None,\n}\nfun f(): Maybe<Integer> {\n    return Maybe.None\n}\n",
+        // the built-in collections are Iterable of their element
+        "fun count<T>(values: Iterable<T>): Integer {\n    var n = 0\n    for v in values {\n        n = n + 1\n    }\n"
+        "    return n\n}\nfun use(): Integer {\n    let it: Iterable<Integer> = [1, 2]\n"
+        "    return count(values: [1, 2]) + count(values: it)\n}\n",
+        // a private method is no override: a child may declare its own
+        "class A {\n    private fun m(): Integer {\n        return 1\n    }\n}\nclass B extends A {\n"
+        "    fun m(): Integer {\n        return 2\n    }\n}\n",
+        // a parent constructible without arguments needs no super(...); a `var` struct changes
+        "class A {\n    var a: Integer = 0\n}\nclass B extends A {\n    constructor() {\n    }\n}\n"
+        "struct S {\n    var x: Integer\n}\nfun f() {\n    var s = S(x: 1)\n    s.x = 2\n}\n"),
+    [](const testing::TestParamInfo<const char*>& info) { return "sound_" + std::to_string(info.index); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Soundness, InvalidProgram,
+    testing::Values(
+        InvalidCase{"fun asAny<T>(x: T): Any {\n    return x\n}\n", "VESK-COMPILE-TYPE-MISMATCH", 3, 12},
+        // fields read before they are set
+        InvalidCase{"class A {\n    let a: Integer\n    constructor(a: Integer) {\n        this.a = a\n    }\n}\n"
+                    "class B extends A {\n    constructor() {\n    }\n}\n",
+                    "VESK-COMPILE-MISSING-ARGUMENT", 9, 5},
+        InvalidCase{"class A {\n    let a: Integer\n    constructor(a: Integer) {\n        this.a = a\n    }\n}\n"
+                    "class B extends A {\n}\n",
+                    "VESK-COMPILE-MISSING-ARGUMENT", 8, 7},
+        InvalidCase{"class C {\n    let a: Integer = b + 1\n    let b: Integer = 2\n}\n",
+                    "VESK-COMPILE-THIS-BEFORE-INITIALIZED", 3, 22},
+        InvalidCase{"class C {\n    let a: Integer = compute()\n    fun compute(): Integer {\n        return 1\n    }\n}\n",
+                    "VESK-COMPILE-THIS-BEFORE-INITIALIZED", 3, 22},
+        // visibility
+        InvalidCase{"class C {\n    private constructor() {\n    }\n}\nfun f(): C {\n    return C()\n}\n",
+                    "VESK-COMPILE-NOT-VISIBLE", 7, 12},
+        InvalidCase{"interface I {\n    fun m(): Integer\n}\nclass C implements I {\n    private fun m(): Integer {\n"
+                    "        return 1\n    }\n}\n",
+                    "VESK-COMPILE-MISSING-IMPLEMENTATION", 5, 7},
+        InvalidCase{"class A {\n    fun m(): Integer {\n        return 1\n    }\n}\nclass B extends A {\n"
+                    "    private override fun m(): Integer {\n        return 2\n    }\n}\n",
+                    "VESK-COMPILE-OVERRIDE-MISMATCH", 8, 26},
+        InvalidCase{"class A {\n    private fun m(): Integer {\n        return 1\n    }\n}\nclass B extends A {\n"
+                    "    override fun m(): Integer {\n        return 2\n    }\n}\n",
+                    "VESK-COMPILE-OVERRIDE-MISMATCH", 8, 18},
+        // clashes across inheritance and with built-in members
+        InvalidCase{"class A {\n    var x: Integer = 0\n}\nclass B extends A {\n    var x: String = \"\"\n}\n",
+                    "VESK-COMPILE-DUPLICATE-DECLARATION", 6, 9},
+        InvalidCase{"class A {\n    var x: Integer = 0\n}\nclass B extends A {\n    fun x(): Integer {\n        return 1\n    }\n}\n",
+                    "VESK-COMPILE-METHOD-FIELD-CLASH", 6, 9},
+        InvalidCase{"extension String {\n    fun trim(): String {\n        return \"\"\n    }\n}\n",
+                    "VESK-COMPILE-DUPLICATE-DECLARATION", 3, 9},
+        // structs are values
+        InvalidCase{"struct S {\n    var x: Integer\n}\nfun f() {\n    let s = S(x: 1)\n    s.x = 2\n}\n",
+                    "VESK-COMPILE-NOT-ASSIGNABLE", 7, 7},
+        InvalidCase{"struct S {\n    let next: S\n}\n", "VESK-COMPILE-INVALID-DECLARATION", 3, 9},
+        // nullability
+        InvalidCase{"enum E {\n    A,\n    B,\n}\nfun f(e: E?): Integer {\n    return switch e {\n        case A {\n"
+                    "            yield 1\n        }\n        case B {\n            yield 2\n        }\n    }\n}\n",
+                    "VESK-COMPILE-NOT-EXHAUSTIVE", 7, 12},
+        InvalidCase{"class P {\n    var x: Integer = 0\n}\nfun f(p: P?) {\n    p.x = 1\n}\n",
+                    "VESK-COMPILE-NULLABLE-RECEIVER", 6, 7},
+        InvalidCase{"fun f(g: Function<Integer()>?): Function<Integer()> {\n    return g\n}\n",
+                    "VESK-COMPILE-NOT-NULLABLE", 3, 12}),
     caseName);
 
 }  // namespace
