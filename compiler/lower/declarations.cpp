@@ -326,6 +326,33 @@ void Lowering::lowerExtension(std::size_t index) {
     });
 }
 
+// The program's built-in conformances (the collections to Iterable, the native
+// iterator to Iterator) come from the contracts, not from a text: their origin is
+// the interface's declaration.
+void Lowering::lowerBuiltinConformance(const check::BuiltinConformanceInfo& info) {
+    const std::int32_t interfaceDeclaration = declarationOf(info.interfaceType);
+    if (interfaceDeclaration < 0) {
+        return;
+    }
+    const TypeDeclaration& interface = type(interfaceDeclaration);
+    guarded(interface.file, interface.node, [&] {
+        std::vector<core::CoreTypeParameter> parameters;
+        for (std::size_t i = 0; i < info.typeParameterCount; ++i) {
+            parameters.emplace_back(static_cast<std::int32_t>(i), std::nullopt, std::nullopt);
+        }
+        auto definition = core::CoreDefinition::BuiltinConformance::make(
+            {.typeParameters = std::move(parameters),
+             .concreteBuiltinType = info.target,
+             .interfaceType = info.interfaceType,
+             .witnesses = witnesses(info.witnesses, interfaceClosure(info.interfaceType))});
+        add({info.id, std::move(definition), core::CoreDefinitionRole::BUILTIN_CONFORMANCE,
+             core::CoreDefinitionOrigin(core::CoreAuthoredKey::conformanceName(builtinIdOf(info.target),
+                                                                               interface.key.qualifiedName()),
+                                        span(interface.file, interface.node), {{0, span(interface.file, interface.node)}},
+                                        std::nullopt, {})});
+    });
+}
+
 // ---- callables
 
 void Lowering::lowerCallable(std::int32_t index) {

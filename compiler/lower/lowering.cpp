@@ -36,6 +36,9 @@ void Lowering::run() {
     for (std::size_t i = 0; i < program_.extensions.size(); ++i) {
         lowerExtension(i);
     }
+    for (const check::BuiltinConformanceInfo& conformance : program_.builtinConformances) {
+        lowerBuiltinConformance(conformance);
+    }
     for (std::size_t i = 0; i < program_.callables.size(); ++i) {
         lowerCallable(static_cast<std::int32_t>(i));
     }

@@ -143,6 +143,7 @@ private:
     void lowerInterface(std::int32_t declaration);
     void lowerEnum(std::int32_t declaration);
     void lowerExtension(std::size_t extension);
+    void lowerBuiltinConformance(const check::BuiltinConformanceInfo& info);
     void lowerCallable(std::int32_t callable);
     void lowerImplicitConstructor(std::int32_t declaration);
     void lowerSignature(std::int32_t callable);
