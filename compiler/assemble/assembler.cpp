@@ -53,8 +53,9 @@ public:
         static_cast<void>(core::CoreRuntimeSchema::derive(identity));
         std::vector<core::CoreAnnotationApplication> annotations = applications(occurrences);
         auto intrinsics = core::usedIntrinsics(store->program());
-        AssembledProgram result{{lowered_.sources, lowered_.coordinates, std::move(intrinsics), std::move(identity),
-                                 std::move(annotations)},
+        auto [sources, coordinates] = sortedSources();
+        AssembledProgram result{{std::move(sources), std::move(coordinates), std::move(intrinsics),
+                                 std::move(identity), std::move(annotations)},
                                 {}};
         for (std::size_t position = 0; position < order_.size(); ++position) {
             result.occurrences.emplace(definition(position).provisional, occurrences[position]);
@@ -65,6 +66,27 @@ public:
 private:
     [[nodiscard]] const lower::LoweredDefinition& definition(std::size_t position) const {
         return lowered_.definitions[order_[position]];
+    }
+
+    // The module texts by coordinate, whatever order the files were found in.
+    [[nodiscard]] std::pair<std::vector<std::shared_ptr<const source::SourceFile>>,
+                            std::vector<value::ModuleSourceCoordinate>>
+    sortedSources() const {
+        if (lowered_.sources.size() != lowered_.coordinates.size()) {
+            throw base::ArgumentError("lowered program needs one coordinate per source file");
+        }
+        std::vector<std::size_t> order(lowered_.sources.size());
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        std::sort(order.begin(), order.end(), [&](std::size_t left, std::size_t right) {
+            return lowered_.coordinates[left] < lowered_.coordinates[right];
+        });
+        std::pair<std::vector<std::shared_ptr<const source::SourceFile>>, std::vector<value::ModuleSourceCoordinate>>
+            sorted;
+        for (const std::size_t index : order) {
+            sorted.first.push_back(lowered_.sources[index]);
+            sorted.second.push_back(lowered_.coordinates[index]);
+        }
+        return sorted;
     }
 
     // Positions by authored key, then definition name, then lowering order.
