@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "compiler/check/check_command.hpp"
+#include "compiler/driver/build_command.hpp"
 #include "compiler/driver/parse_command.hpp"
 #include "compiler/lower/lower_command.hpp"
 
@@ -26,6 +27,9 @@ int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     if (arguments.size() > 1 && arguments.front() == "check") {
         return vesk::compiler::check::runCheckCommand(std::span(arguments).subspan(1), std::cout, std::cerr);
+    }
+    if (arguments.size() > 1 && arguments.front() == "build") {
+        return vesk::compiler::runBuildCommand(std::span(arguments).subspan(1), std::cout, std::cerr);
     }
     if (arguments.size() > 1 && arguments.front() == "lower") {
         return vesk::compiler::lower::runLowerCommand(std::span(arguments).subspan(1), std::cout, std::cerr);

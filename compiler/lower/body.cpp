@@ -186,6 +186,18 @@ core::CoreDefinitionOrigin BodyLowering::origin(std::string name, NodeId declara
     return core::CoreDefinitionOrigin(std::move(name), root, std::move(spans), key_, localNames_);
 }
 
+core::CoreDefinitionLinkPtr BodyLowering::refer(std::int32_t index, core::CoreDefinitionLinkPtr link) {
+    if (link->kind() == core::CoreDefinitionLink::Kind::External) {
+        references_.insert_or_assign(index, static_cast<const core::DefinitionReference::External&>(*link).definition());
+    }
+    return link;
+}
+
+LoweredDefinition BodyLowering::lowered(core::CoreDefinitionPtr definition, core::CoreDefinitionRole role, std::string name,
+                                        NodeId declaration) const {
+    return {id_, std::move(definition), role, origin(std::move(name), declaration), references_};
+}
+
 core::CoreDefinitionPtr BodyLowering::finish(const Shape& shape, std::vector<core::CoreCallableParameter> parameters,
                                              core::CoreBlockPtr body) {
     return core::CoreDefinition::Callable::make({.receiverType = shape.receiverType,

@@ -97,7 +97,7 @@ CoreExpressionPtr BodyLowering::call(NodeId node) {
                 parentArguments = owner.parent->as<CoreType::Declared>().arguments();
             }
             return CoreExpression::Call::make({.nodeIndex = index,
-                                               .target = lowering_.constructorLink(how.declaration, how.callable),
+                                               .target = refer(index, lowering_.constructorLink(how.declaration, how.callable)),
                                                .receiver = std::move(receiver),
                                                .arguments = std::move(values),
                                                .reifiedArguments = {},
@@ -131,7 +131,7 @@ CoreExpressionPtr BodyLowering::construction(NodeId node, const Resolution& how,
     std::vector<core::CoreArgument> values = lowered(arguments(node));
     return CoreExpression::Construct::make({.nodeIndex = index,
                                             .target = lowering_.typeLink(how.declaration),
-                                            .initializer = lowering_.constructorLink(how.declaration, how.callable),
+                                            .initializer = refer(index, lowering_.constructorLink(how.declaration, how.callable)),
                                             .runtimeType = runtimeType(core::CoreTypeRelations::nonNullable(type)),
                                             .arguments = std::move(values),
                                             .type = type});
@@ -297,7 +297,7 @@ CoreExpressionPtr BodyLowering::userCall(NodeId node, const Resolution& how, std
                         core::CoreArgument::Fields{.value = read(node, *parameterLocals[i]), .parameterIndex = position++});
                 }
                 return CoreExpression::Call::make({.nodeIndex = callIndex,
-                                                   .target = lowering_.defaultLink(callee.owner, how.callable, k),
+                                                   .target = refer(callIndex, lowering_.defaultLink(callee.owner, how.callable, k)),
                                                    .receiver = std::nullopt,
                                                    .arguments = std::move(inputs),
                                                    .reifiedArguments = extension ? reified : scope,
@@ -327,7 +327,7 @@ CoreExpressionPtr BodyLowering::userCall(NodeId node, const Resolution& how, std
             fail(node, "an interface call without a receiver");
         }
         result = CoreExpression::InterfaceCall::make({.nodeIndex = index,
-                                                      .requirement = lowering_.signatureLink(how.callable),
+                                                      .requirement = refer(index, lowering_.signatureLink(how.callable)),
                                                       .receiver = std::move(*receiver),
                                                       .arguments = std::move(values),
                                                       .reifiedArguments = std::move(reified),
@@ -337,7 +337,8 @@ CoreExpressionPtr BodyLowering::userCall(NodeId node, const Resolution& how, std
         const bool dispatched = how.virtualCall && !superReceiver && !callee.isPrivate;
         result = CoreExpression::Call::make(
             {.nodeIndex = index,
-             .target = dispatched ? lowering_.callableLink(lowering_.slotOf(how.callable)) : lowering_.callableLink(how.callable),
+             .target = refer(index, dispatched ? lowering_.callableLink(lowering_.slotOf(how.callable))
+                                          : lowering_.callableLink(how.callable)),
              .receiver = std::move(receiver),
              .arguments = std::move(values),
              .reifiedArguments = std::move(reified),

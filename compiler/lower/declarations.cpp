@@ -422,7 +422,7 @@ void Lowering::lowerCallable(std::int32_t index) {
         }
         std::vector<core::CoreCallableParameter> parameters = body.parameters();
         core::CoreDefinitionPtr definition = body.finish(shape, std::move(parameters), std::move(block));
-        add({callableIds_[static_cast<std::size_t>(index)], std::move(definition), role, body.origin(name, info.node)});
+        add(body.lowered(std::move(definition), role, name, info.node));
     });
 }
 
@@ -457,8 +457,8 @@ void Lowering::lowerDefaults(std::int32_t index) {
         std::vector<core::CoreCallableParameter> parameters = body.parameters();
         core::CoreDefinitionPtr definition = body.finish(shape, std::move(parameters), std::move(block));
         const std::string owner = info.role == CallableRole::Constructor ? type(info.owner).name : info.name;
-        add({defaultIds_.at({index, k}), std::move(definition), core::CoreDefinitionRole::DEFAULT_VALUE,
-             body.origin(owner + "/argument/" + std::to_string(k), parameter.node)});
+        add(body.lowered(std::move(definition), core::CoreDefinitionRole::DEFAULT_VALUE,
+                         owner + "/argument/" + std::to_string(k), parameter.node));
     }
 }
 
@@ -478,8 +478,7 @@ void Lowering::lowerImplicitConstructor(std::int32_t declaration) {
     core::CoreBlockPtr block = body.constructorBody(declaration, -1, absentNode);
     std::vector<core::CoreCallableParameter> parameters = body.parameters();
     core::CoreDefinitionPtr definition = body.finish(shape, std::move(parameters), std::move(block));
-    add({implicitConstructorIds_[static_cast<std::size_t>(declaration)], std::move(definition),
-         core::CoreDefinitionRole::CONSTRUCTOR, body.origin(info.name, info.node)});
+    add(body.lowered(std::move(definition), core::CoreDefinitionRole::CONSTRUCTOR, info.name, info.node));
 }
 
 core::CoreConstructorParameters Lowering::constructorParameters(std::int32_t declaration, std::int32_t callable) const {

@@ -142,7 +142,7 @@ CoreExpressionPtr BodyLowering::getterCall(std::int32_t index, CoreExpressionPtr
     const CallableInfo& getter = lowering_.callable(property.callable);
     if (getter.owner >= 0) {
         return CoreExpression::Call::make({.nodeIndex = index,
-                                           .target = lowering_.callableLink(property.callable),
+                                           .target = refer(index, lowering_.callableLink(property.callable)),
                                            .receiver = std::move(receiver),
                                            .arguments = {},
                                            .reifiedArguments = {},
@@ -157,7 +157,7 @@ CoreExpressionPtr BodyLowering::getterCall(std::int32_t index, CoreExpressionPtr
     std::vector<core::CoreArgument> arguments;
     arguments.emplace_back(core::CoreArgument::Fields{.value = std::move(receiver), .parameterIndex = 0});
     return CoreExpression::Call::make({.nodeIndex = index,
-                                       .target = lowering_.callableLink(property.callable),
+                                       .target = refer(index, lowering_.callableLink(property.callable)),
                                        .receiver = std::nullopt,
                                        .arguments = std::move(arguments),
                                        .reifiedArguments = extensionArguments(receiverType, getter.extension, {}),
@@ -347,13 +347,13 @@ CoreExpressionPtr BodyLowering::lambda(NodeId node) {
     shape.returnType = function.returnType();
     std::vector<core::CoreCallableParameter> parameters = body.parameters();
     core::CoreDefinitionPtr definition = body.finish(shape, std::move(parameters), std::move(lowered));
-    lowering_.add({id, std::move(definition), core::CoreDefinitionRole::LAMBDA, body.origin(key, node)});
+    lowering_.add(body.lowered(std::move(definition), core::CoreDefinitionRole::LAMBDA, key, node));
     std::vector<CoreTypePtr> inScope;
     for (const core::CoreTypeParameter& parameter : scopeTypeParameters) {
         inScope.push_back(CoreType::Parameter::make(parameter.index(), core::CoreNullability::NON_NULL));
     }
     return CoreExpression::Closure::make({.nodeIndex = index,
-                                          .target = Lowering::link(id),
+                                          .target = refer(index, Lowering::link(id)),
                                           .receiver = std::nullopt,
                                           .captures = std::move(captures),
                                           .reifiedArguments = runtimeTypes(inScope),
@@ -539,7 +539,7 @@ CoreExpressionPtr BodyLowering::reference(NodeId node) {
         }
         case TargetKind::FunctionReference:
             return CoreExpression::Closure::make({.nodeIndex = index,
-                                                  .target = lowering_.callableLink(how.callable),
+                                                  .target = refer(index, lowering_.callableLink(how.callable)),
                                                   .receiver = std::nullopt,
                                                   .captures = {},
                                                   .reifiedArguments = {},
@@ -556,9 +556,9 @@ CoreExpressionPtr BodyLowering::reference(NodeId node) {
             const bool dispatched = how.virtualCall || how.interfaceCall;
             return CoreExpression::Closure::make(
                 {.nodeIndex = index,
-                 .target = how.interfaceCall  ? lowering_.signatureLink(how.callable)
-                           : how.virtualCall ? lowering_.callableLink(lowering_.slotOf(how.callable))
-                                             : lowering_.callableLink(how.callable),
+                 .target = refer(index, how.interfaceCall ? lowering_.signatureLink(how.callable)
+                                      : how.virtualCall ? lowering_.callableLink(lowering_.slotOf(how.callable))
+                                                        : lowering_.callableLink(how.callable)),
                  .receiver = std::move(receiver),
                  .captures = {},
                  .reifiedArguments = {},

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -33,6 +34,10 @@ struct LoweredDefinition {
     // Name, root span (node 0), the span of every node, the authored key and
     // the source names of the locals.
     core::CoreDefinitionOrigin origin;
+    // The IR nodes of this definition that refer to another authored
+    // definition (a call, a construction, a field read ...), by node index, with
+    // the provisional id referred to; they become the occurrence's references.
+    std::map<std::int32_t, core::DefinitionId> references{};
 };
 
 // One annotation application as written: on a definition, or on one of its

@@ -239,6 +239,11 @@ public:
     [[nodiscard]] const Resolution* findResolution(NodeId node) const;
 
     [[nodiscard]] core::CoreDefinitionOrigin origin(std::string name, NodeId declaration) const;
+    // Records that node `index` refers to the definition `link` names; returns the link.
+    [[nodiscard]] core::CoreDefinitionLinkPtr refer(std::int32_t index, core::CoreDefinitionLinkPtr link);
+    // The definition made from this body, with its origin and references.
+    [[nodiscard]] LoweredDefinition lowered(core::CoreDefinitionPtr definition, core::CoreDefinitionRole role,
+                                            std::string name, NodeId declaration) const;
     [[nodiscard]] core::CoreDefinitionPtr finish(const Shape& shape, std::vector<core::CoreCallableParameter> parameters,
                                                  core::CoreBlockPtr body);
     [[nodiscard]] const std::vector<core::CoreCallableParameter>& parameters() const noexcept { return parameters_; }
@@ -315,6 +320,7 @@ private:
     std::int32_t nextNode_ = 1;
     std::map<std::int32_t, source::SourceSpan> spans_;
     std::map<std::int32_t, std::string> localNames_;
+    std::map<std::int32_t, core::DefinitionId> references_;
 };
 
 }  // namespace vesk::compiler::lower::detail

@@ -71,7 +71,7 @@ core::CoreBlockPtr BodyLowering::constructorBody(std::int32_t declaration, std::
                 .parameterIndex = static_cast<std::int32_t>(i + 1)});
         }
         return CoreExpression::Call::make({.nodeIndex = callIndex,
-                                           .target = lowering_.defaultLink(declaration, callable, parameter),
+                                           .target = refer(callIndex, lowering_.defaultLink(declaration, callable, parameter)),
                                            .receiver = std::nullopt,
                                            .arguments = std::move(arguments),
                                            .reifiedArguments = reifiedArguments(),
@@ -154,7 +154,7 @@ core::CoreBlockPtr BodyLowering::constructorBody(std::int32_t declaration, std::
             parentArguments = type.parent->as<CoreType::Declared>().arguments();
         }
         auto call = CoreExpression::Call::make({.nodeIndex = callIndex,
-                                                .target = lowering_.constructorLink(parent, chosen),
+                                                .target = refer(callIndex, lowering_.constructorLink(parent, chosen)),
                                                 .receiver = std::move(receiver),
                                                 .arguments = {},
                                                 .reifiedArguments = {},
@@ -172,7 +172,7 @@ core::CoreBlockPtr BodyLowering::constructorBody(std::int32_t declaration, std::
         std::vector<core::CoreArgument> arguments;
         arguments.emplace_back(core::CoreArgument::Fields{.value = thisValue(at), .parameterIndex = 0});
         return CoreExpression::Call::make({.nodeIndex = callIndex,
-                                           .target = lowering_.defaultLink(declaration, -1, field),
+                                           .target = refer(callIndex, lowering_.defaultLink(declaration, -1, field)),
                                            .receiver = std::nullopt,
                                            .arguments = std::move(arguments),
                                            .reifiedArguments = reifiedArguments(),
@@ -389,7 +389,7 @@ CoreStatementPtr BodyLowering::assignment(NodeId node) {
             if (setter.owner >= 0) {
                 call = CoreExpression::Call::make(
                     {.nodeIndex = callIndex,
-                     .target = lowering_.callableLink(property.setter),
+                     .target = refer(callIndex, lowering_.callableLink(property.setter)),
                      .receiver = std::move(object),
                      .arguments = {core::CoreArgument(core::CoreArgument::Fields{.value = std::move(value), .parameterIndex = 0})},
                      .reifiedArguments = {},
@@ -403,7 +403,7 @@ CoreStatementPtr BodyLowering::assignment(NodeId node) {
                 arguments.emplace_back(core::CoreArgument::Fields{.value = std::move(object), .parameterIndex = 0});
                 arguments.emplace_back(core::CoreArgument::Fields{.value = std::move(value), .parameterIndex = 1});
                 call = CoreExpression::Call::make({.nodeIndex = callIndex,
-                                                   .target = lowering_.callableLink(property.setter),
+                                                   .target = refer(callIndex, lowering_.callableLink(property.setter)),
                                                    .receiver = std::nullopt,
                                                    .arguments = std::move(arguments),
                                                    .reifiedArguments = extensionArguments(receiverType, setter.extension, {}),

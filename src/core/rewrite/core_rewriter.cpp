@@ -252,4 +252,8 @@ CoreDefinitionPtr CoreRewriter::map(const CoreDefinitionPtr& definition, const L
     return Rebuild(mapper)(definition);
 }
 
+CoreAnnotationValue CoreRewriter::map(const CoreAnnotationValue& value, const LinkMapper& mapper) {
+    return Rebuild(mapper)(value);
+}
+
 }  // namespace vesk::core

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/core_types.hpp"
+#include "core/annotation/annotation_value.hpp"
 #include "core/definition.hpp"
 
 namespace vesk::core {
@@ -28,6 +29,9 @@ public:
     // missing-value error "mapper" when the first link is reached; a failure
     // of `mapper` or of a constructor propagates unchanged.
     [[nodiscard]] static CoreDefinitionPtr map(const CoreDefinitionPtr& definition, const LinkMapper& mapper);
+    // An annotation argument value rebuilt the same way (the assembler binds
+    // the links of annotation applications with it).
+    [[nodiscard]] static CoreAnnotationValue map(const CoreAnnotationValue& value, const LinkMapper& mapper);
 };
 
 }  // namespace vesk::core
