@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "compiler/assemble/assembler.hpp"
 #include "compiler/check/checked_program.hpp"
 #include "compiler/check/module_set.hpp"
 #include "compiler/lower/lower.hpp"
+#include "core/artifact/artifact_reader.hpp"
+#include "core/artifact/artifact_writer.hpp"
 
 namespace vesk::compiler::lower {
 namespace {
@@ -399,6 +402,31 @@ fun g(a: A?): Integer? {
     EXPECT_NE(diagnostic.message.find("cannot express"), std::string::npos) << diagnostic.message;
     EXPECT_TRUE(probe.named("g").empty());
     EXPECT_EQ(probe.named("AGGREGATE A").size(), 1U);
+}
+
+}  // namespace
+}  // namespace vesk::compiler::lower
+
+namespace vesk::compiler::lower {
+namespace {
+
+// The whole tree through the assembler and the artifact: what is read back is
+// the program that was written, definition for definition.
+TEST(LowerModules, SurviveTheArtifactRoundTrip) {
+    const check::ModuleSet set = check::loadModuleSet(VESK_MODULES_DIR);
+    const LoweredProgram lowered = lowerProgram(set, check::checkModuleSet(set));
+    const assemble::AssembledProgram assembled = assemble::assembleProgram(lowered);
+    const std::vector<std::uint8_t> bytes = core::writeProgramArtifact(assembled.artifact);
+    const core::CoreProgramArtifact read = core::readProgramArtifact(bytes);
+    const auto written = assembled.artifact.store().program().records();
+    const auto back = read.store().program().records();
+    ASSERT_EQ(back.size(), written.size());
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        EXPECT_EQ(back[i], written[i]) << written[i].id().toString();
+    }
+    EXPECT_EQ(read.annotations, assembled.artifact.annotations);
+    EXPECT_EQ(lowered.annotations.size(), read.annotations.size());
+    EXPECT_FALSE(read.annotations.empty());
 }
 
 }  // namespace
