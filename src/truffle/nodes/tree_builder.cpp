@@ -341,6 +341,18 @@ ExpressionPtr TreeBuilder::expression(const CoreExpression& node) const {
                 return dispatchedCall(call.nodeIndex(), call.nullSafe(), *call.target(), **call.receiver(),
                                       call.arguments(), call.reifiedArguments());
             }
+            if (call.receiver().has_value() && services_.isConstructor(*call.target())) {
+                std::vector<ExpressionPtr> values;
+                std::vector<std::int32_t> indices;
+                for (const core::CoreArgument& argument : call.arguments()) {
+                    values.push_back(expression(*argument.value()));
+                    indices.push_back(argument.parameterIndex());
+                }
+                return std::make_unique<const ExpressionNodes::ConstructorCall>(
+                    at(call.nodeIndex()), services_.parameterCount(*call.target()), services_.callTarget(*call.target()),
+                    expression(**call.receiver()), std::move(values),
+                    typeDescriptors(call.receiverTypeArguments(), call.nodeIndex()), std::move(indices));
+            }
             if (!call.receiver().has_value()) {
                 return std::make_unique<const ExpressionNodes::FunctionCall>(
                     at(call.nodeIndex()), services_.callTarget(*call.target()), arguments(call.arguments()),

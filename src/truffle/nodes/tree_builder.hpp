@@ -48,6 +48,9 @@ public:
     [[nodiscard]] virtual RuntimeValues::AggregateInfoPtr aggregate(const core::CoreDefinitionLink& link) const = 0;
     // The number of declared parameters of the constructor `link` names.
     [[nodiscard]] virtual std::int32_t parameterCount(const core::CoreDefinitionLink& link) const = 0;
+    // Whether `link` names a constructor: a call of one on an existing object
+    // (a parent's constructor) passes construction arguments.
+    [[nodiscard]] virtual bool isConstructor(const core::CoreDefinitionLink& link) const = 0;
     // The simple name of the type `link` names (an enum's, for its values).
     [[nodiscard]] virtual std::string typeName(const core::CoreDefinitionLink& link) const = 0;
 };

@@ -46,6 +46,7 @@ public:
         return found != layouts.end() ? found->second : nullptr;
     }
     [[nodiscard]] std::int32_t parameterCount(const core::CoreDefinitionLink&) const override { return parameters; }
+    [[nodiscard]] bool isConstructor(const core::CoreDefinitionLink&) const override { return false; }
     [[nodiscard]] std::string typeName(const core::CoreDefinitionLink&) const override { return "Color"; }
 
     std::map<core::DefinitionId, RuntimeValues::AggregateInfoPtr> layouts;

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <memory>
+#include <string_view>
+#include <unordered_map>
+
+#include "core/artifact/program_artifact.hpp"
+#include "core/relations/type_relations.hpp"
+#include "truffle/nodes/function_root.hpp"
+#include "truffle/nodes/intrinsics.hpp"
+#include "truffle/nodes/runtime_program.hpp"
+#include "truffle/nodes/runtime_source_map.hpp"
+#include "truffle/nodes/tree_builder.hpp"
+#include "truffle/objects/aggregate_info.hpp"
+
+// A program artifact made ready to run: every definition's links made
+// absolute, the layouts and method tables of its aggregates, the builtin
+// dispatch table, the intrinsic operations, one function root per callable,
+// the program tables and the source map. Everything is built once, before the
+// program runs, and never changes.
+namespace vesk::truffle {
+
+class PreparedProgram final : public TreeBuilderServices {
+public:
+    // Prepares the whole program. An intrinsic without an operation in
+    // `intrinsics` is bound to one that fails when it runs ("runtime intrinsic
+    // operation is not supported yet: " and the id), so a program runs as long
+    // as it does not reach it. A definition that cannot be prepared fails with
+    // a state error naming it ("cannot prepare <name>: <reason>").
+    [[nodiscard]] static std::shared_ptr<const PreparedProgram> prepare(const core::CoreProgramArtifact& artifact,
+                                                                        IntrinsicRegistry intrinsics);
+
+    // The function `name` of package `packageName` that takes no parameters, or null.
+    [[nodiscard]] std::shared_ptr<const FunctionRootNode> function(std::string_view packageName,
+                                                                   std::string_view name) const;
+    [[nodiscard]] const std::shared_ptr<const RuntimeSourceMap>& sourceMap() const noexcept { return sourceMap_; }
+    [[nodiscard]] const std::shared_ptr<const RuntimeProgram>& tables() const noexcept { return tables_; }
+    [[nodiscard]] std::size_t rootCount() const noexcept { return roots_.size(); }
+
+    // ---- TreeBuilderServices (every link is absolute here)
+    [[nodiscard]] CallTargetHandlePtr callTarget(const core::CoreDefinitionLink& link) const override;
+    [[nodiscard]] core::DefinitionOccurrenceId declaration(const core::CoreDefinitionLink& link) const override;
+    [[nodiscard]] core::DefinitionId definition(const core::CoreDefinitionLink& link) const override;
+    [[nodiscard]] core::DefinitionId caughtType(const core::CoreType& type) const override;
+    [[nodiscard]] const IntrinsicRegistry& intrinsics() const override { return intrinsics_; }
+    [[nodiscard]] const RuntimeValues::BuiltinDispatchPtr& builtinDispatch() const override { return builtins_; }
+    [[nodiscard]] const core::CoreTypeRelations& typeRelations() const override { return *relations_; }
+    [[nodiscard]] RuntimeValues::AggregateInfoPtr aggregate(const core::CoreDefinitionLink& link) const override;
+    [[nodiscard]] std::int32_t parameterCount(const core::CoreDefinitionLink& link) const override;
+    [[nodiscard]] bool isConstructor(const core::CoreDefinitionLink& link) const override;
+    [[nodiscard]] std::string typeName(const core::CoreDefinitionLink& link) const override;
+
+    struct Token {
+        explicit Token() = default;
+    };
+    PreparedProgram(Token, const core::CoreProgramArtifact& artifact, IntrinsicRegistry intrinsics);
+
+private:
+    struct Named {
+        std::string name;
+        std::string packageName;
+        core::DefinitionOccurrenceId occurrence;
+    };
+
+    void prepareLayouts();
+    void prepareBuiltinDispatch();
+    void prepareRoots();
+    void prepareTables(const core::CoreProgramArtifact& artifact);
+    [[nodiscard]] RuntimeValues::AggregateInfoPtr layout(const core::DefinitionId& id);
+    [[nodiscard]] const core::CoreDefinitionPtr& definitionOf(const core::DefinitionId& id) const;
+    [[nodiscard]] RuntimeValues::DispatchTargetPtr witnessTarget(const core::CoreWitnessTarget& target,
+                                                                 const core::CoreTypePtr& receiverType) const;
+    [[nodiscard]] core::DefinitionId signatureNamed(std::string_view interfaceName, std::string_view method) const;
+
+    std::unordered_map<core::DefinitionId, core::CoreDefinitionPtr> definitions_;  // links absolute
+    std::vector<core::DefinitionId> order_;                                         // program order
+    std::unordered_map<core::DefinitionId, Named> names_;
+    std::unordered_map<core::DefinitionId, CallTargetHandlePtr> handles_;
+    std::unordered_map<core::DefinitionId, RuntimeValues::AggregateInfoPtr> layouts_;
+    std::unordered_map<core::DefinitionId, std::shared_ptr<const FunctionRootNode>> roots_;
+    IntrinsicRegistry intrinsics_;
+    RuntimeValues::BuiltinDispatchPtr builtins_;
+    std::unique_ptr<const core::CoreTypeRelations> relations_;
+    std::shared_ptr<const RuntimeSourceMap> sourceMap_;
+    std::shared_ptr<const RuntimeProgram> tables_;
+};
+
+}  // namespace vesk::truffle
