@@ -134,7 +134,7 @@ public:
     ReadLocal(NodePosition position, FrameBinding binding)
         : ExpressionNode(std::move(position)), binding_(binding) {}
     [[nodiscard]] const FrameBinding& binding() const noexcept { return binding_; }
-    [[nodiscard]] RuntimeValues::Value execute(Frame& frame) const override { return binding_.read(frame); }
+    [[nodiscard]] RuntimeValues::Value execute(Frame& frame) const override { return binding_.readBoxed(frame); }
 
 private:
     const FrameBinding binding_;
