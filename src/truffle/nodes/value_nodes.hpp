@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -255,13 +256,16 @@ public:
         ExpressionPtr functionType;  // required
     };
 
+    // `annotations`: the annotation runtime of the program `declaration`
+    // belongs to; every closure the node makes carries it.
     Closure(NodePosition position, CallTargetHandlePtr target, core::DefinitionOccurrenceId declaration,
-            Children children);
+            std::shared_ptr<const execution::AnnotationRuntime> annotations, Children children);
     [[nodiscard]] RuntimeValues::Value execute(Frame& frame) const override;
 
 private:
     const CallTargetHandlePtr target_;
     const core::DefinitionOccurrenceId declaration_;
+    const std::shared_ptr<const execution::AnnotationRuntime> annotations_;
     const ExpressionPtr receiver_;
     const std::vector<ExpressionPtr> captures_;
     const std::vector<ExpressionPtr> reifiedArguments_;
