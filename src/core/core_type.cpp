@@ -1,5 +1,6 @@
 #include "core/core_type.hpp"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -294,9 +295,22 @@ std::string CoreType::toString() const {
 
 // --- Members ---------------------------------------------------------------
 
+namespace {
+
+// The depth of the deepest of `types`; 0 for none.
+std::size_t deepest(const std::vector<CoreTypePtr>& types) noexcept {
+    std::size_t depth = 0;
+    for (const CoreTypePtr& type : types) {
+        depth = std::max(depth, type->depth());
+    }
+    return depth;
+}
+
+}  // namespace
+
 Declared::Declared(Token, CoreTypeConstructorPtr constructor, std::vector<CoreTypePtr> arguments,
                    CoreValueCategory category, CoreNullability nullability, std::int32_t hash)
-    : CoreType(Kind::Declared, hash),
+    : CoreType(Kind::Declared, hash, 1 + deepest(arguments)),
       constructor_(std::move(constructor)),
       arguments_(std::move(arguments)),
       category_(category),
@@ -319,7 +333,7 @@ std::shared_ptr<const Declared> Declared::make(CoreTypeConstructorPtr constructo
 
 Function::Function(Token, CoreTypePtr returnType, std::vector<CoreTypePtr> parameterTypes,
                    CoreNullability nullability, std::int32_t hash)
-    : CoreType(Kind::Function, hash),
+    : CoreType(Kind::Function, hash, 1 + std::max(returnType->depth(), deepest(parameterTypes))),
       returnType_(std::move(returnType)),
       parameterTypes_(std::move(parameterTypes)),
       nullability_(nullability) {}
@@ -336,7 +350,7 @@ std::shared_ptr<const Function> Function::make(CoreTypePtr returnType, std::vect
 }
 
 Parameter::Parameter(Token, std::int32_t index, CoreNullability nullability, std::int32_t hash) noexcept
-    : CoreType(Kind::Parameter, hash), index_(index), nullability_(nullability) {}
+    : CoreType(Kind::Parameter, hash, 1), index_(index), nullability_(nullability) {}
 
 std::shared_ptr<const Parameter> Parameter::make(std::int32_t index, CoreNullability nullability) {
     if (index < 0) {
@@ -348,7 +362,7 @@ std::shared_ptr<const Parameter> Parameter::make(std::int32_t index, CoreNullabi
 }
 
 Reference::Reference(Token, CoreTypePtr target, std::int32_t hash)
-    : CoreType(Kind::Reference, hash), target_(std::move(target)) {}
+    : CoreType(Kind::Reference, hash, 1 + target->depth()), target_(std::move(target)) {}
 
 std::shared_ptr<const Reference> Reference::make(CoreTypePtr target) {
     component::checkPresent(target, "target");
@@ -360,7 +374,7 @@ std::shared_ptr<const Reference> Reference::make(CoreTypePtr target) {
 }
 
 Special::Special(Token, SpecialKind kind, std::int32_t hash) noexcept
-    : CoreType(Kind::Special, hash), specialKind_(kind) {}
+    : CoreType(Kind::Special, hash, 1), specialKind_(kind) {}
 
 std::shared_ptr<const Special> Special::make(SpecialKind kind) {
     static const std::array<std::shared_ptr<const Special>, 4> instances = [] {

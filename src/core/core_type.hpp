@@ -124,6 +124,10 @@ public:
 
     [[nodiscard]] bool operator==(const CoreType& other) const noexcept;
     [[nodiscard]] std::int32_t hashCode() const noexcept { return hash_; }
+    // Levels of nesting: 1 for a parameter or special type, else one more
+    // than the deepest component type. Computed once, when the type is made,
+    // so a walk can bound the types it builds without walking them.
+    [[nodiscard]] std::size_t depth() const noexcept { return depth_; }
     [[nodiscard]] std::string toString() const;
 
 protected:
@@ -131,12 +135,14 @@ protected:
         explicit Token() = default;
     };
     [[nodiscard]] static std::string_view kindName(Kind kind) noexcept;
-    CoreType(Kind kind, std::int32_t hash) noexcept : kind_(kind), hash_(hash) {}
+    CoreType(Kind kind, std::int32_t hash, std::size_t depth) noexcept
+        : kind_(kind), hash_(hash), depth_(static_cast<std::uint32_t>(depth)) {}
     ~CoreType() = default;
 
 private:
     Kind kind_;
     std::int32_t hash_;
+    std::uint32_t depth_;
 };
 
 [[nodiscard]] std::string_view name(CoreType::Kind kind) noexcept;

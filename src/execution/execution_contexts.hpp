@@ -1,15 +1,21 @@
 #pragma once
 
 #include <any>
+#include <concepts>
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
 #include <utility>
 
 #include "execution/thread_slot.hpp"
 
 namespace vesk::execution {
+
+// A guest value type as this layer sees it: copyable, with its null value.
+template <typename Value>
+concept GuestValue = std::copy_constructible<Value> && requires {
+    { Value::null() } -> std::convertible_to<Value>;
+};
 
 // The run's context values: one per-thread, dynamically scoped binding of
 // context keys to guest values. A key names the reflected type of the class
@@ -20,17 +26,18 @@ class ExecutionContexts {
 public:
     using Values = std::map<std::string, std::any>;
 
-    // The value in force for `key` on this thread, or nothing (the caller
-    // answers the guest null).
-    template <typename Value>
-    [[nodiscard]] std::optional<Value> get(const std::string& key) const {
+    // The value in force for `key` on this thread; the guest null
+    // (`Value::null()`) when the thread has no binding or the binding has no
+    // value for the key.
+    template <GuestValue Value>
+    [[nodiscard]] Value get(const std::string& key) const {
         const auto* bound = slot_.get();
         if (bound == nullptr) {
-            return std::nullopt;
+            return Value::null();
         }
         const auto found = (*bound)->find(key);
         if (found == (*bound)->end()) {
-            return std::nullopt;
+            return Value::null();
         }
         return std::any_cast<Value>(found->second);
     }

@@ -8,6 +8,10 @@
 // knowing their insides. The interpreter and the value model implement them;
 // the host only passes them on, creates per-run state from them, and calls
 // the entry points with the run's state.
+namespace vesk::core {
+class CoreTypeRelations;
+}
+
 namespace vesk::execution {
 
 class ExecutionState;
@@ -33,6 +37,9 @@ class AnnotationRuntime {
 public:
     virtual ~AnnotationRuntime() = default;
     [[nodiscard]] virtual std::shared_ptr<AnnotationExecution> newExecution() const = 0;
+    // The type relations over the definitions of the program it serves, as
+    // long as it lives: the retained state checks field writes against them.
+    [[nodiscard]] virtual const core::CoreTypeRelations& typeRelations() const = 0;
 };
 
 // The program's guest value factory.

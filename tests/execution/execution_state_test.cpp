@@ -124,25 +124,34 @@ TEST(ApplicationLogSession, BindsOnce) {
     EXPECT_FALSE(session.debugEnabled());
 }
 
+// A guest value as the contexts see one: the null is its own value.
+struct ContextValue {
+    int number;
+    static ContextValue null() { return {-1}; }
+    bool operator==(const ContextValue&) const = default;
+};
+constexpr ContextValue guestNull{-1};
+
 TEST(ExecutionContexts, BindingsAreScopedAndPerThread) {
     ExecutionContexts contexts;
-    EXPECT_FALSE(contexts.get<int>("Theme").has_value());
-    contexts.with("Theme", 1, [&] {
-        EXPECT_EQ(contexts.get<int>("Theme"), 1);
-        contexts.with("Owner", 2, [&] {
-            EXPECT_EQ(contexts.get<int>("Theme"), 1);
-            EXPECT_EQ(contexts.get<int>("Owner"), 2);
-            contexts.with("Theme", 3, [&] { EXPECT_EQ(contexts.get<int>("Theme"), 3); });
-            EXPECT_EQ(contexts.get<int>("Theme"), 1);
+    const auto get = [&](const char* key) { return contexts.get<ContextValue>(key); };
+    EXPECT_EQ(get("Theme"), guestNull);  // no binding on the thread
+    contexts.with("Theme", ContextValue{1}, [&] {
+        EXPECT_EQ(get("Theme"), ContextValue{1});
+        contexts.with("Owner", ContextValue{2}, [&] {
+            EXPECT_EQ(get("Theme"), ContextValue{1});
+            EXPECT_EQ(get("Owner"), ContextValue{2});
+            contexts.with("Theme", ContextValue{3}, [&] { EXPECT_EQ(get("Theme"), ContextValue{3}); });
+            EXPECT_EQ(get("Theme"), ContextValue{1});
         });
-        EXPECT_FALSE(contexts.get<int>("Owner").has_value());
-        std::thread other([&] { EXPECT_FALSE(contexts.get<int>("Theme").has_value()); });
+        EXPECT_EQ(get("Owner"), guestNull);  // a binding without the key
+        std::thread other([&] { EXPECT_EQ(get("Theme"), guestNull); });
         other.join();
     });
-    EXPECT_FALSE(contexts.get<int>("Theme").has_value());
-    EXPECT_THROW(contexts.with("Theme", 4, []() -> int { throw base::StateError(std::string("x")); }),
+    EXPECT_EQ(get("Theme"), guestNull);
+    EXPECT_THROW(contexts.with("Theme", ContextValue{4}, []() -> int { throw base::StateError(std::string("x")); }),
                  base::StateError);
-    EXPECT_FALSE(contexts.get<int>("Theme").has_value());
+    EXPECT_EQ(get("Theme"), guestNull);
 }
 
 class Deadline final : public WaitControl {

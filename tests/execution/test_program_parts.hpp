@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "core/relations/type_relations.hpp"
 #include "execution/program_parts.hpp"
 
 namespace vesk::testing {
@@ -12,6 +13,10 @@ public:
     [[nodiscard]] std::shared_ptr<execution::AnnotationExecution> newExecution() const override {
         return std::make_shared<execution::AnnotationExecution>();
     }
+    [[nodiscard]] const core::CoreTypeRelations& typeRelations() const override { return relations_; }
+
+private:
+    const core::CoreTypeRelations relations_{{}};
 };
 
 class NoValues final : public execution::GuestValueFactory {};

@@ -8,8 +8,11 @@
 #include <utility>
 #include <vector>
 
+#include "core/definition.hpp"
 #include "core/fixtures.hpp"
+#include "core/relations/type_relations.hpp"
 #include "truffle/objects/aggregate_info.hpp"
+#include "truffle/objects/object_value.hpp"
 #include "truffle/state/object_journal.hpp"
 #include "truffle/state/runtime_object_state.hpp"
 #include "truffle/state/state_migration_failure.hpp"
@@ -91,14 +94,47 @@ std::string failureOf(const std::function<void()>& action) {
     return "no failure";
 }
 
+// The definitions of the program the annotation runtimes serve: interface 8
+// and class 9, which conforms to it.
+const core::DefinitionId namedDefinition = definitionId(8);
+const core::DefinitionId personDefinition = definitionId(9);
+
+std::vector<core::CoreDefinitionRecord> programRecords() {
+    using core::CoreDefinition;
+    const auto nominal = [](const char* name) {
+        return core::CoreNominalTypeKey{value::ModuleCoordinate("app", 1), "app", name, core::CoreVisibility::PUBLIC,
+                                        std::nullopt};
+    };
+    return {
+        core::CoreDefinitionRecord(namedDefinition, CoreDefinition::Interface::make({.nominalType = nominal("Named")})),
+        core::CoreDefinitionRecord(
+            personDefinition,
+            CoreDefinition::Aggregate::make({.nominalType = nominal("Person"),
+                                             .kind = core::CoreAggregateKind::CLASS,
+                                             .valueCategory = core::CoreValueCategory::IDENTITY,
+                                             .conformances = {core::CoreConformance({userType(8)})}})),
+    };
+}
+
+// The annotation runtime of that program, offering no schema services: the
+// one every layout of a real program carries today.
+class ProgramRuntime final : public execution::AnnotationRuntime {
+public:
+    [[nodiscard]] std::shared_ptr<execution::AnnotationExecution> newExecution() const override { return nullptr; }
+    [[nodiscard]] const core::CoreTypeRelations& typeRelations() const override { return relations_; }
+
+private:
+    const core::CoreTypeRelations relations_{programRecords()};
+};
+
 // An annotation runtime that offers the schema services: fingerprints carry
-// the contracts given per type, and a non-null type is assignable to its
-// nullable form.
+// the contracts given per type.
 class ServicesRuntime final : public execution::AnnotationRuntime, public StateSchemaServices {
 public:
     using Contract = core::CoreRuntimeSchema::TypeContract;
 
     [[nodiscard]] std::shared_ptr<execution::AnnotationExecution> newExecution() const override { return nullptr; }
+    [[nodiscard]] const core::CoreTypeRelations& typeRelations() const override { return relations_; }
     [[nodiscard]] FingerprintPtr typeFingerprint(const CoreTypePtr& type) const override {
         core::CoreRuntimeSchema::TypeFingerprint::Contracts contracts;
         for (const auto& [contractType, contract] : contracts_) {
@@ -108,14 +144,11 @@ public:
         }
         return std::make_shared<const core::CoreRuntimeSchema::TypeFingerprint>(type, std::move(contracts));
     }
-    [[nodiscard]] bool isAssignable(const CoreTypePtr& target, const CoreTypePtr& source) const override {
-        return *target == *source || *target == *source->asNullable();
-    }
-
     // The contract of type 7 seen in the fingerprint of `type`.
     void contract(CoreTypePtr type, Contract contract) { contracts_.emplace_back(std::move(type), std::move(contract)); }
 
 private:
+    const core::CoreTypeRelations relations_{{}};
     std::vector<std::pair<CoreTypePtr, Contract>> contracts_;
 };
 
@@ -180,46 +213,55 @@ TEST_F(ObjectStateTest, EmptyReferenceWriteMakesTheFieldPresentWithoutTypeCheck)
     EXPECT_EQ(view->size(), 2U);
 }
 
+// Without an annotation runtime the value's run-time type must equal the
+// field's type; with one, the program's type relations decide.
 TEST(ObjectStateWriteCheck, ValuesAgainstFieldTypes) {
     const std::string mismatch = "runtime state field value does not match its schema: FieldKey[owner=" + boxText +
                                  ", name=f]";
+    const Value person = RuntimeValues::ObjectValue::make(
+        AggregateInfo::make(AggregateInfo::Parts{.definition = personDefinition,
+                                                 .name = "Person",
+                                                 .fieldCount = 0,
+                                                 .fields = {},
+                                                 .dispatch = {},
+                                                 .ancestors = {personDefinition, namedDefinition},
+                                                 .annotations = nullptr}),
+        userType(9));
     struct Case {
         const char* what;
         CoreTypePtr fieldType;
         Value value;
-        bool accepted;
+        bool acceptedWithout;  // no annotation runtime
+        bool acceptedWith;     // the program's annotation runtime
     };
     const std::vector<Case> cases = {
-        {"null into non-null", integerType(), Value::null(), false},
-        {"null into nullable", nullableInteger(), Value::null(), true},
-        {"integer into dynamic", dynamicType(), integer(4), true},
-        {"text into dynamic", dynamicType(), text("a"), true},
-        {"null into dynamic", dynamicType(), Value::null(), true},
-        {"integer into integer", integerType(), integer(4), true},
-        {"text into integer", integerType(), text("a"), false},
-        {"integer into nullable integer", nullableInteger(), integer(4), false},
-        {"integer into unbound parameter", parameter(0), integer(4), false},
+        {"null into non-null", integerType(), Value::null(), false, false},
+        {"null into nullable", nullableInteger(), Value::null(), true, true},
+        {"integer into dynamic", dynamicType(), integer(4), true, true},
+        {"text into dynamic", dynamicType(), text("a"), true, true},
+        {"null into dynamic", dynamicType(), Value::null(), true, true},
+        {"integer into integer", integerType(), integer(4), true, true},
+        {"text into integer", integerType(), text("a"), false, false},
+        {"integer into nullable integer", nullableInteger(), integer(4), false, true},
+        {"text into nullable integer", nullableInteger(), text("a"), false, false},
+        {"text into nullable text", stringType()->asNullable(), text("a"), false, true},
+        {"object into its interface", userType(8), person, false, true},
+        {"object into another class", boxType(), person, false, false},
+        {"integer into unbound parameter", parameter(0), integer(4), false, false},
     };
+    const auto runtime = std::make_shared<ProgramRuntime>();
     for (const Case& each : cases) {
-        SCOPED_TRACE(each.what);
-        const AggregateInfoPtr info = layout({{"f", each.fieldType}});
-        const auto state = RuntimeObjectState::make(info, boxType(), {});
-        const auto view = RuntimeValues::stateView(*state);
-        const std::string failure = failureOf([&] { view->put(key("f"), each.value); });
-        EXPECT_EQ(failure, each.accepted ? "no failure" : mismatch);
-        EXPECT_EQ(view->containsKey(key("f")), each.accepted);
+        for (const bool annotated : {false, true}) {
+            SCOPED_TRACE(std::string(each.what) + (annotated ? ", annotation runtime" : ", no annotation runtime"));
+            const bool accepted = annotated ? each.acceptedWith : each.acceptedWithout;
+            const AggregateInfoPtr info = layout({{"f", each.fieldType}}, annotated ? runtime : nullptr);
+            const auto state = RuntimeObjectState::make(info, boxType(), {});
+            const auto view = RuntimeValues::stateView(*state);
+            const std::string failure = failureOf([&] { view->put(key("f"), each.value); });
+            EXPECT_EQ(failure, accepted ? "no failure" : mismatch);
+            EXPECT_EQ(view->containsKey(key("f")), accepted);
+        }
     }
-}
-
-TEST(ObjectStateWriteCheck, AnnotationRuntimeDecidesAssignability) {
-    const auto runtime = std::make_shared<ServicesRuntime>();
-    const AggregateInfoPtr info = layout({{"f", nullableInteger()}}, runtime);
-    const auto state = RuntimeObjectState::make(info, boxType(), {});
-    const auto view = RuntimeValues::stateView(*state);
-    view->put(key("f"), integer(4));
-    EXPECT_EQ(view->get(key("f")).asInteger(), 4);
-    EXPECT_EQ(failureOf([&] { view->put(key("f"), text("a")); }),
-              "runtime state field value does not match its schema: FieldKey[owner=" + boxText + ", name=f]");
 }
 
 TEST_F(ObjectStateTest, KeyOutsideTheSchemaFailsBeforeAnyOtherCheck) {

@@ -8,6 +8,7 @@
 #include "base/failure.hpp"
 #include "base/text.hpp"
 #include "core/content_hash.hpp"
+#include "core/relations/type_relations.hpp"
 #include "truffle/nodes/runtime_text.hpp"
 #include "truffle/objects/field_plan.hpp"
 #include "truffle/values/container_iterators.hpp"
@@ -28,6 +29,10 @@ using RuntimeValues::ReflectionBindingPtr;
 class PlainAnnotations : public execution::AnnotationRuntime {
 public:
     [[nodiscard]] std::shared_ptr<execution::AnnotationExecution> newExecution() const override { return nullptr; }
+    [[nodiscard]] const core::CoreTypeRelations& typeRelations() const override { return relations_; }
+
+private:
+    const core::CoreTypeRelations relations_{{}};
 };
 
 // One that does, marking its texts so the test sees who rendered them.

@@ -1,6 +1,5 @@
 #include "core/relations/type_relations.hpp"
 
-#include <algorithm>
 #include <string>
 
 #include "base/failure.hpp"
@@ -40,32 +39,6 @@ bool isNumeric(const CoreType& type) {
         }
     }
     return false;
-}
-
-// Levels of nesting: 1 for a type without component types. Only called on
-// types at most one parent template deeper than maxWalkedTypeDepth.
-std::size_t depthOf(const CoreType& type) {
-    const auto deepest = [](const std::vector<CoreTypePtr>& types) {
-        std::size_t depth = 0;
-        for (const CoreTypePtr& component : types) {
-            depth = std::max(depth, depthOf(*component));
-        }
-        return depth;
-    };
-    switch (type.kind()) {
-        case CoreType::Kind::Declared:
-            return 1 + deepest(type.as<CoreType::Declared>().arguments());
-        case CoreType::Kind::Function: {
-            const auto& function = type.as<CoreType::Function>();
-            return 1 + std::max(depthOf(*function.returnType()), deepest(function.parameterTypes()));
-        }
-        case CoreType::Kind::Reference:
-            return 1 + depthOf(*type.as<CoreType::Reference>().target());
-        case CoreType::Kind::Parameter:
-        case CoreType::Kind::Special:
-            return 1;
-    }
-    return 1;
 }
 
 [[noreturn]] void failEndlessWalk(const CoreTypePtr& type, const std::string& bound) {
@@ -195,6 +168,9 @@ bool CoreTypeRelations::matchTemplate(const CoreTypePtr& templateType, const Cor
 
 CoreTypePtr CoreTypeRelations::view(const CoreTypePtr& type, const DefinitionId& definition) const {
     std::vector<CoreTypePtr> queue{nonNullable(type)};
+    // The caller's type may be as deep as it is; the bound is on how much
+    // deeper the supertypes the walk builds from it grow.
+    const std::size_t deepestWalked = queue.front()->depth() + maxWalkedTypeDepth;
     std::unordered_set<CoreTypePtr, CoreTypeHash, CoreTypeEqual> visited;
     for (std::size_t next = 0; next < queue.size(); ++next) {
         const CoreTypePtr entry = queue[next];
@@ -204,7 +180,7 @@ CoreTypePtr CoreTypeRelations::view(const CoreTypePtr& type, const DefinitionId&
         if (visited.size() > maxWalkedTypes) {
             failEndlessWalk(type, std::to_string(maxWalkedTypes) + " type instances");
         }
-        if (depthOf(*entry) > maxWalkedTypeDepth) {
+        if (entry->depth() > deepestWalked) {
             failEndlessWalk(type, std::to_string(maxWalkedTypeDepth) + " levels of type nesting");
         }
         const auto& declared = entry->as<CoreType::Declared>();

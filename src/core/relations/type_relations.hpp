@@ -26,11 +26,12 @@ public:
     // whose supertypes apply a type to ever larger arguments would otherwise
     // make the walk grow without end; reaching the bound is a state error.
     static constexpr std::size_t maxWalkedTypes = 10'000;
-    // The deepest type (levels of nested arguments, function and reference
-    // types) one supertype walk expands. Supertypes that nest a type ever
-    // deeper reach it long before the instance bound, while their types are
-    // still shallow enough to compare, print and destroy without exhausting
-    // the stack; reaching it is a state error as well.
+    // How many levels of nesting (arguments, function and reference types)
+    // a supertype that one walk expands may have beyond the type the walk
+    // starts from. Supertypes that nest a type ever deeper reach it long
+    // before the instance bound, while their types are still shallow enough
+    // to compare, print and destroy without exhausting the stack; reaching it
+    // is a state error as well. The start type itself is never refused.
     static constexpr std::size_t maxWalkedTypeDepth = 256;
 
     // Aggregates and interfaces by id (a later record replaces an earlier one),
@@ -45,7 +46,8 @@ public:
     // breadth-first order (parents in declaration order, built-in conformances
     // in record order), with its type arguments filled in; empty when `type`
     // does not reach it. A walk beyond maxWalkedTypes instances, or one that
-    // meets a type deeper than maxWalkedTypeDepth, fails with a state error.
+    // meets a type maxWalkedTypeDepth levels deeper than `type`, fails with a
+    // state error.
     [[nodiscard]] CoreTypePtr view(const CoreTypePtr& type, const DefinitionId& definition) const;
 
     // Declared, function and parameter types rebuilt NON_NULL (always a new

@@ -36,7 +36,7 @@ std::string closureText(const RuntimeValues::ClosureValue& closure) {
         .field("receiverTypeArguments", valuesText(closure.receiverTypeArguments()))
         .field("reifiedArguments", valuesText(closure.reifiedArguments()))
         .field("functionType", closure.functionType()->toString())
-        .field("annotations", closure.hasAnnotations() ? valuesText(closure.annotations()) : "null")
+        .field("annotations", closure.hasAnnotations() ? "AnnotationRuntime" : "null")
         .field("adapters", base::RecordText("HostAdapters").field("adapters", static_cast<std::int64_t>(closure.adapters().size())).str())
         .str();
 }

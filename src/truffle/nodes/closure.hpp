@@ -18,8 +18,9 @@ namespace vesk::truffle {
 
 // "Closure[target=..., sourceDeclaration=..., unbound=false, receiver=...,
 // captures=[...], receiverTypeArguments=[...], reifiedArguments=[...],
-// functionType=..., annotations=..., adapters=HostAdapters[adapters=<count>]]",
-// the empty reference as "null".
+// functionType=..., annotations=AnnotationRuntime,
+// adapters=HostAdapters[adapters=<count>]]", the empty reference and absent
+// annotations as "null".
 [[nodiscard]] std::string closureText(const RuntimeValues::ClosureValue& closure);
 
 namespace ExpressionNodes {

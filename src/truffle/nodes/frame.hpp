@@ -100,6 +100,27 @@ public:
         }
         return value;
     }
+    // The slot's value as it leaves the frame. A Double or Float slot holds
+    // the bare number, so each read of a NaN is a NaN of its own, equal to
+    // nothing (not even another read of the same local); an Object slot's
+    // value, a boxed NaN included, is the value stored.
+    [[nodiscard]] RuntimeValues::Value readBoxed(const Frame& frame) const {
+        const RuntimeValues::Value& value = read(frame);
+        switch (kind_) {
+            case SlotKind::Double:
+                return RuntimeValues::Value::ofDouble(value.asDouble());
+            case SlotKind::Float:
+                return RuntimeValues::Value::ofFloat(value.asFloat());
+            case SlotKind::Object:
+            case SlotKind::Long:
+            case SlotKind::Int:
+            case SlotKind::Boolean:
+                break;
+        }
+        return value;
+    }
+    // Whether `readBoxed` may give another value than `read`.
+    [[nodiscard]] bool boxesFreshly() const noexcept { return kind_ == SlotKind::Double || kind_ == SlotKind::Float; }
     // Stores `value`; for a primitive kind it must be of that kind.
     void write(const Frame& frame, const RuntimeValues::Value& value) const {
         if (kind_ != SlotKind::Object) {

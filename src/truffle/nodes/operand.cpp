@@ -11,7 +11,7 @@ Operand::Operand(const ExpressionNode& node, bool inPlace) : node_(&node) {
         return;
     }
     if (const auto* local = dynamic_cast<const ExpressionNodes::ReadLocal*>(&node)) {
-        mode_ = Mode::Local;
+        mode_ = local->binding().boxesFreshly() ? Mode::BoxedLocal : Mode::Local;
         binding_ = local->binding();
     } else if (const auto* literal = dynamic_cast<const ExpressionNodes::Literal*>(&node)) {
         mode_ = Mode::Constant;

@@ -8,9 +8,10 @@
 namespace vesk::truffle {
 
 // How a node reads one child expression. Chosen when the tree is built: a
-// child that reads a local or is a literal is read in place, without a
-// virtual call and without copying the value; any other child is evaluated
-// into the caller's scratch value.
+// child that reads a local or is a literal is read without a virtual call, in
+// place and without copying the value (a Double or Float local is boxed into
+// the scratch value); any other child is evaluated into the caller's scratch
+// value.
 class Operand {
 public:
     // `node` must outlive the operand. With `inPlace` false the child is
@@ -24,6 +25,10 @@ public:
         switch (mode_) {
             case Mode::Local:
                 return binding_.read(frame);
+            case Mode::BoxedLocal:
+                scratch.~Value();
+                new (&scratch) RuntimeValues::Value(binding_.readBoxed(frame));
+                return scratch;
             case Mode::Constant:
                 return *constant_;
             case Mode::Computed:
@@ -36,7 +41,9 @@ public:
     }
 
 private:
-    enum class Mode : std::uint8_t { Computed, Local, Constant };
+    // BoxedLocal: a Double or Float local, read into the scratch value since
+    // every read of a NaN is a value of its own.
+    enum class Mode : std::uint8_t { Computed, Local, BoxedLocal, Constant };
 
     const ExpressionNode* node_;
     Mode mode_ = Mode::Computed;

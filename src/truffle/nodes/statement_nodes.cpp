@@ -176,18 +176,20 @@ Try::Try(NodePosition position, StatementPtr body, std::vector<NodePtr<CatchHand
       catches_(adoptAll(std::move(catches))),
       finallyBlock_(adopt(std::move(finallyBlock))) {}
 
-// Runs the finally block after the body (or a handler) ended with
-// `completion`; a pending return or yield value survives the block.
-Completion Try::finish(Frame& frame, Completion completion) const {
+// Runs the finally block when there is one. A pending return or yield value
+// survives it when it completes normally (a switch inside it passes its own
+// yield through the frame's pending result); any other completion replaces
+// what was in flight.
+Completion Try::runFinally(Frame& frame) const {
     if (finallyBlock_ == nullptr) {
-        return completion;
+        return Completion::Normal;
     }
     Value pending = std::move(frame.pending());
-    if (const Completion own = finallyBlock_->executeVoid(frame); own != Completion::Normal) {
-        return own;
+    const Completion own = finallyBlock_->executeVoid(frame);
+    if (own == Completion::Normal) {
+        frame.pending() = std::move(pending);
     }
-    frame.pending() = std::move(pending);
-    return completion;
+    return own;
 }
 
 Completion Try::handle(Frame& frame, const Value& thrown) const {
@@ -210,14 +212,13 @@ Completion Try::executeVoid(Frame& frame) const {
     } catch (...) {
         // A signal or failure in flight: the finally block runs first and
         // replaces it when it does not complete normally.
-        if (finallyBlock_ != nullptr) {
-            if (const Completion own = finallyBlock_->executeVoid(frame); own != Completion::Normal) {
-                return own;
-            }
+        if (const Completion own = runFinally(frame); own != Completion::Normal) {
+            return own;
         }
         throw;
     }
-    return finish(frame, completion);
+    const Completion own = runFinally(frame);
+    return own != Completion::Normal ? own : completion;
 }
 
 WriteLocal::WriteLocal(NodePosition position, FrameBinding binding, ExpressionPtr value)

@@ -140,7 +140,7 @@ public:
     [[nodiscard]] Completion executeVoid(Frame& frame) const override;
 
 private:
-    [[nodiscard]] Completion finish(Frame& frame, Completion completion) const;
+    [[nodiscard]] Completion runFinally(Frame& frame) const;
     [[nodiscard]] Completion handle(Frame& frame, const RuntimeValues::Value& thrown) const;
 
     const StatementPtr body_;

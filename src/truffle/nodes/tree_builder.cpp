@@ -378,8 +378,10 @@ ExpressionPtr TreeBuilder::expression(const CoreExpression& node) const {
             children.functionType = typeDescriptor(core::CoreRuntimeType(closure.type(), {}), closure.nodeIndex());
             const core::DefinitionOccurrenceId declaration = services_.declaration(*closure.target());
             if (!closure.virtual_()) {
-                return std::make_unique<const ExpressionNodes::Closure>(
-                    at(closure.nodeIndex()), services_.callTarget(*closure.target()), declaration, std::move(children));
+                return std::make_unique<const ExpressionNodes::Closure>(at(closure.nodeIndex()),
+                                                                        services_.callTarget(*closure.target()),
+                                                                        declaration, services_.annotations(),
+                                                                        std::move(children));
             }
             // A method reference: the target dispatches the method's slot on the closure's receiver.
             auto root = std::make_shared<const MethodReferenceRootNode>(
@@ -391,7 +393,7 @@ ExpressionPtr TreeBuilder::expression(const CoreExpression& node) const {
             return std::make_unique<const ExpressionNodes::MethodReference>(
                 at(closure.nodeIndex()), std::move(root),
                 std::make_unique<const ExpressionNodes::Closure>(at(closure.nodeIndex()), std::move(handle), declaration,
-                                                                 std::move(children)));
+                                                                 services_.annotations(), std::move(children)));
         }
         case Kind::CollectionLiteral: {
             const auto& literal = node.as<CoreExpression::CollectionLiteral>();

@@ -42,6 +42,8 @@ public:
     [[nodiscard]] virtual const RuntimeValues::BuiltinDispatchPtr& builtinDispatch() const = 0;
     // The program's type relations, for binding patterns.
     [[nodiscard]] virtual const core::CoreTypeRelations& typeRelations() const = 0;
+    // The program's annotation runtime, which closures carry as their annotations.
+    [[nodiscard]] virtual const std::shared_ptr<const execution::AnnotationRuntime>& annotations() const = 0;
     // The program's layout of the aggregate `link` names (field reads and
     // writes find their field's plan in the declaring type's layout;
     // constructions make objects of it).

@@ -240,10 +240,11 @@ Value Switch::execute(Frame& frame) const {
 }
 
 Closure::Closure(NodePosition position, CallTargetHandlePtr target, core::DefinitionOccurrenceId declaration,
-                 Children children)
+                 std::shared_ptr<const execution::AnnotationRuntime> annotations, Children children)
     : ExpressionNode(std::move(position)),
       target_(base::requirePresent(std::move(target), "target")),
       declaration_(declaration),
+      annotations_(base::requirePresent(std::move(annotations), "annotations")),
       receiver_(adopt(std::move(children.receiver))),
       captures_(adoptAll(std::move(children.captures))),
       reifiedArguments_(adoptAll(std::move(children.reifiedArguments))),
@@ -264,7 +265,7 @@ Value Closure::execute(Frame& frame) const {
         .receiverTypeArguments = std::move(receiverTypes),
         .reifiedArguments = std::move(reified),
         .functionType = functionType.shared_from_this(),
-        .annotations = std::vector<Value>{},
+        .annotations = annotations_,
     });
 }
 

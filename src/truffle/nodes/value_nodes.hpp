@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -134,7 +135,7 @@ public:
     ReadLocal(NodePosition position, FrameBinding binding)
         : ExpressionNode(std::move(position)), binding_(binding) {}
     [[nodiscard]] const FrameBinding& binding() const noexcept { return binding_; }
-    [[nodiscard]] RuntimeValues::Value execute(Frame& frame) const override { return binding_.read(frame); }
+    [[nodiscard]] RuntimeValues::Value execute(Frame& frame) const override { return binding_.readBoxed(frame); }
 
 private:
     const FrameBinding binding_;
@@ -255,13 +256,16 @@ public:
         ExpressionPtr functionType;  // required
     };
 
+    // `annotations`: the annotation runtime of the program `declaration`
+    // belongs to; every closure the node makes carries it.
     Closure(NodePosition position, CallTargetHandlePtr target, core::DefinitionOccurrenceId declaration,
-            Children children);
+            std::shared_ptr<const execution::AnnotationRuntime> annotations, Children children);
     [[nodiscard]] RuntimeValues::Value execute(Frame& frame) const override;
 
 private:
     const CallTargetHandlePtr target_;
     const core::DefinitionOccurrenceId declaration_;
+    const std::shared_ptr<const execution::AnnotationRuntime> annotations_;
     const ExpressionPtr receiver_;
     const std::vector<ExpressionPtr> captures_;
     const std::vector<ExpressionPtr> reifiedArguments_;

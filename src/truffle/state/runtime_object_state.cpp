@@ -7,6 +7,7 @@
 #include "base/component.hpp"
 #include "base/failure.hpp"
 #include "base/hash.hpp"
+#include "core/relations/type_relations.hpp"
 #include "truffle/objects/aggregate_info.hpp"
 #include "truffle/state/object_journal.hpp"
 #include "truffle/state/state_migration_failure.hpp"
@@ -100,7 +101,8 @@ RuntimeObjectState::SchemaPtr RuntimeObjectState::Schema::of(const AggregateInfo
             contract = std::shared_ptr<const Contract>(own, &found->second);
         }
     }
-    return SchemaPtr(new Schema(layout, declaredType, std::move(fields), std::move(contract), services != nullptr));
+    return SchemaPtr(
+        new Schema(layout, declaredType, std::move(fields), std::move(contract), layout->annotations() != nullptr));
 }
 
 RuntimeObjectState::Schema::Schema(const AggregateInfoPtr& layout, core::CoreTypePtr type, std::vector<Field> fields,
@@ -173,9 +175,7 @@ bool RuntimeObjectState::Schema::requiresTypePlan(const Schema& next) const {
 bool RuntimeObjectState::Schema::accepts(const core::CoreTypePtr& target, const core::CoreType& source) const {
     if (annotated_) {
         if (const AggregateInfoPtr layout = layout_.lock(); layout != nullptr) {
-            if (const StateSchemaServices* services = servicesOf(*layout); services != nullptr) {
-                return services->isAssignable(target, source.shared_from_this());
-            }
+            return layout->annotations()->typeRelations().isAssignable(target, source.shared_from_this());
         }
     }
     return *target == source;
@@ -273,17 +273,19 @@ std::size_t RuntimeObjectState::ViewMap::size() const {
 }
 
 bool RuntimeObjectState::ViewMap::accepts(const Cell& cell, const core::CoreType& runtimeType) const {
-    if (!schema_->acceptsByEquality()) {
-        return schema_->accepts(cell.type(), runtimeType);
-    }
+    // A run-time type equal to the field's type fits with or without type
+    // relations (a value's run-time type is never the null type, the one type
+    // not assignable to itself), so the common case costs one comparison.
     if (cell.isKnownEqual(runtimeType)) [[likely]] {
         return true;
     }
-    if (*cell.type() != runtimeType) {
-        return false;
+    if (*cell.type() == runtimeType) {
+        cell.rememberEqual(runtimeType);
+        return true;
     }
-    cell.rememberEqual(runtimeType);
-    return true;
+    // Otherwise the relations are asked every time: the answer depends on the
+    // layout still being alive.
+    return !schema_->acceptsByEquality() && schema_->accepts(cell.type(), runtimeType);
 }
 
 void RuntimeObjectState::ViewMap::checkWrite(const FieldKey& key, const Value& value) const {

@@ -189,11 +189,11 @@ public:
     // parameters need migration or a parent or conformance was dropped.
     [[nodiscard]] bool requiresTypePlan(const Schema& next) const;
     // Whether a value of run-time type `source` may be stored in a field of
-    // type `target`: through the layout's annotation runtime when the layout
-    // is alive and has one, else by type equality.
+    // type `target`: by the type relations of the layout's annotation runtime
+    // when the layout is alive and has one, else by type equality.
     [[nodiscard]] bool accepts(const core::CoreTypePtr& target, const core::CoreType& source) const;
-    // Whether `accepts` is type equality alone (the layout offers no schema
-    // services), which depends on nothing but the two types.
+    // Whether `accepts` is type equality alone (the layout has no annotation
+    // runtime), which depends on nothing but the two types.
     [[nodiscard]] bool acceptsByEquality() const noexcept { return !annotated_; }
 
     // The same live layout object (identity), equal declared types and equal
@@ -216,7 +216,7 @@ private:
     std::vector<Field> fields_;
     std::unordered_map<RuntimeValues::FieldKey, std::size_t> index_;
     std::shared_ptr<const Contract> contract_;
-    bool annotated_;  // the layout's annotation runtime offers the schema services
+    bool annotated_;  // the layout has an annotation runtime
     std::int32_t hash_;
 };
 

@@ -33,14 +33,14 @@ ClosureValue::ClosureValue(Parts parts, RuntimeType functionType) noexcept
 Ref<ClosureValue> ClosureValue::make(Parts parts) {
     static_cast<void>(base::requirePresent(parts.target, "target"));
     const RuntimeType functionType = RuntimeType::of(base::requirePresent(parts.functionType, "functionType"));
-    if (parts.sourceDeclaration.has_value() && !parts.annotations.has_value()) {
+    if (parts.sourceDeclaration.has_value() && parts.annotations == nullptr) {
         throw base::MissingValueError("annotations");
     }
     return Ref<ClosureValue>(new ClosureValue(std::move(parts), functionType));
 }
 
-std::span<const Value> ClosureValue::annotations() const {
-    if (!annotations_.has_value()) {
+const execution::AnnotationRuntime& ClosureValue::annotations() const {
+    if (annotations_ == nullptr) {
         throw base::ArgumentError("host function has no Vesk metadata");
     }
     return *annotations_;

@@ -14,6 +14,10 @@
 #include "truffle/values/runtime_type.hpp"
 #include "truffle/values/value.hpp"
 
+namespace vesk::execution {
+class AnnotationRuntime;
+}  // namespace vesk::execution
+
 namespace vesk::truffle {
 // What invoking a closure runs (the interpreter's call target); the value
 // family only holds it.
@@ -63,8 +67,11 @@ public:
         std::vector<Value> receiverTypeArguments;
         std::vector<Value> reifiedArguments;
         core::CoreTypePtr functionType;  // required, "functionType"
-        // Required ("annotations") when a source declaration is present.
-        std::optional<std::vector<Value>> annotations;
+        // The annotation runtime of the program the source declaration
+        // belongs to, which answers for the declaration's annotations and
+        // constructor parameters. Required ("annotations") when a source
+        // declaration is present; host-made functions have none.
+        std::shared_ptr<const execution::AnnotationRuntime> annotations;
     };
 
     // Takes the arrays as its own; `unbound` is always false.
@@ -82,8 +89,8 @@ public:
     [[nodiscard]] std::span<const Value> reifiedArguments() const noexcept { return reifiedArguments_; }
     [[nodiscard]] RuntimeType functionType() const noexcept { return functionType_; }
     // "host function has no Vesk metadata" for a host-made function without them.
-    [[nodiscard]] std::span<const Value> annotations() const;
-    [[nodiscard]] bool hasAnnotations() const noexcept { return annotations_.has_value(); }
+    [[nodiscard]] const execution::AnnotationRuntime& annotations() const;
+    [[nodiscard]] bool hasAnnotations() const noexcept { return annotations_ != nullptr; }
     [[nodiscard]] HostAdapters& adapters() const noexcept { return adapters_; }
 
 private:
@@ -96,7 +103,7 @@ private:
     const std::vector<Value> receiverTypeArguments_;
     const std::vector<Value> reifiedArguments_;
     const RuntimeType functionType_;
-    const std::optional<std::vector<Value>> annotations_;
+    const std::shared_ptr<const execution::AnnotationRuntime> annotations_;
     mutable HostAdapters adapters_;
 };
 

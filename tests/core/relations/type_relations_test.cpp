@@ -52,7 +52,7 @@ std::vector<CoreTypeParameter> parameters(std::int32_t count) {
 }
 
 // Members of the one fixture group, by index.
-enum Member { ITERABLE, COLLECTION, BASE, DERIVED, PING, PONG, GROW, COLOR, LIST_ITERABLE, MAP_ITERABLE, BRANCH };
+enum Member { ITERABLE, COLLECTION, BASE, DERIVED, PING, PONG, GROW, COLOR, LIST_ITERABLE, MAP_ITERABLE, BRANCH, DUP };
 
 std::vector<CoreDefinitionPtr> fixtureMembers() {
     return {
@@ -90,6 +90,11 @@ std::vector<CoreDefinitionPtr> fixtureMembers() {
                             .typeParameters = parameters(1),
                             .directParents = {user(recursive(BRANCH), {builtin("std.core.List", {param(0)})}),
                                               user(recursive(BRANCH), {builtin("std.core.Set", {param(0)})})}}),
+        // Malformed: one parent whose argument repeats the parameter, so each
+        // level shares its argument twice and the nesting grows by one.
+        D::Interface::make({.nominalType = key("Dup"),
+                            .typeParameters = parameters(1),
+                            .directParents = {user(recursive(DUP), {builtin("std.core.Pair", {param(0), param(0)})})}}),
     };
 }
 
@@ -123,6 +128,13 @@ TEST_F(TypeRelations, ViewsFollowParentsAndConformances) {
     EXPECT_TRUE(same(relations_.view(object(DERIVED), id(BASE)), object(BASE)));
     // A nullable type viewed as its own definition loses its nullability.
     EXPECT_TRUE(same(relations_.view(object(BASE, NULLABLE), id(BASE)), object(BASE)));
+    // The caller's own type may be deep: only what the walk grows from it is bounded.
+    CoreTypePtr deep = integerType();
+    for (int level = 0; level < 256; ++level) {
+        deep = listOf(deep);
+    }
+    EXPECT_TRUE(same(relations_.view(type(COLLECTION, {deep}), id(ITERABLE)), iterable(deep)));
+    EXPECT_TRUE(relations_.isAssignable(iterable(deep), listOf(deep)));
 }
 
 TEST_F(TypeRelations, BuiltinConformancesOfListsAndMaps) {
@@ -153,6 +165,7 @@ TEST_F(TypeRelations, EverGrowingSupertypesFailInsteadOfHanging) {
     } cases[] = {
         {GROW, "256 levels of type nesting"},
         {BRANCH, "10000 type instances"},
+        {DUP, "256 levels of type nesting"},
     };
     for (const auto& c : cases) {
         const std::string outcome =
@@ -239,7 +252,7 @@ TEST_F(TypeRelations, ResolvesAgainstKnownIds) {
     EXPECT_EQ(relations_.resolve(id(BASE), static_cast<const DefinitionReference&>(*recursive(COLLECTION))),
               id(COLLECTION));
     EXPECT_EQ(testing::outcome([&] {
-                  return relations_.resolve(id(BASE), static_cast<const DefinitionReference&>(*recursive(BRANCH + 1)));
+                  return relations_.resolve(id(BASE), static_cast<const DefinitionReference&>(*recursive(DUP + 1)));
               }),
               "ArgumentError: recursive definition reference is outside its group");
 }

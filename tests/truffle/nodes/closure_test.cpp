@@ -39,10 +39,11 @@ protected:
                                    .receiverTypeArguments = {},
                                    .reifiedArguments = {},
                                    .functionType = functionType(),
-                                   .annotations = std::vector<Value>{}};
+                                   .annotations = annotations_};
     }
 
     TreeKit kit_;
+    std::shared_ptr<const execution::AnnotationRuntime> annotations_ = std::make_shared<NoAnnotations>();
     std::shared_ptr<const CallTarget> target_ = std::make_shared<NamedTarget>();
 };
 
@@ -106,13 +107,13 @@ TEST_F(ClosureValueTest, RequiredComponentsAndAnnotations) {
     noType.functionType = nullptr;
     EXPECT_EQ(missing(std::move(noType)), "functionType");
     ClosureValue::Parts noAnnotations = parts();
-    noAnnotations.annotations = std::nullopt;
+    noAnnotations.annotations = nullptr;
     EXPECT_EQ(missing(std::move(noAnnotations)), "annotations");
 
     // A host-made function (no declaration) may lack them, but then cannot answer.
     ClosureValue::Parts hostMade = parts();
     hostMade.sourceDeclaration = std::nullopt;
-    hostMade.annotations = std::nullopt;
+    hostMade.annotations = nullptr;
     const Value host = ClosureValue::make(std::move(hostMade));
     try {
         static_cast<void>(asClosure(host)->annotations());
@@ -120,10 +121,8 @@ TEST_F(ClosureValueTest, RequiredComponentsAndAnnotations) {
     } catch (const base::ArgumentError& failure) {
         EXPECT_STREQ(failure.what(), "host function has no Vesk metadata");
     }
-    ClosureValue::Parts annotated = parts();
-    annotated.annotations = std::vector<Value>{text("note")};
-    const Value declared = ClosureValue::make(std::move(annotated));
-    ASSERT_EQ(asClosure(declared)->annotations().size(), 1U);
+    const Value declared = ClosureValue::make(parts());
+    EXPECT_EQ(&asClosure(declared)->annotations(), annotations_.get());
     EXPECT_FALSE(asClosure(declared)->unbound());
 }
 
@@ -160,7 +159,7 @@ TEST_F(ClosureValueTest, TextFormNamesEveryComponent) {
                                  ", reifiedArguments=[" +
                                  RuntimeValues::RuntimeTypes::longType()->toString() +
                                  "], functionType=" + functionType()->toString() +
-                                 ", annotations=[], adapters=HostAdapters[adapters=0]]";
+                                 ", annotations=AnnotationRuntime, adapters=HostAdapters[adapters=0]]";
     EXPECT_EQ(closureText(*asClosure(closure)), expected);
     EXPECT_EQ(base::utf16ToUtf8(RuntimeText::textOf(closure)), expected);
 }

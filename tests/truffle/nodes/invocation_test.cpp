@@ -49,7 +49,7 @@ TEST(Invocation, ClosureCallArrayFollowsTheClosureConvention) {
                               .receiverTypeArguments = {typeValue()},
                               .reifiedArguments = {typeValue(), typeValue()},
                               .functionType = RuntimeValues::RuntimeTypes::stringType().shared(),
-                              .annotations = std::nullopt};
+                              .annotations = nullptr};
     };
     const Value bound = RuntimeValues::ClosureValue::make(parts(text("R")));
     const std::vector<Value> arguments{text("a1")};
@@ -78,8 +78,8 @@ TEST(Invocation, ClosureExpressionCapturesCopiesAndInvokeCallsIt) {
     children.functionType = std::make_unique<const ExpressionNodes::TypeDescriptor>(
         kit.at(), RuntimeValues::RuntimeTypes::stringType().shared(), std::vector<std::int32_t>{},
         std::vector<FrameBinding>{});
-    auto closure = std::make_unique<const ExpressionNodes::Closure>(kit.at(), handle, kit.occurrence(),
-                                                                    std::move(children));
+    auto closure = std::make_unique<const ExpressionNodes::Closure>(
+        kit.at(), handle, kit.occurrence(), std::make_shared<NoAnnotations>(), std::move(children));
     std::vector<ExpressionPtr> arguments;
     arguments.push_back(kit.text("arg"));
     auto invoke = std::make_unique<const ExpressionNodes::Invoke>(

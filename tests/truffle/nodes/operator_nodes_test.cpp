@@ -172,6 +172,46 @@ INSTANTIATE_TEST_SUITE_P(
                            RuntimeValues::CodePointValue::of(0x1F600), "String:x\xF0\x9F\x98\x80"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// x = 0.0 / 0.0; return x != x (and the same for Float). A Double or Float
+// local holds the bare number, so every read of it is a NaN of its own; an
+// Object local holds one boxed NaN, which equals itself.
+TEST(OperatorNodes, NanLocalComparedWithItself) {
+    struct Case {
+        SlotKind kind;
+        Value zero;
+        bool notEqual;
+    };
+    const std::vector<Case> cases = {
+        {SlotKind::Double, d(0.0), true},
+        {SlotKind::Float, f(0.0F), true},
+        {SlotKind::Object, d(0.0), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(name(c.kind));
+        RunState state;
+        TreeKit kit;
+        const FrameBinding x(0, c.kind);
+        const auto nanOf = [&] { return kit.binary(BinaryOperator::Divide, kit.literal(c.zero), kit.literal(c.zero)); };
+        // Operands read in place, and read through the node of a let body.
+        const auto inPlace = kit.function(
+            "f", {}, kit.block(kit.write(x, nanOf()), kit.returns(kit.binary(BinaryOperator::NotEqual, kit.read(x), kit.read(x)))), 1);
+        EXPECT_EQ(callWith(*inPlace, *state, {}).asBoolean(), c.notEqual);
+        const auto viaLet = kit.function(
+            "g", {},
+            kit.block(kit.returns(std::make_unique<const ExpressionNodes::Let>(
+                kit.at(), x, nanOf(), kit.binary(BinaryOperator::Equal, kit.read(x), kit.read(x))))),
+            1);
+        EXPECT_EQ(callWith(*viaLet, *state, {}).asBoolean(), !c.notEqual);
+        // The values a read node hands on.
+        Value slots[1];
+        const CallArguments arguments{state.get(), {}, nullptr};
+        Frame frame(arguments, slots, 1);
+        x.write(frame, nanOf()->execute(frame));
+        const ExpressionPtr read = kit.read(x);
+        EXPECT_EQ(RuntimeValues::equal(read->execute(frame), read->execute(frame)), !c.notEqual);
+    }
+}
+
 // false && f() and true || f() never evaluate f; a non-null coalesce never
 // evaluates its right side.
 TEST(OperatorNodes, ShortCircuitsSkipTheRightOperand) {

@@ -42,19 +42,50 @@ struct Statements {
     }
 };
 
-// x = 1; try { return x } finally { note(7); x = 2 }: the finally block runs
-// first and the value computed before it is returned.
+// x = 1; try { <return x> } finally { note(7); <finally> }: the finally block
+// runs first and the value computed before it is returned, whether the
+// return completes the body or leaves a switch case as a signal, and whatever
+// the finally block does that completes normally.
 TEST(StatementNodes, ReturnInsideTryRunsFinallyFirst) {
-    RunState state;
-    TreeKit kit;
-    Statements s{kit};
-    const FrameBinding x = intSlot(0);
-    auto body = kit.block(kit.write(x, kit.integer(1)),
-                          s.tryFinally(kit.block(kit.returns(kit.read(x))),
-                                       kit.block(s.note(7), kit.write(x, kit.integer(2)))));
-    const auto root = kit.function("f", {}, std::move(body), 1);
-    EXPECT_EQ(callWith(*root, *state, {}).asInteger(), 1);
-    EXPECT_EQ(s.recorder->seen, (std::vector<std::int32_t>{7}));
+    using Build = StatementPtr (*)(TreeKit&, FrameBinding);
+    struct Case {
+        const char* name;
+        Build returning;
+        Build finallyPart;
+    };
+    const Build plainReturn = [](TreeKit& kit, FrameBinding x) { return kit.returns(kit.read(x)); };
+    const Build returnInCase = [](TreeKit& kit, FrameBinding x) {
+        return kit.evaluate(Statements{kit}.switchAny(kit.integer(1), kit.block(kit.returns(kit.read(x)))));
+    };
+    const Build nothing = [](TreeKit& kit, FrameBinding) { return kit.block(); };
+    const Build writeLocal = [](TreeKit& kit, FrameBinding x) { return kit.write(x, kit.integer(2)); };
+    // y = switch 2 { case _ { yield 7 } }
+    const Build yieldingSwitch = [](TreeKit& kit, FrameBinding) {
+        return kit.write(intSlot(1), Statements{kit}.switchAny(kit.integer(2), kit.block(kit.yields(kit.integer(7)))));
+    };
+    const std::vector<Case> cases = {
+        {"return, empty finally", plainReturn, nothing},
+        {"return, finally writes a local", plainReturn, writeLocal},
+        {"return, finally yields from a switch", plainReturn, yieldingSwitch},
+        {"return in a case, empty finally", returnInCase, nothing},
+        {"return in a case, finally writes a local", returnInCase, writeLocal},
+        {"return in a case, finally yields from a switch", returnInCase, yieldingSwitch},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        RunState state;
+        TreeKit kit;
+        Statements s{kit};
+        const FrameBinding x = intSlot(0);
+        auto body = kit.block(kit.write(x, kit.integer(1)),
+                              s.tryFinally(kit.block(each.returning(kit, x)),
+                                           kit.block(s.note(7), each.finallyPart(kit, x))));
+        const auto root = kit.function("f", {}, std::move(body), 2);
+        const Value result = callWith(*root, *state, {});
+        ASSERT_FALSE(result.isEmpty());
+        EXPECT_EQ(result.asInteger(), 1);
+        EXPECT_EQ(s.recorder->seen, (std::vector<std::int32_t>{7}));
+    }
 }
 
 // while (true) { try { break } finally { note(1) } }; note(2)

@@ -41,6 +41,9 @@ public:
     [[nodiscard]] const IntrinsicRegistry& intrinsics() const override { return registry; }
     [[nodiscard]] const RuntimeValues::BuiltinDispatchPtr& builtinDispatch() const override { return builtins; }
     [[nodiscard]] const core::CoreTypeRelations& typeRelations() const override { return relations; }
+    [[nodiscard]] const std::shared_ptr<const execution::AnnotationRuntime>& annotations() const override {
+        return annotationRuntime;
+    }
     [[nodiscard]] RuntimeValues::AggregateInfoPtr aggregate(const core::CoreDefinitionLink& link) const override {
         const auto found = layouts.find(definition(link));
         return found != layouts.end() ? found->second : nullptr;
@@ -56,6 +59,7 @@ public:
     IntrinsicRegistry registry;
     RuntimeValues::BuiltinDispatchPtr builtins = noBuiltins();
     core::CoreTypeRelations relations{{}};
+    std::shared_ptr<const execution::AnnotationRuntime> annotationRuntime = std::make_shared<NoAnnotations>();
 };
 
 core::CoreExpressionPtr binary(std::int32_t index, core::CoreExpressionPtr left, core::CoreBinaryOperator op,
@@ -272,6 +276,8 @@ TEST(TreeBuilder, VirtualClosureDispatchesThroughAMethodReference) {
     const Value function = callWith(*root, *state, {object});
     ASSERT_NE(asClosure(function), nullptr);
     EXPECT_EQ(asClosure(function)->target().toString(), "MethodReference[slot=" + slotOf(40).toString() + "]");
+    // The closure's annotations are those of its declaration's program.
+    EXPECT_EQ(&asClosure(function)->annotations(), services.annotationRuntime.get());
     const std::vector<Value> arguments{integer(3)};
     EXPECT_EQ(RuntimeInvocation::invoke(*state, *asClosure(function), arguments).asInteger(), 42);
     ASSERT_EQ(method->received.size(), 3U);

@@ -8,6 +8,7 @@
 
 #include "core/content_hash.hpp"
 #include "core/definition_id.hpp"
+#include "core/relations/type_relations.hpp"
 #include "execution/execution_state.hpp"
 #include "truffle/nodes/call_nodes.hpp"
 #include "truffle/nodes/function_root.hpp"
@@ -27,6 +28,10 @@ public:
     [[nodiscard]] std::shared_ptr<execution::AnnotationExecution> newExecution() const override {
         return std::make_shared<execution::AnnotationExecution>();
     }
+    [[nodiscard]] const core::CoreTypeRelations& typeRelations() const override { return relations_; }
+
+private:
+    const core::CoreTypeRelations relations_{{}};
 };
 
 class PlainValueFactory final : public execution::GuestValueFactory {};
