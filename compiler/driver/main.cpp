@@ -5,6 +5,7 @@
 #include "compiler/check/check_command.hpp"
 #include "compiler/driver/build_command.hpp"
 #include "compiler/driver/parse_command.hpp"
+#include "compiler/driver/run_command.hpp"
 #include "compiler/lower/lower_command.hpp"
 
 namespace {
@@ -30,6 +31,9 @@ int main(int argc, char** argv) {
     }
     if (arguments.size() > 1 && arguments.front() == "build") {
         return vesk::compiler::runBuildCommand(std::span(arguments).subspan(1), std::cout, std::cerr);
+    }
+    if (arguments.size() > 1 && arguments.front() == "run") {
+        return vesk::compiler::runRunCommand(std::span(arguments).subspan(1), std::cout, std::cerr);
     }
     if (arguments.size() > 1 && arguments.front() == "lower") {
         return vesk::compiler::lower::runLowerCommand(std::span(arguments).subspan(1), std::cout, std::cerr);

@@ -54,6 +54,21 @@ private:
     abi::IntrinsicId id_;
 };
 
+// The program's annotation runtime so far: the type relations that field
+// writes are checked against, and an empty per-run state.
+class ProgramAnnotations final : public execution::AnnotationRuntime {
+public:
+    explicit ProgramAnnotations(std::shared_ptr<const core::CoreTypeRelations> relations)
+        : relations_(std::move(relations)) {}
+    [[nodiscard]] std::shared_ptr<execution::AnnotationExecution> newExecution() const override {
+        return std::make_shared<execution::AnnotationExecution>();
+    }
+    [[nodiscard]] const core::CoreTypeRelations& typeRelations() const override { return *relations_; }
+
+private:
+    std::shared_ptr<const core::CoreTypeRelations> relations_;
+};
+
 // "std/core/core.vesk" is package "std.core".
 std::string packageOf(std::string_view relativePath) {
     const std::size_t slash = relativePath.rfind('/');
@@ -151,7 +166,8 @@ PreparedProgram::PreparedProgram(Token, const core::CoreProgramArtifact& artifac
         names_.try_emplace(occurrenceId.representative(),
                            Named{occurrence->origin().definitionName(), package, occurrenceId, occurrence->role()});
     }
-    relations_ = std::make_unique<const core::CoreTypeRelations>(records);
+    relations_ = std::make_shared<const core::CoreTypeRelations>(records);
+    annotations_ = std::make_shared<const ProgramAnnotations>(relations_);
     for (const DefinitionId& id : order_) {
         if (definitions_.at(id)->kind() == CoreDefinition::Kind::Callable) {
             const auto named = names_.find(id);
@@ -238,7 +254,7 @@ RuntimeValues::AggregateInfoPtr PreparedProgram::layout(const DefinitionId& id) 
                                               .fields = parent ? parent->fields() : std::vector<RuntimeValues::FieldPlan>{},
                                               .dispatch = {},
                                               .ancestors = parent ? parent->ancestors() : std::set<DefinitionId>{},
-                                              .annotations = nullptr};
+                                              .annotations = annotations_};
     parts.ancestors.insert(id);
     const core::DefinitionOccurrenceId& owner = names_.at(id).occurrence;
     for (const core::CoreField& field : aggregate.fields()) {

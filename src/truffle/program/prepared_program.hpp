@@ -3,6 +3,7 @@
 #include <memory>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "core/artifact/program_artifact.hpp"
 #include "core/relations/type_relations.hpp"
@@ -49,6 +50,9 @@ public:
     [[nodiscard]] std::int32_t parameterCount(const core::CoreDefinitionLink& link) const override;
     [[nodiscard]] bool isConstructor(const core::CoreDefinitionLink& link) const override;
     [[nodiscard]] std::string typeName(const core::CoreDefinitionLink& link) const override;
+    [[nodiscard]] const std::shared_ptr<const execution::AnnotationRuntime>& annotations() const override {
+        return annotations_;
+    }
 
     struct Token {
         explicit Token() = default;
@@ -60,6 +64,7 @@ private:
         std::string name;
         std::string packageName;
         core::DefinitionOccurrenceId occurrence;
+        core::CoreDefinitionRole role;
     };
 
     void prepareLayouts();
@@ -68,19 +73,25 @@ private:
     void prepareTables(const core::CoreProgramArtifact& artifact);
     [[nodiscard]] RuntimeValues::AggregateInfoPtr layout(const core::DefinitionId& id);
     [[nodiscard]] const core::CoreDefinitionPtr& definitionOf(const core::DefinitionId& id) const;
-    [[nodiscard]] RuntimeValues::DispatchTargetPtr witnessTarget(const core::CoreWitnessTarget& target,
-                                                                 const core::CoreTypePtr& receiverType) const;
+    // The callable as a method table entry, the owner's type arguments as `receiverType` shows them.
+    [[nodiscard]] RuntimeValues::DispatchTargetPtr callableTarget(const core::DefinitionId& callable,
+                                                                  const core::CoreTypePtr& receiverType) const;
+    [[nodiscard]] std::string nameOf(const core::DefinitionId& id) const;
     [[nodiscard]] core::DefinitionId signatureNamed(std::string_view interfaceName, std::string_view method) const;
 
     std::unordered_map<core::DefinitionId, core::CoreDefinitionPtr> definitions_;  // links absolute
     std::vector<core::DefinitionId> order_;                                         // program order
     std::unordered_map<core::DefinitionId, Named> names_;
     std::unordered_map<core::DefinitionId, CallTargetHandlePtr> handles_;
+    std::unordered_set<core::DefinitionId> constructors_;
+    // The dispatch slot each class method fills.
+    std::unordered_map<core::DefinitionId, core::DefinitionId> slots_;
     std::unordered_map<core::DefinitionId, RuntimeValues::AggregateInfoPtr> layouts_;
     std::unordered_map<core::DefinitionId, std::shared_ptr<const FunctionRootNode>> roots_;
     IntrinsicRegistry intrinsics_;
     RuntimeValues::BuiltinDispatchPtr builtins_;
-    std::unique_ptr<const core::CoreTypeRelations> relations_;
+    std::shared_ptr<const core::CoreTypeRelations> relations_;
+    std::shared_ptr<const execution::AnnotationRuntime> annotations_;
     std::shared_ptr<const RuntimeSourceMap> sourceMap_;
     std::shared_ptr<const RuntimeProgram> tables_;
 };
