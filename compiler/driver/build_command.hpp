@@ -4,7 +4,8 @@
 #include <span>
 #include <string>
 
-// `veskc build --output FILE PATH...`: loads the module set the paths lie in,
+// `veskc build [--modules ROOT] --output FILE PATH...`: loads the module set the paths lie in (or joins
+// the module folders given to the set at ROOT, by default the project's modules/),
 // checks and lowers it, assembles the program and writes its artifact to FILE
 // (through a temporary file beside it, so a failed build leaves no partial
 // file). Exit status 0 on success, 1 on diagnostics or a failed write, 2 on
