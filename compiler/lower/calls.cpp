@@ -183,9 +183,46 @@ CoreExpressionPtr BodyLowering::intrinsicCall(NodeId node, const Resolution& how
 // take their defaults at the call: each default is a callable of `this` and
 // the parameters before it, so the receiver and every argument are first kept
 // in locals (a chain of lets, in evaluation order) for the defaults to read.
+CoreExpressionPtr BodyLowering::nullGuarded(NodeId node, NodeId receiverNode, const CoreTypePtr& type,
+                                            const std::function<CoreExpressionPtr(std::int32_t)>& present) {
+    // switch receiver { case let r: T { yield present(r) } case _ { yield null } }
+    const std::int32_t index = number(node);
+    CoreExpressionPtr value = expression(receiverNode);
+    const CoreTypePtr nonNull = core::CoreTypeRelations::nonNullable(typeOf(receiverNode));
+    const std::int32_t bound = hidden(nonNull, core::CoreLocalKind::VARIABLE, "$receiver");
+    const std::int32_t someIndex = number(node);
+    const std::int32_t someYield = number(node);
+    CoreExpressionPtr result = present(bound);
+    std::vector<core::CoreSwitchCase> cases;
+    cases.emplace_back(core::CoreSwitchCase::Fields{
+        .pattern = core::CorePattern::Binding::make({.localIndex = bound, .runtimeType = runtimeType(nonNull)}),
+        .body = core::CoreBlock::make(
+            {.nodeIndex = someIndex,
+             .statements = {core::CoreStatement::YieldStatement::make({.nodeIndex = someYield, .value = std::move(result)})}})});
+    const std::int32_t noneIndex = number(node);
+    const std::int32_t noneYield = number(node);
+    const std::int32_t nullIndex = number(node);
+    cases.emplace_back(core::CoreSwitchCase::Fields{
+        .pattern = core::CorePattern::Wildcard::instance(),
+        .body = core::CoreBlock::make(
+            {.nodeIndex = noneIndex,
+             .statements = {core::CoreStatement::YieldStatement::make(
+                 {.nodeIndex = noneYield,
+                  .value = CoreExpression::NullLiteral::make(
+                      {.nodeIndex = nullIndex, .type = CoreType::Special::make(CoreType::SpecialKind::NULL_)})})}})});
+    return CoreExpression::Switch::make({.nodeIndex = index, .value = std::move(value), .cases = std::move(cases), .type = type});
+}
+
 CoreExpressionPtr BodyLowering::userCall(NodeId node, const Resolution& how, std::optional<NodeId> receiverNode,
-                                         bool nullSafe, const CoreTypePtr& type) {
+                                         bool nullSafe, const CoreTypePtr& type, std::optional<std::int32_t> receiverLocal) {
     const CallableInfo& callee = lowering_.callable(how.callable);
+    const bool dispatchedCall = how.interfaceCall || (how.virtualCall && !callee.isPrivate);
+    if (nullSafe && receiverNode && !dispatchedCall) {
+        // Only dispatched calls test their receiver for null themselves.
+        return nullGuarded(node, *receiverNode, type, [&](std::int32_t bound) {
+            return userCall(node, how, receiverNode, false, core::CoreTypeRelations::nonNullable(type), bound);
+        });
+    }
     const NodeId calleeNode = tree_.child(node, slot(NodeKind::Call, "callee"));
     const bool extension = callee.extension >= 0 && callee.owner < 0;
     const bool superReceiver = receiverNode && tree_.node(*receiverNode).kind == NodeKind::Super;
@@ -193,7 +230,9 @@ CoreExpressionPtr BodyLowering::userCall(NodeId node, const Resolution& how, std
     // The receiver's static type (for the owner's type arguments).
     CoreTypePtr receiverType;
     if (hasReceiver) {
-        if (receiverNode && !superReceiver) {
+        if (receiverLocal) {
+            receiverType = locals_[static_cast<std::size_t>(*receiverLocal)].type();
+        } else if (receiverNode && !superReceiver) {
             receiverType = typeOf(*receiverNode);
         } else if (superReceiver) {
             receiverType = lowering_.type(info().owner).parent;
@@ -230,6 +269,9 @@ CoreExpressionPtr BodyLowering::userCall(NodeId node, const Resolution& how, std
             {.nodeIndex = number(at), .localIndex = local, .type = locals_[static_cast<std::size_t>(local)].type()});
     };
     const auto receiverValue = [&]() -> CoreExpressionPtr {
+        if (receiverLocal) {
+            return read(receiverNode ? *receiverNode : calleeNode, *receiverLocal);
+        }
         if (receiverNode && !superReceiver) {
             return expression(*receiverNode);
         }
@@ -265,9 +307,6 @@ CoreExpressionPtr BodyLowering::userCall(NodeId node, const Resolution& how, std
             values.push_back(std::move(argument));
         }
     } else {
-        if (nullSafe) {
-            fail(node, "a '?.' call that leaves parameters to their defaults");
-        }
         std::optional<std::int32_t> receiverLocal;
         if (hasReceiver) {
             receiverLocal = keep(node, receiverType, receiverValue);

@@ -151,9 +151,6 @@ CoreExpressionPtr BodyLowering::getterCall(std::int32_t index, CoreExpressionPtr
                                            .nullSafe = nullSafe,
                                            .type = type});
     }
-    if (nullSafe) {
-        fail(absentNode, "an extension property read through '?.'");
-    }
     std::vector<core::CoreArgument> arguments;
     arguments.emplace_back(core::CoreArgument::Fields{.value = std::move(receiver), .parameterIndex = 0});
     return CoreExpression::Call::make({.nodeIndex = index,
@@ -208,6 +205,16 @@ CoreExpressionPtr BodyLowering::member(NodeId node) {
     const NodeId receiverNode = tree_.child(node, slot(NodeKind::Member, "receiver"));
     const bool nullSafe = tree_.node(node).has(NullSafe);
     const CoreTypePtr type = typeOf(node);
+    if (how.kind == TargetKind::Property && nullSafe) {
+        // A getter call does not test its receiver for null.
+        return nullGuarded(node, receiverNode, type, [&](std::int32_t bound) {
+            const std::int32_t index = number(node);
+            const CoreTypePtr& receiverType = locals_[static_cast<std::size_t>(bound)].type();
+            CoreExpressionPtr receiver =
+                CoreExpression::LocalRead::make({.nodeIndex = number(node), .localIndex = bound, .type = receiverType});
+            return getterCall(index, std::move(receiver), how, false, core::CoreTypeRelations::nonNullable(type), receiverType);
+        });
+    }
     const std::int32_t index = number(node);
     switch (how.kind) {
         case TargetKind::Variant: {

@@ -290,8 +290,14 @@ private:
     [[nodiscard]] std::vector<Argument> arguments(NodeId call) const;
     // The arguments of a call, lowered in written order.
     [[nodiscard]] std::vector<core::CoreArgument> lowered(const std::vector<Argument>& arguments, std::int32_t shift = 0);
+    // `receiverLocal`: the receiver was already evaluated into this local (a null-safe call's).
     [[nodiscard]] CoreExpressionPtr userCall(NodeId node, const Resolution& target, std::optional<NodeId> receiverNode,
-                                             bool nullSafe, const CoreTypePtr& type);
+                                             bool nullSafe, const CoreTypePtr& type,
+                                             std::optional<std::int32_t> receiverLocal = std::nullopt);
+    // `receiver?.x` for forms that do not test their receiver themselves: the
+    // receiver kept in a local when it is not null, else null.
+    [[nodiscard]] CoreExpressionPtr nullGuarded(NodeId node, NodeId receiverNode, const CoreTypePtr& type,
+                                                const std::function<CoreExpressionPtr(std::int32_t)>& present);
     [[nodiscard]] CoreExpressionPtr construction(NodeId node, const Resolution& target, const CoreTypePtr& type);
     [[nodiscard]] CoreExpressionPtr intrinsicCall(NodeId node, const Resolution& target, std::optional<NodeId> receiverNode,
                                                   bool nullSafe, const CoreTypePtr& type);

@@ -37,7 +37,7 @@ std::shared_ptr<const PreparedTruffleProgram> prepareProgram(const core::CorePro
                                                              std::string_view packageName, std::string_view function) {
     auto program = truffle::PreparedProgram::prepare(artifact, std::move(intrinsics));
     auto root = program->function(packageName, function);
-    if (!root) {
+    if (!root || !root->parameters().empty()) {
         throw base::StateError("the program has no function " + std::string(packageName) + "." + std::string(function) +
                                "() to start");
     }

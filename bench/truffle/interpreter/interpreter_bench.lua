@@ -75,3 +75,23 @@ print(string.format("listSum %.2f", best(function() return sum(xs) end)))
 print(string.format("listForSum %.2f", best(function() return forSum(xs) end)))
 print(string.format("fieldSum %.2f", best(function() return fieldSum(counter) end)))
 print(string.format("fieldCount %.2f", best(function() return fieldCount(counter) end)))
+
+-- The two further algorithms of the compiled benchmarks (bench/programs).
+local function stringBuild()
+  local parts = {}
+  for i = 0, 99999 do parts[#parts + 1] = "x" .. i end
+  return #table.concat(parts)
+end
+
+local function wordCount()
+  local counts = {}
+  local distinct = 0
+  for i = 0, 199999 do
+    local word = "w" .. (i % 1000)
+    if counts[word] then counts[word] = counts[word] + 1 else counts[word] = 1; distinct = distinct + 1 end
+  end
+  return distinct
+end
+
+print(string.format("stringBuild %.2f", best(stringBuild)))
+print(string.format("wordCount %.2f", best(wordCount)))

@@ -426,9 +426,7 @@ std::shared_ptr<const FunctionRootNode> PreparedProgram::function(std::string_vi
             named->second.name != name || named->second.packageName != packageName) {
             continue;
         }
-        if (definitions_.at(id)->as<CoreDefinition::Callable>().parameters().empty()) {
-            return roots_.at(id);
-        }
+        return roots_.at(id);
     }
     return nullptr;
 }

@@ -31,7 +31,7 @@ public:
     [[nodiscard]] static std::shared_ptr<const PreparedProgram> prepare(const core::CoreProgramArtifact& artifact,
                                                                         IntrinsicRegistry intrinsics);
 
-    // The function `name` of package `packageName` that takes no parameters, or null.
+    // The function `name` of package `packageName`, or null.
     [[nodiscard]] std::shared_ptr<const FunctionRootNode> function(std::string_view packageName,
                                                                    std::string_view name) const;
     [[nodiscard]] const std::shared_ptr<const RuntimeSourceMap>& sourceMap() const noexcept { return sourceMap_; }

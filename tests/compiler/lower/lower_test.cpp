@@ -387,12 +387,12 @@ fun g(a: Integer, b: String): Integer { return a })");
 }
 
 TEST(LoweringFailure, IsAnInternalErrorAtTheNodeNotACrash) {
-    // A null-safe call that leaves a parameter to its default has no lowering yet.
-    const Probe probe(R"(class A {
-    fun f(x: Integer = 1): Integer { return x }
+    // A reference to an extension method has no lowering yet.
+    const Probe probe(R"(extension String {
+    fun shout(): String { return this }
 }
-fun g(a: A?): Integer? {
-    return a?.f()
+fun g(text: String): Function<String()> {
+    return text::shout
 })");
     ASSERT_EQ(probe.checkErrors(), "");
     ASSERT_EQ(probe.lowered.diagnostics.size(), 1U);
@@ -401,7 +401,7 @@ fun g(a: A?): Integer? {
     EXPECT_EQ(diagnostic.position.line, 6U);  // the package clause is line 1
     EXPECT_NE(diagnostic.message.find("cannot express"), std::string::npos) << diagnostic.message;
     EXPECT_TRUE(probe.named("g").empty());
-    EXPECT_EQ(probe.named("AGGREGATE A").size(), 1U);
+    EXPECT_EQ(probe.named("shout").size(), 1U);
 }
 
 }  // namespace
