@@ -1,5 +1,6 @@
 #include "core/literal_value.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -66,7 +67,18 @@ std::string doubleText(double value) {
     }
     // The shortest round-trip digits, as "d.ddde+x".
     char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    // The host text always has two significant digits to choose from: when one
+    // digit reads back, the two digits nearest the value are taken if they
+    // read back too (4.9E-324, not 5.0E-324, for the smallest subnormal).
+    if (result.ptr - buffer < 2 || buffer[1] != '.') {
+        char two[32];
+        const auto rounded = std::to_chars(two, two + sizeof two - 1, value, std::chars_format::scientific, 1);
+        *rounded.ptr = '\0';
+        if (std::strtod(two, nullptr) == value) {
+            result.ptr = std::copy(two, rounded.ptr, buffer);
+        }
+    }
     const std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
     const std::size_t e = text.find('e');
     std::string digits;
@@ -74,6 +86,9 @@ std::string doubleText(double value) {
         if (c >= '0' && c <= '9') {
             digits += c;
         }
+    }
+    while (digits.size() > 1 && digits.back() == '0') {
+        digits.pop_back();
     }
     const int exponent = std::atoi(std::string(text.substr(e + 1)).c_str());
     std::string out = std::signbit(value) ? "-" : "";

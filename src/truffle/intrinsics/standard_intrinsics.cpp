@@ -1,0 +1,15 @@
+#include "truffle/intrinsics/standard_intrinsics.hpp"
+
+#include "truffle/intrinsics/collection_intrinsics.hpp"
+#include "truffle/intrinsics/core_intrinsics.hpp"
+#include "truffle/intrinsics/text_intrinsics.hpp"
+
+namespace vesk::truffle {
+
+void registerStandardIntrinsics(IntrinsicRegistry& registry) {
+    registerCoreIntrinsics(registry);
+    registerCollectionIntrinsics(registry);
+    registerTextIntrinsics(registry);
+}
+
+}  // namespace vesk::truffle

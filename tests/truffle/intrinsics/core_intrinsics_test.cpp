@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "execution/execution_context.hpp"
+#include "execution/execution_state.hpp"
+#include "execution/text_writer.hpp"
+#include "execution/thread_interrupt.hpp"
+#include "intrinsic_fixture.hpp"
+#include "truffle/nodes/tree_kit.hpp"
+
+namespace vesk::truffle::testing {
+namespace {
+
+class RecordingWriter final : public execution::TextWriter {
+public:
+    void write(std::string_view text) override { written += text; }
+    void flush() override {}
+    [[nodiscard]] bool checkError() const override { return false; }
+    std::string written;
+};
+
+// A run whose context the test describes.
+class ContextRun {
+public:
+    explicit ContextRun(const execution::ExecutionContext::Builder& context)
+        : state_(execution::ExecutionState::create(context.build(), annotations_,
+                                                   std::make_shared<PlainValueFactory>())) {}
+    ContextRun(const ContextRun&) = delete;
+    ContextRun& operator=(const ContextRun&) = delete;
+    ~ContextRun() { state_->close(nullptr); }
+
+    Value operator()(const Intrinsics& call, IntrinsicId id, std::vector<Value> arguments) const {
+        return call(id, Value(), std::move(arguments), nullptr, &state_->context(), state_.get());
+    }
+
+private:
+    NoAnnotations annotations_;
+    std::shared_ptr<execution::ExecutionState> state_;
+};
+
+TEST(CoreIntrinsicsTest, PrintLineWritesTheTextFormAndALineBreak) {
+    const auto output = std::make_shared<RecordingWriter>();
+    const ContextRun run(execution::ExecutionContext::Builder().output(output));
+    const Intrinsics call;
+    run(call, IntrinsicId::PRINT_LINE, {text("h\u00E9llo")});
+    run(call, IntrinsicId::PRINT_LINE, {Value::ofDouble(1e-4)});
+    run(call, IntrinsicId::PRINT_LINE, {RuntimeValues::string(std::u16string{u'a', char16_t{0xD800}})});
+    run(call, IntrinsicId::PRINT_LINE, {Value()});
+    // An unpaired surrogate has no UTF-8 form: the writer's replacement stands for it.
+    EXPECT_EQ(output->written, "h\u00E9llo\n1.0E-4\na?\nVoid\n");
+}
+
+TEST(CoreIntrinsicsTest, RequireFailsWithTheCallersMessage) {
+    const Intrinsics call;
+    EXPECT_TRUE(call(IntrinsicId::REQUIRE_ARGUMENT, Value(), {Value::ofBoolean(true), text("unused")}).isEmpty());
+    EXPECT_EQ(runtimeFailureOf([&] {
+                  static_cast<void>(call(IntrinsicId::REQUIRE_ARGUMENT, Value(), {Value::ofBoolean(false), text("port must be positive")}));
+              }),
+              (RuntimeFailure{RuntimeErrorCode::INVALID_ARGUMENT, "port must be positive"}));
+}
+
+TEST(CoreIntrinsicsTest, ApplicationDirectory) {
+    const Intrinsics call;
+    const ContextRun withDirectory(execution::ExecutionContext::Builder().applicationDirectory("/opt/app/./bin/.."));
+    EXPECT_EQ(utf8(withDirectory(call, IntrinsicId::APPLICATION_DIRECTORY, {})), "/opt/app");
+    const ContextRun without{execution::ExecutionContext::Builder()};
+    try {
+        static_cast<void>(without(call, IntrinsicId::APPLICATION_DIRECTORY, {}));
+        ADD_FAILURE() << "no failure";
+    } catch (const base::StateError& failure) {
+        EXPECT_EQ(base::messageOf(failure), "Application directory is unavailable");
+    }
+}
+
+TEST(CoreIntrinsicsTest, DelayWaitsAndACancelledRunFailsIt) {
+    const Intrinsics call;
+    const ContextRun plain{execution::ExecutionContext::Builder()};
+    EXPECT_TRUE(plain(call, IntrinsicId::DELAY, {Value::ofLong(0), integer(1'000'000)}).isEmpty());
+    EXPECT_THROW(static_cast<void>(plain(call, IntrinsicId::DELAY, {Value::ofLong(-1), integer(0)})),
+                 base::ArgumentError);
+
+    const ContextRun cancelled(execution::ExecutionContext::Builder().cancellation([] { return true; }));
+    // Without a factory that builds thrown values the guest exception stays an uncaught runtime failure.
+    EXPECT_EQ(runtimeFailureOf([&] {
+                  static_cast<void>(cancelled(call, IntrinsicId::DELAY, {Value::ofLong(0), integer(0)}));
+              }),
+              (RuntimeFailure{RuntimeErrorCode::UNCAUGHT_EXCEPTION, "delay cancelled"}));
+    const auto interrupt = execution::ThreadInterrupt::current();
+    EXPECT_TRUE(interrupt->isInterrupted());
+    interrupt->clear();
+}
+
+TEST(CoreIntrinsicsTest, EveryOperationIsRegisteredOnce) {
+    const Intrinsics call;
+    for (const IntrinsicId id : {IntrinsicId::PRINT_LINE, IntrinsicId::LIST_ADD, IntrinsicId::STRING_SPLIT,
+                                 IntrinsicId::ITERATOR_NEXT, IntrinsicId::DELAY}) {
+        EXPECT_TRUE(call.registry().contains(id)) << name(id);
+    }
+    IntrinsicRegistry again;
+    registerStandardIntrinsics(again);
+    EXPECT_THROW(registerStandardIntrinsics(again), base::StateError);
+}
+
+}  // namespace
+}  // namespace vesk::truffle::testing
