@@ -10,7 +10,7 @@
 #include "runtime/host_process.hpp"
 #include "runtime/native_application_main.hpp"
 #include "runtime/program_preparation.hpp"
-//TMP#include "truffle/intrinsics/standard_intrinsics.hpp"
+#include "truffle/intrinsics/standard_intrinsics.hpp"
 
 namespace vesk::compiler {
 namespace {
@@ -55,7 +55,7 @@ int runRunCommand(std::span<const std::string> arguments, std::ostream& out, std
             return 1;
         }
         truffle::IntrinsicRegistry intrinsics;
-        //TMP truffle::registerStandardIntrinsics(intrinsics);
+        truffle::registerStandardIntrinsics(intrinsics);
         prepared = runtime::prepareProgram(assemble::assembleProgram(*lowered).artifact, std::move(intrinsics),
                                            entry.substr(0, dot), entry.substr(dot + 1));
     } catch (const base::Failure& failure) {

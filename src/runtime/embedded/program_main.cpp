@@ -8,13 +8,13 @@
 #include "execution/host_services.hpp"
 #include "runtime/native_application_main.hpp"
 #include "runtime/program_preparation.hpp"
-//TMP#include "truffle/intrinsics/standard_intrinsics.hpp"
+#include "truffle/intrinsics/standard_intrinsics.hpp"
 
 int main(int argc, char** argv) {
     const std::string_view entry = vesk::core::embeddedProgramEntry();
     const std::string_view packageName = entry.substr(0, entry.rfind('.'));
     vesk::truffle::IntrinsicRegistry intrinsics;
-    //TMP vesk::truffle::registerStandardIntrinsics(intrinsics);
+    vesk::truffle::registerStandardIntrinsics(intrinsics);
     const auto prepared = vesk::runtime::prepareProgram(vesk::core::readProgramArtifact(vesk::core::embeddedProgram()),
                                                         std::move(intrinsics), packageName,
                                                         entry.substr(entry.rfind('.') + 1));
