@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -19,8 +20,8 @@ using namespace std::chrono_literals;
 
 // Waits (bounded) until `condition` holds; a test that needs it to hold fails otherwise.
 template <typename Condition>
-bool eventually(Condition condition) {
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
+bool eventually(Condition condition, std::chrono::seconds bound = 5s) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline) {
             return false;
@@ -89,6 +90,36 @@ TEST(FairReentrantLock, ReleaseAllAndRetakeRestoreTheHoldCount) {
     lock.unlock();
     EXPECT_EQ(lock.holdCount(), 0);
     EXPECT_THROW(lock.unlock(), base::StateError);
+}
+
+// Threads lending out all their holds and taking them back while others
+// queue: a hand-over that drops a waiter leaves it blocked for good. The
+// workers own what they use and are detached, so a lost waiter fails the test
+// at the deadline instead of hanging it.
+TEST(FairReentrantLock, HandOverNeverLosesAWaiterUnderStress) {
+    constexpr int threadCount = 4;
+    constexpr int rounds = 20000;
+    struct Shared {
+        FairReentrantLock lock;
+        std::atomic<int> finished{0};
+    };
+    const auto shared = std::make_shared<Shared>();
+    for (int t = 0; t < threadCount; ++t) {
+        std::thread([shared] {
+            for (int i = 0; i < rounds; ++i) {
+                shared->lock.lock();
+                shared->lock.lock();
+                const int holds = shared->lock.releaseAll();
+                shared->lock.lock(holds);
+                shared->lock.unlock();
+                shared->lock.unlock();
+            }
+            ++shared->finished;
+        }).detach();
+    }
+    EXPECT_TRUE(eventually([&] { return shared->finished.load() == threadCount; }, 60s))
+        << shared->finished.load() << " of " << threadCount << " threads finished; waiting: "
+        << shared->lock.queueLength();
 }
 
 TEST(GuestCallbackScheduler, HostCallFreesAllHoldsAndRestoresThem) {
