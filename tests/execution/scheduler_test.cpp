@@ -92,34 +92,37 @@ TEST(FairReentrantLock, ReleaseAllAndRetakeRestoreTheHoldCount) {
     EXPECT_THROW(lock.unlock(), base::StateError);
 }
 
-// Threads lending out all their holds and taking them back while others
-// queue: a hand-over that drops a waiter leaves it blocked for good. The
-// workers own what they use and are detached, so a lost waiter fails the test
-// at the deadline instead of hanging it.
+// Two threads lending out all their holds and taking them back, each arriving
+// while the other hands the lock over: a hand-over that drops a waiter leaves
+// it blocked for good. Each thread goes on until both have done their rounds,
+// so they overlap however they are scheduled. The workers own what they use
+// and are detached: a lost waiter fails the test at the deadline instead of
+// hanging it.
 TEST(FairReentrantLock, HandOverNeverLosesAWaiterUnderStress) {
-    constexpr int threadCount = 4;
-    constexpr int rounds = 20000;
+    constexpr int rounds = 10000;
     struct Shared {
         FairReentrantLock lock;
+        std::atomic<int> done[2] = {0, 0};
         std::atomic<int> finished{0};
     };
     const auto shared = std::make_shared<Shared>();
-    for (int t = 0; t < threadCount; ++t) {
-        std::thread([shared] {
-            for (int i = 0; i < rounds; ++i) {
+    for (int t = 0; t < 2; ++t) {
+        std::thread([shared, t] {
+            while (shared->done[0].load() < rounds || shared->done[1].load() < rounds) {
                 shared->lock.lock();
                 shared->lock.lock();
                 const int holds = shared->lock.releaseAll();
                 shared->lock.lock(holds);
                 shared->lock.unlock();
                 shared->lock.unlock();
+                ++shared->done[t];
             }
             ++shared->finished;
         }).detach();
     }
-    EXPECT_TRUE(eventually([&] { return shared->finished.load() == threadCount; }, 60s))
-        << shared->finished.load() << " of " << threadCount << " threads finished; waiting: "
-        << shared->lock.queueLength();
+    EXPECT_TRUE(eventually([&] { return shared->finished.load() == 2; }, 60s))
+        << "rounds done: " << shared->done[0].load() << " and " << shared->done[1].load()
+        << "; waiting: " << shared->lock.queueLength();
 }
 
 TEST(GuestCallbackScheduler, HostCallFreesAllHoldsAndRestoresThem) {
