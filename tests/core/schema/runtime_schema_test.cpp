@@ -115,13 +115,13 @@ struct Fixture {
                   "Box", Role::AGGREGATE)})[0];
 
         other = builder.group({type(D::Aggregate::make({.nominalType = key("Other"),
-                                                .kind = CoreAggregateKind::CLASS,
-                                                .valueCategory = CoreValueCategory::IDENTITY,
-                                                .fieldCount = variation.changedUnreachable ? 1 : 0,
-                                                .fields = variation.changedUnreachable
-                                                              ? std::vector{field("extra", integerType(), 0)}
-                                                              : std::vector<CoreField>{}}),
-                             "Other", Role::AGGREGATE)})[0];
+                                                        .kind = CoreAggregateKind::CLASS,
+                                                        .valueCategory = CoreValueCategory::IDENTITY,
+                                                        .fieldCount = variation.changedUnreachable ? 1 : 0,
+                                                        .fields = variation.changedUnreachable
+                                                                      ? std::vector{field("extra", integerType(), 0)}
+                                                                      : std::vector<CoreField>{}}),
+                                     "Other", Role::AGGREGATE)})[0];
 
         const CoreTypePtr visitorSelf =
             userType(testing::recursive(0), CoreNullability::NON_NULL, {}, CoreValueCategory::POLYMORPHIC);
