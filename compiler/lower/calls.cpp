@@ -142,6 +142,24 @@ CoreExpressionPtr BodyLowering::intrinsicCall(NodeId node, const Resolution& how
     if (!how.intrinsic) {
         fail(node, "a built-in call without its operation");
     }
+    if (nullSafe && receiverNode && how.kind == TargetKind::BuiltinMember) {
+        // An intrinsic does not test its receiver for null.
+        return nullGuarded(node, *receiverNode, type, [&](std::int32_t bound) {
+            const std::int32_t index = number(node);
+            const CoreTypePtr& receiverType = locals_[static_cast<std::size_t>(bound)].type();
+            CoreExpressionPtr receiver =
+                CoreExpression::LocalRead::make({.nodeIndex = number(node), .localIndex = bound, .type = receiverType});
+            std::vector<core::CoreArgument> values = lowered(arguments(node));
+            return CoreExpression::Intrinsic::make({.nodeIndex = index,
+                                                    .intrinsic = *how.intrinsic,
+                                                    .receiver = std::move(receiver),
+                                                    .arguments = std::move(values),
+                                                    .runtimeType = std::nullopt,
+                                                    .runtimeDependencies = {},
+                                                    .nullSafe = false,
+                                                    .type = core::CoreTypeRelations::nonNullable(type)});
+        });
+    }
     const std::int32_t index = number(node);
     std::optional<CoreExpressionPtr> receiver;
     std::optional<core::CoreRuntimeType> runtime;

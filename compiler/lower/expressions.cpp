@@ -205,17 +205,22 @@ CoreExpressionPtr BodyLowering::member(NodeId node) {
     const NodeId receiverNode = tree_.child(node, slot(NodeKind::Member, "receiver"));
     const bool nullSafe = tree_.node(node).has(NullSafe);
     const CoreTypePtr type = typeOf(node);
-    if (how.kind == TargetKind::Property && nullSafe) {
-        // A getter call does not test its receiver for null.
+    if (nullSafe && how.kind != TargetKind::Variant) {
+        // Field reads, getter calls and built-in members do not test their
+        // receiver for null: the guard does, and the member reads the kept one.
         return nullGuarded(node, receiverNode, type, [&](std::int32_t bound) {
             const std::int32_t index = number(node);
             const CoreTypePtr& receiverType = locals_[static_cast<std::size_t>(bound)].type();
             CoreExpressionPtr receiver =
                 CoreExpression::LocalRead::make({.nodeIndex = number(node), .localIndex = bound, .type = receiverType});
-            return getterCall(index, std::move(receiver), how, false, core::CoreTypeRelations::nonNullable(type), receiverType);
+            return memberOf(index, std::move(receiver), how, core::CoreTypeRelations::nonNullable(type), receiverType);
         });
     }
     const std::int32_t index = number(node);
+    if (how.kind != TargetKind::Variant) {
+        const CoreTypePtr receiverType = typeOf(receiverNode);
+        return memberOf(index, expression(receiverNode), how, type, receiverType);
+    }
     switch (how.kind) {
         case TargetKind::Variant: {
             const TypeDeclaration& declaration = lowering_.type(how.declaration);
@@ -227,26 +232,28 @@ CoreExpressionPtr BodyLowering::member(NodeId node) {
                  .arguments = {},
                  .type = type});
         }
-        case TargetKind::Field: return fieldRead(index, expression(receiverNode), how, nullSafe, type);
-        case TargetKind::Property: {
-            const CoreTypePtr receiverType = typeOf(receiverNode);
-            return getterCall(index, expression(receiverNode), how, nullSafe, type, receiverType);
-        }
-        case TargetKind::BuiltinMember: {
+        default: fail(node, "a member that stands for " + std::to_string(static_cast<int>(how.kind)));
+    }
+}
+
+CoreExpressionPtr BodyLowering::memberOf(std::int32_t index, CoreExpressionPtr receiver, const Resolution& how,
+                                         const CoreTypePtr& type, const CoreTypePtr& receiverType) {
+    switch (how.kind) {
+        case TargetKind::Field: return fieldRead(index, std::move(receiver), how, false, type);
+        case TargetKind::Property: return getterCall(index, std::move(receiver), how, false, type, receiverType);
+        case TargetKind::BuiltinMember:
             if (!how.intrinsic) {
-                fail(node, "a built-in member without its operation");
+                fail(absentNode, "a built-in member without its operation");
             }
-            CoreExpressionPtr receiver = expression(receiverNode);
             return CoreExpression::Intrinsic::make({.nodeIndex = index,
                                                     .intrinsic = *how.intrinsic,
                                                     .receiver = std::move(receiver),
                                                     .arguments = {},
                                                     .runtimeType = std::nullopt,
                                                     .runtimeDependencies = {},
-                                                    .nullSafe = nullSafe,
+                                                    .nullSafe = false,
                                                     .type = type});
-        }
-        default: fail(node, "a member that stands for " + std::to_string(static_cast<int>(how.kind)));
+        default: fail(absentNode, "a member that stands for " + std::to_string(static_cast<int>(how.kind)));
     }
 }
 

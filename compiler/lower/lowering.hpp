@@ -269,6 +269,9 @@ private:
     [[nodiscard]] CoreExpressionPtr member(NodeId node);
     [[nodiscard]] CoreExpressionPtr binary(NodeId node);
     [[nodiscard]] CoreExpressionPtr unary(NodeId node);
+    // A field read, getter call or built-in member on a receiver already lowered.
+    [[nodiscard]] CoreExpressionPtr memberOf(std::int32_t index, CoreExpressionPtr receiver, const Resolution& how,
+                                             const CoreTypePtr& type, const CoreTypePtr& receiverType);
     [[nodiscard]] CoreExpressionPtr lambda(NodeId node);
     [[nodiscard]] CoreExpressionPtr collection(NodeId node);
     [[nodiscard]] core::CoreCollectionElementPtr element(NodeId node, const CoreTypePtr& elementType);

@@ -174,6 +174,11 @@ TEST(BuiltinContractsTest, SharesIntrinsicsAcrossTypes) {
     EXPECT_EQ(memberOf("StringBuilder", "toString").intrinsic(), IntrinsicId::BUILDER_TO_STRING);
     EXPECT_EQ(memberOf("String", "compareCodePoints").intrinsic(), IntrinsicId::STRING_COMPARE_CODE_POINTS);
     EXPECT_EQ(memberOf("String", "compareTo").intrinsic(), IntrinsicId::STRING_COMPARE_CODE_POINTS);
+    // Taking the head off and looking at it are separate operations.
+    EXPECT_EQ(memberOf("Queue", "remove").intrinsic(), IntrinsicId::QUEUE_REMOVE);
+    EXPECT_EQ(memberOf("Queue", "peek").intrinsic(), IntrinsicId::QUEUE_PEEK);
+    EXPECT_EQ(memberOf("Stack", "pop").intrinsic(), IntrinsicId::STACK_POP);
+    EXPECT_EQ(memberOf("Stack", "peek").intrinsic(), IntrinsicId::STACK_PEEK);
 }
 
 TEST(BuiltinContractsTest, BindsConstructionLiteralsIterationAndIndexing) {

@@ -21,6 +21,7 @@ TEST(Utf8Validation, RefusesEveryIllFormedSequence) {
         {"\xC0\xAF", false},           // overlong '/'
         {"\xE0\x80\xAF", false},       // overlong
         {"\xED\xA0\x80", false},       // lone high surrogate
+        {"\xF0\x8F\xBF\xBF", false},   // overlong four-byte form
         {"\xF4\x90\x80\x80", false},   // above U+10FFFF
         {"\xC3", false},               // truncated
         {"\x80", false},               // stray continuation
@@ -100,6 +101,7 @@ TEST(Blank, FollowsTheWhiteSpaceRule) {
         {"\x1C\x1D\x1E\x1F", true},
         {"\xE3\x80\x80", true},       // U+3000 ideographic space
         {"\xE2\x80\xA8", true},       // U+2028 line separator
+        {"\xE2\x80\x8A", true},       // U+200A hair space, the end of U+2000..U+200A
         {"\xC2\xA0", false},          // U+00A0 no-break space
         {"\xE2\x80\x87", false},      // U+2007 figure space
         {"\xE2\x80\xAF", false},      // U+202F narrow no-break space

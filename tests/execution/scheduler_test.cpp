@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -19,8 +20,8 @@ using namespace std::chrono_literals;
 
 // Waits (bounded) until `condition` holds; a test that needs it to hold fails otherwise.
 template <typename Condition>
-bool eventually(Condition condition) {
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
+bool eventually(Condition condition, std::chrono::seconds bound = 5s) {
+    const auto deadline = std::chrono::steady_clock::now() + bound;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline) {
             return false;
@@ -89,6 +90,39 @@ TEST(FairReentrantLock, ReleaseAllAndRetakeRestoreTheHoldCount) {
     lock.unlock();
     EXPECT_EQ(lock.holdCount(), 0);
     EXPECT_THROW(lock.unlock(), base::StateError);
+}
+
+// Two threads lending out all their holds and taking them back, each arriving
+// while the other hands the lock over: a hand-over that drops a waiter leaves
+// it blocked for good. Each thread goes on until both have done their rounds,
+// so they overlap however they are scheduled. The workers own what they use
+// and are detached: a lost waiter fails the test at the deadline instead of
+// hanging it.
+TEST(FairReentrantLock, HandOverNeverLosesAWaiterUnderStress) {
+    constexpr int rounds = 10000;
+    struct Shared {
+        FairReentrantLock lock;
+        std::atomic<int> done[2] = {0, 0};
+        std::atomic<int> finished{0};
+    };
+    const auto shared = std::make_shared<Shared>();
+    for (int t = 0; t < 2; ++t) {
+        std::thread([shared, t] {
+            while (shared->done[0].load() < rounds || shared->done[1].load() < rounds) {
+                shared->lock.lock();
+                shared->lock.lock();
+                const int holds = shared->lock.releaseAll();
+                shared->lock.lock(holds);
+                shared->lock.unlock();
+                shared->lock.unlock();
+                ++shared->done[t];
+            }
+            ++shared->finished;
+        }).detach();
+    }
+    EXPECT_TRUE(eventually([&] { return shared->finished.load() == 2; }, 60s))
+        << "rounds done: " << shared->done[0].load() << " and " << shared->done[1].load()
+        << "; waiting: " << shared->lock.queueLength();
 }
 
 TEST(GuestCallbackScheduler, HostCallFreesAllHoldsAndRestoresThem) {

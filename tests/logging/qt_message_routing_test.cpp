@@ -2,6 +2,8 @@
 
 #include <QtCore/QLoggingCategory>
 #include <QtCore/QtGlobal>
+#include <string>
+#include <vector>
 
 #include "base/failure.hpp"
 #include "logging/qt_message_routing.hpp"
@@ -32,6 +34,30 @@ TEST(QtMessageRouting, QtMessagesReachTheBoundDestinationWithTheirCategory) {
     EXPECT_EQ(records[1].logger, "vesk.relay");
     EXPECT_EQ(records[1].message, "frame");
     EXPECT_EQ(records[2].level, LogLevel::ERROR);
+}
+
+// Qt's handler outside any routing scope: records what reaches it.
+std::vector<std::string>& reachedOuterHandler() {
+    static std::vector<std::string> messages;
+    return messages;
+}
+
+void outerHandler(QtMsgType, const QMessageLogContext&, const QString& message) {
+    reachedOuterHandler().push_back(message.toStdString());
+}
+
+TEST(QtMessageRouting, EndingTheScopeGivesQtMessagesBackToTheEarlierHandler) {
+    const QtMessageHandler original = qInstallMessageHandler(&outerHandler);
+    reachedOuterHandler().clear();
+    testing::RecordingDestination destination({LogLevel::WARN});
+    {
+        const QtMessageRouting routing;
+        DependencyLogs::within(destination, [] { qWarning("routed"); });
+    }
+    qWarning("after the scope");
+    qInstallMessageHandler(original);
+    EXPECT_EQ(destination.records().size(), 1u);
+    EXPECT_EQ(reachedOuterHandler(), (std::vector<std::string>{"after the scope"}));
 }
 
 // A destination whose write fails (a run that has closed, a failing guest log

@@ -171,6 +171,18 @@ TEST_F(RollingLogFileTest, CurrentRunsOwnOldSegmentsArePrunedToo) {
     EXPECT_EQ(names(log->runDirectory()), (std::vector<std::string>{".active", "events-2.jsonl", "events-3.jsonl"}));
 }
 
+TEST_F(RollingLogFileTest, PruningEveryCurrentSegmentKeepsTheRunFolderWritable) {
+    auto log = open(10, 7, 5);
+    log->write(std::string(10, 'a'));
+    // 10 on disk + 10 pending > 5: segment 1, the run's only one, goes.
+    EXPECT_EQ(log->write(std::string(10, 'b')), 10);
+    EXPECT_EQ(names(log->runDirectory()), (std::vector<std::string>{".active", "events-2.jsonl"}));
+    EXPECT_EQ(log->write(std::string(10, 'c')), 10);
+    log->close();
+    EXPECT_EQ(names(log->runDirectory()), (std::vector<std::string>{".active", "events-3.jsonl"}));
+    EXPECT_EQ(fs::file_size(log->runDirectory() / "events-3.jsonl"), 10u);
+}
+
 TEST_F(RollingLogFileTest, ALiveRunOfThisProcessIsNeverPruned) {
     auto live = open(10, 7, 1'000'000);
     live->write(std::string(10, 'x'));

@@ -87,6 +87,13 @@ TEST(NativeStandardStreams, ConsoleAcceptingFewerUnitsGetsTheRestInLaterCalls) {
     EXPECT_EQ(console.text, u"代理已连接");
 }
 
+TEST(NativeStandardStreams, ConsoleGetsSupplementaryCharactersAsSurrogatePairs) {
+    FakeConsole console;
+    const auto writer = NativeStandardStreams::writer(STDOUT_FILENO, StandardHandle::OUTPUT, console);
+    writer->write("a\xF0\x90\x80\x80\xF4\x8F\xBF\xBF");  // U+10000 and U+10FFFF
+    EXPECT_EQ(console.text, (std::u16string{u'a', 0xD800, 0xDC00, 0xDBFF, 0xDFFF}));
+}
+
 TEST(NativeStandardStreams, ConsoleWriteFailuresBecomeTheWritersErrorState) {
     FakeConsole console;
     console.failWrites = true;

@@ -124,6 +124,14 @@ TEST(StatefulListTest, PastTheEndAndOutOfBoundsFail) {
     EXPECT_FALSE(iterator.hasNext());
     EXPECT_THROW(static_cast<void>(iterator.next()), base::NotFoundError);
     EXPECT_THROW(static_cast<void>(list.get(1)), base::IndexError);
+    // Setting at the size is out of bounds too, and changes nothing.
+    try {
+        static_cast<void>(list.set(1, integer(2)));
+        FAIL() << "set at the size succeeded";
+    } catch (const base::IndexError& failure) {
+        EXPECT_EQ(failure.message(), "Index 1 out of bounds for length 1");
+    }
+    EXPECT_EQ(integers(list.elements()), (std::vector<std::int32_t>{1}));
 }
 
 TEST(StatefulMapTest, IteratorRemoveOutsideAndInsideTransaction) {
@@ -238,6 +246,19 @@ TEST(StatefulDequeTest, EndsAndIterationInBothDirections) {
     descending.remove();
     EXPECT_EQ(descending.next().asInteger(), 1);
     EXPECT_EQ(integers(deque.elements()), (std::vector<std::int32_t>{1, 3}));
+}
+
+TEST(StatefulDequeTest, RemovingByValueDuringIterationFails) {
+    for (bool descending : {false, true}) {
+        SCOPED_TRACE(descending);
+        Value value = deque({integer(1), integer(2), integer(3)});
+        auto& deque = value.as<RuntimeValues::DequeValue>().deque();
+        auto iterator = descending ? deque.descendingIterator() : deque.iterator();
+        static_cast<void>(iterator.next());
+        EXPECT_TRUE(deque.remove(integer(2)));
+        EXPECT_THROW(static_cast<void>(iterator.next()), ConcurrentModificationError);
+        EXPECT_EQ(integers(deque.elements()), (std::vector<std::int32_t>{1, 3}));
+    }
 }
 
 TEST(StatefulDequeTest, NextNextRemoveInsideTransactionWithOldIterator) {

@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/failure.hpp"
@@ -58,20 +59,29 @@ INSTANTIATE_TEST_SUITE_P(
                  "03 00 00 00 01 02 00 01 00 00 00 01 61"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(CanonicalWriter, RefusesLoneSurrogateAndKeepsEarlierItems) {
+TEST(CanonicalWriter, RefusesMalformedTextNamingTheBadByteAndKeepsEarlierItems) {
+    const struct {
+        std::string_view text;
+        const char* cause;
+    } cases[] = {
+        {"a\xED\xA0\x80", "malformed UTF-8 input at byte 1"},      // a lone surrogate
+        {"\xEF\xBF\xBD\xFF", "malformed UTF-8 input at byte 3"},  // a literal U+FFFD is not the bad byte
+    };
     CanonicalWriter writer;
     writer.writeInt(7);
-    for (const auto write : {&CanonicalWriter::writeTag, &CanonicalWriter::writeString}) {
-        try {
-            (writer.*write)("a\xED\xA0\x80");
-            FAIL() << "a lone surrogate was written";
-        } catch (const base::ArgumentError& failure) {
-            EXPECT_EQ(failure.message(), "value is not valid Unicode");
-            ASSERT_TRUE(failure.cause());
+    for (const auto& c : cases) {
+        for (const auto write : {&CanonicalWriter::writeTag, &CanonicalWriter::writeString}) {
             try {
-                std::rethrow_exception(failure.cause());
-            } catch (const base::ArgumentError& cause) {
-                EXPECT_EQ(cause.message(), "malformed UTF-8 input at byte 1");
+                (writer.*write)(c.text);
+                FAIL() << "malformed text was written: " << c.cause;
+            } catch (const base::ArgumentError& failure) {
+                EXPECT_EQ(failure.message(), "value is not valid Unicode");
+                ASSERT_TRUE(failure.cause());
+                try {
+                    std::rethrow_exception(failure.cause());
+                } catch (const base::ArgumentError& cause) {
+                    EXPECT_EQ(cause.message(), c.cause);
+                }
             }
         }
     }

@@ -305,6 +305,10 @@ TEST_F(RuntimeIdentityTest, TablesAreChecked) {
     EXPECT_EQ(with([&](auto& table) { table.insert_or_assign(circleId, grow.representative()); }),
               "ArgumentError: runtime identity " + grow.representative().toString() +
                   " must be member 0 of a group outside the program");
+    const DefinitionId outsideMemberOne(testing::runtimeId(0x32).group(), 1);
+    EXPECT_EQ(with([&](auto& table) { table.insert_or_assign(circleId, outsideMemberOne); }),
+              "ArgumentError: runtime identity " + outsideMemberOne.toString() +
+                  " must be member 0 of a group outside the program");
     EXPECT_EQ(testing::outcome([&] {
                   return CoreRuntimeIdentity(artifact, runtimeIds, {{circle, "authored/x"}, {shape, "authored/x"}}, {},
                                              {});

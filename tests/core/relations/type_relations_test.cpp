@@ -52,7 +52,21 @@ std::vector<CoreTypeParameter> parameters(std::int32_t count) {
 }
 
 // Members of the one fixture group, by index.
-enum Member { ITERABLE, COLLECTION, BASE, DERIVED, PING, PONG, GROW, COLOR, LIST_ITERABLE, MAP_ITERABLE, BRANCH, DUP };
+enum Member {
+    ITERABLE,
+    COLLECTION,
+    BASE,
+    DERIVED,
+    PING,
+    PONG,
+    GROW,
+    COLOR,
+    LIST_ITERABLE,
+    MAP_ITERABLE,
+    NULLABLE_STRINGS_COLLECTION,
+    BRANCH,
+    DUP
+};
 
 std::vector<CoreDefinitionPtr> fixtureMembers() {
     return {
@@ -84,6 +98,9 @@ std::vector<CoreDefinitionPtr> fixtureMembers() {
             {.typeParameters = parameters(2),
              .concreteBuiltinType = builtin("std.core.Map", {param(0), param(1)}),
              .interfaceType = user(recursive(ITERABLE), {builtin("std.core.Pair", {param(0), param(1)})})}),
+        // Only lists of nullable strings are collections.
+        D::BuiltinConformance::make({.concreteBuiltinType = builtin("std.core.List", {stringType()->asNullable()}),
+                                     .interfaceType = user(recursive(COLLECTION), {stringType()->asNullable()})}),
         // Malformed too: two larger parents each, so the instances double with
         // every level while the nesting stays shallow.
         D::Interface::make({.nominalType = key("Branch"),
@@ -143,6 +160,10 @@ TEST_F(TypeRelations, BuiltinConformancesOfListsAndMaps) {
     EXPECT_TRUE(
         same(relations_.view(map, id(ITERABLE)), iterable(builtin("std.core.Pair", {stringType(), integerType()}))));
     EXPECT_EQ(relations_.view(builtin("std.core.Set", {integerType()}), id(ITERABLE)), nullptr);
+    // A conformance of a nullable argument does not cover the non-null one.
+    const CoreTypePtr nullableString = stringType()->asNullable();
+    EXPECT_TRUE(same(relations_.view(listOf(nullableString), id(COLLECTION)), type(COLLECTION, {nullableString})));
+    EXPECT_EQ(relations_.view(listOf(stringType()), id(COLLECTION)), nullptr);
     EXPECT_TRUE(relations_.isAssignable(iterable(integerType()), listOf(integerType())));
     EXPECT_FALSE(relations_.isAssignable(iterable(stringType()), listOf(integerType())));
 }
@@ -208,6 +229,8 @@ TEST_F(TypeRelations, AssignabilityRules) {
         {"function to any", any, function, true},
         {"reference to any", any, reference, true},
         {"integer to number", number, integerType(), true},
+        {"long to number", number, builtin("std.core.Long"), true},
+        {"float to number", number, builtin("std.core.Float"), true},
         {"double to number", number, builtin("std.core.Double"), true},
         {"number to integer", integerType(), number, false},
         {"list invariance", listOf(nullableInteger), listOf(integerType()), false},

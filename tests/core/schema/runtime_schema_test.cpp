@@ -49,8 +49,9 @@ struct Variation {
 
 // Printable (an interface with `print`), Node (a class: a nullable Node, an
 // integer, conforming to Printable), Shape (an enum whose Circle carries an
-// integer and a Node), Box<T: Printable> (a value type holding a T), and Other,
-// which nothing reaches. Types get runtime identities A0, A1, ... in this order.
+// integer and a Node), Box<T: Printable> (a value type holding a T), Other,
+// which only Visitor reaches, and Visitor (an interface with
+// `visit<T: Other>()`). Types get runtime identities A0, A1, ... in this order.
 struct Fixture {
     explicit Fixture(const Variation& variation = {}) {
         std::vector<Member> printableGroup{
@@ -113,14 +114,25 @@ struct Fixture {
                                       .fields = {field("content", CoreType::Parameter::make(0, CoreNullability::NON_NULL), 0)}}),
                   "Box", Role::AGGREGATE)})[0];
 
-        builder.group({type(D::Aggregate::make({.nominalType = key("Other"),
-                                                .kind = CoreAggregateKind::CLASS,
-                                                .valueCategory = CoreValueCategory::IDENTITY,
-                                                .fieldCount = variation.changedUnreachable ? 1 : 0,
-                                                .fields = variation.changedUnreachable
-                                                              ? std::vector{field("extra", integerType(), 0)}
-                                                              : std::vector<CoreField>{}}),
-                             "Other", Role::AGGREGATE)});
+        other = builder.group({type(D::Aggregate::make({.nominalType = key("Other"),
+                                                        .kind = CoreAggregateKind::CLASS,
+                                                        .valueCategory = CoreValueCategory::IDENTITY,
+                                                        .fieldCount = variation.changedUnreachable ? 1 : 0,
+                                                        .fields = variation.changedUnreachable
+                                                                      ? std::vector{field("extra", integerType(), 0)}
+                                                                      : std::vector<CoreField>{}}),
+                                     "Other", Role::AGGREGATE)})[0];
+
+        const CoreTypePtr visitorSelf =
+            userType(testing::recursive(0), CoreNullability::NON_NULL, {}, CoreValueCategory::POLYMORPHIC);
+        visitor = builder.group(
+            {type(D::Interface::make({.nominalType = key("Visitor"), .declaredMethods = {testing::recursive(1)}}),
+                  "Visitor", Role::INTERFACE),
+             {D::MethodSignature::make({.name = "visit",
+                                        .receiverType = visitorSelf,
+                                        .typeParameters = {CoreTypeParameter(0, userType(other), std::nullopt)},
+                                        .returnType = integerType()}),
+              {{Role::METHOD_SIGNATURE, "visit", "authored/visit"}}}})[0];
         identity = std::make_unique<CoreRuntimeIdentity>(builder.identity());
         schema = std::make_unique<Schema>(Schema::derive(*identity));
     }
@@ -141,6 +153,8 @@ struct Fixture {
     DefinitionId node = testing::runtimeId(0);
     DefinitionId shape = testing::runtimeId(0);
     DefinitionId box = testing::runtimeId(0);
+    DefinitionId other = testing::runtimeId(0);
+    DefinitionId visitor = testing::runtimeId(0);
     std::unique_ptr<CoreRuntimeIdentity> identity;
     std::unique_ptr<Schema> schema;
 };
@@ -155,7 +169,7 @@ std::vector<DefinitionId> keysOf(const Schema::TypeFingerprint& fingerprint) {
 
 TEST(CoreRuntimeSchema, ContractsOfEachKindOfType) {
     const Fixture f;
-    EXPECT_EQ(f.schema->contracts().size(), 5u);
+    EXPECT_EQ(f.schema->contracts().size(), 6u);
 
     const Schema::TypeContract& node = f.contract(f.node);
     EXPECT_EQ(node.kind(), Schema::TypeKind::CLASS);
@@ -209,6 +223,11 @@ TEST(CoreRuntimeSchema, FingerprintHoldsEveryReachableContractOnce) {
     // Shape reaches Node and Printable; Box reaches Printable through its bound.
     EXPECT_EQ(f.fingerprint(function).contracts().size(), 4u);
     EXPECT_EQ(f.fingerprint(CoreType::Reference::make(userType(f.box))).contracts().size(), 2u);
+    // Other is reached only through the bound of Visitor's `visit<T: Other>`.
+    const CoreTypePtr visitor =
+        userType(f.visitor, CoreNullability::NON_NULL, {}, CoreValueCategory::POLYMORPHIC);
+    EXPECT_EQ(keysOf(f.fingerprint(visitor)),
+              (std::vector<DefinitionId>{f.runtimeId(f.other), f.runtimeId(f.visitor)}));
 }
 
 TEST(CoreRuntimeSchema, WhatChangesAFingerprint) {
@@ -276,6 +295,8 @@ TEST(CoreRuntimeSchema, MigratableFieldTypes) {
          builtin("std.core.List", {builtin("std.core.Long")}), false},
         {"map to a user type with changed arguments", map(box),
          map(userType(f.box, CoreNullability::NON_NULL, {testing::stringType()})), true},
+        {"set of a user type with changed arguments", builtin("std.core.Set", {box}),
+         builtin("std.core.Set", {userType(f.box, CoreNullability::NON_NULL, {testing::stringType()})}), true},
         {"lists of different lengths", builtin("std.core.List", {integerType()}), builtin("std.core.List"), false},
         {"not a container", builtin("std.core.Option", {box}),
          builtin("std.core.Option", {userType(f.box, CoreNullability::NON_NULL, {testing::stringType()})}), false},

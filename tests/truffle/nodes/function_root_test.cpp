@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "base/failure.hpp"
 #include "test_support.hpp"
 #include "truffle/nodes/runtime_value_execution.hpp"
+#include "truffle/nodes/value_stack.hpp"
+#include "truffle/values/host_values.hpp"
 
 namespace vesk::truffle::testing {
 namespace {
@@ -37,6 +41,27 @@ TEST(FunctionRoot, RecursionKeepsItsOwnSlots) {
     handle->bind(root);
     EXPECT_EQ(callWith(*root, *state, {Value::ofInteger(5)}).asInteger(), 5);
     EXPECT_EQ(RuntimeValueExecution::current(), nullptr);
+}
+
+// f(p): x = p; return 1. Once f returns, its slots on the value stack are
+// empty again: nothing there keeps p's object alive.
+TEST(FunctionRoot, ReturningEmptiesTheCallsSlots) {
+    RunState state;
+    TreeKit kit;
+    const FrameBinding p = objectSlot(0);
+    const FrameBinding x = objectSlot(1);
+    const auto f = kit.function("f", {p}, kit.block(kit.write(x, kit.read(p)), kit.returns(kit.integer(1))), 2);
+    auto host = std::make_shared<RuntimeValues::HostObject>();
+    const std::weak_ptr<RuntimeValues::HostObject> watched = host;
+    Value probe = RuntimeValues::OpaqueValue::make(
+        RuntimeValues::RuntimeTypes::builtin("std.core.FieldIdentity", {}, core::CoreValueCategory::IDENTITY,
+                                             core::CoreNullability::NON_NULL),
+        std::move(host), u"probe");
+    EXPECT_EQ(callWith(*f, *state, {std::move(probe)}).asInteger(), 1);
+    EXPECT_TRUE(watched.expired());
+    const ValueStack::Allocation next(2);  // where f's slots were
+    EXPECT_TRUE(next.data()[0].isEmpty());
+    EXPECT_TRUE(next.data()[1].isEmpty());
 }
 
 TEST(FunctionRoot, ResultsOfBodiesWithAndWithoutReturn) {

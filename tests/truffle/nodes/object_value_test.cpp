@@ -120,6 +120,16 @@ TEST(ObjectValue, ValueObjectsCompareByFieldsIdentityObjectsByIdentity) {
     EXPECT_TRUE(RuntimeValues::equal(a, b));
     EXPECT_EQ(RuntimeValues::hash(a), RuntimeValues::hash(b));
     EXPECT_FALSE(RuntimeValues::equal(a, c));
+    // One definition, other type arguments: other types, never equal.
+    const auto valueOf = [](core::CoreTypePtr argument) {
+        return declaredType(30, {std::move(argument)}, core::CoreValueCategory::VALUE);
+    };
+    const Value ofIntegers = point(layout, valueOf(core::testing::integerType()), 1, 2);
+    const Value ofStrings = point(layout, valueOf(core::testing::stringType()), 1, 2);
+    EXPECT_TRUE(RuntimeValues::equal(ofIntegers, point(layout, valueOf(core::testing::integerType()), 1, 2)));
+    EXPECT_FALSE(RuntimeValues::equal(ofIntegers, ofStrings));
+    EXPECT_FALSE(RuntimeValues::equal(ofStrings, ofIntegers));
+    EXPECT_FALSE(RuntimeValues::equal(a, ofIntegers));
 
     const Value d = point(layout, identityType(), 1, 2);
     const Value e = point(layout, identityType(), 1, 2);
