@@ -1,22 +1,8 @@
 #!/usr/bin/env bash
-# Runs the interpreter benchmarks and the same algorithms in Lua 5.4 in one go
-# and prints each time and the ratio (interpreter / Lua; the target is <= 2).
+# The interpreter benchmarks beside the same algorithms in Lua 5.4.
 #   bench/truffle/interpreter/compare_lua.sh [path to truffle_interpreter_bench]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../../.." && pwd)"
-bench="${1:-$root/build/bench/truffle/interpreter/truffle_interpreter_bench}"
-lua="${LUA:-lua5.4}"
-
-ours="$("$bench" --benchmark_repetitions=5 --benchmark_min_time=0.5 --benchmark_format=csv 2>/dev/null |
-  # cpu_time (column 4) is in milliseconds, the unit the benchmarks declare.
-  awk -F, 'NR > 1 && $1 !~ /_(mean|median|stddev|cv)"?$/ {
-      gsub(/"/, "", $1); name = $1; ms = $4
-      if (!(name in best) || ms < best[name]) best[name] = ms
-    }
-    END { for (name in best) printf "%s %.2f\n", name, best[name] }')"
-theirs="$("$lua" "$here/interpreter_bench.lua")"
-
-printf '%-10s %12s %12s %8s\n' benchmark "vesk ms" "lua ms" ratio
-join <(sort <<<"$ours") <(sort <<<"$theirs") |
-  awk '{ printf "%-10s %12.2f %12.2f %8.2f\n", $1, $2, $3, $2 / $3 }'
+exec "$here/../compare_lua.sh" "${1:-$root/build/bench/truffle/interpreter/truffle_interpreter_bench}" \
+  "$here/interpreter_bench.lua"

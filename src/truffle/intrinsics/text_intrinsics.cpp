@@ -1,5 +1,6 @@
 #include "truffle/intrinsics/text_intrinsics.hpp"
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -126,12 +127,23 @@ Value codePoints(const IntrinsicCall& call) {
 
 Value graphemes(const IntrinsicCall& call) { return stringArray(TextOperations::graphemes(receiverText(call))); }
 
+// Walks only as far as the end of the slice; the whole text is counted only to
+// report a position outside it.
 Value sliceCodePoints(const IntrinsicCall& call) {
     const std::u16string_view text = receiverText(call);
-    const auto [start, end] = sliceBounds(call, TextOperations::codePointSize(text), "code point");
-    const std::size_t from = TextOperations::codeUnitOffset(text, start);
-    const std::size_t to = from + TextOperations::codeUnitOffset(text.substr(from), end - start);
-    return sameOrNew(call, text.substr(from, to - from));
+    const std::int32_t start = IntrinsicOperands::integer(argument(call, 0));
+    const std::int32_t end = IntrinsicOperands::integer(argument(call, 1));
+    if (start < 0 || end < 0) {
+        static_cast<void>(sliceBounds(call, TextOperations::codePointSize(text), "code point"));
+    }
+    const auto from = TextOperations::advanceCodePoints(text, 0, static_cast<std::size_t>(start));
+    const auto to = TextOperations::advanceCodePoints(text, from.offset,
+                                                      static_cast<std::size_t>(std::max(end - start, 0)));
+    if (from.passed < static_cast<std::size_t>(start) || start > end ||
+        to.passed < static_cast<std::size_t>(end - start)) {
+        static_cast<void>(sliceBounds(call, TextOperations::codePointSize(text), "code point"));
+    }
+    return sameOrNew(call, text.substr(from.offset, to.offset - from.offset));
 }
 
 Value sliceGraphemes(const IntrinsicCall& call) {

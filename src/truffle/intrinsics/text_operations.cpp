@@ -161,12 +161,13 @@ std::vector<char32_t> codePoints(std::u16string_view text) {
     return points;
 }
 
-std::size_t codeUnitOffset(std::u16string_view text, std::size_t index) noexcept {
-    std::size_t offset = 0;
-    for (std::size_t width = 0; index > 0 && offset < text.size(); --index, offset += width) {
-        static_cast<void>(codePointAt(text, offset, width));
+CodePointWalk advanceCodePoints(std::u16string_view text, std::size_t offset, std::size_t count) noexcept {
+    std::size_t passed = 0;
+    for (; passed < count && offset < text.size(); ++passed) {
+        // A high surrogate followed by a low one is one code point.
+        offset += isHigh(text[offset]) && offset + 1 < text.size() && isLow(text[offset + 1]) ? 2 : 1;
     }
-    return offset;
+    return {offset, passed};
 }
 
 std::vector<std::u16string_view> split(std::u16string_view text, std::u16string_view separator) {

@@ -19,8 +19,15 @@ namespace vesk::truffle::TextOperations {
 [[nodiscard]] std::vector<std::u16string_view> graphemes(std::u16string_view text);
 // The code points in order, unpaired surrogates included.
 [[nodiscard]] std::vector<char32_t> codePoints(std::u16string_view text);
-// The code unit position of code point `index` (0 <= index <= codePointSize).
-[[nodiscard]] std::size_t codeUnitOffset(std::u16string_view text, std::size_t index) noexcept;
+// Walks up to `count` code points forward from the code unit `offset`: where
+// the walk stopped and how many code points it passed (fewer than `count`
+// when the text ended first).
+struct CodePointWalk {
+    std::size_t offset;
+    std::size_t passed;
+};
+[[nodiscard]] CodePointWalk advanceCodePoints(std::u16string_view text, std::size_t offset,
+                                              std::size_t count) noexcept;
 
 // The pieces between non-overlapping occurrences of a non-empty separator,
 // searched left to right; empty pieces are kept.
