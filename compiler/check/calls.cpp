@@ -4,6 +4,7 @@
 
 #include "base/failure.hpp"
 #include "compiler/check/checker_internal.hpp"
+#include "compiler/diagnostics/suggestion.hpp"
 
 namespace vesk::compiler::check::detail {
 namespace {
@@ -114,8 +115,12 @@ CoreTypePtr Checker::applyCall(Body& body, NodeId callNode, NodeId nameNode, std
                     }
                 }
                 if (parameter < 0) {
+                    std::vector<std::string> known;
+                    for (const ParameterInfo& info : candidate.parameters) {
+                        known.push_back(info.name);
+                    }
                     fail(CheckCode::UnknownArgument, argument,
-                         std::string(what) + " has no parameter '" + std::string(label) + "'");
+                         std::string(what) + " has no parameter '" + std::string(label) + "'" + didYouMean(label, known));
                 }
             } else if (position < candidate.parameters.size()) {
                 parameter = static_cast<std::int32_t>(position++);
@@ -250,6 +255,7 @@ CoreTypePtr Checker::applyCall(Body& body, NodeId callNode, NodeId nameNode, std
     }
     Signature& candidate = candidates[chosen];
     const Binding& binding = bindings[chosen];
+    const ShownNames names(*this, &candidate.typeParameters);
     Bindings inferred;
     if (!explicitArguments.empty()) {
         if (explicitArguments.size() != candidate.typeParameters.size()) {
@@ -547,7 +553,7 @@ CoreTypePtr Checker::nameCall(Body& body, NodeId node, NodeId callee, const Core
                                                            : abi::IntrinsicId::REQUIRE_ARGUMENT};
         return applyCall(body, node, callee, {std::move(builtin)}, {}, expected, "'" + name + "'");
     }
-    report(body.file, callee, CheckCode::UnknownName, "unknown name '" + name + "'");
+    reportUnknown(body.file, callee, CheckCode::UnknownName, "unknown name", name, namesInScope(body));
     checkArgumentsLoosely(body, node);
     return dynamicType();
 }
@@ -640,7 +646,8 @@ CoreTypePtr Checker::memberCall(Body& body, NodeId node, NodeId callee, const Co
                 return applyCall(body, node, callee, std::move(candidates), {}, expected, "'" + name + "'");
             }
         }
-        report(body.file, callee, CheckCode::UnknownMember, show(type) + " has no member '" + name + "'");
+        report(body.file, callee, CheckCode::UnknownMember,
+               show(type) + " has no member '" + name + "'" + didYouMean(name, memberNames(type)));
         return dynamicType();
     } else {
         receiver = expression(body, receiverNode, nullptr);
@@ -653,7 +660,7 @@ CoreTypePtr Checker::memberCall(Body& body, NodeId node, NodeId callee, const Co
         report(body.file, callee, CheckCode::NotNullable, "'?.' on a value of the non-nullable type " + show(receiver));
     } else if (!nullSafe && (receiver->isNullable() || isSpecial(receiver, CoreType::SpecialKind::NULL_))) {
         report(body.file, callee, CheckCode::NullableReceiver,
-               "'" + name + "' of a nullable " + show(receiver) + ": use '?.' or unwrap with '!!'");
+               "'" + name + "' of " + described(receiver) + ": use '?.' or unwrap with '!!'");
     }
     const FoundMember found = findMember(nonNull(receiver), name);
     std::vector<Signature> candidates;
@@ -682,7 +689,8 @@ CoreTypePtr Checker::memberCall(Body& body, NodeId node, NodeId callee, const Co
         record(body, callee, value);
         return invokeValue(body, node, value, expected);
     } else {
-        report(body.file, callee, CheckCode::UnknownMember, show(receiver) + " has no member '" + name + "'");
+        report(body.file, callee, CheckCode::UnknownMember,
+               show(receiver) + " has no member '" + name + "'" + didYouMean(name, memberNames(receiver)));
         checkArgumentsLoosely(body, node);
         return dynamicType();
     }

@@ -127,7 +127,25 @@ public:
     void run();
 
     // ---- diagnostics (checker.cpp)
-    void report(std::size_t file, NodeId node, CheckCode code, std::string message);
+    // Reports at the node's main token with its whole span underlined; at most `DiagnosticList::limit` per
+    // file (syntax errors included), then one VESK-COMPILE-TOO-MANY-ERRORS.
+    void report(std::size_t file, NodeId node, CheckCode code, std::string message, std::vector<CheckNote> notes = {});
+    [[nodiscard]] CheckNote noteAt(std::size_t file, NodeId node, std::string message) const;
+    // Whether an unknown `name` in `file` is already explained: an import of that name failed.
+    [[nodiscard]] bool failedImport(std::size_t file, std::string_view name) const {
+        return failedImports_[file].contains(std::string(name));
+    }
+    // Reports `name` unknown as `code` ("unknown name 'x'; did you mean 'y'?" from `known`), or as
+    // VESK-COMPILE-NOT-VISIBLE when it names a private declaration of another file; silent after a failed import.
+    void reportUnknown(std::size_t file, NodeId node, CheckCode code, std::string_view what, std::string_view name,
+                       const std::vector<std::string>& known);
+    // A private top-level declaration of that name in another file of the package `file` sees (or `packageName`).
+    [[nodiscard]] const Symbol* privateElsewhere(std::size_t file, std::string_view name,
+                                                 std::string_view packageName = {}) const;
+    // Names for "did you mean": what a body sees, the types a file sees, the members of a type.
+    [[nodiscard]] std::vector<std::string> namesInScope(const Body& body);
+    [[nodiscard]] std::vector<std::string> typeNamesInScope(std::size_t file, const TypeScope& scope) const;
+    [[nodiscard]] std::vector<std::string> memberNames(const CoreTypePtr& type);
     [[nodiscard]] const SyntaxTree& tree(std::size_t file) const { return *set_.files[file].tree; }
     [[nodiscard]] std::string_view nameOf(std::size_t file, NodeId node) const {
         return tree(file).nameText(tree(file).node(node).token);
@@ -206,7 +224,15 @@ public:
     [[nodiscard]] static bool mentionsInference(const CoreTypePtr& type);
     // Binds inference indices of `templateType` from `actual`, through supertypes.
     void infer(const CoreTypePtr& templateType, const CoreTypePtr& actual, Bindings& bindings);
+    // A type as the program writes it: type parameters by their declared names (those of `shownScope_` and,
+    // for a callee's own parameters while a call is checked, `shownInference_`).
     [[nodiscard]] std::string show(const CoreTypePtr& type) const;
+    // "an Integer", "a nullable String", "null".
+    [[nodiscard]] std::string described(const CoreTypePtr& type) const;
+    // "fun name(a: A, b: B): R" of a callable, as declared.
+    [[nodiscard]] std::string signatureText(std::int32_t callable);
+    // The type parameter names a callable's (or declaration's) types are written with.
+    [[nodiscard]] TypeScope scopeOfCallable(std::int32_t callable) const;
     // The first instance of `declaration` among the supertypes of `type` (itself included).
     [[nodiscard]] CoreTypePtr supertypeOf(const CoreTypePtr& type, std::int32_t declaration) const;
     // Visits the user declarations among `start` and their parents and interfaces, breadth first, each once,
@@ -303,6 +329,36 @@ public:
     // Outside bodies: whose type parameters the types being resolved see, and the bounds left to check.
     BoundContext boundContext_{};
     std::vector<PendingBound> pendingBounds_{};
+    // Per file: diagnostics so far (syntax ones included), for the cap; imports that failed.
+    std::vector<std::size_t> reported_{};
+    std::vector<std::set<std::string>> failedImports_{};
+    // Whose type parameter names `show` prints: the scope being checked, and a callee's own parameters.
+    const TypeScope* shownScope_ = nullptr;
+    const std::vector<TypeParameterInfo>* shownInference_ = nullptr;
+};
+
+// Sets what `show` names type parameters by for the guard's lifetime.
+class ShownNames {
+public:
+    ShownNames(Checker& checker, const TypeScope* scope)
+        : checker_(checker), scope_(checker.shownScope_), inference_(checker.shownInference_) {
+        checker.shownScope_ = scope;
+    }
+    ShownNames(Checker& checker, const std::vector<TypeParameterInfo>* inference)
+        : checker_(checker), scope_(checker.shownScope_), inference_(checker.shownInference_) {
+        checker.shownInference_ = inference;
+    }
+    ShownNames(const ShownNames&) = delete;
+    ShownNames& operator=(const ShownNames&) = delete;
+    ~ShownNames() {
+        checker_.shownScope_ = scope_;
+        checker_.shownInference_ = inference_;
+    }
+
+private:
+    Checker& checker_;
+    const TypeScope* scope_;
+    const std::vector<TypeParameterInfo>* inference_;
 };
 
 }  // namespace vesk::compiler::check::detail

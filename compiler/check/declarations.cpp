@@ -2,6 +2,7 @@
 #include <set>
 
 #include "compiler/check/checker_internal.hpp"
+#include "compiler/diagnostics/suggestion.hpp"
 #include "core/content_hash.hpp"
 #include "core/definition.hpp"
 #include "core/store/definition_record.hpp"
@@ -222,6 +223,9 @@ void Checker::resolveImports() {
             const std::string full = dotted(file, nameNode);
             const std::string declared(nameOf(file, segments.back()));
             const std::string packageName = full.substr(0, full.size() - declared.size() - 1);
+            const std::string as(alias == absentNode ? declared : std::string(nameOf(file, alias)));
+            // A failed import is reported once: the uses of its name are not reported again.
+            failedImports_[file].insert(as);
             const auto* symbols = lookupInPackage(packageName, declared);
             std::vector<Symbol> visible;
             if (symbols != nullptr) {
@@ -232,8 +236,15 @@ void Checker::resolveImports() {
                 }
             }
             if (visible.empty()) {
+                std::vector<std::string> known;
+                if (const auto package = packages_.find(packageName); package != packages_.end()) {
+                    for (const auto& [name, entries] : package->second) {
+                        known.push_back(name);
+                    }
+                }
                 report(file, segments.back(), symbols == nullptr ? CheckCode::UnknownImport : CheckCode::NotVisible,
-                       symbols == nullptr ? "no declaration '" + full + "'" : "'" + full + "' is private");
+                       symbols == nullptr ? "no declaration '" + full + "'" + didYouMean(declared, known)
+                                          : "'" + full + "' is private to its file");
                 continue;
             }
             const std::size_t target = moduleOf(visible.front());
@@ -254,7 +265,7 @@ void Checker::resolveImports() {
                            set_.modules[target].coordinate.name() + "'");
                 continue;
             }
-            const std::string as(alias == absentNode ? declared : std::string(nameOf(file, alias)));
+            failedImports_[file].erase(as);
             const auto [entry, inserted] = imports_[file].try_emplace(as, std::move(visible));
             if (!inserted) {
                 report(file, alias == absentNode ? segments.back() : alias, CheckCode::DuplicateImport,
@@ -823,24 +834,50 @@ void Checker::checkDeclarationRules() {
         for (const std::int32_t method : declaration.methods) {
             CallableInfo& callable = program_.callables[static_cast<std::size_t>(method)];
             const Signature own = signatureOf(method, selfArguments);
-            bool replaces = false;
+            std::int32_t match = -1;     // the implementation it replaces
+            std::int32_t namesake = -1;  // else one of its name with another signature
             for (const Inherited& other : inherited) {
-                if (other.name == callable.name && sameSignature(own, other.signature)) {
-                    replaces = replaces || other.fromClass || other.hasBody;
-                    if (callable.overrides < 0 && other.fromClass) {
-                        callable.overrides = other.callable;
-                    }
+                if (other.name != callable.name || !(other.fromClass || other.hasBody)) {
+                    continue;
+                }
+                if (!sameSignature(own, other.signature)) {
+                    namesake = namesake < 0 ? other.callable : namesake;
+                    continue;
+                }
+                match = match < 0 ? other.callable : match;
+                if (callable.overrides < 0 && other.fromClass) {
+                    callable.overrides = other.callable;
                 }
             }
+            const bool replaces = match >= 0;
+            const std::int32_t replaced = replaces ? match : namesake;
+            const auto inheritedNote = [&](std::string_view what) {
+                std::vector<CheckNote> notes;
+                if (replaced >= 0) {
+                    const CallableInfo& other = program_.callables[static_cast<std::size_t>(replaced)];
+                    notes.push_back(noteAt(other.file, other.node,
+                                           std::string(what) + " of '" +
+                                               program_.types[static_cast<std::size_t>(other.owner)].name +
+                                               "': " + signatureText(replaced)));
+                }
+                return notes;
+            };
             if (callable.isPrivate && replaces) {
                 report(callable.file, callable.node, CheckCode::OverrideMismatch,
-                       "'" + callable.name + "' replaces an inherited public method and cannot be private");
+                       "'" + callable.name + "' replaces an inherited public method and cannot be private",
+                       inheritedNote("the method it replaces"));
+            } else if (callable.isOverride && !replaces && replaced >= 0) {
+                report(callable.file, callable.node, CheckCode::OverrideMismatch,
+                       "'" + callable.name + "' does not match the method it overrides: " + signatureText(method) +
+                           " here, " + signatureText(replaced) + " in the parent",
+                       inheritedNote("the parent method"));
             } else if (callable.isOverride && !replaces) {
                 report(callable.file, callable.node, CheckCode::OverrideMismatch,
                        "'" + callable.name + "' overrides no parent method or interface default");
             } else if (!callable.isOverride && replaces) {
                 report(callable.file, callable.node, CheckCode::OverrideMismatch,
-                       "'" + callable.name + "' replaces an inherited implementation and needs 'override'");
+                       "'" + callable.name + "' replaces an inherited implementation and needs 'override'",
+                       inheritedNote("the method it replaces"));
             }
         }
         if (declaration.kind == DeclarationKind::Interface) {
@@ -884,9 +921,24 @@ void Checker::checkDeclarationRules() {
                                "' with a private method; a requirement is met by a public one");
                     continue;
                 }
-                report(declaration.file, declaration.node, CheckCode::MissingImplementation,
-                       "'" + declaration.name + "' does not implement '" + requirement.name + "' with the same " +
-                           "parameter and result types");
+                const CallableInfo& required = program_.callables[static_cast<std::size_t>(requirement.callable)];
+                const std::string& interfaceName = program_.types[static_cast<std::size_t>(required.owner)].name;
+                std::vector<CheckNote> notes{noteAt(required.file, required.node,
+                                                    "the requirement of '" + interfaceName + "': " +
+                                                        signatureText(requirement.callable))};
+                const auto near = std::find_if(declaration.methods.begin(), declaration.methods.end(), [&](std::int32_t m) {
+                    return program_.callables[static_cast<std::size_t>(m)].name == requirement.name;
+                });
+                std::string message = "'" + declaration.name + "' does not implement '" + requirement.name + "' of '" +
+                                      interfaceName + "'";
+                if (near != declaration.methods.end()) {
+                    const CallableInfo& mismatched = program_.callables[static_cast<std::size_t>(*near)];
+                    message += ": " + signatureText(*near) + " has other parameter or result types than " +
+                               signatureText(requirement.callable);
+                    notes.push_back(noteAt(mismatched.file, mismatched.node, "the method of '" + declaration.name + "'"));
+                }
+                report(declaration.file, declaration.node, CheckCode::MissingImplementation, std::move(message),
+                       std::move(notes));
                 continue;
             }
             witnesses.push_back({requirement.callable, implementation, std::nullopt});

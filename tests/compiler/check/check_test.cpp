@@ -378,7 +378,7 @@ TEST(Visibility, PrivateDeclarationsStayInTheirFileAndType) {
         {"probe/b.vesk", "package probe\nfun f(b: Box): Integer {\n    return hidden() + b.secret\n}\n"},
         {"probe/c.vesk", "package probe\nimport std.http.HttpResponseValue\n"}};
     EXPECT_EQ(codesFor(texts, "probe/b.vesk"),
-              (std::vector<std::string>{"VESK-COMPILE-UNKNOWN-NAME@3:12", "VESK-COMPILE-NOT-VISIBLE@3:25"}));
+              (std::vector<std::string>{"VESK-COMPILE-NOT-VISIBLE@3:12", "VESK-COMPILE-NOT-VISIBLE@3:25"}));
     EXPECT_EQ(codesFor(texts, "probe/c.vesk"), std::vector<std::string>{"VESK-COMPILE-NOT-VISIBLE@2:17"});
 }
 
