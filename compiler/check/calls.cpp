@@ -93,9 +93,18 @@ CoreTypePtr Checker::applyCall(Body& body, NodeId callNode, NodeId nameNode, std
         std::string message;
         bool ok = true;
     };
+    const bool named = std::any_of(arguments.begin(), arguments.end(),
+                                   [&](NodeId argument) { return syntax.node(argument).has(Named); });
     const auto bind = [&](const Signature& candidate) {
         Binding binding;
         std::vector<bool> bound(candidate.parameters.size(), false);
+        // Parameters by name, so a call naming many arguments binds each without a scan.
+        std::unordered_map<std::string_view, std::size_t> byName;
+        if (named) {
+            for (std::size_t i = 0; i < candidate.parameters.size(); ++i) {
+                byName.emplace(candidate.parameters[i].name, i);
+            }
+        }
         std::size_t position = 0;
         const auto fail = [&](CheckCode code, NodeId at, std::string message) {
             if (binding.ok) {
@@ -109,15 +118,15 @@ CoreTypePtr Checker::applyCall(Body& body, NodeId callNode, NodeId nameNode, std
             std::int32_t parameter = -1;
             if (syntax.node(argument).has(Named)) {
                 const std::string_view label = nameOf(body.file, argument);
-                for (std::size_t i = 0; i < candidate.parameters.size(); ++i) {
-                    if (candidate.parameters[i].name == label) {
-                        parameter = static_cast<std::int32_t>(i);
-                    }
-                }
-                if (parameter < 0) {
+                if (const auto found = byName.find(label); found != byName.end()) {
+                    parameter = static_cast<std::int32_t>(found->second);
+                } else if (binding.ok) {
+                    // Only a lone candidate's failure is reported: the suggestion is worked out for it alone.
                     std::vector<std::string> known;
-                    for (const ParameterInfo& info : candidate.parameters) {
-                        known.push_back(info.name);
+                    if (candidates.size() == 1) {
+                        for (const ParameterInfo& info : candidate.parameters) {
+                            known.push_back(info.name);
+                        }
                     }
                     fail(CheckCode::UnknownArgument, argument,
                          std::string(what) + " has no parameter '" + std::string(label) + "'" + didYouMean(label, known));
@@ -602,10 +611,8 @@ CoreTypePtr Checker::memberCall(Body& body, NodeId node, NodeId callee, const Co
         const std::int32_t declaration = declarationOf(type);
         if (declaration >= 0 && program_.types[static_cast<std::size_t>(declaration)].kind == DeclarationKind::Enum) {
             const TypeDeclaration& info = program_.types[static_cast<std::size_t>(declaration)];
-            for (std::size_t i = 0; i < info.variants.size(); ++i) {
-                if (info.variants[i].name != name) {
-                    continue;
-                }
+            if (const auto found = variantNamed(declaration, name)) {
+                const std::size_t i = *found;
                 Signature variant;
                 variant.parameters = info.variants[i].fields;
                 for (ParameterInfo& field : variant.parameters) {

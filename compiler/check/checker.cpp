@@ -42,6 +42,7 @@ void Checker::run() {
     addBuiltinConformances();
     buildRelations();
     resolveMembers();
+    indexMembers();
     boundContext_ = {};
     checkPendingBounds();
     checkDeclarationRules();

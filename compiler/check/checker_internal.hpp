@@ -89,6 +89,53 @@ struct LocalEntry {
     std::size_t lambdaDepth = 0;
 };
 
+// Heterogeneous lookup of `std::string` keys by `std::string_view`.
+struct NameHash {
+    using is_transparent = void;
+    [[nodiscard]] std::size_t operator()(std::string_view name) const noexcept { return std::hash<std::string_view>{}(name); }
+};
+
+// The locals one point of a body sees, innermost last, and by name: a body of thousands of locals
+// looks each one up without scanning the others.
+class VisibleLocals {
+public:
+    void push(LocalEntry entry) {
+        byName_[entry.name].push_back(entries_.size());
+        entries_.push_back(std::move(entry));
+    }
+    // Leaves a scope: drops the locals declared since `mark`.
+    void truncate(std::size_t mark) {
+        while (entries_.size() > mark) {
+            const auto found = byName_.find(entries_.back().name);
+            found->second.pop_back();
+            if (found->second.empty()) {
+                byName_.erase(found);
+            }
+            entries_.pop_back();
+        }
+    }
+    [[nodiscard]] const LocalEntry* find(std::string_view name) const {
+        const auto found = byName_.find(name);
+        return found == byName_.end() ? nullptr : &entries_[found->second.back()];
+    }
+    [[nodiscard]] std::size_t size() const noexcept { return entries_.size(); }
+    [[nodiscard]] const std::vector<LocalEntry>& entries() const noexcept { return entries_; }
+
+private:
+    std::vector<LocalEntry> entries_{};
+    std::unordered_map<std::string, std::vector<std::size_t>, NameHash, std::equal_to<>> byName_{};
+};
+
+// What one declaration itself declares under a name: member lookups, variant patterns and
+// constructions find it without scanning the declaration.
+struct DeclaredName {
+    std::int32_t field = -1;
+    std::int32_t property = -1;
+    std::int32_t variant = -1;
+    std::vector<std::int32_t> methods{};  // callables, declaration order
+};
+using DeclaredNames = std::unordered_map<std::string, DeclaredName, NameHash, std::equal_to<>>;
+
 struct LambdaFrame {
     NodeId node = absentNode;
     CoreTypePtr returnType{};  // null while inferred from the body
@@ -113,7 +160,7 @@ struct Body {
     bool constructor = false;
     CoreTypePtr returnType{};
     TypeScope typeScope{};
-    std::vector<LocalEntry> locals{};  // visible locals, innermost last
+    VisibleLocals locals{};
     std::vector<LambdaFrame> lambdas{};
     std::vector<SwitchFrame> switches{};
     std::size_t loopDepth = 0;
@@ -169,6 +216,17 @@ public:
                                                         const std::vector<std::int32_t>& own,
                                                         std::optional<std::size_t> file, NodeId node);
     void resolveMembers();
+    void indexMembers();
+    // What `declaration` declares as `name`, or null.
+    [[nodiscard]] const DeclaredName* declaredName(std::int32_t declaration, std::string_view name) const {
+        const auto& names = declaredNames_[static_cast<std::size_t>(declaration)];
+        const auto found = names.find(name);
+        return found == names.end() ? nullptr : &found->second;
+    }
+    [[nodiscard]] std::optional<std::size_t> variantNamed(std::int32_t declaration, std::string_view name) const {
+        const DeclaredName* found = declaredName(declaration, name);
+        return found != nullptr && found->variant >= 0 ? std::optional<std::size_t>(found->variant) : std::nullopt;
+    }
     void checkDeclarationRules();
     void checkExtensionWitnesses();
     // Fields and methods named like inherited ones, extension members hiding members, structs holding themselves.
@@ -317,6 +375,7 @@ public:
     std::unordered_map<core::DefinitionId, std::int32_t> declarationById_{};
     std::unordered_map<std::string, core::CoreTypeConstructorPtr> builtinConstructors_{};
     std::vector<TypeScope> declarationScopes_{};  // per type declaration
+    std::vector<DeclaredNames> declaredNames_{};  // per type declaration
     std::vector<TypeScope> extensionScopes_{};    // per extension
     std::vector<std::vector<bool>> reachable_{};
     // Per file, the byte offsets of syntax errors: a checker diagnostic there would only repeat them.

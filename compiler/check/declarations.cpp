@@ -715,16 +715,22 @@ void Checker::resolveMembers() {
         return true;
     };
     const auto checkOverloads = [&](const std::vector<std::int32_t>& group) {
-        for (std::size_t i = 0; i < group.size(); ++i) {
-            for (std::size_t j = 0; j < i; ++j) {
-                const CallableInfo& later = program_.callables[static_cast<std::size_t>(group[i])];
-                const CallableInfo& earlier = program_.callables[static_cast<std::size_t>(group[j])];
-                if (later.name == earlier.name && sameParameters(group[i], group[j])) {
-                    report(later.file, later.node, CheckCode::DuplicateDeclaration,
-                           "'" + later.name + "' is declared twice with the same parameters");
-                    break;
-                }
+        // Only overloads of one name with the same parameter names can clash: compare within those.
+        std::unordered_map<std::string, std::vector<std::int32_t>> byNames;
+        for (const std::int32_t callable : group) {
+            const CallableInfo& info = program_.callables[static_cast<std::size_t>(callable)];
+            std::string key = info.name;
+            for (const ParameterInfo& parameter : info.parameters) {
+                key += "," + parameter.name;
             }
+            std::vector<std::int32_t>& earlier = byNames[key];
+            const bool twice = std::any_of(earlier.begin(), earlier.end(),
+                                           [&](std::int32_t other) { return sameParameters(callable, other); });
+            if (twice) {
+                report(info.file, info.node, CheckCode::DuplicateDeclaration,
+                       "'" + info.name + "' is declared twice with the same parameters");
+            }
+            earlier.push_back(callable);
         }
     };
     const auto checkTable = [&](const std::unordered_map<std::string, std::vector<Symbol>>& table) {
@@ -782,6 +788,29 @@ void Checker::resolveMembers() {
             } else if (member.kind != NodeKind::Error) {
                 report(file, item, CheckCode::InvalidDeclaration, "extensions hold functions and properties");
             }
+        }
+    }
+}
+
+void Checker::indexMembers() {
+    declaredNames_.assign(program_.types.size(), {});
+    for (std::size_t index = 0; index < program_.types.size(); ++index) {
+        const TypeDeclaration& declaration = program_.types[index];
+        DeclaredNames& names = declaredNames_[index];
+        const auto first = [](std::int32_t& slot, std::size_t at) {
+            slot = slot < 0 ? static_cast<std::int32_t>(at) : slot;
+        };
+        for (std::size_t i = 0; i < declaration.fields.size(); ++i) {
+            first(names[declaration.fields[i].name].field, i);
+        }
+        for (std::size_t i = 0; i < declaration.properties.size(); ++i) {
+            first(names[declaration.properties[i].name].property, i);
+        }
+        for (std::size_t i = 0; i < declaration.variants.size(); ++i) {
+            first(names[declaration.variants[i].name].variant, i);
+        }
+        for (const std::int32_t method : declaration.methods) {
+            names[program_.callables[static_cast<std::size_t>(method)].name].methods.push_back(method);
         }
     }
 }

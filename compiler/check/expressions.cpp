@@ -50,13 +50,11 @@ CoreTypePtr Checker::expectType(Body& body, NodeId node, const CoreTypePtr& expe
 }
 
 const LocalEntry* Checker::findLocal(Body& body, std::string_view name) {
-    for (auto it = body.locals.rbegin(); it != body.locals.rend(); ++it) {
-        if (it->name == name) {
-            noteCapture(body, *it);
-            return &*it;
-        }
+    const LocalEntry* local = body.locals.find(name);
+    if (local != nullptr) {
+        noteCapture(body, *local);
     }
-    return nullptr;
+    return local;
 }
 
 void Checker::noteCapture(Body& body, const LocalEntry& local) {
@@ -104,10 +102,8 @@ CoreTypePtr Checker::typeReceiver(Body& body, NodeId node) {
         return nullptr;
     }
     const std::string_view name = nameOf(body.file, node);
-    for (const LocalEntry& local : body.locals) {
-        if (local.name == name) {
-            return nullptr;
-        }
+    if (body.locals.find(name) != nullptr) {
+        return nullptr;
     }
     if (body.thisType && findMember(body.thisType, name).kind != FoundMember::Kind::None) {
         return nullptr;
@@ -227,25 +223,24 @@ CoreTypePtr Checker::member(Body& body, NodeId node, const CoreTypePtr& expected
         const std::int32_t declaration = declarationOf(type);
         if (declaration >= 0 && program_.types[static_cast<std::size_t>(declaration)].kind == DeclarationKind::Enum) {
             const TypeDeclaration& info = program_.types[static_cast<std::size_t>(declaration)];
-            for (std::size_t i = 0; i < info.variants.size(); ++i) {
-                if (info.variants[i].name == name) {
-                    if (!info.variants[i].fields.empty()) {
-                        report(body.file, node, CheckCode::MissingArgument,
-                               "variant '" + name + "' has fields: make it with " + info.name + "." + name + "(...)");
-                    }
-                    resolve(body, node, {.kind = TargetKind::Variant, .declaration = declaration,
-                                         .index = static_cast<std::int32_t>(i)});
-                    // A variant without fields takes its type arguments from the expected type.
-                    if (mentionsInference(type) && expected && declarationOf(nonNull(expected)) == declaration) {
-                        return nonNull(expected);
-                    }
-                    if (mentionsInference(type)) {
-                        report(body.file, receiverNode, CheckCode::CannotInfer,
-                               "write the type arguments of '" + info.name + "'");
-                        return dynamicType();
-                    }
-                    return type;
+            if (const auto found = variantNamed(declaration, name)) {
+                const std::size_t i = *found;
+                if (!info.variants[i].fields.empty()) {
+                    report(body.file, node, CheckCode::MissingArgument,
+                           "variant '" + name + "' has fields: make it with " + info.name + "." + name + "(...)");
                 }
+                resolve(body, node, {.kind = TargetKind::Variant, .declaration = declaration,
+                                     .index = static_cast<std::int32_t>(i)});
+                // A variant without fields takes its type arguments from the expected type.
+                if (mentionsInference(type) && expected && declarationOf(nonNull(expected)) == declaration) {
+                    return nonNull(expected);
+                }
+                if (mentionsInference(type)) {
+                    report(body.file, receiverNode, CheckCode::CannotInfer,
+                           "write the type arguments of '" + info.name + "'");
+                    return dynamicType();
+                }
+                return type;
             }
         }
         if (!isDynamic(type)) {
@@ -473,7 +468,7 @@ CoreTypePtr Checker::lambda(Body& body, NodeId node, const CoreTypePtr& expected
     }
     body.loopDepth = savedLoops;
     body.lambdas.pop_back();
-    body.locals.resize(scopeMark);
+    body.locals.truncate(scopeMark);
     CoreTypePtr type = CoreType::Function::make(returnType, parameterTypes, core::CoreNullability::NON_NULL);
     LambdaInfo& done = program_.files[body.file].lambdas[node];
     done.parameters = std::move(parameterLocals);
@@ -527,7 +522,7 @@ CoreTypePtr Checker::collection(Body& body, NodeId node, const CoreTypePtr& expe
                     declareLocal(body, index, std::string(nameOf(body.file, index)), builtinType("Integer", {}), false);
                 }
                 visit(syntax.child(item, slot(NodeKind::RepeatedElement, "element")));
-                body.locals.resize(mark);
+                body.locals.truncate(mark);
                 return;
             }
             default:

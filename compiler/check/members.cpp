@@ -21,30 +21,18 @@ Checker::FoundMember Checker::findMember(const CoreTypePtr& receiverType, std::s
     }
     // User types: the type, then its parent and interfaces, breadth first.
     walkSupertypes({receiver}, [&](std::int32_t index, const std::vector<CoreTypePtr>& arguments) {
-        const TypeDeclaration& declaration = program_.types[static_cast<std::size_t>(index)];
-        for (std::size_t i = 0; i < declaration.fields.size(); ++i) {
-            if (declaration.fields[i].name == name) {
-                found = {FoundMember::Kind::Field, index, static_cast<std::int32_t>(i), {}, arguments, {}, -1};
-                return false;
-            }
+        const DeclaredName* declared = declaredName(index, name);
+        if (declared == nullptr) {
+            return true;
         }
-        for (std::size_t i = 0; i < declaration.properties.size(); ++i) {
-            if (declaration.properties[i].name == name) {
-                found = {FoundMember::Kind::Property, index, static_cast<std::int32_t>(i), {}, arguments, {}, -1};
-                return false;
-            }
+        if (declared->field >= 0) {
+            found = {FoundMember::Kind::Field, index, declared->field, {}, arguments, {}, -1};
+        } else if (declared->property >= 0) {
+            found = {FoundMember::Kind::Property, index, declared->property, {}, arguments, {}, -1};
+        } else if (!declared->methods.empty()) {
+            found = {FoundMember::Kind::Method, index, -1, declared->methods, arguments, {}, -1};
         }
-        std::vector<std::int32_t> methods;
-        for (const std::int32_t method : declaration.methods) {
-            if (program_.callables[static_cast<std::size_t>(method)].name == name) {
-                methods.push_back(method);
-            }
-        }
-        if (!methods.empty()) {
-            found = {FoundMember::Kind::Method, index, -1, std::move(methods), arguments, {}, -1};
-            return false;
-        }
-        return true;
+        return found.kind == FoundMember::Kind::None;
     });
     if (found.kind != FoundMember::Kind::None) {
         return found;

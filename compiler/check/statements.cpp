@@ -1,22 +1,18 @@
 #include <algorithm>
+#include <unordered_set>
 
 #include "compiler/check/checker_internal.hpp"
 #include "compiler/diagnostics/suggestion.hpp"
 
 namespace vesk::compiler::check::detail {
 std::int32_t Checker::declareLocal(Body& body, NodeId node, std::string name, CoreTypePtr type, bool mutable_) {
-    if (name != "_") {
-        for (const LocalEntry& local : body.locals) {
-            if (local.name == name) {
-                report(body.file, node, CheckCode::ShadowedLocal, "'" + name + "' is already a local of this function");
-                break;
-            }
-        }
+    if (name != "_" && body.locals.find(name) != nullptr) {
+        report(body.file, node, CheckCode::ShadowedLocal, "'" + name + "' is already a local of this function");
     }
     auto& locals = program_.callables[static_cast<std::size_t>(body.callable)].locals;
     const auto index = static_cast<std::int32_t>(locals.size());
     locals.push_back({name, std::move(type), mutable_, node});
-    body.locals.push_back({std::move(name), index, body.lambdas.size()});
+    body.locals.push({std::move(name), index, body.lambdas.size()});
     program_.files[body.file].locals[node] = index;
     return index;
 }
@@ -116,7 +112,7 @@ void Checker::checkBlock(Body& body, NodeId block) {
     for (const NodeId statement : tree(body.file).children(block)) {
         checkStatement(body, statement);
     }
-    body.locals.resize(mark);
+    body.locals.truncate(mark);
 }
 
 bool Checker::terminates(std::size_t file, NodeId node, bool yieldEnds) const {
@@ -276,7 +272,7 @@ void Checker::checkStatement(Body& body, NodeId statement) {
             ++body.loopDepth;
             checkBlock(body, syntax.child(statement, slot(NodeKind::ForStatement, "body")));
             --body.loopDepth;
-            body.locals.resize(mark);
+            body.locals.truncate(mark);
             return;
         }
         case NodeKind::BreakStatement:
@@ -363,7 +359,7 @@ void Checker::checkStatement(Body& body, NodeId statement) {
                 const std::size_t mark = body.locals.size();
                 declareLocal(body, clause, std::string(nameOf(body.file, clause)), type, false);
                 checkBlock(body, syntax.child(clause, slot(NodeKind::CatchClause, "body")));
-                body.locals.resize(mark);
+                body.locals.truncate(mark);
             }
             const NodeId finally = syntax.child(statement, slot(NodeKind::TryStatement, "finally"));
             if (finally != absentNode) {
@@ -518,7 +514,7 @@ CoreTypePtr Checker::checkSwitch(Body& body, NodeId node, const CoreTypePtr& exp
                 total;
         const NodeId block = syntax.child(item, slot(NodeKind::SwitchCase, "body"));
         checkBlock(body, block);
-        body.locals.resize(mark);
+        body.locals.truncate(mark);
         if (forValue) {
             const auto statements = syntax.children(block);
             const bool ends = !statements.empty() && terminates(body.file, statements.back(), true);
@@ -534,9 +530,10 @@ CoreTypePtr Checker::checkSwitch(Body& body, NodeId node, const CoreTypePtr& exp
         const std::int32_t declaration = declarationOf(value);
         if (declaration >= 0 && !value->isNullable() &&
             program_.types[static_cast<std::size_t>(declaration)].kind == DeclarationKind::Enum) {
+            const std::unordered_set<std::string_view> seen(variants.begin(), variants.end());
             covered = true;
             for (const VariantInfo& variant : program_.types[static_cast<std::size_t>(declaration)].variants) {
-                covered = covered && std::find(variants.begin(), variants.end(), variant.name) != variants.end();
+                covered = covered && seen.contains(variant.name);
             }
         } else if (isBuiltin(value, "Boolean") && !value->isNullable()) {
             covered = booleans[0] && booleans[1];
@@ -603,8 +600,8 @@ bool Checker::checkPattern(Body& body, NodeId pattern, const CoreTypePtr& type, 
                 return false;
             }
             const TypeDeclaration& info = program_.types[static_cast<std::size_t>(declaration)];
-            const auto found = std::find_if(info.variants.begin(), info.variants.end(),
-                                            [&](const VariantInfo& variant) { return variant.name == name; });
+            const auto variant = variantNamed(declaration, name);
+            const auto found = variant ? info.variants.begin() + static_cast<std::ptrdiff_t>(*variant) : info.variants.end();
             if (found == info.variants.end()) {
                 std::vector<std::string> known;
                 for (const VariantInfo& variant : info.variants) {

@@ -77,7 +77,7 @@ std::vector<std::string> Checker::typeNamesInScope(std::size_t file, const TypeS
 
 std::vector<std::string> Checker::namesInScope(const Body& body) {
     std::vector<std::string> names;
-    for (const LocalEntry& local : body.locals) {
+    for (const LocalEntry& local : body.locals.entries()) {
         names.push_back(local.name);
     }
     if (body.thisType) {
