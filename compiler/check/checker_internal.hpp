@@ -217,6 +217,8 @@ public:
                                                         std::optional<std::size_t> file, NodeId node);
     void resolveMembers();
     void indexMembers();
+    // Whether the declaration or a parent class implements an interface (memoized).
+    [[nodiscard]] bool interfacesAbove(std::int32_t declaration);
     // What `declaration` declares as `name`, or null.
     [[nodiscard]] const DeclaredName* declaredName(std::int32_t declaration, std::string_view name) const {
         const auto& names = declaredNames_[static_cast<std::size_t>(declaration)];
@@ -346,6 +348,9 @@ public:
         std::int32_t extension = -1;
     };
     [[nodiscard]] FoundMember findMember(const CoreTypePtr& receiver, std::string_view name);
+    // The member `name` of a user declaration and its supertypes, over the declaration's own type parameters.
+    [[nodiscard]] FoundMember declaredMember(std::int32_t declaration, std::string_view name);
+    std::vector<std::unordered_map<std::string, FoundMember, NameHash, std::equal_to<>>> memberCache_{};
     [[nodiscard]] CoreTypePtr call(Body& body, NodeId node, const CoreTypePtr& expected);
     [[nodiscard]] CoreTypePtr nameCall(Body& body, NodeId node, NodeId callee, const CoreTypePtr& expected);
     [[nodiscard]] CoreTypePtr superCall(Body& body, NodeId node, NodeId callee, const CoreTypePtr& expected);
@@ -376,6 +381,11 @@ public:
     std::unordered_map<std::string, core::CoreTypeConstructorPtr> builtinConstructors_{};
     std::vector<TypeScope> declarationScopes_{};  // per type declaration
     std::vector<DeclaredNames> declaredNames_{};  // per type declaration
+    // Per member name, how many type declarations declare a method (or a field or property) of that name:
+    // a name only one declares clashes with nothing and replaces nothing.
+    std::unordered_map<std::string, std::size_t> methodDeclarers_{};
+    std::unordered_map<std::string, std::size_t> fieldDeclarers_{};  // fields and properties
+    std::vector<std::int8_t> interfacesAbove_{};  // per declaration: -1 not known yet
     std::vector<TypeScope> extensionScopes_{};    // per extension
     std::vector<std::vector<bool>> reachable_{};
     // Per file, the byte offsets of syntax errors: a checker diagnostic there would only repeat them.

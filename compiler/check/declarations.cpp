@@ -378,7 +378,10 @@ void Checker::resolveHeaders() {
             case DeclarationKind::Enum: break;
         }
     }
-    // Cycles: follow parents and interfaces; a declaration reaching itself is reported once.
+    // Cycles: follow parents and interfaces; a declaration reaching itself is reported once. A
+    // declaration found on no cycle stays so (edges are only removed), and no walk through it can
+    // come back to its start, so later walks skip it: a long chain is walked once, not once per link.
+    std::vector<bool> acyclic(program_.types.size(), false);
     for (std::size_t start = 0; start < program_.types.size(); ++start) {
         std::vector<std::int32_t> stack{static_cast<std::int32_t>(start)};
         std::set<std::int32_t> seen;
@@ -394,11 +397,12 @@ void Checker::resolveHeaders() {
                 const std::int32_t target = declarationOf(type);
                 if (target == static_cast<std::int32_t>(start)) {
                     cycle = true;
-                } else if (target >= 0 && seen.insert(target).second) {
+                } else if (target >= 0 && !acyclic[static_cast<std::size_t>(target)] && seen.insert(target).second) {
                     stack.push_back(target);
                 }
             }
         }
+        acyclic[start] = !cycle;
         if (cycle) {
             TypeDeclaration& declaration = program_.types[start];
             report(declaration.file, declaration.node, CheckCode::InheritanceCycle,
@@ -792,6 +796,25 @@ void Checker::resolveMembers() {
     }
 }
 
+bool Checker::interfacesAbove(std::int32_t declaration) {
+    if (interfacesAbove_.empty()) {
+        interfacesAbove_.assign(program_.types.size(), -1);
+    }
+    // Up the parent chain to a declaration whose answer is known, then back down.
+    std::vector<std::int32_t> chain;
+    std::int32_t at = declaration;
+    while (at >= 0 && interfacesAbove_[static_cast<std::size_t>(at)] < 0 && chain.size() <= program_.types.size()) {
+        chain.push_back(at);
+        at = declarationOf(program_.types[static_cast<std::size_t>(at)].parent);
+    }
+    bool answer = at >= 0 && interfacesAbove_[static_cast<std::size_t>(at)] == 1;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        answer = answer || !program_.types[static_cast<std::size_t>(*it)].interfaces.empty();
+        interfacesAbove_[static_cast<std::size_t>(*it)] = answer ? 1 : 0;
+    }
+    return interfacesAbove_[static_cast<std::size_t>(declaration)] == 1;
+}
+
 void Checker::indexMembers() {
     declaredNames_.assign(program_.types.size(), {});
     for (std::size_t index = 0; index < program_.types.size(); ++index) {
@@ -811,6 +834,14 @@ void Checker::indexMembers() {
         }
         for (const std::int32_t method : declaration.methods) {
             names[program_.callables[static_cast<std::size_t>(method)].name].methods.push_back(method);
+        }
+        for (const auto& [name, declared] : names) {
+            if (!declared.methods.empty()) {
+                ++methodDeclarers_[name];
+            }
+            if (declared.field >= 0 || declared.property >= 0) {
+                ++fieldDeclarers_[name];
+            }
         }
     }
 }
@@ -842,23 +873,56 @@ void Checker::checkDeclarationRules() {
             std::int32_t callable = -1;
         };
         std::vector<Inherited> inherited;
-        std::vector<CoreTypePtr> start = declaration.interfaces;
-        if (declaration.parent) {
-            start.insert(start.begin(), declaration.parent);
-        }
-        walkSupertypes(start, [&](std::int32_t target, const std::vector<CoreTypePtr>& arguments) {
-            const TypeDeclaration& owner = program_.types[static_cast<std::size_t>(target)];
-            for (const std::int32_t method : owner.methods) {
-                const CallableInfo& callable = program_.callables[static_cast<std::size_t>(method)];
-                if (callable.isPrivate) {
-                    continue;  // private methods take no part in dispatch
-                }
-                inherited.push_back({signatureOf(method, arguments), owner.kind == DeclarationKind::Class,
-                                     callable.hasBody, callable.name, method});
-            }
-            return true;
-        });
         const auto& selfArguments = self->as<CoreType::Declared>().arguments();
+        const auto inherit = [&](std::int32_t method, const std::vector<CoreTypePtr>& arguments, bool fromClass) {
+            const CallableInfo& callable = program_.callables[static_cast<std::size_t>(method)];
+            if (!callable.isPrivate) {  // private methods take no part in dispatch
+                inherited.push_back({signatureOf(method, arguments), fromClass, callable.hasBody, callable.name, method});
+            }
+        };
+        if (interfacesAbove(static_cast<std::int32_t>(index))) {
+            std::vector<CoreTypePtr> start = declaration.interfaces;
+            if (declaration.parent) {
+                start.insert(start.begin(), declaration.parent);
+            }
+            walkSupertypes(start, [&](std::int32_t target, const std::vector<CoreTypePtr>& arguments) {
+                const TypeDeclaration& owner = program_.types[static_cast<std::size_t>(target)];
+                for (const std::int32_t method : owner.methods) {
+                    inherit(method, arguments, owner.kind == DeclarationKind::Class);
+                }
+                return true;
+            });
+        } else {
+            // Only parent classes: what matters are their methods named like an own method, found by name
+            // up the chain, which ends at the nearest method each own one replaces.
+            for (const std::int32_t method : declaration.methods) {
+                const CallableInfo& own = program_.callables[static_cast<std::size_t>(method)];
+                if (const auto count = methodDeclarers_.find(own.name); count == methodDeclarers_.end() || count->second < 2) {
+                    continue;  // no other type declares the name
+                }
+                const Signature wanted = signatureOf(method, selfArguments);
+                CoreTypePtr type = declaration.parent;
+                for (std::size_t steps = 0; type && steps < program_.types.size(); ++steps) {
+                    const std::int32_t target = declarationOf(type);
+                    if (target < 0) {
+                        break;
+                    }
+                    const auto& arguments = type->as<CoreType::Declared>().arguments();
+                    bool replaced = false;
+                    if (const DeclaredName* declared = declaredName(target, own.name)) {
+                        for (const std::int32_t other : declared->methods) {
+                            inherit(other, arguments, true);
+                            replaced = replaced || (!program_.callables[static_cast<std::size_t>(other)].isPrivate &&
+                                                    sameSignature(wanted, inherited.back().signature));
+                        }
+                    }
+                    if (replaced) {
+                        break;
+                    }
+                    type = substituteArguments(program_.types[static_cast<std::size_t>(target)].parent, arguments);
+                }
+            }
+        }
         // Each own method: `override` exactly when it replaces a class method or an interface default.
         for (const std::int32_t method : declaration.methods) {
             CallableInfo& callable = program_.callables[static_cast<std::size_t>(method)];
@@ -1024,8 +1088,23 @@ void Checker::checkParentConstruction(std::int32_t declaration) {
 }
 
 void Checker::checkMemberClashes() {
+    const auto declarers = [](const std::unordered_map<std::string, std::size_t>& counts, const std::string& name) {
+        const auto found = counts.find(name);
+        return found == counts.end() ? std::size_t{0} : found->second;
+    };
     for (std::size_t index = 0; index < program_.types.size(); ++index) {
         const TypeDeclaration& declaration = program_.types[index];
+        // Only a name some other declaration declares too can clash: most types need no walk.
+        const bool shared =
+            std::any_of(declaration.fields.begin(), declaration.fields.end(), [&](const FieldInfo& field) {
+                return declarers(fieldDeclarers_, field.name) > 1 || declarers(methodDeclarers_, field.name) > 0;
+            }) ||
+            std::any_of(declaration.methods.begin(), declaration.methods.end(), [&](std::int32_t method) {
+                return declarers(fieldDeclarers_, program_.callables[static_cast<std::size_t>(method)].name) > 0;
+            });
+        if (!shared) {
+            continue;
+        }
         std::vector<CoreTypePtr> start = declaration.interfaces;
         if (declaration.parent) {
             start.insert(start.begin(), declaration.parent);
