@@ -4,6 +4,7 @@
 
 #include "base/failure.hpp"
 #include "compiler/check/checker_internal.hpp"
+#include "compiler/diagnostics/suggestion.hpp"
 
 namespace vesk::compiler::check::detail {
 namespace {
@@ -92,9 +93,18 @@ CoreTypePtr Checker::applyCall(Body& body, NodeId callNode, NodeId nameNode, std
         std::string message;
         bool ok = true;
     };
+    const bool named = std::any_of(arguments.begin(), arguments.end(),
+                                   [&](NodeId argument) { return syntax.node(argument).has(Named); });
     const auto bind = [&](const Signature& candidate) {
         Binding binding;
         std::vector<bool> bound(candidate.parameters.size(), false);
+        // Parameters by name, so a call naming many arguments binds each without a scan.
+        std::unordered_map<std::string_view, std::size_t> byName;
+        if (named) {
+            for (std::size_t i = 0; i < candidate.parameters.size(); ++i) {
+                byName.emplace(candidate.parameters[i].name, i);
+            }
+        }
         std::size_t position = 0;
         const auto fail = [&](CheckCode code, NodeId at, std::string message) {
             if (binding.ok) {
@@ -108,14 +118,18 @@ CoreTypePtr Checker::applyCall(Body& body, NodeId callNode, NodeId nameNode, std
             std::int32_t parameter = -1;
             if (syntax.node(argument).has(Named)) {
                 const std::string_view label = nameOf(body.file, argument);
-                for (std::size_t i = 0; i < candidate.parameters.size(); ++i) {
-                    if (candidate.parameters[i].name == label) {
-                        parameter = static_cast<std::int32_t>(i);
+                if (const auto found = byName.find(label); found != byName.end()) {
+                    parameter = static_cast<std::int32_t>(found->second);
+                } else if (binding.ok) {
+                    // Only a lone candidate's failure is reported: the suggestion is worked out for it alone.
+                    std::vector<std::string> known;
+                    if (candidates.size() == 1) {
+                        for (const ParameterInfo& info : candidate.parameters) {
+                            known.push_back(info.name);
+                        }
                     }
-                }
-                if (parameter < 0) {
                     fail(CheckCode::UnknownArgument, argument,
-                         std::string(what) + " has no parameter '" + std::string(label) + "'");
+                         std::string(what) + " has no parameter '" + std::string(label) + "'" + didYouMean(label, known));
                 }
             } else if (position < candidate.parameters.size()) {
                 parameter = static_cast<std::int32_t>(position++);
@@ -250,6 +264,7 @@ CoreTypePtr Checker::applyCall(Body& body, NodeId callNode, NodeId nameNode, std
     }
     Signature& candidate = candidates[chosen];
     const Binding& binding = bindings[chosen];
+    const ShownNames names(*this, &candidate.typeParameters);
     Bindings inferred;
     if (!explicitArguments.empty()) {
         if (explicitArguments.size() != candidate.typeParameters.size()) {
@@ -547,7 +562,7 @@ CoreTypePtr Checker::nameCall(Body& body, NodeId node, NodeId callee, const Core
                                                            : abi::IntrinsicId::REQUIRE_ARGUMENT};
         return applyCall(body, node, callee, {std::move(builtin)}, {}, expected, "'" + name + "'");
     }
-    report(body.file, callee, CheckCode::UnknownName, "unknown name '" + name + "'");
+    reportUnknown(body.file, callee, CheckCode::UnknownName, "unknown name", name, namesInScope(body));
     checkArgumentsLoosely(body, node);
     return dynamicType();
 }
@@ -596,10 +611,8 @@ CoreTypePtr Checker::memberCall(Body& body, NodeId node, NodeId callee, const Co
         const std::int32_t declaration = declarationOf(type);
         if (declaration >= 0 && program_.types[static_cast<std::size_t>(declaration)].kind == DeclarationKind::Enum) {
             const TypeDeclaration& info = program_.types[static_cast<std::size_t>(declaration)];
-            for (std::size_t i = 0; i < info.variants.size(); ++i) {
-                if (info.variants[i].name != name) {
-                    continue;
-                }
+            if (const auto found = variantNamed(declaration, name)) {
+                const std::size_t i = *found;
                 Signature variant;
                 variant.parameters = info.variants[i].fields;
                 for (ParameterInfo& field : variant.parameters) {
@@ -640,7 +653,8 @@ CoreTypePtr Checker::memberCall(Body& body, NodeId node, NodeId callee, const Co
                 return applyCall(body, node, callee, std::move(candidates), {}, expected, "'" + name + "'");
             }
         }
-        report(body.file, callee, CheckCode::UnknownMember, show(type) + " has no member '" + name + "'");
+        report(body.file, callee, CheckCode::UnknownMember,
+               show(type) + " has no member '" + name + "'" + didYouMean(name, memberNames(type)));
         return dynamicType();
     } else {
         receiver = expression(body, receiverNode, nullptr);
@@ -653,7 +667,7 @@ CoreTypePtr Checker::memberCall(Body& body, NodeId node, NodeId callee, const Co
         report(body.file, callee, CheckCode::NotNullable, "'?.' on a value of the non-nullable type " + show(receiver));
     } else if (!nullSafe && (receiver->isNullable() || isSpecial(receiver, CoreType::SpecialKind::NULL_))) {
         report(body.file, callee, CheckCode::NullableReceiver,
-               "'" + name + "' of a nullable " + show(receiver) + ": use '?.' or unwrap with '!!'");
+               "'" + name + "' of " + described(receiver) + ": use '?.' or unwrap with '!!'");
     }
     const FoundMember found = findMember(nonNull(receiver), name);
     std::vector<Signature> candidates;
@@ -682,7 +696,8 @@ CoreTypePtr Checker::memberCall(Body& body, NodeId node, NodeId callee, const Co
         record(body, callee, value);
         return invokeValue(body, node, value, expected);
     } else {
-        report(body.file, callee, CheckCode::UnknownMember, show(receiver) + " has no member '" + name + "'");
+        report(body.file, callee, CheckCode::UnknownMember,
+               show(receiver) + " has no member '" + name + "'" + didYouMean(name, memberNames(receiver)));
         checkArgumentsLoosely(body, node);
         return dynamicType();
     }

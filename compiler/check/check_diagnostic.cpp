@@ -23,7 +23,12 @@ std::string_view name(CheckCode code) noexcept {
 }
 
 std::string render(const CheckDiagnostic& diagnostic) {
-    return compiler::render(diagnostic.code, diagnostic.position, diagnostic.message, *diagnostic.file);
+    std::string text =
+        compiler::render(diagnostic.code, diagnostic.position, diagnostic.message, *diagnostic.file, diagnostic.bytes);
+    for (const CheckNote& note : diagnostic.notes) {
+        text += renderNote(note.position, note.message, *note.file, note.bytes);
+    }
+    return text;
 }
 
 }  // namespace vesk::compiler::check

@@ -75,6 +75,15 @@ enum class CheckCode : std::uint8_t {
 [[nodiscard]] std::string_view codeText(CheckCode code) noexcept;
 [[nodiscard]] std::string_view name(CheckCode code) noexcept;
 
+// A second place a diagnostic is about: the parent method an override differs
+// from, the requirement a type leaves unimplemented.
+struct CheckNote {
+    const SourceFile* file = nullptr;
+    SourcePosition position;
+    ByteSpan bytes{};  // what is marked
+    std::string message;
+};
+
 // One diagnostic: its code, the file and position it points at, the message.
 // A code of the front end (lexer and parser) travels as `syntax`.
 struct CheckDiagnostic {
@@ -85,9 +94,12 @@ struct CheckDiagnostic {
     // The whole node in UTF-16 code units, end exclusive (empty for syntax errors and loading failures).
     std::uint32_t spanStart = 0;
     std::uint32_t spanEnd = 0;
+    ByteSpan bytes{};  // the same span in bytes: what the rendered line underlines
+    std::vector<CheckNote> notes{};
 };
 
-// "path:3:14: error[VESK-COMPILE-UNKNOWN-NAME]: message", the line and a caret.
+// "path:3:14: error[VESK-COMPILE-UNKNOWN-NAME]: message", the line with the node
+// underlined, then each note in the same form.
 [[nodiscard]] std::string render(const CheckDiagnostic& diagnostic);
 
 }  // namespace vesk::compiler::check

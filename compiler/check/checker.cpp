@@ -27,6 +27,13 @@ void Checker::run() {
                 abandoned_[found->second] || diagnostic.code == tooDeep || diagnostic.code == tooMany;
         }
     }
+    reported_.assign(set_.files.size(), 0);
+    for (const CheckDiagnostic& diagnostic : program_.diagnostics) {
+        if (const auto found = fileOf.find(diagnostic.file); found != fileOf.end()) {
+            ++reported_[found->second];
+        }
+    }
+    failedImports_.resize(set_.files.size());
     fileLocal_.resize(set_.files.size());
     collect();
     resolveDependencies();
@@ -35,6 +42,7 @@ void Checker::run() {
     addBuiltinConformances();
     buildRelations();
     resolveMembers();
+    indexMembers();
     boundContext_ = {};
     checkPendingBounds();
     checkDeclarationRules();
@@ -43,16 +51,30 @@ void Checker::run() {
     checkInitialization();
 }
 
-void Checker::report(std::size_t file, NodeId node, CheckCode code, std::string message) {
+void Checker::report(std::size_t file, NodeId node, CheckCode code, std::string message, std::vector<CheckNote> notes) {
     const SyntaxTree& syntax = tree(file);
     const Token& token = syntax.token(syntax.node(node).token);
-    if (syntaxErrors_[file].contains(token.byteStart)) {
+    if (syntaxErrors_[file].contains(token.byteStart) || reported_[file] > DiagnosticList::limit) {
         return;
     }
     const TextSpan span = syntax.span(node);
-    program_.diagnostics.push_back({std::string(codeText(code)), set_.files[file].source.get(),
-                                    {token.byteStart, token.utf16Start, token.line, token.column},
-                                    std::move(message), span.utf16Start, span.utf16End});
+    const SourcePosition position{token.byteStart, token.utf16Start, token.line, token.column};
+    if (reported_[file]++ == DiagnosticList::limit) {
+        program_.diagnostics.push_back({codeText(DiagnosticCode::TooManyErrors), set_.files[file].source.get(), position,
+                                        "too many errors; the rest of the file is not reported"});
+        return;
+    }
+    program_.diagnostics.push_back({std::string(codeText(code)), set_.files[file].source.get(), position,
+                                    std::move(message), span.utf16Start, span.utf16End,
+                                    ByteSpan{span.byteStart, span.byteEnd}, std::move(notes)});
+}
+
+CheckNote Checker::noteAt(std::size_t file, NodeId node, std::string message) const {
+    const SyntaxTree& syntax = tree(file);
+    const Token& token = syntax.token(syntax.node(node).token);
+    const TextSpan span = syntax.span(node);
+    return {set_.files[file].source.get(), {token.byteStart, token.utf16Start, token.line, token.column},
+            {span.byteStart, span.byteEnd}, std::move(message)};
 }
 
 std::string Checker::dotted(std::size_t file, NodeId qualifiedName) const {

@@ -89,6 +89,53 @@ struct LocalEntry {
     std::size_t lambdaDepth = 0;
 };
 
+// Heterogeneous lookup of `std::string` keys by `std::string_view`.
+struct NameHash {
+    using is_transparent = void;
+    [[nodiscard]] std::size_t operator()(std::string_view name) const noexcept { return std::hash<std::string_view>{}(name); }
+};
+
+// The locals one point of a body sees, innermost last, and by name: a body of thousands of locals
+// looks each one up without scanning the others.
+class VisibleLocals {
+public:
+    void push(LocalEntry entry) {
+        byName_[entry.name].push_back(entries_.size());
+        entries_.push_back(std::move(entry));
+    }
+    // Leaves a scope: drops the locals declared since `mark`.
+    void truncate(std::size_t mark) {
+        while (entries_.size() > mark) {
+            const auto found = byName_.find(entries_.back().name);
+            found->second.pop_back();
+            if (found->second.empty()) {
+                byName_.erase(found);
+            }
+            entries_.pop_back();
+        }
+    }
+    [[nodiscard]] const LocalEntry* find(std::string_view name) const {
+        const auto found = byName_.find(name);
+        return found == byName_.end() ? nullptr : &entries_[found->second.back()];
+    }
+    [[nodiscard]] std::size_t size() const noexcept { return entries_.size(); }
+    [[nodiscard]] const std::vector<LocalEntry>& entries() const noexcept { return entries_; }
+
+private:
+    std::vector<LocalEntry> entries_{};
+    std::unordered_map<std::string, std::vector<std::size_t>, NameHash, std::equal_to<>> byName_{};
+};
+
+// What one declaration itself declares under a name: member lookups, variant patterns and
+// constructions find it without scanning the declaration.
+struct DeclaredName {
+    std::int32_t field = -1;
+    std::int32_t property = -1;
+    std::int32_t variant = -1;
+    std::vector<std::int32_t> methods{};  // callables, declaration order
+};
+using DeclaredNames = std::unordered_map<std::string, DeclaredName, NameHash, std::equal_to<>>;
+
 struct LambdaFrame {
     NodeId node = absentNode;
     CoreTypePtr returnType{};  // null while inferred from the body
@@ -113,7 +160,7 @@ struct Body {
     bool constructor = false;
     CoreTypePtr returnType{};
     TypeScope typeScope{};
-    std::vector<LocalEntry> locals{};  // visible locals, innermost last
+    VisibleLocals locals{};
     std::vector<LambdaFrame> lambdas{};
     std::vector<SwitchFrame> switches{};
     std::size_t loopDepth = 0;
@@ -127,7 +174,25 @@ public:
     void run();
 
     // ---- diagnostics (checker.cpp)
-    void report(std::size_t file, NodeId node, CheckCode code, std::string message);
+    // Reports at the node's main token with its whole span underlined; at most `DiagnosticList::limit` per
+    // file (syntax errors included), then one VESK-COMPILE-TOO-MANY-ERRORS.
+    void report(std::size_t file, NodeId node, CheckCode code, std::string message, std::vector<CheckNote> notes = {});
+    [[nodiscard]] CheckNote noteAt(std::size_t file, NodeId node, std::string message) const;
+    // Whether an unknown `name` in `file` is already explained: an import of that name failed.
+    [[nodiscard]] bool failedImport(std::size_t file, std::string_view name) const {
+        return failedImports_[file].contains(std::string(name));
+    }
+    // Reports `name` unknown as `code` ("unknown name 'x'; did you mean 'y'?" from `known`), or as
+    // VESK-COMPILE-NOT-VISIBLE when it names a private declaration of another file; silent after a failed import.
+    void reportUnknown(std::size_t file, NodeId node, CheckCode code, std::string_view what, std::string_view name,
+                       const std::vector<std::string>& known);
+    // A private top-level declaration of that name in another file of the package `file` sees (or `packageName`).
+    [[nodiscard]] const Symbol* privateElsewhere(std::size_t file, std::string_view name,
+                                                 std::string_view packageName = {}) const;
+    // Names for "did you mean": what a body sees, the types a file sees, the members of a type.
+    [[nodiscard]] std::vector<std::string> namesInScope(const Body& body);
+    [[nodiscard]] std::vector<std::string> typeNamesInScope(std::size_t file, const TypeScope& scope) const;
+    [[nodiscard]] std::vector<std::string> memberNames(const CoreTypePtr& type);
     [[nodiscard]] const SyntaxTree& tree(std::size_t file) const { return *set_.files[file].tree; }
     [[nodiscard]] std::string_view nameOf(std::size_t file, NodeId node) const {
         return tree(file).nameText(tree(file).node(node).token);
@@ -151,6 +216,19 @@ public:
                                                         const std::vector<std::int32_t>& own,
                                                         std::optional<std::size_t> file, NodeId node);
     void resolveMembers();
+    void indexMembers();
+    // Whether the declaration or a parent class implements an interface (memoized).
+    [[nodiscard]] bool interfacesAbove(std::int32_t declaration);
+    // What `declaration` declares as `name`, or null.
+    [[nodiscard]] const DeclaredName* declaredName(std::int32_t declaration, std::string_view name) const {
+        const auto& names = declaredNames_[static_cast<std::size_t>(declaration)];
+        const auto found = names.find(name);
+        return found == names.end() ? nullptr : &found->second;
+    }
+    [[nodiscard]] std::optional<std::size_t> variantNamed(std::int32_t declaration, std::string_view name) const {
+        const DeclaredName* found = declaredName(declaration, name);
+        return found != nullptr && found->variant >= 0 ? std::optional<std::size_t>(found->variant) : std::nullopt;
+    }
     void checkDeclarationRules();
     void checkExtensionWitnesses();
     // Fields and methods named like inherited ones, extension members hiding members, structs holding themselves.
@@ -206,7 +284,15 @@ public:
     [[nodiscard]] static bool mentionsInference(const CoreTypePtr& type);
     // Binds inference indices of `templateType` from `actual`, through supertypes.
     void infer(const CoreTypePtr& templateType, const CoreTypePtr& actual, Bindings& bindings);
+    // A type as the program writes it: type parameters by their declared names (those of `shownScope_` and,
+    // for a callee's own parameters while a call is checked, `shownInference_`).
     [[nodiscard]] std::string show(const CoreTypePtr& type) const;
+    // "an Integer", "a nullable String", "null".
+    [[nodiscard]] std::string described(const CoreTypePtr& type) const;
+    // "fun name(a: A, b: B): R" of a callable, as declared.
+    [[nodiscard]] std::string signatureText(std::int32_t callable);
+    // The type parameter names a callable's (or declaration's) types are written with.
+    [[nodiscard]] TypeScope scopeOfCallable(std::int32_t callable) const;
     // The first instance of `declaration` among the supertypes of `type` (itself included).
     [[nodiscard]] CoreTypePtr supertypeOf(const CoreTypePtr& type, std::int32_t declaration) const;
     // Visits the user declarations among `start` and their parents and interfaces, breadth first, each once,
@@ -262,6 +348,9 @@ public:
         std::int32_t extension = -1;
     };
     [[nodiscard]] FoundMember findMember(const CoreTypePtr& receiver, std::string_view name);
+    // The member `name` of a user declaration and its supertypes, over the declaration's own type parameters.
+    [[nodiscard]] FoundMember declaredMember(std::int32_t declaration, std::string_view name);
+    std::vector<std::unordered_map<std::string, FoundMember, NameHash, std::equal_to<>>> memberCache_{};
     [[nodiscard]] CoreTypePtr call(Body& body, NodeId node, const CoreTypePtr& expected);
     [[nodiscard]] CoreTypePtr nameCall(Body& body, NodeId node, NodeId callee, const CoreTypePtr& expected);
     [[nodiscard]] CoreTypePtr superCall(Body& body, NodeId node, NodeId callee, const CoreTypePtr& expected);
@@ -291,6 +380,12 @@ public:
     std::unordered_map<core::DefinitionId, std::int32_t> declarationById_{};
     std::unordered_map<std::string, core::CoreTypeConstructorPtr> builtinConstructors_{};
     std::vector<TypeScope> declarationScopes_{};  // per type declaration
+    std::vector<DeclaredNames> declaredNames_{};  // per type declaration
+    // Per member name, how many type declarations declare a method (or a field or property) of that name:
+    // a name only one declares clashes with nothing and replaces nothing.
+    std::unordered_map<std::string, std::size_t> methodDeclarers_{};
+    std::unordered_map<std::string, std::size_t> fieldDeclarers_{};  // fields and properties
+    std::vector<std::int8_t> interfacesAbove_{};  // per declaration: -1 not known yet
     std::vector<TypeScope> extensionScopes_{};    // per extension
     std::vector<std::vector<bool>> reachable_{};
     // Per file, the byte offsets of syntax errors: a checker diagnostic there would only repeat them.
@@ -303,6 +398,36 @@ public:
     // Outside bodies: whose type parameters the types being resolved see, and the bounds left to check.
     BoundContext boundContext_{};
     std::vector<PendingBound> pendingBounds_{};
+    // Per file: diagnostics so far (syntax ones included), for the cap; imports that failed.
+    std::vector<std::size_t> reported_{};
+    std::vector<std::set<std::string>> failedImports_{};
+    // Whose type parameter names `show` prints: the scope being checked, and a callee's own parameters.
+    const TypeScope* shownScope_ = nullptr;
+    const std::vector<TypeParameterInfo>* shownInference_ = nullptr;
+};
+
+// Sets what `show` names type parameters by for the guard's lifetime.
+class ShownNames {
+public:
+    ShownNames(Checker& checker, const TypeScope* scope)
+        : checker_(checker), scope_(checker.shownScope_), inference_(checker.shownInference_) {
+        checker.shownScope_ = scope;
+    }
+    ShownNames(Checker& checker, const std::vector<TypeParameterInfo>* inference)
+        : checker_(checker), scope_(checker.shownScope_), inference_(checker.shownInference_) {
+        checker.shownInference_ = inference;
+    }
+    ShownNames(const ShownNames&) = delete;
+    ShownNames& operator=(const ShownNames&) = delete;
+    ~ShownNames() {
+        checker_.shownScope_ = scope_;
+        checker_.shownInference_ = inference_;
+    }
+
+private:
+    Checker& checker_;
+    const TypeScope* scope_;
+    const std::vector<TypeParameterInfo>* inference_;
 };
 
 }  // namespace vesk::compiler::check::detail

@@ -2,6 +2,7 @@
 #include <set>
 
 #include "compiler/check/checker_internal.hpp"
+#include "compiler/diagnostics/suggestion.hpp"
 #include "core/content_hash.hpp"
 #include "core/definition.hpp"
 #include "core/store/definition_record.hpp"
@@ -222,6 +223,9 @@ void Checker::resolveImports() {
             const std::string full = dotted(file, nameNode);
             const std::string declared(nameOf(file, segments.back()));
             const std::string packageName = full.substr(0, full.size() - declared.size() - 1);
+            const std::string as(alias == absentNode ? declared : std::string(nameOf(file, alias)));
+            // A failed import is reported once: the uses of its name are not reported again.
+            failedImports_[file].insert(as);
             const auto* symbols = lookupInPackage(packageName, declared);
             std::vector<Symbol> visible;
             if (symbols != nullptr) {
@@ -232,8 +236,15 @@ void Checker::resolveImports() {
                 }
             }
             if (visible.empty()) {
+                std::vector<std::string> known;
+                if (const auto package = packages_.find(packageName); package != packages_.end()) {
+                    for (const auto& [name, entries] : package->second) {
+                        known.push_back(name);
+                    }
+                }
                 report(file, segments.back(), symbols == nullptr ? CheckCode::UnknownImport : CheckCode::NotVisible,
-                       symbols == nullptr ? "no declaration '" + full + "'" : "'" + full + "' is private");
+                       symbols == nullptr ? "no declaration '" + full + "'" + didYouMean(declared, known)
+                                          : "'" + full + "' is private to its file");
                 continue;
             }
             const std::size_t target = moduleOf(visible.front());
@@ -254,7 +265,7 @@ void Checker::resolveImports() {
                            set_.modules[target].coordinate.name() + "'");
                 continue;
             }
-            const std::string as(alias == absentNode ? declared : std::string(nameOf(file, alias)));
+            failedImports_[file].erase(as);
             const auto [entry, inserted] = imports_[file].try_emplace(as, std::move(visible));
             if (!inserted) {
                 report(file, alias == absentNode ? segments.back() : alias, CheckCode::DuplicateImport,
@@ -367,7 +378,10 @@ void Checker::resolveHeaders() {
             case DeclarationKind::Enum: break;
         }
     }
-    // Cycles: follow parents and interfaces; a declaration reaching itself is reported once.
+    // Cycles: follow parents and interfaces; a declaration reaching itself is reported once. A
+    // declaration found on no cycle stays so (edges are only removed), and no walk through it can
+    // come back to its start, so later walks skip it: a long chain is walked once, not once per link.
+    std::vector<bool> acyclic(program_.types.size(), false);
     for (std::size_t start = 0; start < program_.types.size(); ++start) {
         std::vector<std::int32_t> stack{static_cast<std::int32_t>(start)};
         std::set<std::int32_t> seen;
@@ -383,11 +397,12 @@ void Checker::resolveHeaders() {
                 const std::int32_t target = declarationOf(type);
                 if (target == static_cast<std::int32_t>(start)) {
                     cycle = true;
-                } else if (target >= 0 && seen.insert(target).second) {
+                } else if (target >= 0 && !acyclic[static_cast<std::size_t>(target)] && seen.insert(target).second) {
                     stack.push_back(target);
                 }
             }
         }
+        acyclic[start] = !cycle;
         if (cycle) {
             TypeDeclaration& declaration = program_.types[start];
             report(declaration.file, declaration.node, CheckCode::InheritanceCycle,
@@ -704,16 +719,22 @@ void Checker::resolveMembers() {
         return true;
     };
     const auto checkOverloads = [&](const std::vector<std::int32_t>& group) {
-        for (std::size_t i = 0; i < group.size(); ++i) {
-            for (std::size_t j = 0; j < i; ++j) {
-                const CallableInfo& later = program_.callables[static_cast<std::size_t>(group[i])];
-                const CallableInfo& earlier = program_.callables[static_cast<std::size_t>(group[j])];
-                if (later.name == earlier.name && sameParameters(group[i], group[j])) {
-                    report(later.file, later.node, CheckCode::DuplicateDeclaration,
-                           "'" + later.name + "' is declared twice with the same parameters");
-                    break;
-                }
+        // Only overloads of one name with the same parameter names can clash: compare within those.
+        std::unordered_map<std::string, std::vector<std::int32_t>> byNames;
+        for (const std::int32_t callable : group) {
+            const CallableInfo& info = program_.callables[static_cast<std::size_t>(callable)];
+            std::string key = info.name;
+            for (const ParameterInfo& parameter : info.parameters) {
+                key += "," + parameter.name;
             }
+            std::vector<std::int32_t>& earlier = byNames[key];
+            const bool twice = std::any_of(earlier.begin(), earlier.end(),
+                                           [&](std::int32_t other) { return sameParameters(callable, other); });
+            if (twice) {
+                report(info.file, info.node, CheckCode::DuplicateDeclaration,
+                       "'" + info.name + "' is declared twice with the same parameters");
+            }
+            earlier.push_back(callable);
         }
     };
     const auto checkTable = [&](const std::unordered_map<std::string, std::vector<Symbol>>& table) {
@@ -775,6 +796,56 @@ void Checker::resolveMembers() {
     }
 }
 
+bool Checker::interfacesAbove(std::int32_t declaration) {
+    if (interfacesAbove_.empty()) {
+        interfacesAbove_.assign(program_.types.size(), -1);
+    }
+    // Up the parent chain to a declaration whose answer is known, then back down.
+    std::vector<std::int32_t> chain;
+    std::int32_t at = declaration;
+    while (at >= 0 && interfacesAbove_[static_cast<std::size_t>(at)] < 0 && chain.size() <= program_.types.size()) {
+        chain.push_back(at);
+        at = declarationOf(program_.types[static_cast<std::size_t>(at)].parent);
+    }
+    bool answer = at >= 0 && interfacesAbove_[static_cast<std::size_t>(at)] == 1;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        answer = answer || !program_.types[static_cast<std::size_t>(*it)].interfaces.empty();
+        interfacesAbove_[static_cast<std::size_t>(*it)] = answer ? 1 : 0;
+    }
+    return interfacesAbove_[static_cast<std::size_t>(declaration)] == 1;
+}
+
+void Checker::indexMembers() {
+    declaredNames_.assign(program_.types.size(), {});
+    for (std::size_t index = 0; index < program_.types.size(); ++index) {
+        const TypeDeclaration& declaration = program_.types[index];
+        DeclaredNames& names = declaredNames_[index];
+        const auto first = [](std::int32_t& slot, std::size_t at) {
+            slot = slot < 0 ? static_cast<std::int32_t>(at) : slot;
+        };
+        for (std::size_t i = 0; i < declaration.fields.size(); ++i) {
+            first(names[declaration.fields[i].name].field, i);
+        }
+        for (std::size_t i = 0; i < declaration.properties.size(); ++i) {
+            first(names[declaration.properties[i].name].property, i);
+        }
+        for (std::size_t i = 0; i < declaration.variants.size(); ++i) {
+            first(names[declaration.variants[i].name].variant, i);
+        }
+        for (const std::int32_t method : declaration.methods) {
+            names[program_.callables[static_cast<std::size_t>(method)].name].methods.push_back(method);
+        }
+        for (const auto& [name, declared] : names) {
+            if (!declared.methods.empty()) {
+                ++methodDeclarers_[name];
+            }
+            if (declared.field >= 0 || declared.property >= 0) {
+                ++fieldDeclarers_[name];
+            }
+        }
+    }
+}
+
 void Checker::checkDeclarationRules() {
     const auto sameSignature = [&](const Signature& a, const Signature& b) {
         if (a.parameters.size() != b.parameters.size() || !(*a.result == *b.result)) {
@@ -802,45 +873,104 @@ void Checker::checkDeclarationRules() {
             std::int32_t callable = -1;
         };
         std::vector<Inherited> inherited;
-        std::vector<CoreTypePtr> start = declaration.interfaces;
-        if (declaration.parent) {
-            start.insert(start.begin(), declaration.parent);
-        }
-        walkSupertypes(start, [&](std::int32_t target, const std::vector<CoreTypePtr>& arguments) {
-            const TypeDeclaration& owner = program_.types[static_cast<std::size_t>(target)];
-            for (const std::int32_t method : owner.methods) {
-                const CallableInfo& callable = program_.callables[static_cast<std::size_t>(method)];
-                if (callable.isPrivate) {
-                    continue;  // private methods take no part in dispatch
-                }
-                inherited.push_back({signatureOf(method, arguments), owner.kind == DeclarationKind::Class,
-                                     callable.hasBody, callable.name, method});
-            }
-            return true;
-        });
         const auto& selfArguments = self->as<CoreType::Declared>().arguments();
+        const auto inherit = [&](std::int32_t method, const std::vector<CoreTypePtr>& arguments, bool fromClass) {
+            const CallableInfo& callable = program_.callables[static_cast<std::size_t>(method)];
+            if (!callable.isPrivate) {  // private methods take no part in dispatch
+                inherited.push_back({signatureOf(method, arguments), fromClass, callable.hasBody, callable.name, method});
+            }
+        };
+        if (interfacesAbove(static_cast<std::int32_t>(index))) {
+            std::vector<CoreTypePtr> start = declaration.interfaces;
+            if (declaration.parent) {
+                start.insert(start.begin(), declaration.parent);
+            }
+            walkSupertypes(start, [&](std::int32_t target, const std::vector<CoreTypePtr>& arguments) {
+                const TypeDeclaration& owner = program_.types[static_cast<std::size_t>(target)];
+                for (const std::int32_t method : owner.methods) {
+                    inherit(method, arguments, owner.kind == DeclarationKind::Class);
+                }
+                return true;
+            });
+        } else {
+            // Only parent classes: what matters are their methods named like an own method, found by name
+            // up the chain, which ends at the nearest method each own one replaces.
+            for (const std::int32_t method : declaration.methods) {
+                const CallableInfo& own = program_.callables[static_cast<std::size_t>(method)];
+                if (const auto count = methodDeclarers_.find(own.name); count == methodDeclarers_.end() || count->second < 2) {
+                    continue;  // no other type declares the name
+                }
+                const Signature wanted = signatureOf(method, selfArguments);
+                CoreTypePtr type = declaration.parent;
+                for (std::size_t steps = 0; type && steps < program_.types.size(); ++steps) {
+                    const std::int32_t target = declarationOf(type);
+                    if (target < 0) {
+                        break;
+                    }
+                    const auto& arguments = type->as<CoreType::Declared>().arguments();
+                    bool replaced = false;
+                    if (const DeclaredName* declared = declaredName(target, own.name)) {
+                        for (const std::int32_t other : declared->methods) {
+                            inherit(other, arguments, true);
+                            replaced = replaced || (!program_.callables[static_cast<std::size_t>(other)].isPrivate &&
+                                                    sameSignature(wanted, inherited.back().signature));
+                        }
+                    }
+                    if (replaced) {
+                        break;
+                    }
+                    type = substituteArguments(program_.types[static_cast<std::size_t>(target)].parent, arguments);
+                }
+            }
+        }
         // Each own method: `override` exactly when it replaces a class method or an interface default.
         for (const std::int32_t method : declaration.methods) {
             CallableInfo& callable = program_.callables[static_cast<std::size_t>(method)];
             const Signature own = signatureOf(method, selfArguments);
-            bool replaces = false;
+            std::int32_t match = -1;     // the implementation it replaces
+            std::int32_t namesake = -1;  // else one of its name with another signature
             for (const Inherited& other : inherited) {
-                if (other.name == callable.name && sameSignature(own, other.signature)) {
-                    replaces = replaces || other.fromClass || other.hasBody;
-                    if (callable.overrides < 0 && other.fromClass) {
-                        callable.overrides = other.callable;
-                    }
+                if (other.name != callable.name || !(other.fromClass || other.hasBody)) {
+                    continue;
+                }
+                if (!sameSignature(own, other.signature)) {
+                    namesake = namesake < 0 ? other.callable : namesake;
+                    continue;
+                }
+                match = match < 0 ? other.callable : match;
+                if (callable.overrides < 0 && other.fromClass) {
+                    callable.overrides = other.callable;
                 }
             }
+            const bool replaces = match >= 0;
+            const std::int32_t replaced = replaces ? match : namesake;
+            const auto inheritedNote = [&](std::string_view what) {
+                std::vector<CheckNote> notes;
+                if (replaced >= 0) {
+                    const CallableInfo& other = program_.callables[static_cast<std::size_t>(replaced)];
+                    notes.push_back(noteAt(other.file, other.node,
+                                           std::string(what) + " of '" +
+                                               program_.types[static_cast<std::size_t>(other.owner)].name +
+                                               "': " + signatureText(replaced)));
+                }
+                return notes;
+            };
             if (callable.isPrivate && replaces) {
                 report(callable.file, callable.node, CheckCode::OverrideMismatch,
-                       "'" + callable.name + "' replaces an inherited public method and cannot be private");
+                       "'" + callable.name + "' replaces an inherited public method and cannot be private",
+                       inheritedNote("the method it replaces"));
+            } else if (callable.isOverride && !replaces && replaced >= 0) {
+                report(callable.file, callable.node, CheckCode::OverrideMismatch,
+                       "'" + callable.name + "' does not match the method it overrides: " + signatureText(method) +
+                           " here, " + signatureText(replaced) + " in the parent",
+                       inheritedNote("the parent method"));
             } else if (callable.isOverride && !replaces) {
                 report(callable.file, callable.node, CheckCode::OverrideMismatch,
                        "'" + callable.name + "' overrides no parent method or interface default");
             } else if (!callable.isOverride && replaces) {
                 report(callable.file, callable.node, CheckCode::OverrideMismatch,
-                       "'" + callable.name + "' replaces an inherited implementation and needs 'override'");
+                       "'" + callable.name + "' replaces an inherited implementation and needs 'override'",
+                       inheritedNote("the method it replaces"));
             }
         }
         if (declaration.kind == DeclarationKind::Interface) {
@@ -884,9 +1014,24 @@ void Checker::checkDeclarationRules() {
                                "' with a private method; a requirement is met by a public one");
                     continue;
                 }
-                report(declaration.file, declaration.node, CheckCode::MissingImplementation,
-                       "'" + declaration.name + "' does not implement '" + requirement.name + "' with the same " +
-                           "parameter and result types");
+                const CallableInfo& required = program_.callables[static_cast<std::size_t>(requirement.callable)];
+                const std::string& interfaceName = program_.types[static_cast<std::size_t>(required.owner)].name;
+                std::vector<CheckNote> notes{noteAt(required.file, required.node,
+                                                    "the requirement of '" + interfaceName + "': " +
+                                                        signatureText(requirement.callable))};
+                const auto near = std::find_if(declaration.methods.begin(), declaration.methods.end(), [&](std::int32_t m) {
+                    return program_.callables[static_cast<std::size_t>(m)].name == requirement.name;
+                });
+                std::string message = "'" + declaration.name + "' does not implement '" + requirement.name + "' of '" +
+                                      interfaceName + "'";
+                if (near != declaration.methods.end()) {
+                    const CallableInfo& mismatched = program_.callables[static_cast<std::size_t>(*near)];
+                    message += ": " + signatureText(*near) + " has other parameter or result types than " +
+                               signatureText(requirement.callable);
+                    notes.push_back(noteAt(mismatched.file, mismatched.node, "the method of '" + declaration.name + "'"));
+                }
+                report(declaration.file, declaration.node, CheckCode::MissingImplementation, std::move(message),
+                       std::move(notes));
                 continue;
             }
             witnesses.push_back({requirement.callable, implementation, std::nullopt});
@@ -943,8 +1088,23 @@ void Checker::checkParentConstruction(std::int32_t declaration) {
 }
 
 void Checker::checkMemberClashes() {
+    const auto declarers = [](const std::unordered_map<std::string, std::size_t>& counts, const std::string& name) {
+        const auto found = counts.find(name);
+        return found == counts.end() ? std::size_t{0} : found->second;
+    };
     for (std::size_t index = 0; index < program_.types.size(); ++index) {
         const TypeDeclaration& declaration = program_.types[index];
+        // Only a name some other declaration declares too can clash: most types need no walk.
+        const bool shared =
+            std::any_of(declaration.fields.begin(), declaration.fields.end(), [&](const FieldInfo& field) {
+                return declarers(fieldDeclarers_, field.name) > 1 || declarers(methodDeclarers_, field.name) > 0;
+            }) ||
+            std::any_of(declaration.methods.begin(), declaration.methods.end(), [&](std::int32_t method) {
+                return declarers(fieldDeclarers_, program_.callables[static_cast<std::size_t>(method)].name) > 0;
+            });
+        if (!shared) {
+            continue;
+        }
         std::vector<CoreTypePtr> start = declaration.interfaces;
         if (declaration.parent) {
             start.insert(start.begin(), declaration.parent);

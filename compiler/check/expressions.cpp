@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "compiler/check/checker_internal.hpp"
+#include "compiler/diagnostics/suggestion.hpp"
 
 namespace vesk::compiler::check::detail {
 namespace {
@@ -38,7 +39,7 @@ CoreTypePtr Checker::expectType(Body& body, NodeId node, const CoreTypePtr& expe
             report(body.file, node, CheckCode::NotNullable,
                    isSpecial(type, CoreType::SpecialKind::NULL_)
                        ? "null where the non-nullable " + show(expected) + " is expected"
-                       : "a nullable " + show(type) + " where " + show(expected) +
+                       : described(type) + " where " + show(expected) +
                              " is expected; unwrap it with '!!' or '?\?'");
         } else {
             report(body.file, node, CheckCode::TypeMismatch,
@@ -49,13 +50,11 @@ CoreTypePtr Checker::expectType(Body& body, NodeId node, const CoreTypePtr& expe
 }
 
 const LocalEntry* Checker::findLocal(Body& body, std::string_view name) {
-    for (auto it = body.locals.rbegin(); it != body.locals.rend(); ++it) {
-        if (it->name == name) {
-            noteCapture(body, *it);
-            return &*it;
-        }
+    const LocalEntry* local = body.locals.find(name);
+    if (local != nullptr) {
+        noteCapture(body, *local);
     }
-    return nullptr;
+    return local;
 }
 
 void Checker::noteCapture(Body& body, const LocalEntry& local) {
@@ -103,10 +102,8 @@ CoreTypePtr Checker::typeReceiver(Body& body, NodeId node) {
         return nullptr;
     }
     const std::string_view name = nameOf(body.file, node);
-    for (const LocalEntry& local : body.locals) {
-        if (local.name == name) {
-            return nullptr;
-        }
+    if (body.locals.find(name) != nullptr) {
+        return nullptr;
     }
     if (body.thisType && findMember(body.thisType, name).kind != FoundMember::Kind::None) {
         return nullptr;
@@ -213,7 +210,7 @@ CoreTypePtr Checker::identifier(Body& body, NodeId node) {
                "'" + name + "' is a function: call it, or take it as a value with ::" + name);
         return dynamicType();
     }
-    report(body.file, node, CheckCode::UnknownName, "unknown name '" + name + "'");
+    reportUnknown(body.file, node, CheckCode::UnknownName, "unknown name", name, namesInScope(body));
     return dynamicType();
 }
 
@@ -226,29 +223,29 @@ CoreTypePtr Checker::member(Body& body, NodeId node, const CoreTypePtr& expected
         const std::int32_t declaration = declarationOf(type);
         if (declaration >= 0 && program_.types[static_cast<std::size_t>(declaration)].kind == DeclarationKind::Enum) {
             const TypeDeclaration& info = program_.types[static_cast<std::size_t>(declaration)];
-            for (std::size_t i = 0; i < info.variants.size(); ++i) {
-                if (info.variants[i].name == name) {
-                    if (!info.variants[i].fields.empty()) {
-                        report(body.file, node, CheckCode::MissingArgument,
-                               "variant '" + name + "' has fields: make it with " + info.name + "." + name + "(...)");
-                    }
-                    resolve(body, node, {.kind = TargetKind::Variant, .declaration = declaration,
-                                         .index = static_cast<std::int32_t>(i)});
-                    // A variant without fields takes its type arguments from the expected type.
-                    if (mentionsInference(type) && expected && declarationOf(nonNull(expected)) == declaration) {
-                        return nonNull(expected);
-                    }
-                    if (mentionsInference(type)) {
-                        report(body.file, receiverNode, CheckCode::CannotInfer,
-                               "write the type arguments of '" + info.name + "'");
-                        return dynamicType();
-                    }
-                    return type;
+            if (const auto found = variantNamed(declaration, name)) {
+                const std::size_t i = *found;
+                if (!info.variants[i].fields.empty()) {
+                    report(body.file, node, CheckCode::MissingArgument,
+                           "variant '" + name + "' has fields: make it with " + info.name + "." + name + "(...)");
                 }
+                resolve(body, node, {.kind = TargetKind::Variant, .declaration = declaration,
+                                     .index = static_cast<std::int32_t>(i)});
+                // A variant without fields takes its type arguments from the expected type.
+                if (mentionsInference(type) && expected && declarationOf(nonNull(expected)) == declaration) {
+                    return nonNull(expected);
+                }
+                if (mentionsInference(type)) {
+                    report(body.file, receiverNode, CheckCode::CannotInfer,
+                           "write the type arguments of '" + info.name + "'");
+                    return dynamicType();
+                }
+                return type;
             }
         }
         if (!isDynamic(type)) {
-            report(body.file, node, CheckCode::UnknownMember, show(type) + " has no member '" + name + "'");
+            report(body.file, node, CheckCode::UnknownMember,
+                   show(type) + " has no member '" + name + "'" + didYouMean(name, memberNames(type)));
         }
         return dynamicType();
     }
@@ -260,7 +257,7 @@ CoreTypePtr Checker::member(Body& body, NodeId node, const CoreTypePtr& expected
         report(body.file, node, CheckCode::NotNullable, "'?.' on a value of the non-nullable type " + show(receiver));
     } else if (!nullSafe && (receiver->isNullable() || isSpecial(receiver, CoreType::SpecialKind::NULL_))) {
         report(body.file, node, CheckCode::NullableReceiver,
-               "'" + name + "' of a nullable " + show(receiver) + ": use '?.' or unwrap with '!!'");
+               "'" + name + "' of " + described(receiver) + ": use '?.' or unwrap with '!!'");
         return dynamicType();
     }
     const FoundMember found = findMember(nonNull(receiver), name);
@@ -302,7 +299,8 @@ CoreTypePtr Checker::member(Body& body, NodeId node, const CoreTypePtr& expected
                    "'" + name + "' is a method: call it, or take it as a value with ::" + name);
             return dynamicType();
         case FoundMember::Kind::None:
-            report(body.file, node, CheckCode::UnknownMember, show(receiver) + " has no member '" + name + "'");
+            report(body.file, node, CheckCode::UnknownMember,
+                   show(receiver) + " has no member '" + name + "'" + didYouMean(name, memberNames(receiver)));
             return dynamicType();
     }
     return nullSafe && !isDynamic(result) && !isVoid(result) ? result->asNullable() : result;
@@ -400,14 +398,20 @@ CoreTypePtr Checker::lambda(Body& body, NodeId node, const CoreTypePtr& expected
     const CoreType::Function* function =
         expectedFunction && expectedFunction->is<CoreType::Function>() ? &expectedFunction->as<CoreType::Function>()
                                                                        : nullptr;
+    // A lambda that cannot be what is expected is one error: its parameters and its value are then not
+    // known, and are not reported again.
+    bool refused = false;
     if (expected && function == nullptr && !isDynamic(expected)) {
-        report(body.file, node, CheckCode::TypeMismatch, "a lambda where " + show(expected) + " is expected");
+        report(body.file, node, CheckCode::TypeMismatch, "a lambda where " + described(expected) + " is expected");
+        refused = true;
     }
     if (function != nullptr && function->parameterTypes().size() != parameters.size()) {
+        const auto count = [](std::size_t n) { return std::to_string(n) + (n == 1 ? " parameter" : " parameters"); };
         report(body.file, node, CheckCode::TypeMismatch,
-               "the lambda takes " + std::to_string(parameters.size()) + " parameters where " + show(expected) +
-                   " is expected");
+               "the lambda takes " + count(parameters.size()) + ", the function type expected here takes " +
+                   count(function->parameterTypes().size()) + " (" + show(expected) + ")");
         function = nullptr;
+        refused = true;
     }
     program_.files[body.file].lambdas.try_emplace(node);  // present before the body records its captures
     LambdaFrame frame{.node = node, .localsStart = body.locals.size()};
@@ -423,6 +427,8 @@ CoreTypePtr Checker::lambda(Body& body, NodeId node, const CoreTypePtr& expected
         } else if (function != nullptr && !isDynamic(function->parameterTypes()[i]) &&
                    !mentionsInference(function->parameterTypes()[i])) {
             type = function->parameterTypes()[i];
+        } else if (refused) {
+            type = dynamicType();
         } else {
             report(body.file, parameters[i], CheckCode::CannotInfer,
                    "the type of lambda parameter '" + std::string(nameOf(body.file, parameters[i])) +
@@ -457,17 +463,17 @@ CoreTypePtr Checker::lambda(Body& body, NodeId node, const CoreTypePtr& expected
             returnType = body.lambdas.back().returned.empty() ? CoreType::Special::make(CoreType::SpecialKind::VOID)
                                                               : body.lambdas.back().returned.front();
         } else if (!isVoid(returnType) && !terminates(body.file, block)) {
-            report(body.file, node, CheckCode::MissingReturn, "the lambda must return a " + show(returnType));
+            report(body.file, node, CheckCode::MissingReturn, "the lambda must return " + described(returnType));
         }
     }
     body.loopDepth = savedLoops;
     body.lambdas.pop_back();
-    body.locals.resize(scopeMark);
+    body.locals.truncate(scopeMark);
     CoreTypePtr type = CoreType::Function::make(returnType, parameterTypes, core::CoreNullability::NON_NULL);
     LambdaInfo& done = program_.files[body.file].lambdas[node];
     done.parameters = std::move(parameterLocals);
     done.type = type;
-    return type;
+    return refused ? dynamicType() : type;
 }
 
 CoreTypePtr Checker::collection(Body& body, NodeId node, const CoreTypePtr& expected) {
@@ -516,7 +522,7 @@ CoreTypePtr Checker::collection(Body& body, NodeId node, const CoreTypePtr& expe
                     declareLocal(body, index, std::string(nameOf(body.file, index)), builtinType("Integer", {}), false);
                 }
                 visit(syntax.child(item, slot(NodeKind::RepeatedElement, "element")));
-                body.locals.resize(mark);
+                body.locals.truncate(mark);
                 return;
             }
             default:
@@ -595,7 +601,7 @@ CoreTypePtr Checker::reference(Body& body, NodeId node) {
         return receiver;
     }
     if (receiver->isNullable()) {
-        report(body.file, node, CheckCode::NullableReceiver, "a reference through a nullable " + show(receiver));
+        report(body.file, node, CheckCode::NullableReceiver, "a reference through " + described(receiver));
         return dynamicType();
     }
     const FoundMember found = findMember(receiver, name);
@@ -633,7 +639,7 @@ CoreTypePtr Checker::indexRead(Body& body, NodeId node) {
         return receiver;
     }
     if (receiver->isNullable()) {
-        report(body.file, node, CheckCode::NullableReceiver, "indexing a nullable " + show(receiver));
+        report(body.file, node, CheckCode::NullableReceiver, "indexing " + described(receiver));
     }
     const std::string name = builtinName(nonNull(receiver));
     const auto* definition = name.empty() ? nullptr : contracts_.type(name);

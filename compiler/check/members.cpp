@@ -19,35 +19,17 @@ Checker::FoundMember Checker::findMember(const CoreTypePtr& receiverType, std::s
         const auto bound = bounds_.find(receiver->as<CoreType::Parameter>().index());
         return bound == bounds_.end() ? findMember(builtinType("Any", {}), name) : findMember(bound->second, name);
     }
-    // User types: the type, then its parent and interfaces, breadth first.
-    walkSupertypes({receiver}, [&](std::int32_t index, const std::vector<CoreTypePtr>& arguments) {
-        const TypeDeclaration& declaration = program_.types[static_cast<std::size_t>(index)];
-        for (std::size_t i = 0; i < declaration.fields.size(); ++i) {
-            if (declaration.fields[i].name == name) {
-                found = {FoundMember::Kind::Field, index, static_cast<std::int32_t>(i), {}, arguments, {}, -1};
-                return false;
-            }
+    // User types: the type, then its parent and interfaces, breadth first; the answer per declaration and
+    // name is kept over its own type parameters, so a deep chain is walked once per name.
+    if (const std::int32_t declaration = declarationOf(receiver); declaration >= 0) {
+        found = declaredMember(declaration, name);
+        const auto& arguments = receiver->as<CoreType::Declared>().arguments();
+        for (CoreTypePtr& argument : found.ownerArguments) {
+            argument = substituteArguments(argument, arguments);
         }
-        for (std::size_t i = 0; i < declaration.properties.size(); ++i) {
-            if (declaration.properties[i].name == name) {
-                found = {FoundMember::Kind::Property, index, static_cast<std::int32_t>(i), {}, arguments, {}, -1};
-                return false;
-            }
+        if (found.kind != FoundMember::Kind::None) {
+            return found;
         }
-        std::vector<std::int32_t> methods;
-        for (const std::int32_t method : declaration.methods) {
-            if (program_.callables[static_cast<std::size_t>(method)].name == name) {
-                methods.push_back(method);
-            }
-        }
-        if (!methods.empty()) {
-            found = {FoundMember::Kind::Method, index, -1, std::move(methods), arguments, {}, -1};
-            return false;
-        }
-        return true;
-    });
-    if (found.kind != FoundMember::Kind::None) {
-        return found;
     }
     const std::string builtin = builtinName(receiver);
     if (!builtin.empty()) {
@@ -93,6 +75,56 @@ Checker::FoundMember Checker::findMember(const CoreTypePtr& receiverType, std::s
         if (!methods.empty()) {
             return {FoundMember::Kind::Method, -1, -1, std::move(methods), arguments, {}, static_cast<std::int32_t>(index)};
         }
+    }
+    return found;
+}
+
+Checker::FoundMember Checker::declaredMember(std::int32_t declaration, std::string_view name) {
+    if (memberCache_.empty()) {
+        memberCache_.resize(program_.types.size());
+    }
+    // Up the parent chain while a declaration has only a parent (its search is then its own names, then
+    // its parent's search) and neither declares nor has the answer; then back down, filling the cache.
+    std::vector<std::int32_t> chain;
+    std::int32_t at = declaration;
+    FoundMember found;
+    for (;;) {
+        auto& cache = memberCache_[static_cast<std::size_t>(at)];
+        if (const auto known = cache.find(name); known != cache.end()) {
+            found = known->second;
+            break;
+        }
+        const TypeDeclaration& info = program_.types[static_cast<std::size_t>(at)];
+        const std::int32_t parent = declarationOf(info.parent);
+        if (!info.interfaces.empty() || parent < 0 || declaredName(at, name) != nullptr ||
+            chain.size() > program_.types.size()) {
+            walkSupertypes({selfType(at)}, [&](std::int32_t index, const std::vector<CoreTypePtr>& arguments) {
+                const DeclaredName* declared = declaredName(index, name);
+                if (declared == nullptr) {
+                    return true;
+                }
+                if (declared->field >= 0) {
+                    found = {FoundMember::Kind::Field, index, declared->field, {}, arguments, {}, -1};
+                } else if (declared->property >= 0) {
+                    found = {FoundMember::Kind::Property, index, declared->property, {}, arguments, {}, -1};
+                } else if (!declared->methods.empty()) {
+                    found = {FoundMember::Kind::Method, index, -1, declared->methods, arguments, {}, -1};
+                }
+                return found.kind == FoundMember::Kind::None;
+            });
+            cache.emplace(std::string(name), found);
+            break;
+        }
+        chain.push_back(at);
+        at = parent;
+    }
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        // `found` is over the parent's parameters: seen from the child, through its `extends` arguments.
+        const auto& parentArguments = program_.types[static_cast<std::size_t>(*it)].parent->as<CoreType::Declared>().arguments();
+        for (CoreTypePtr& argument : found.ownerArguments) {
+            argument = substituteArguments(argument, parentArguments);
+        }
+        memberCache_[static_cast<std::size_t>(*it)].emplace(std::string(name), found);
     }
     return found;
 }

@@ -1,21 +1,18 @@
 #include <algorithm>
+#include <unordered_set>
 
 #include "compiler/check/checker_internal.hpp"
+#include "compiler/diagnostics/suggestion.hpp"
 
 namespace vesk::compiler::check::detail {
 std::int32_t Checker::declareLocal(Body& body, NodeId node, std::string name, CoreTypePtr type, bool mutable_) {
-    if (name != "_") {
-        for (const LocalEntry& local : body.locals) {
-            if (local.name == name) {
-                report(body.file, node, CheckCode::ShadowedLocal, "'" + name + "' is already a local of this function");
-                break;
-            }
-        }
+    if (name != "_" && body.locals.find(name) != nullptr) {
+        report(body.file, node, CheckCode::ShadowedLocal, "'" + name + "' is already a local of this function");
     }
     auto& locals = program_.callables[static_cast<std::size_t>(body.callable)].locals;
     const auto index = static_cast<std::int32_t>(locals.size());
     locals.push_back({name, std::move(type), mutable_, node});
-    body.locals.push_back({std::move(name), index, body.lambdas.size()});
+    body.locals.push({std::move(name), index, body.lambdas.size()});
     program_.files[body.file].locals[node] = index;
     return index;
 }
@@ -51,6 +48,7 @@ void Checker::checkCallableBody(std::int32_t index) {
                                           info.ownerTypeParameterCount + static_cast<std::int32_t>(i));
     }
     bounds_ = boundsOf({.callable = index});
+    const ShownNames names(*this, &body.typeScope);
     if (body.thisType && body.thisType->is<CoreType::Special>()) {
         body.thisType = nullptr;
     }
@@ -105,7 +103,7 @@ void Checker::checkCallableBody(std::int32_t index) {
     }
     if (!isVoid(info.result) && !terminates(info.file, block)) {
         report(info.file, info.node, CheckCode::MissingReturn,
-               "'" + info.name + "' must return a " + show(info.result) + " or throw on every path");
+               "'" + info.name + "' must return " + described(info.result) + " or throw on every path");
     }
 }
 
@@ -114,7 +112,7 @@ void Checker::checkBlock(Body& body, NodeId block) {
     for (const NodeId statement : tree(body.file).children(block)) {
         checkStatement(body, statement);
     }
-    body.locals.resize(mark);
+    body.locals.truncate(mark);
 }
 
 bool Checker::terminates(std::size_t file, NodeId node, bool yieldEnds) const {
@@ -250,7 +248,7 @@ void Checker::checkStatement(Body& body, NodeId statement) {
             const CoreTypePtr iterable = expression(body, iterableNode, nullptr);
             CoreTypePtr element = isDynamic(iterable) ? iterable : nullptr;
             if (!element && iterable->isNullable()) {
-                report(body.file, iterableNode, CheckCode::NullableReceiver, "iterating a nullable " + show(iterable));
+                report(body.file, iterableNode, CheckCode::NullableReceiver, "iterating " + described(iterable));
                 element = dynamicType();
             }
             if (!element) {
@@ -274,7 +272,7 @@ void Checker::checkStatement(Body& body, NodeId statement) {
             ++body.loopDepth;
             checkBlock(body, syntax.child(statement, slot(NodeKind::ForStatement, "body")));
             --body.loopDepth;
-            body.locals.resize(mark);
+            body.locals.truncate(mark);
             return;
         }
         case NodeKind::BreakStatement:
@@ -290,7 +288,7 @@ void Checker::checkStatement(Body& body, NodeId statement) {
                 const CoreTypePtr returnType = body.lambdas[frame].returnType;
                 if (value == absentNode) {
                     if (returnType && !isVoid(returnType)) {
-                        report(body.file, statement, CheckCode::ReturnValue, "the lambda returns a " + show(returnType));
+                        report(body.file, statement, CheckCode::ReturnValue, "the lambda returns " + described(returnType));
                     }
                     body.lambdas[frame].returned.push_back(CoreType::Special::make(CoreType::SpecialKind::VOID));
                 } else if (returnType) {
@@ -308,7 +306,7 @@ void Checker::checkStatement(Body& body, NodeId statement) {
             }
             if (value == absentNode) {
                 if (!isVoid(body.returnType)) {
-                    report(body.file, statement, CheckCode::ReturnValue, "a " + show(body.returnType) + " must be returned");
+                    report(body.file, statement, CheckCode::ReturnValue, described(body.returnType) + " must be returned");
                 }
             } else if (isVoid(body.returnType)) {
                 report(body.file, value, CheckCode::ReturnValue, "a Void function returns no value");
@@ -361,7 +359,7 @@ void Checker::checkStatement(Body& body, NodeId statement) {
                 const std::size_t mark = body.locals.size();
                 declareLocal(body, clause, std::string(nameOf(body.file, clause)), type, false);
                 checkBlock(body, syntax.child(clause, slot(NodeKind::CatchClause, "body")));
-                body.locals.resize(mark);
+                body.locals.truncate(mark);
             }
             const NodeId finally = syntax.child(statement, slot(NodeKind::TryStatement, "finally"));
             if (finally != absentNode) {
@@ -437,7 +435,7 @@ void Checker::checkAssignment(Body& body, NodeId statement) {
                     break;
                 }
             }
-            report(body.file, target, CheckCode::UnknownName, "unknown name '" + name + "'");
+            reportUnknown(body.file, target, CheckCode::UnknownName, "unknown name", name, namesInScope(body));
             type = dynamicType();
             break;
         }
@@ -449,7 +447,7 @@ void Checker::checkAssignment(Body& body, NodeId statement) {
                 break;
             }
             if (receiver->isNullable()) {
-                report(body.file, target, CheckCode::NullableReceiver, "assigning through a nullable " + show(receiver));
+                report(body.file, target, CheckCode::NullableReceiver, "assigning through " + described(receiver));
             }
             const FoundMember found = findMember(nonNull(receiver), nameOf(body.file, target));
             type = fieldTarget(found, syntax.node(receiverNode).kind == NodeKind::This);
@@ -472,8 +470,10 @@ void Checker::checkAssignment(Body& body, NodeId statement) {
                 }
             }
             if (!type) {
+                const std::string_view name = nameOf(body.file, target);
                 report(body.file, target, CheckCode::UnknownMember,
-                       show(receiver) + " has no member '" + std::string(nameOf(body.file, target)) + "'");
+                       show(receiver) + " has no member '" + std::string(name) + "'" +
+                           didYouMean(name, memberNames(receiver)));
                 type = dynamicType();
             } else {
                 Resolution resolution{.kind = found.kind == FoundMember::Kind::Field      ? TargetKind::Field
@@ -514,7 +514,7 @@ CoreTypePtr Checker::checkSwitch(Body& body, NodeId node, const CoreTypePtr& exp
                 total;
         const NodeId block = syntax.child(item, slot(NodeKind::SwitchCase, "body"));
         checkBlock(body, block);
-        body.locals.resize(mark);
+        body.locals.truncate(mark);
         if (forValue) {
             const auto statements = syntax.children(block);
             const bool ends = !statements.empty() && terminates(body.file, statements.back(), true);
@@ -530,9 +530,10 @@ CoreTypePtr Checker::checkSwitch(Body& body, NodeId node, const CoreTypePtr& exp
         const std::int32_t declaration = declarationOf(value);
         if (declaration >= 0 && !value->isNullable() &&
             program_.types[static_cast<std::size_t>(declaration)].kind == DeclarationKind::Enum) {
+            const std::unordered_set<std::string_view> seen(variants.begin(), variants.end());
             covered = true;
             for (const VariantInfo& variant : program_.types[static_cast<std::size_t>(declaration)].variants) {
-                covered = covered && std::find(variants.begin(), variants.end(), variant.name) != variants.end();
+                covered = covered && seen.contains(variant.name);
             }
         } else if (isBuiltin(value, "Boolean") && !value->isNullable()) {
             covered = booleans[0] && booleans[1];
@@ -571,7 +572,7 @@ bool Checker::checkPattern(Body& body, NodeId pattern, const CoreTypePtr& type, 
             if (!isDynamic(type) && !isDynamic(tested) && !type->is<CoreType::Parameter>() &&
                 !assignable(type->asNullable(), tested) &&
                 !assignable(tested, nonNull(type))) {
-                report(body.file, typeNode, CheckCode::InvalidPattern, "a " + show(type) + " is never a " + show(tested));
+                report(body.file, typeNode, CheckCode::InvalidPattern, described(type) + " is never " + described(tested));
             }
             declareLocal(body, pattern, name, nonNull(tested), false);
             return !type->isNullable() && assignable(tested, type);
@@ -581,7 +582,7 @@ bool Checker::checkPattern(Body& body, NodeId pattern, const CoreTypePtr& type, 
             const CoreTypePtr literalType = expression(body, literal, nullptr);
             if (!isDynamic(type) && !assignable(nonNull(type), literalType)) {
                 report(body.file, literal, CheckCode::InvalidPattern,
-                       "a " + show(literalType) + " literal never matches a " + show(type));
+                       described(literalType) + " literal never matches " + described(type));
             }
             if (syntax.node(literal).kind == NodeKind::BooleanLiteral) {
                 booleans[syntax.token(syntax.node(literal).token).kind == TokenKind::KwTrue ? 1 : 0] = true;
@@ -595,14 +596,19 @@ bool Checker::checkPattern(Body& body, NodeId pattern, const CoreTypePtr& type, 
                 return false;
             }
             if (declaration < 0 || program_.types[static_cast<std::size_t>(declaration)].kind != DeclarationKind::Enum) {
-                report(body.file, pattern, CheckCode::InvalidPattern, "a variant pattern on a " + show(type));
+                report(body.file, pattern, CheckCode::InvalidPattern, "a variant pattern on " + described(type));
                 return false;
             }
             const TypeDeclaration& info = program_.types[static_cast<std::size_t>(declaration)];
-            const auto found = std::find_if(info.variants.begin(), info.variants.end(),
-                                            [&](const VariantInfo& variant) { return variant.name == name; });
+            const auto variant = variantNamed(declaration, name);
+            const auto found = variant ? info.variants.begin() + static_cast<std::ptrdiff_t>(*variant) : info.variants.end();
             if (found == info.variants.end()) {
-                report(body.file, pattern, CheckCode::InvalidPattern, "'" + info.name + "' has no variant '" + name + "'");
+                std::vector<std::string> known;
+                for (const VariantInfo& variant : info.variants) {
+                    known.push_back(variant.name);
+                }
+                report(body.file, pattern, CheckCode::InvalidPattern,
+                       "'" + info.name + "' has no variant '" + name + "'" + didYouMean(name, known));
                 return false;
             }
             const auto subpatterns = syntax.children(pattern);

@@ -92,6 +92,7 @@ CoreTypePtr Checker::resolveType(std::size_t file, NodeId node, const TypeScope&
     if (type.kind != NodeKind::TypeName) {
         return dynamicType();
     }
+    const ShownNames names(*this, &scope);
     const bool nullable = type.has(Nullable);
     const auto finish = [&](CoreTypePtr result) {
         if (nullable && !isVoid(result) && !isDynamic(result)) {
@@ -193,7 +194,7 @@ CoreTypePtr Checker::resolveType(std::size_t file, NodeId node, const TypeScope&
         }
         return finish(builtinType(simple, std::move(arguments)));
     }
-    report(file, nameNode, CheckCode::UnknownType, "unknown type '" + name + "'");
+    reportUnknown(file, nameNode, CheckCode::UnknownType, "unknown type", name, typeNamesInScope(file, scope));
     return dynamicType();
 }
 
@@ -486,7 +487,7 @@ CoreTypePtr Checker::iterableElement(const CoreTypePtr& type, Resolution& how) {
 
 std::string Checker::show(const CoreTypePtr& type) const {
     if (!type) {
-        return "?";
+        return "_";
     }
     const auto suffix = [&] { return type->isNullable() ? std::string("?") : std::string(); };
     switch (type->kind()) {
@@ -494,15 +495,27 @@ std::string Checker::show(const CoreTypePtr& type) const {
             switch (type->as<CoreType::Special>().specialKind()) {
                 case CoreType::SpecialKind::VOID: return "Void";
                 case CoreType::SpecialKind::NULL_: return "null";
-                case CoreType::SpecialKind::DYNAMIC: return "dynamic";
+                case CoreType::SpecialKind::DYNAMIC: return "_";  // not known here (it failed, or is left open)
                 case CoreType::SpecialKind::EXISTENTIAL: return "*";
             }
-            return "?";
+            return "_";
         case CoreType::Kind::Parameter: {
             const std::int32_t index = type->as<CoreType::Parameter>().index();
-            return (index >= inferenceBase ? "T" + std::to_string(index - inferenceBase) + "'"
-                                           : "T" + std::to_string(index)) +
-                   suffix();
+            std::string name = "_";
+            if (index >= inferenceBase) {
+                const auto own = static_cast<std::size_t>(index - inferenceBase);
+                if (shownInference_ != nullptr && own < shownInference_->size()) {
+                    name = (*shownInference_)[own].name;
+                }
+            } else if (shownScope_ != nullptr) {
+                for (auto it = shownScope_->names.rbegin(); it != shownScope_->names.rend(); ++it) {
+                    if (it->second == index) {
+                        name = it->first;
+                        break;
+                    }
+                }
+            }
+            return name + suffix();
         }
         case CoreType::Kind::Reference: return "&" + show(type->as<CoreType::Reference>().target());
         case CoreType::Kind::Function: {
@@ -529,6 +542,56 @@ std::string Checker::show(const CoreTypePtr& type) const {
         }
     }
     return "?";
+}
+
+std::string Checker::described(const CoreTypePtr& type) const {
+    if (isSpecial(type, CoreType::SpecialKind::NULL_)) {
+        return "null";
+    }
+    if (type && type->isNullable()) {
+        return "a nullable " + show(nonNull(type));
+    }
+    const std::string text = show(type);
+    const bool vowel = !text.empty() && std::string_view("AEIOU").find(text.front()) != std::string_view::npos;
+    return (vowel ? "an " : "a ") + text;
+}
+
+TypeScope Checker::scopeOfCallable(std::int32_t index) const {
+    const CallableInfo& callable = program_.callables[static_cast<std::size_t>(index)];
+    TypeScope scope;
+    if (callable.owner >= 0) {
+        scope = declarationScopes_[static_cast<std::size_t>(callable.owner)];
+    } else if (callable.extension >= 0) {
+        scope = extensionScopes_[static_cast<std::size_t>(callable.extension)];
+    }
+    for (std::size_t i = 0; i < callable.typeParameters.size(); ++i) {
+        scope.names.emplace_back(callable.typeParameters[i].name,
+                                 callable.ownerTypeParameterCount + static_cast<std::int32_t>(i));
+    }
+    return scope;
+}
+
+std::string Checker::signatureText(std::int32_t index) {
+    const CallableInfo& callable = program_.callables[static_cast<std::size_t>(index)];
+    const TypeScope scope = scopeOfCallable(index);
+    const ShownNames names(*this, &scope);
+    std::string text = "fun " + callable.name;
+    if (!callable.typeParameters.empty()) {
+        text += "<";
+        for (std::size_t i = 0; i < callable.typeParameters.size(); ++i) {
+            text += (i == 0 ? "" : ", ") + callable.typeParameters[i].name;
+        }
+        text += ">";
+    }
+    text += "(";
+    for (std::size_t i = 0; i < callable.parameters.size(); ++i) {
+        text += (i == 0 ? "" : ", ") + callable.parameters[i].name + ": " + show(callable.parameters[i].type);
+    }
+    text += ")";
+    if (!isVoid(callable.result)) {
+        text += ": " + show(callable.result);
+    }
+    return text;
 }
 
 }  // namespace vesk::compiler::check::detail

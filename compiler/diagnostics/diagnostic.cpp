@@ -1,6 +1,9 @@
 #include "compiler/diagnostics/diagnostic.hpp"
 
 #include <algorithm>
+#include <vector>
+
+#include "compiler/diagnostics/display_width.hpp"
 
 #include "base/text.hpp"
 
@@ -47,35 +50,134 @@ std::string render(const Diagnostic& diagnostic, const SourceFile& file) {
     return render(codeText(diagnostic.code), diagnostic.position, diagnostic.message, file);
 }
 
+namespace {
+
+// One code point of a quoted line: where it starts, its bytes and its width.
+struct Cell {
+    std::size_t offset = 0;
+    std::string_view text;
+    std::size_t width = 0;
+};
+
+constexpr std::size_t tabColumns = 4;
+constexpr std::size_t contextBefore = 30;  // columns kept before the mark when a long line is cut
+constexpr std::string_view ellipsis = "...";
+
+bool blank(char c) { return c == ' ' || c == '\t'; }
+
+}  // namespace
+
+std::string excerpt(const SourceFile& file, const SourcePosition& position, ByteSpan span, Marker marker) {
+    const std::uint32_t line = file.lineOf(position.byteOffset);
+    const std::string_view text = file.lineText(line);
+    const auto lineStart = static_cast<std::size_t>(text.data() - file.text().data());
+    const std::size_t lineEnd = lineStart + text.size();
+    const std::size_t at = std::clamp<std::size_t>(position.byteOffset, lineStart, lineEnd) - lineStart;
+
+    std::vector<Cell> cells;
+    for (std::size_t offset = 0; offset < text.size();) {
+        const std::size_t begin = offset;
+        const char32_t codePoint = base::decodeUtf8(text, offset);
+        cells.push_back({begin, text.substr(begin, offset - begin), codePoint == '\t' ? tabColumns : displayWidth(codePoint)});
+    }
+
+    // The marked bytes of this line: the span's part of it, always holding the position.
+    std::size_t from = at;
+    std::size_t to = at;
+    if (span.end > span.start) {
+        if (span.start >= lineStart) {
+            from = span.start - lineStart;
+        } else {
+            from = 0;
+            while (from < text.size() && blank(text[from])) {
+                ++from;
+            }
+        }
+        if (span.end <= lineEnd) {
+            to = span.end - lineStart;
+        } else {
+            to = text.size();
+            while (to > from && blank(text[to - 1])) {
+                --to;
+            }
+        }
+        from = std::min(from, at);
+        to = std::max(to, at);
+    }
+    if (to == from) {
+        const auto cell = std::find_if(cells.begin(), cells.end(), [&](const Cell& c) { return c.offset == from; });
+        to = cell == cells.end() ? from : from + cell->text.size();
+    }
+
+    // The window of columns shown.
+    std::size_t total = 0;
+    std::size_t markColumn = 0;
+    for (const Cell& cell : cells) {
+        if (cell.offset < from) {
+            markColumn += cell.width;
+        }
+        total += cell.width;
+    }
+    std::size_t first = 0;
+    std::size_t last = total;
+    if (total > excerptColumns) {
+        first = markColumn > contextBefore ? markColumn - contextBefore : 0;
+        last = std::min(total, first + excerptColumns);
+        first = last - std::min(last, excerptColumns);
+    }
+
+    std::string quoted = "    ";
+    std::string marks = "    ";
+    if (first > 0) {
+        quoted += ellipsis;
+        marks.append(ellipsis.size(), ' ');
+    }
+    const char mark = static_cast<char>(marker);
+    std::size_t column = 0;
+    for (const Cell& cell : cells) {
+        const std::size_t start = column;
+        column += cell.width;
+        if (start < first || column > last) {
+            continue;
+        }
+        quoted += cell.text;
+        const bool marked = cell.offset >= from && cell.offset < to;
+        if (cell.text == "\t") {
+            marks += '\t';
+        } else {
+            marks.append(cell.width, marked ? mark : ' ');
+        }
+    }
+    if (last < total) {
+        quoted += ellipsis;
+    }
+    if (from >= text.size()) {
+        marks += mark;  // the end of the line
+    }
+    while (!marks.empty() && blank(marks.back())) {
+        marks.pop_back();
+    }
+    return quoted + "\n" + marks + "\n";
+}
+
 std::string render(std::string_view code, const SourcePosition& position, std::string_view message,
-                   const SourceFile& file) {
+                   const SourceFile& file, ByteSpan span) {
     std::string out = file.path() + ":" + std::to_string(position.line) + ":" + std::to_string(position.column) +
                       ": error[";
     out += code;
     out += "]: ";
     out += message;
     out += "\n";
-    const std::uint32_t line = file.lineOf(position.byteOffset);
-    const std::string_view text = file.lineText(line);
-    out += "    ";
-    out += text;
-    out += "\n    ";
-    // The caret sits under the offending character: copy tabs, one space per
-    // other code point before it.
-    const std::size_t lineStart = static_cast<std::size_t>(text.data() - file.text().data());
-    const std::size_t until = std::min<std::size_t>(position.byteOffset - lineStart, text.size());
-    std::size_t offset = 0;
-    while (offset < until) {
-        if (text[offset] == '\t') {
-            out += '\t';
-            ++offset;
-        } else {
-            (void)base::decodeUtf8(text, offset);
-            out += ' ';
-        }
-    }
-    out += "^\n";
-    return out;
+    return out + excerpt(file, position, span, Marker::Primary);
+}
+
+std::string renderNote(const SourcePosition& position, std::string_view message, const SourceFile& file,
+                       ByteSpan span) {
+    std::string out = file.path() + ":" + std::to_string(position.line) + ":" + std::to_string(position.column) +
+                      ": note: ";
+    out += message;
+    out += "\n";
+    return out + excerpt(file, position, span, Marker::Secondary);
 }
 
 }  // namespace vesk::compiler

@@ -10,7 +10,7 @@
 // Diagnostics of the front end. Every diagnostic has a stable code (tests and
 // tools match on it, never on the wording), a position and a message, and
 // renders as "file:line:column: error[VESK-COMPILE-EXPECTED-TOKEN]: message"
-// followed by the source line and a caret under the column.
+// followed by the source line and a line of '^' under what it is about.
 namespace vesk::compiler {
 
 // X(name, code): every code of the front end, in the system's form "VESK-",
@@ -88,12 +88,38 @@ private:
     std::vector<Diagnostic> diagnostics_;
 };
 
+// What a quoted line marks: byte offsets into the file, end exclusive. An
+// empty span marks the one character at the diagnostic's position.
+struct ByteSpan {
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;
+};
+
+// The main place of a diagnostic is marked with '^', a related place with '-'.
+enum class Marker : char { Primary = '^', Secondary = '-' };
+
+// Lines longer than this many columns are quoted in a window around the mark.
+inline constexpr std::size_t excerptColumns = 100;
+
+// The line holding `position`, indented by four spaces, and under it the part
+// of `span` on that line marked (the whole line from its first character when
+// the span starts on an earlier one). Columns follow the display width, so wide
+// characters take two; a line too long for `excerptColumns` is cut to a window
+// around the mark, with "..." where it was cut.
+[[nodiscard]] std::string excerpt(const SourceFile& file, const SourcePosition& position, ByteSpan span,
+                                  Marker marker);
+
 // "path:3:14: error[VESK-COMPILE-EXPECTED-EXPRESSION]: expected an expression,
 // found ')'" then the line and a caret line.
 [[nodiscard]] std::string render(const Diagnostic& diagnostic, const SourceFile& file);
 
-// The same form for a diagnostic of any stage, given its code text.
+// The same form for a diagnostic of any stage, given its code text, with
+// `span` (the node the diagnostic is about) underlined.
 [[nodiscard]] std::string render(std::string_view code, const SourcePosition& position, std::string_view message,
-                                 const SourceFile& file);
+                                 const SourceFile& file, ByteSpan span = {});
+
+// A related place: "path:3:14: note: message" and the line, marked with '-'.
+[[nodiscard]] std::string renderNote(const SourcePosition& position, std::string_view message, const SourceFile& file,
+                                     ByteSpan span = {});
 
 }  // namespace vesk::compiler

@@ -100,7 +100,10 @@ NodeId Parser::parseDeclaration(DeclarationContext context) {
         case TokenKind::KwExtension: if (!member) return parseExtension(m, flags); break;
         case TokenKind::KwLet:
         case TokenKind::KwVar:
-            if (context == DeclarationContext::Aggregate) return parseField(m, flags);
+            // An extension cannot add a field; the checker says so (parsed here for a clear message).
+            if (context == DeclarationContext::Aggregate || context == DeclarationContext::Extension) {
+                return parseField(m, flags);
+            }
             break;
         case TokenKind::KwConstructor:
             if (context == DeclarationContext::Aggregate) return parseConstructor(m, flags);

@@ -44,6 +44,15 @@ bool Parser::expect(TokenKind k, std::string_view context) {
     if (accept(k)) {
         return true;
     }
+    if (k == TokenKind::RightBrace && atEnd()) {
+        // The end came first: the mistake is at the '{' left open, not at the end of the file.
+        if (const auto opener = unclosedBrace()) {
+            const Token& open = tokens_[*opener];
+            errorAt(DiagnosticCode::ExpectedToken, {open.byteStart, open.utf16Start, open.line, open.column},
+                    "this '{' is never closed: expected '}' before the end of the file");
+            return false;
+        }
+    }
     std::string message = "expected '" + std::string(describe(k)) + "'";
     if (!context.empty()) {
         message += " ";
@@ -51,6 +60,18 @@ bool Parser::expect(TokenKind k, std::string_view context) {
     }
     errorHere(DiagnosticCode::ExpectedToken, message + ", found " + found());
     return false;
+}
+
+std::optional<std::uint32_t> Parser::unclosedBrace() const {
+    std::vector<std::uint32_t> open;
+    for (std::uint32_t index = 0; index < tokens_.size(); ++index) {
+        if (tokens_[index].kind == TokenKind::LeftBrace) {
+            open.push_back(index);
+        } else if (tokens_[index].kind == TokenKind::RightBrace && !open.empty()) {
+            open.pop_back();
+        }
+    }
+    return open.empty() ? std::nullopt : std::optional<std::uint32_t>(open.back());
 }
 
 std::string Parser::found(bool tokenItself) const {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -82,6 +83,8 @@ private:
     // What stands where something was expected; a line break counts as the
     // end of the line unless `tokenItself` asks for the token after it.
     [[nodiscard]] std::string found(bool tokenItself = false) const;
+    // The last '{' of the file that no '}' closes (reported when the file ends inside a body).
+    [[nodiscard]] std::optional<std::uint32_t> unclosedBrace() const;
 
     // A missing token at the start of a line is reported where the previous
     // line ends, which is where it was forgotten.

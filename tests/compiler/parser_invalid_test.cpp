@@ -39,6 +39,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // A missing closing token is reported where the line ends.
         InvalidCase{"fun f() {\n    g(a, b\n}\n", C::ExpectedToken, 2, 11},
+        // A '{' the file never closes is reported at itself, not at the end of the file.
+        InvalidCase{"fun f() {\n    if x {\n        g()\n    }\n\nfun h() {\n}\n", C::ExpectedToken, 1, 9},
+        InvalidCase{"fun f() {\n    g({ x -> x\n", C::ExpectedToken, 2, 7},
         InvalidCase{"fun f() {\n    if x { } else\n}\n", C::ExpectedToken, 2, 18},
         InvalidCase{"fun f(a: Integer {\n}\n", C::ExpectedToken, 1, 18},
         InvalidCase{"fun f() { let x = [1, 2 }\n", C::ExpectedToken, 1, 25},

@@ -39,23 +39,44 @@ std::string describe(const std::vector<CheckDiagnostic>& diagnostics) {
     return text;
 }
 
-// The module texts of the repository plus one module "probe" holding `text`;
-// the diagnostics of the probe's text only.
-std::vector<Found> checkProbe(const std::string& text) {
-    ModuleSet set = loadModuleSet(VESK_MODULES_DIR);
+// The module texts of the repository plus one module "probe" holding `text`
+// (package probe) and a second text of its package with private declarations.
+CheckedProgram checkProbeProgram(const std::string& text, ModuleSet& set) {
+    set = loadModuleSet(VESK_MODULES_DIR);
     addModuleText(set, "probe/module.vesk",
                   "public fun manifest(): Module {\n"
                   "    return module(name: \"probe\", version: 1, dependencies: [dependency(repository: \"vesk\", "
                   "name: \"std\", version: 1)])\n}\n");
+    addModuleText(set, "probe/hidden.vesk",
+                  "package probe\nprivate fun helperOfHidden(): Integer {\n    return 1\n}\nprivate struct HiddenThing {\n}\n");
     addModuleText(set, std::string(casePath), "package probe\n" + text);
     placeModuleTexts(set);
-    const CheckedProgram program = checkModuleSet(set);
-    std::vector<Found> found;
-    for (const CheckDiagnostic& diagnostic : program.diagnostics) {
+    return checkModuleSet(set);
+}
+
+// The diagnostics of the probe's text only, with the set their files belong to.
+struct Probe {
+    ModuleSet set;
+    std::vector<CheckDiagnostic> diagnostics;
+};
+
+Probe diagnosticsOf(const std::string& text) {
+    Probe probe;
+    CheckedProgram program = checkProbeProgram(text, probe.set);
+    for (CheckDiagnostic& diagnostic : program.diagnostics) {
         if (diagnostic.file != nullptr && diagnostic.file->path() == casePath) {
-            found.push_back({diagnostic.code, diagnostic.position, render(diagnostic), diagnostic.spanStart,
-                             diagnostic.spanEnd});
+            probe.diagnostics.push_back(std::move(diagnostic));
         }
+    }
+    return probe;
+}
+
+std::vector<Found> checkProbe(const std::string& text) {
+    std::vector<Found> found;
+    const Probe probe = diagnosticsOf(text);
+    for (const CheckDiagnostic& diagnostic : probe.diagnostics) {
+        found.push_back({diagnostic.code, diagnostic.position, render(diagnostic), diagnostic.spanStart,
+                         diagnostic.spanEnd});
     }
     return found;
 }
@@ -378,7 +399,7 @@ TEST(Visibility, PrivateDeclarationsStayInTheirFileAndType) {
         {"probe/b.vesk", "package probe\nfun f(b: Box): Integer {\n    return hidden() + b.secret\n}\n"},
         {"probe/c.vesk", "package probe\nimport std.http.HttpResponseValue\n"}};
     EXPECT_EQ(codesFor(texts, "probe/b.vesk"),
-              (std::vector<std::string>{"VESK-COMPILE-UNKNOWN-NAME@3:12", "VESK-COMPILE-NOT-VISIBLE@3:25"}));
+              (std::vector<std::string>{"VESK-COMPILE-NOT-VISIBLE@3:12", "VESK-COMPILE-NOT-VISIBLE@3:25"}));
     EXPECT_EQ(codesFor(texts, "probe/c.vesk"), std::vector<std::string>{"VESK-COMPILE-NOT-VISIBLE@2:17"});
 }
 
@@ -959,6 +980,150 @@ INSTANTIATE_TEST_SUITE_P(
         InvalidCase{"fun f(g: Function<Integer()>?): Function<Integer()> {\n    return g\n}\n",
                     "VESK-COMPILE-NOT-NULLABLE", 3, 12}),
     caseName);
+
+}  // namespace
+}  // namespace vesk::compiler::check
+
+namespace vesk::compiler::check {
+namespace {
+
+INSTANTIATE_TEST_SUITE_P(
+    Diagnostics, InvalidProgram,
+    testing::Values(
+        // a private declaration of another file is not visible (probe.vesk's package holds it in hidden.vesk)
+        InvalidCase{"fun f(): Integer {\n    return helperOfHidden()\n}\n", "VESK-COMPILE-NOT-VISIBLE", 3, 12},
+        InvalidCase{"fun f(x: HiddenThing) {\n}\n", "VESK-COMPILE-NOT-VISIBLE", 2, 10},
+        InvalidCase{"extension String {\n    let extra: Integer = 1\n}\n", "VESK-COMPILE-INVALID-DECLARATION", 3, 9}),
+    caseName);
+
+// Misspelt names get the closest name in scope as a suggestion.
+TEST(CheckDiagnostics, SuggestTheClosestName) {
+    struct Case {
+        const char* text;
+        const char* code;
+        const char* suggestion;
+    };
+    for (const Case& c : {
+             Case{"fun f(count: Integer): Integer {\n    return cuont + 1\n}\n", "VESK-COMPILE-UNKNOWN-NAME", "'count'"},
+             Case{"fun f(s: String): Integer {\n    return s.codePointSiz()\n}\n", "VESK-COMPILE-UNKNOWN-MEMBER",
+                  "'codePointSize'"},
+             Case{"fun f(x: Strng) {\n}\n", "VESK-COMPILE-UNKNOWN-TYPE", "'String'"},
+             Case{"fun g(limit: Integer) {\n}\nfun f() {\n    g(limt: 1)\n}\n", "VESK-COMPILE-UNKNOWN-ARGUMENT", "'limit'"},
+             Case{"class P {\n    var total: Integer = 0\n    fun f() {\n        totl = 1\n    }\n}\n",
+                  "VESK-COMPILE-UNKNOWN-NAME", "'total'"},
+             Case{"struct P {\n    let total: Integer\n}\nfun f(p: P): Integer {\n    return p.totals\n}\n",
+                  "VESK-COMPILE-UNKNOWN-MEMBER", "'total'"},
+             Case{"enum E {\n    Red,\n    Green,\n}\nfun f(e: E) {\n    switch e {\n        case Gren {\n        }\n"
+                  "        case _ {\n        }\n    }\n}\n",
+                  "VESK-COMPILE-INVALID-PATTERN", "'Green'"},
+             Case{"import std.core.Iterabl\n", "VESK-COMPILE-UNKNOWN-IMPORT", "'Iterable'"},
+         }) {
+        const Probe diagnosticsProbe = diagnosticsOf(c.text);
+        const auto& diagnostics = diagnosticsProbe.diagnostics;
+        ASSERT_EQ(diagnostics.size(), 1U) << describe(diagnostics);
+        EXPECT_EQ(diagnostics[0].code, c.code) << describe(diagnostics);
+        EXPECT_NE(diagnostics[0].message.find(std::string("did you mean ") + c.suggestion), std::string::npos)
+            << diagnostics[0].message;
+    }
+    // Nothing close: no suggestion.
+    const Probe farProbe = diagnosticsOf("fun f(): Integer {\n    return somethingElseEntirely\n}\n");
+    const auto& far = farProbe.diagnostics;
+    ASSERT_EQ(far.size(), 1U);
+    EXPECT_EQ(far[0].message.find("did you mean"), std::string::npos) << far[0].message;
+}
+
+// Messages name types as the program writes them.
+TEST(CheckDiagnostics, MessagesShowNoInternalNames) {
+    const Probe diagnosticsProbe = diagnosticsOf(
+        "fun id<Element>(x: Element): Integer {\n    return x\n}\n"
+        "fun pick<Key, Value>(k: Key, v: Value): Value {\n    let n: Integer = k\n    return v\n}\n"
+        "fun f(): Integer {\n    let s: String? = null\n    return s.codePointSize()\n}\n"
+        "fun g(): Integer {\n    return \"x\"\n}\n"
+        "fun h(n: Integer?): Integer {\n    return n\n}\n"
+        "fun k() {\n    let g: Function<Integer(Integer)> = { a, b -> a }\n}\n"
+        "fun m(): Integer {\n}\n");
+    const auto& diagnostics = diagnosticsProbe.diagnostics;
+    const std::string text = describe(diagnostics);
+    for (const char* internal : {"T0", "T1", "dynamic", "a Integer", "a nullable null", "Integer??", "nullable Integer?",
+                                 "nullable String?"}) {
+        EXPECT_EQ(text.find(internal), std::string::npos) << internal << " in\n" << text;
+    }
+    for (const char* named : {"found Element", "found Key", "of a nullable String", "an Integer"}) {
+        EXPECT_NE(text.find(named), std::string::npos) << named << " not in\n" << text;
+    }
+}
+
+// One fault, one error.
+TEST(CheckDiagnostics, NoCascades) {
+    // a failed import is reported at the import, not at every use of its name
+    const Probe importedProbe = diagnosticsOf("import std.http.NoSuchThing\nfun f(x: NoSuchThing): NoSuchThing {\n"
+                                        "    let y: NoSuchThing = x\n    let z = NoSuchThing()\n    return NoSuchThing.make(y)\n}\n");
+    const auto& imported = importedProbe.diagnostics;
+    ASSERT_EQ(imported.size(), 1U) << describe(imported);
+    EXPECT_EQ(imported[0].code, "VESK-COMPILE-UNKNOWN-IMPORT");
+    // a lambda of the wrong arity, given to a call or a typed local
+    for (const char* text :
+         {"fun run(action: Function<Integer(Integer)>) {\n}\nfun f() {\n    run(action: { a, b -> a + b })\n}\n",
+          "fun f() {\n    let g: Function<Integer(Integer)> = { a, b -> a }\n}\n",
+          "fun f() {\n    let g: Integer = { a -> a }\n}\n"}) {
+        const Probe lambdaProbe = diagnosticsOf(text);
+        const auto& lambda = lambdaProbe.diagnostics;
+        ASSERT_EQ(lambda.size(), 1U) << describe(lambda);
+        EXPECT_EQ(lambda[0].code, "VESK-COMPILE-TYPE-MISMATCH");
+    }
+}
+
+// Like the parser, the checker stops a file's report after 200 errors.
+TEST(CheckDiagnostics, CapsTheErrorsOfAFile) {
+    std::string text = "fun f() {\n";
+    for (int i = 0; i < 300; ++i) {
+        text += "    let v" + std::to_string(i) + ": String = " + std::to_string(i) + "\n";
+    }
+    text += "}\n";
+    const Probe diagnosticsProbe = diagnosticsOf(text);
+    const auto& diagnostics = diagnosticsProbe.diagnostics;
+    ASSERT_EQ(diagnostics.size(), DiagnosticList::limit + 1);
+    EXPECT_EQ(diagnostics[DiagnosticList::limit - 1].code, "VESK-COMPILE-TYPE-MISMATCH");
+    EXPECT_EQ(diagnostics.back().code, "VESK-COMPILE-TOO-MANY-ERRORS");
+}
+
+// Where two places matter, the second one is a note.
+TEST(CheckDiagnostics, NotesPointAtTheOtherPlace) {
+    const Probe overrideProbe = diagnosticsOf("class A {\n    fun size(limit: Integer): Integer {\n        return limit\n    }\n}\n"
+                                        "class B extends A {\n    override fun size(limit: Long): Integer {\n        return 1\n"
+                                        "    }\n}\n");
+    const auto& override = overrideProbe.diagnostics;
+    ASSERT_EQ(override.size(), 1U) << describe(override);
+    EXPECT_EQ(override[0].code, "VESK-COMPILE-OVERRIDE-MISMATCH");
+    EXPECT_NE(override[0].message.find("fun size(limit: Long): Integer"), std::string::npos) << override[0].message;
+    EXPECT_NE(override[0].message.find("fun size(limit: Integer): Integer"), std::string::npos) << override[0].message;
+    ASSERT_EQ(override[0].notes.size(), 1U);
+    EXPECT_EQ(override[0].notes[0].position.line, 3U);
+    EXPECT_NE(render(override[0]).find("note: the parent method of 'A': fun size(limit: Integer): Integer"),
+              std::string::npos)
+        << render(override[0]);
+
+    const Probe missingProbe = diagnosticsOf("interface Shape<T> {\n    fun area(unit: T): Integer\n}\n"
+                                       "class Square implements Shape<Integer> {\n    fun area(unit: String): Integer {\n"
+                                       "        return 1\n    }\n}\n");
+    const auto& missing = missingProbe.diagnostics;
+    ASSERT_EQ(missing.size(), 1U) << describe(missing);
+    EXPECT_EQ(missing[0].code, "VESK-COMPILE-MISSING-IMPLEMENTATION");
+    ASSERT_EQ(missing[0].notes.size(), 2U);
+    EXPECT_EQ(missing[0].notes[0].position.line, 3U);  // the requirement
+    EXPECT_NE(missing[0].notes[0].message.find("fun area(unit: T): Integer"), std::string::npos);
+    EXPECT_EQ(missing[0].notes[1].position.line, 6U);  // the method that does not fit
+}
+
+// The rendered diagnostic underlines the whole node.
+TEST(CheckDiagnostics, RenderUnderlinesTheNode) {
+    const Probe diagnosticsProbe = diagnosticsOf("fun f(): String {\n    return first(values: [1, 2])\n}\n"
+                                           "fun first(values: List<Integer>): Integer {\n    return 1\n}\n");
+    const auto& diagnostics = diagnosticsProbe.diagnostics;
+    ASSERT_EQ(diagnostics.size(), 1U);
+    EXPECT_NE(render(diagnostics[0]).find("\n" + std::string(4 + 11, ' ') + std::string(21, '^') + "\n"), std::string::npos)
+        << render(diagnostics[0]);
+}
 
 }  // namespace
 }  // namespace vesk::compiler::check
