@@ -288,6 +288,19 @@ CoreExpressionPtr BodyLowering::binary(NodeId node) {
             fail(link, "an operator without a core form");
         }
         CoreExpressionPtr right = expression(tree_.child(link, slot(NodeKind::Binary, "right")));
+        const NodeId leftNode = i + 1 < chain.size() ? chain[i + 1] : tree_.child(chain.back(), slot(NodeKind::Binary, "left"));
+        if (*linkOperator == core::CoreBinaryOperator::STRING_CONCAT && builtinIdOf(typeOf(leftNode)) != "std.core.String") {
+            // `++` joins texts: a left operand that is no String joins by its text form.
+            const CoreTypePtr text = lowering_.builtin("String");
+            left = CoreExpression::Intrinsic::make({.nodeIndex = number(leftNode),
+                                                    .intrinsic = abi::IntrinsicId::TO_STRING,
+                                                    .receiver = std::move(left),
+                                                    .arguments = {},
+                                                    .runtimeType = std::nullopt,
+                                                    .runtimeDependencies = {},
+                                                    .nullSafe = false,
+                                                    .type = text});
+        }
         left = CoreExpression::Binary::make({.nodeIndex = indexes[i],
                                              .left = std::move(left),
                                              .operator_ = *linkOperator,

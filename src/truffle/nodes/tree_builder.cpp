@@ -8,6 +8,7 @@
 #include "truffle/nodes/closure.hpp"
 #include "truffle/nodes/operator_nodes.hpp"
 #include "truffle/nodes/statement_nodes.hpp"
+#include "truffle/values/code_point_value.hpp"
 #include "truffle/values/runtime_type.hpp"
 #include "truffle/values/string_value.hpp"
 
@@ -75,6 +76,19 @@ Value literalValue(const core::CoreLiteralValue& literal) {
             }
         },
         literal.value());
+}
+
+// A literal of type CodePoint is stored as its Integer scalar value.
+Value literalOf(const core::CoreLiteralValue& literal, const core::CoreType& type) {
+    if (const auto* scalar = std::get_if<std::int32_t>(&literal.value());
+        scalar != nullptr && type.is<core::CoreType::Declared>()) {
+        const auto& constructor = *type.as<core::CoreType::Declared>().constructor();
+        if (constructor.kind() == core::CoreTypeConstructor::Kind::Builtin &&
+            static_cast<const core::CoreTypeConstructor::Builtin&>(constructor).id().value() == "std.core.CodePoint") {
+            return RuntimeValues::CodePointValue::of(*scalar);
+        }
+    }
+    return literalValue(literal);
 }
 
 // -1 of the numeric kind of `type`: negation is multiplication by it, which
@@ -435,7 +449,8 @@ ExpressionPtr TreeBuilder::expression(const CoreExpression& node) const {
         }
         case Kind::Literal: {
             const auto& literal = node.as<CoreExpression::Literal>();
-            return std::make_unique<const ExpressionNodes::Literal>(at(literal.nodeIndex()), literalValue(literal.value()));
+            return std::make_unique<const ExpressionNodes::Literal>(at(literal.nodeIndex()),
+                                                                    literalOf(literal.value(), *literal.type()));
         }
         case Kind::LocalRead: {
             const auto& read = node.as<CoreExpression::LocalRead>();
@@ -616,7 +631,7 @@ PatternPtr TreeBuilder::pattern(const core::CorePattern& node, std::int32_t node
             return std::make_unique<const PatternNodes::Wildcard>();
         case Kind::Literal:
             return std::make_unique<const PatternNodes::Literal>(
-                literalValue(node.as<core::CorePattern::Literal>().value()));
+                literalOf(node.as<core::CorePattern::Literal>().value(), *node.as<core::CorePattern::Literal>().type()));
         case Kind::Binding: {
             const auto& binding = node.as<core::CorePattern::Binding>();
             return std::make_unique<const PatternNodes::Binding>(
