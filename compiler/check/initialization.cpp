@@ -270,6 +270,7 @@ private:
 
     void tryStatement(NodeId node, Flow& flow) {
         const Flow entry = flow;
+        const std::size_t returnsBefore = returns_.size();
         std::vector<std::uint8_t> water = entry.possible;  // the most each field may have been assigned so far
         tries_.push_back(&water);
         block(syntax_.child(node, slot(NodeKind::TryStatement, "body")), flow);
@@ -293,20 +294,32 @@ private:
         // The finally block runs on every path, entered from any point of the body or a handler; what it
         // assigns is assigned after the statement.
         const Flow finallyEntry{entry.definite, water, true};
+        const std::size_t finallyReturns = returns_.size();
         Flow finished = finallyEntry;
         block(finallyNode, finished);
+        // What the finally block assigns is assigned after the statement and
+        // at every `return` of the body or a handler, which runs it first; a
+        // finally block that never completes keeps those returns from ending the constructor.
+        const auto runFinally = [&](Flow& through) {
+            for (std::size_t i = 0; i < through.definite.size(); ++i) {
+                through.definite[i] = through.definite[i] || finished.definite[i];
+                const int added = finished.possible[i] - finallyEntry.possible[i];
+                through.possible[i] = static_cast<std::uint8_t>(std::min(through.possible[i] + added, 2));
+            }
+        };
         if (!finished.live) {
+            returns_.erase(returns_.begin() + static_cast<std::ptrdiff_t>(returnsBefore),
+                           returns_.begin() + static_cast<std::ptrdiff_t>(finallyReturns));
             flow.live = false;
             return;
+        }
+        for (std::size_t i = returnsBefore; i < finallyReturns; ++i) {
+            runFinally(returns_[i]);
         }
         if (!flow.live) {
             return;
         }
-        for (std::size_t i = 0; i < flow.definite.size(); ++i) {
-            flow.definite[i] = flow.definite[i] || finished.definite[i];
-            const int added = finished.possible[i] - finallyEntry.possible[i];
-            flow.possible[i] = static_cast<std::uint8_t>(std::min(flow.possible[i] + added, 2));
-        }
+        runFinally(flow);
     }
 
     void switchExpression(NodeId node, Flow& flow) {

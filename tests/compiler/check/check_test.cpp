@@ -105,6 +105,10 @@ INSTANTIATE_TEST_SUITE_P(
         "class Box<T: Any = Integer> {\n    var item: T\n    constructor(item: T) {\n        this.item = item\n    }\n}\n"
         "fun make(): Box<String> {\n    return Box<String>(item: \"a\")\n}\n"
         "fun inferred(): Box<Integer> {\n    return Box(item: 3)\n}\n",
+        // a return inside try runs the finally, which assigns the field
+        "class Guarded {\n    let x: Integer\n    constructor(early: Boolean) {\n        try {\n"
+        "            if early {\n                return\n            }\n        } finally {\n            this.x = 1\n"
+        "        }\n    }\n}\n",
         // nullability: ?. ?? !!
         "struct P {\n    let name: String?\n}\nfun size(p: P?): Integer {\n    let n = p?.name\n"
         "    return (n ?? \"\").codePointSize() + p!!.name!!.codePointSize()\n}\n",
