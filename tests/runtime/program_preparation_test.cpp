@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "base/failure.hpp"
+#include "compiler/assemble/assembler.hpp"
+#include "compiler/check/module_set.hpp"
+#include "compiler/driver/program_set.hpp"
+#include "execution/execution_context.hpp"
+#include "execution/memory_writer.hpp"
+#include "runtime/program_preparation.hpp"
+#include "truffle/intrinsics/standard_intrinsics.hpp"
+
+namespace vesk::runtime {
+namespace {
+
+// The project's modules with one more module "probe" holding `text`, as an artifact.
+core::CoreProgramArtifact compileProbe(const std::string& text) {
+    compiler::check::ModuleSet set = compiler::check::loadModuleSet(VESK_MODULES_DIR);
+    compiler::check::addModuleText(set, "probe/module.vesk",
+                                   "public fun manifest(): Module {\n    return module(name: \"probe\", version: 1, "
+                                   "dependencies: [dependency(repository: \"vesk\", name: \"std\", version: 1)])\n}\n");
+    compiler::check::addModuleText(set, "probe/probe.vesk", "package probe\n" + text);
+    compiler::check::placeModuleTexts(set);
+    std::ostringstream errors;
+    const auto lowered = compiler::compileProgram(set, errors);
+    if (!lowered) {
+        throw base::StateError(errors.str());
+    }
+    return compiler::assemble::assembleProgram(*lowered).artifact;
+}
+
+truffle::IntrinsicRegistry standard() {
+    truffle::IntrinsicRegistry registry;
+    truffle::registerStandardIntrinsics(registry);
+    return registry;
+}
+
+// Runs the probe's main; what it printed.
+std::string run(const std::shared_ptr<const PreparedTruffleProgram>& program) {
+    const auto output = std::make_shared<testing::MemoryWriter>();
+    program->execute(execution::ExecutionContext::Builder().output(output).build());
+    return output->text();
+}
+
+TEST(ProgramPreparation, RunsTheEntryOfItsPackage) {
+    const auto program = prepareProgram(compileProbe("fun main() {\n    printLine(\"ran\")\n}\n"), standard(), "probe");
+    EXPECT_EQ(run(program), "ran\n");
+}
+
+TEST(ProgramPreparation, RefusesAProgramWithoutItsEntry) {
+    const auto artifact = compileProbe("fun start(count: Integer) {\n}\n");
+    for (const std::string_view entry : {"main", "start"}) {
+        try {
+            static_cast<void>(prepareProgram(artifact, standard(), "probe", entry));
+            FAIL() << entry;
+        } catch (const base::StateError& failure) {
+            EXPECT_EQ(base::messageOf(failure), "the program has no function probe." + std::string(entry) + "() to start");
+        }
+    }
+}
+
+TEST(ProgramPreparation, AnIntrinsicWithoutOperationFailsOnlyWhenReached) {
+    // Preparation binds every intrinsic; one without its operation fails where it runs.
+    const auto program = prepareProgram(
+        compileProbe("fun main() {\n    printLine(\"before\")\n}\nfun never() {\n    printLine(\"x\")\n}\n"),
+        truffle::IntrinsicRegistry(), "probe");
+    try {
+        static_cast<void>(run(program));
+        FAIL();
+    } catch (const base::UnsupportedOperationError& failure) {
+        EXPECT_EQ(base::messageOf(failure), "runtime intrinsic operation is not supported yet: PRINT_LINE");
+    }
+}
+
+}  // namespace
+}  // namespace vesk::runtime
