@@ -327,6 +327,7 @@ public:
     [[nodiscard]] CoreTypePtr binary(Body& body, NodeId node, const CoreTypePtr& expected);
     [[nodiscard]] CoreTypePtr lambda(Body& body, NodeId node, const CoreTypePtr& expected);
     [[nodiscard]] CoreTypePtr collection(Body& body, NodeId node, const CoreTypePtr& expected);
+    [[nodiscard]] CoreTypePtr conditional(Body& body, NodeId node, const CoreTypePtr& expected);
     [[nodiscard]] CoreTypePtr reference(Body& body, NodeId node);
     [[nodiscard]] CoreTypePtr indexRead(Body& body, NodeId node);
     const LocalEntry* findLocal(Body& body, std::string_view name);

@@ -31,6 +31,40 @@ void Checker::resolve(Body& body, NodeId node, Resolution resolution) {
     program_.files[body.file].resolutions[node] = std::move(resolution);
 }
 
+// `if c { a } else { b }`: the expected type when there is one, else the type
+// both branches fit (a `null` branch makes the other's nullable).
+CoreTypePtr Checker::conditional(Body& body, NodeId node, const CoreTypePtr& expected) {
+    const SyntaxTree& syntax = tree(body.file);
+    expectType(body, syntax.child(node, slot(NodeKind::ConditionalExpression, "condition")), builtinType("Boolean", {}));
+    const NodeId thenNode = syntax.child(node, slot(NodeKind::ConditionalExpression, "then"));
+    const NodeId elseNode = syntax.child(node, slot(NodeKind::ConditionalExpression, "else"));
+    if (expected && !isDynamic(expected)) {
+        expectType(body, thenNode, expected);
+        expectType(body, elseNode, expected);
+        return expected;
+    }
+    const CoreTypePtr thenType = expression(body, thenNode, nullptr);
+    const CoreTypePtr elseType = expression(body, elseNode, nullptr);
+    if (isDynamic(thenType) || isDynamic(elseType)) {
+        return dynamicType();
+    }
+    if (isSpecial(elseType, CoreType::SpecialKind::NULL_) && !isSpecial(thenType, CoreType::SpecialKind::NULL_)) {
+        return thenType->asNullable();
+    }
+    if (isSpecial(thenType, CoreType::SpecialKind::NULL_)) {
+        return isSpecial(elseType, CoreType::SpecialKind::NULL_) ? thenType : elseType->asNullable();
+    }
+    if (assignable(thenType, elseType)) {
+        return thenType;
+    }
+    if (assignable(elseType, thenType)) {
+        return elseType;
+    }
+    report(body.file, node, CheckCode::TypeMismatch,
+           "the branches give " + show(thenType) + " and " + show(elseType) + ", which neither fits the other");
+    return dynamicType();
+}
+
 CoreTypePtr Checker::expectType(Body& body, NodeId node, const CoreTypePtr& expected) {
     CoreTypePtr type = expression(body, node, expected);
     if (expected && !assignable(expected, type)) {
@@ -711,6 +745,7 @@ CoreTypePtr Checker::expression(Body& body, NodeId node, const CoreTypePtr& expe
         case NodeKind::Binary: type = binary(body, node, expected); break;
         case NodeKind::Lambda: type = lambda(body, node, expected); break;
         case NodeKind::Switch: type = checkSwitch(body, node, expected, true); break;
+        case NodeKind::ConditionalExpression: type = conditional(body, node, expected); break;
         case NodeKind::CollectionLiteral: type = collection(body, node, expected); break;
         default: type = dynamicType(); break;
     }

@@ -120,6 +120,7 @@ CoreExpressionPtr BodyLowering::expression(NodeId node) {
         case NodeKind::Binary: return binary(node);
         case NodeKind::Lambda: return lambda(node);
         case NodeKind::Switch: return switchExpression(node);
+        case NodeKind::ConditionalExpression: return conditional(node);
         case NodeKind::CollectionLiteral: return collection(node);
         default: fail(node, "an expression of kind " + std::string(name(tree_.node(node).kind)));
     }
@@ -463,6 +464,30 @@ CoreExpressionPtr BodyLowering::switchExpression(NodeId node) {
     CoreTypePtr type = typeOf(node);
     return CoreExpression::Switch::make(
         {.nodeIndex = index, .value = std::move(value), .cases = std::move(cases), .type = std::move(type)});
+}
+
+// `if c { a } else { b }` is a switch over the condition.
+CoreExpressionPtr BodyLowering::conditional(NodeId node) {
+    const std::int32_t index = number(node);
+    CoreExpressionPtr condition = expression(tree_.child(node, slot(NodeKind::ConditionalExpression, "condition")));
+    std::vector<core::CoreSwitchCase> cases;
+    for (const bool taken : {true, false}) {
+        const NodeId value =
+            tree_.child(node, taken ? slot(NodeKind::ConditionalExpression, "then") : slot(NodeKind::ConditionalExpression, "else"));
+        const std::int32_t blockIndex = number(value);
+        const std::int32_t yieldIndex = number(value);
+        CoreExpressionPtr result = expression(value);
+        core::CorePatternPtr matched = taken ? core::CorePatternPtr(core::CorePattern::Literal::make(
+                                                   {.value = true, .type = lowering_.builtin("Boolean")}))
+                                             : core::CorePatternPtr(core::CorePattern::Wildcard::instance());
+        cases.emplace_back(core::CoreSwitchCase::Fields{
+            .pattern = std::move(matched),
+            .body = core::CoreBlock::make(
+                {.nodeIndex = blockIndex,
+                 .statements = {core::CoreStatement::YieldStatement::make({.nodeIndex = yieldIndex, .value = std::move(result)})}})});
+    }
+    return CoreExpression::Switch::make(
+        {.nodeIndex = index, .value = std::move(condition), .cases = std::move(cases), .type = typeOf(node)});
 }
 
 core::CorePatternPtr BodyLowering::pattern(NodeId node, const CoreTypePtr& subject) {

@@ -276,6 +276,7 @@ private:
     [[nodiscard]] CoreExpressionPtr collection(NodeId node);
     [[nodiscard]] core::CoreCollectionElementPtr element(NodeId node, const CoreTypePtr& elementType);
     [[nodiscard]] CoreExpressionPtr switchExpression(NodeId node);
+    [[nodiscard]] CoreExpressionPtr conditional(NodeId node);
     [[nodiscard]] core::CorePatternPtr pattern(NodeId node, const CoreTypePtr& subject);
     [[nodiscard]] CoreExpressionPtr reference(NodeId node);
     [[nodiscard]] CoreExpressionPtr index(NodeId node);

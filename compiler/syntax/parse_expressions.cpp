@@ -200,6 +200,7 @@ NodeId Parser::parsePrimary() {
         case TokenKind::LeftBracket: return parseCollection();
         case TokenKind::LeftBrace: return parseLambda();
         case TokenKind::KwSwitch: return parseSwitch();
+        case TokenKind::KwIf: return parseConditional();
         case TokenKind::ColonColon: {
             const std::uint32_t first = advance();
             return parseReference(first, absentNode);
@@ -249,6 +250,23 @@ NodeId Parser::parseNumber(std::uint32_t first, bool negated) {
                                                                : "Double"));
     }
     return make(nodeKind, token, first, {}, negated ? Negated : 0);
+}
+
+NodeId Parser::parseConditional() {
+    const Mark m = mark();
+    const std::uint32_t token = advance();  // if
+    push(parseExpression());
+    // Each branch is one expression in braces.
+    const auto branch = [&] {
+        expect(TokenKind::LeftBrace, "to open the branch's value");
+        const NodeId value = withNewlines(false, [&] { return parseExpression(); });
+        expect(TokenKind::RightBrace, "to close the branch's value");
+        return value;
+    };
+    push(branch());
+    expect(TokenKind::KwElse, "(a conditional expression has both branches)");
+    push(at(TokenKind::KwIf) ? parseConditional() : branch());
+    return finish(NodeKind::ConditionalExpression, m, token);
 }
 
 NodeId Parser::parseLambda() {

@@ -278,6 +278,8 @@ private:
     // ---- statements -----------------------------------------------------
 
     NodeId parseBlock();
+    // `if c { a } else { b }` in expression position; `else` is required.
+    NodeId parseConditional();
     void parseStatementsInto();
     NodeId parseStatement();
     NodeId parseLocal();

@@ -78,6 +78,7 @@ namespace vesk::compiler {
     X(Binary, "left right")                                                              \
     X(Lambda, "parameters body")                                                         \
     X(Switch, "value *cases")                                                            \
+    X(ConditionalExpression, "condition then else")                                      \
     X(SwitchCase, "pattern body")                                                        \
     X(WildcardPattern, "")                                                               \
     X(LiteralPattern, "literal")                                                         \

@@ -109,6 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
         "class Guarded {\n    let x: Integer\n    constructor(early: Boolean) {\n        try {\n"
         "            if early {\n                return\n            }\n        } finally {\n            this.x = 1\n"
         "        }\n    }\n}\n",
+        // conditional expressions, chained, with a null branch
+        "fun f(n: Integer): String? {\n    return if n < 0 { null } else if n == 0 { \"zero\" } else { \"some\" }\n}\n",
         // nullability: ?. ?? !!
         "struct P {\n    let name: String?\n}\nfun size(p: P?): Integer {\n    let n = p?.name\n"
         "    return (n ?? \"\").codePointSize() + p!!.name!!.codePointSize()\n}\n",
@@ -211,6 +213,10 @@ INSTANTIATE_TEST_SUITE_P(
         InvalidCase{"fun f(x: String): String {\n    return x!!\n}\n", "VESK-COMPILE-NOT-NULLABLE", 3, 13},
         InvalidCase{"fun f(): Integer {\n    return 1 + 2L\n}\n", "VESK-COMPILE-INVALID-OPERAND", 3, 14},
         InvalidCase{"fun f() {\n    if 1 {\n    }\n}\n", "VESK-COMPILE-TYPE-MISMATCH", 3, 8},
+        // conditional expressions: branches that fit no common type, a condition that is no Boolean
+        InvalidCase{"fun f(c: Boolean) {\n    let x = if c { 1 } else { \"a\" }\n}\n", "VESK-COMPILE-TYPE-MISMATCH", 3, 13},
+        InvalidCase{"fun f(): Integer {\n    return if 1 { 2 } else { 3 }\n}\n", "VESK-COMPILE-TYPE-MISMATCH", 3, 15},
+        InvalidCase{"fun f(c: Boolean): Integer {\n    return if c { 2 }\n}\n", "VESK-COMPILE-EXPECTED-TOKEN", 3, 22},
         InvalidCase{"fun f(): Integer {\n}\n", "VESK-COMPILE-MISSING-RETURN", 2, 5},
         InvalidCase{"fun f(): Integer {\n    while true {\n        break\n    }\n}\n", "VESK-COMPILE-MISSING-RETURN", 2, 5},
         // dispatch
