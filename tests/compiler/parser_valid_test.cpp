@@ -112,6 +112,8 @@ const ValidCase validCases[] = {
               "    let typed = { value: Integer -> value * 2 }\n    let bound = object::method\n    let function = ::topLevel\n"
               "    let type = List<String>::class\n    let runtimeClass = value::class\n    let handle = this::count\n"
               "    run(action: { value -> state.value = value })\n}\n"},
+    ValidCase{"conditional expressions",
+              "package p\nfun f() {\n    let a = if b { 1 } else if c { 2 } else { 3 }\n    g(x: if d {\n        4\n    } else { 5 })\n}\n"},
     ValidCase{"null safety and coalescing",
               "package p\nfun f() { let a = b?.c?.d() ?? e!!.f ?? \"none\" }\n"},
     ValidCase{"all fifteen binary operators and the unary ones",
