@@ -1,5 +1,6 @@
 #include "truffle/intrinsics/standard_intrinsics.hpp"
 
+#include "truffle/intrinsics/application_intrinsics.hpp"
 #include "truffle/intrinsics/collection_intrinsics.hpp"
 #include "truffle/intrinsics/core_intrinsics.hpp"
 #include "truffle/intrinsics/text_intrinsics.hpp"
@@ -10,6 +11,7 @@ void registerStandardIntrinsics(IntrinsicRegistry& registry) {
     registerCoreIntrinsics(registry);
     registerCollectionIntrinsics(registry);
     registerTextIntrinsics(registry);
+    registerApplicationIntrinsics(registry);
 }
 
 }  // namespace vesk::truffle

@@ -8,6 +8,7 @@
 #include "execution/text_writer.hpp"
 #include "execution/thread_interrupt.hpp"
 #include "intrinsic_fixture.hpp"
+#include "truffle/intrinsics/intrinsic_operands.hpp"
 #include "truffle/nodes/tree_kit.hpp"
 
 namespace vesk::truffle::testing {
@@ -72,6 +73,28 @@ TEST(CoreIntrinsicsTest, ApplicationDirectory) {
     } catch (const base::StateError& failure) {
         EXPECT_EQ(base::messageOf(failure), "Application directory is unavailable");
     }
+}
+
+TEST(CoreIntrinsicsTest, ApplicationEnvironmentAndWorkingDirectory) {
+    const Intrinsics call;
+    const ContextRun run(execution::ExecutionContext::Builder()
+                             .applicationDirectory("/opt/app")
+                             .workingDirectory("/home/user/work")
+                             .environment({{"PATH", "/bin"}, {"EMPTY", ""}}));
+    EXPECT_EQ(utf8(run(call, IntrinsicId::APPLICATION_WORKING_DIRECTORY, {})), "/home/user/work");
+    struct Case {
+        const char16_t* name;
+        const char* value;  // null: the guest null
+    };
+    for (const auto& c : {Case{u"PATH", "/bin"}, Case{u"EMPTY", ""}, Case{u"Path", nullptr}, Case{u"HOME", nullptr}}) {
+        const auto value = run(call, IntrinsicId::APPLICATION_ENVIRONMENT, {IntrinsicOperands::string(c.name)});
+        if (c.value == nullptr) {
+            EXPECT_TRUE(value.isNull()) << utf8(IntrinsicOperands::string(c.name));
+        } else {
+            EXPECT_EQ(utf8(value), c.value);
+        }
+    }
+    EXPECT_FALSE(IntrinsicOperands::boolean(run(call, IntrinsicId::APPLICATION_LOG_DEBUG, {})));
 }
 
 TEST(CoreIntrinsicsTest, DelayWaitsAndACancelledRunFailsIt) {

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "platform/process/process_runner.hpp"
+
+namespace vesk::platform::process {
+
+// The process runner of POSIX hosts. The child is spawned without a shell in
+// a process group of its own, with the host's environment and the request's
+// entries set over it. The calling thread feeds standard input and drains
+// both outputs (surplus bytes are read and dropped, so the child never blocks
+// on a full pipe) while it checks, every 10 ms at the latest, for the child's
+// end, an interrupt of the thread, the control's cancellation and its
+// deadline. A run that did not complete kills the child's descendants deepest
+// level first, then the child and its group, within 4 s in all.
+//
+// Relies on SIGPIPE being ignored by the process (as the runtime's `main`
+// does): a child that closes its input makes the feeding write fail, not
+// the process. The child itself starts with default signal handling.
+class PosixProcessRunner final : public ProcessRunner {
+public:
+    [[nodiscard]] ProcessResult run(const ProcessRequest& request,
+                                    const truffle::OperationControl& control) const override;
+};
+
+}  // namespace vesk::platform::process

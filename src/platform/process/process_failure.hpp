@@ -1,0 +1,30 @@
+#pragma once
+
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "base/failure.hpp"
+
+namespace vesk::platform::process {
+
+// Why a child process could not be run to a result.
+enum class ProcessFailure { INVALID_REQUEST, START_FAILED, IO };
+
+[[nodiscard]] std::string_view name(ProcessFailure failure) noexcept;
+
+// A run that was refused, could not start, or whose streams or clean-up
+// failed. The text is "Process " + the failure's name + ": " + the executable.
+class PlatformProcessException : public base::Failure {
+public:
+    PlatformProcessException(ProcessFailure failure, std::string executable, std::exception_ptr cause = nullptr);
+
+    [[nodiscard]] ProcessFailure failure() const noexcept { return failure_; }
+    [[nodiscard]] const std::string& executable() const noexcept { return executable_; }
+
+private:
+    ProcessFailure failure_;
+    std::string executable_;
+};
+
+}  // namespace vesk::platform::process

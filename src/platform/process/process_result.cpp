@@ -1,0 +1,30 @@
+#include "platform/process/process_result.hpp"
+
+#include "base/record_text.hpp"
+
+namespace vesk::platform::process {
+
+std::string_view name(ProcessOutcome outcome) noexcept {
+    switch (outcome) {
+        case ProcessOutcome::EXITED:
+            return "EXITED";
+        case ProcessOutcome::TIMED_OUT:
+            return "TIMED_OUT";
+        case ProcessOutcome::CANCELLED:
+            return "CANCELLED";
+    }
+    return "";
+}
+
+std::string ProcessResult::toString() const {
+    return base::RecordText("ProcessResult")
+        .field("outcome", outcome)
+        .field("exitCode", exitCode)
+        .field("stdout", std::to_string(stdout_.size()) + " bytes")
+        .field("stderr", std::to_string(stderr_.size()) + " bytes")
+        .field("stdoutTruncated", stdoutTruncated)
+        .field("stderrTruncated", stderrTruncated)
+        .str();
+}
+
+}  // namespace vesk::platform::process
