@@ -1,0 +1,47 @@
+#include "bridge/java_direct_call.hpp"
+
+#include "jvm/library.hpp"
+
+namespace vesk::bridge {
+namespace {
+
+template <typename Box>
+const Box& exactBox(const jvm::Ref& value, const jvm::Class& boxClass) {
+    if (!value) {
+        throw base::MissingValueError();
+    }
+    const auto* box = dynamic_cast<const Box*>(value.get());
+    if (!box) {
+        throw jvm::castFailure(value->hostClass().typeName(), boxClass.typeName());
+    }
+    return *box;
+}
+
+}  // namespace
+
+DirectCallArgs::DirectCallArgs(const std::vector<jvm::Ref>* args, std::size_t count) : args_(args) {
+    if (count > 0 && args == nullptr) {
+        throw base::MissingValueError();
+    }
+}
+
+const jvm::Ref& DirectCallArgs::at(std::size_t i) const {
+    if (args_->size() <= i) {
+        throw jvm::indexFailure(static_cast<std::int64_t>(i), static_cast<std::int64_t>(args_->size()));
+    }
+    return (*args_)[i];
+}
+
+bool DirectCallArgs::booleanValue(std::size_t i) const {
+    return exactBox<jvm::Boolean>(at(i), *jvm::library().boolean).value();
+}
+
+std::int32_t DirectCallArgs::intValue(std::size_t i) const {
+    return exactBox<jvm::Integer>(at(i), *jvm::library().integer).value();
+}
+
+double DirectCallArgs::doubleValue(std::size_t i) const {
+    return exactBox<jvm::Double>(at(i), *jvm::library().doubleBox).value();
+}
+
+}  // namespace vesk::bridge

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "jvm/boxes.hpp"
+#include "jvm/host_class.hpp"
+#include "jvm/host_failures.hpp"
+
+namespace vesk::bridge {
+
+// One entry of a call table: reads its values by position, tests and unboxes
+// them, performs exactly one host member and returns its result boxed.
+// Adapters hold no state, take no lock and catch nothing.
+class JavaDirectCall {
+public:
+    virtual ~JavaDirectCall() = default;
+    // `args` may be null: a member that takes no value does not read it.
+    [[nodiscard]] virtual jvm::Ref invoke(const std::vector<jvm::Ref>* args) const = 0;
+};
+
+// The reads an adapter makes, in the order the contract fixes: value i is
+// read, tested and unboxed before value i+1.
+class DirectCallArgs {
+public:
+    // Fails with a missing-value error when the member takes values (`count`
+    // at least 1) and `args` is null.
+    DirectCallArgs(const std::vector<jvm::Ref>* args, std::size_t count);
+
+    // Value i tested against `declared` (none passes; no test for the root
+    // class), as the C++ face `T` of that class.
+    template <typename T>
+    [[nodiscard]] std::shared_ptr<T> reference(std::size_t i, const jvm::Class& declared) const {
+        const jvm::Ref& value = at(i);
+        if (!value) {
+            return nullptr;
+        }
+        auto typed = std::dynamic_pointer_cast<T>(value);
+        if ((declared.superclass() || declared.isInterface()) && !declared.isInstance(value.get())) {
+            typed = nullptr;
+        }
+        if (!typed) {
+            throw jvm::castFailure(value->hostClass().typeName(), declared.typeName());
+        }
+        return typed;
+    }
+
+    // Exactly a Boolean, Integer or Double box: no widening; none fails with
+    // a missing-value error.
+    [[nodiscard]] bool booleanValue(std::size_t i) const;
+    [[nodiscard]] std::int32_t intValue(std::size_t i) const;
+    [[nodiscard]] double doubleValue(std::size_t i) const;
+
+private:
+    [[nodiscard]] const jvm::Ref& at(std::size_t i) const;
+
+    const std::vector<jvm::Ref>* args_;
+};
+
+// The receiver of an instance member, checked after all values were taken.
+template <typename T>
+[[nodiscard]] T& receiver(const std::shared_ptr<T>& value) {
+    if (!value) {
+        throw base::MissingValueError();
+    }
+    return *value;
+}
+
+// Result boxes: the shared Boolean boxes, the shared small Integer boxes.
+[[nodiscard]] inline jvm::Ref boxResult(bool value) { return jvm::Boolean::of(value); }
+[[nodiscard]] inline jvm::Ref boxResult(std::int32_t value) { return jvm::integerOf(value); }
+[[nodiscard]] inline jvm::Ref boxResult(double value) { return jvm::Double::of(value); }
+
+}  // namespace vesk::bridge

@@ -1,0 +1,215 @@
+#include "bridge/jvm_jar_binding_runtime.hpp"
+
+#include "base/component.hpp"
+#include "bridge/binding_failures.hpp"
+#include "execution/suppression.hpp"
+#include "jvm/library.hpp"
+
+namespace vesk::bridge {
+namespace {
+
+const std::string& idText(const std::optional<std::string>& callId) {
+    static const std::string none = "null";
+    return callId ? *callId : none;
+}
+
+bool isArrayKind(JavaCallableKind kind) noexcept {
+    switch (kind) {
+        case JavaCallableKind::ARRAY_LENGTH:
+        case JavaCallableKind::ARRAY_GET:
+        case JavaCallableKind::ARRAY_SET: return true;
+        case JavaCallableKind::ARRAY_CONSTRUCTOR:
+        case JavaCallableKind::CONSTRUCTOR:
+        case JavaCallableKind::STATIC_METHOD:
+        case JavaCallableKind::INSTANCE_METHOD:
+        case JavaCallableKind::STATIC_FIELD_GET:
+        case JavaCallableKind::STATIC_FIELD_SET:
+        case JavaCallableKind::INSTANCE_FIELD_GET:
+        case JavaCallableKind::INSTANCE_FIELD_SET: return false;
+    }
+    return false;
+}
+
+ResultPtr retyped(const JarBindingResult& result) {
+    using Kind = JarBindingResult::Kind;
+    const auto borrowed = [](const auto& reference) {
+        return std::make_shared<const JarBindingResult::BorrowedReference>(reference.value(), reference.displayName(),
+                                                                          reference.candidates());
+    };
+    return result.kind() == Kind::REFERENCE ? borrowed(result.as<JarBindingResult::Reference>())
+                                            : borrowed(result.as<JarBindingResult::ResourceReference>());
+}
+
+}  // namespace
+
+JvmJarBindingRuntime::LinkedCall::LinkedCall(std::shared_ptr<const JavaBindingCallable> declaration,
+                                             std::vector<ArgumentConversionPtr> parameters, ResultConversionPtr result,
+                                             std::shared_ptr<const JavaDirectCall> target)
+    : declaration_(base::requirePresent(std::move(declaration), "declaration")),
+      parameters_(base::component::copyPresent(std::move(parameters))),
+      result_(base::requirePresent(std::move(result), "result")),
+      target_(base::requirePresent(std::move(target), "target")) {}
+
+bool JvmJarBindingRuntime::LinkedCall::closesResource() const noexcept {
+    return declaration_->kind() == JavaCallableKind::INSTANCE_METHOD && declaration_->name() == "close" &&
+           declaration_->descriptor() == "()V";
+}
+
+std::string JvmJarBindingRuntime::LinkedCall::description() const {
+    return declaration_->owner() + "." + declaration_->name() + declaration_->descriptor();
+}
+
+JvmJarBindingRuntime::JvmJarBindingRuntime(Token, std::shared_ptr<const jvm::ClassSpace> loader)
+    : classLoader_(std::move(loader)), linkage_(JavaApplicationLinkage::empty()) {}
+
+JvmJarBindingRuntime::~JvmJarBindingRuntime() = default;
+
+std::shared_ptr<JvmJarBindingRuntime> JvmJarBindingRuntime::closedWorld(
+    const LinkedCalls& calls, const LinkedJavaClasses& classes, std::shared_ptr<const JavaApplicationLinkage> linkage,
+    std::shared_ptr<const jvm::ClassSpace> loader, std::vector<std::shared_ptr<JavaApplicationResource>> resources) {
+    auto runtime = std::make_shared<JvmJarBindingRuntime>(Token{}, base::requirePresent(std::move(loader), "loader"));
+    const jvm::ContextClassSpace::Scope context(runtime->classLoader_);
+    try {
+        runtime->classes_ = std::make_shared<ClassCatalog>(runtime->classLoader_, classes);
+        for (const auto& [id, call] : calls.calls) {
+            runtime->calls_.emplace(id, base::requirePresent(call, "call"));
+        }
+        runtime->linkage_ = base::requirePresent(std::move(linkage), "linkage");
+        runtime->resources_ = base::component::copyPresent(std::move(resources));
+    } catch (const base::ArgumentError& failure) {
+        runtime->close();
+        throw JarBindingRuntimeException(execution::RuntimeErrorCode::JAR_BINDING,
+                                         failure.message().value_or(""), std::current_exception());
+    } catch (...) {
+        runtime->close();
+        throw;
+    }
+    return runtime;
+}
+
+ResultPtr JvmJarBindingRuntime::invoke(const std::optional<std::string>& callId,
+                                       const std::vector<jvm::Ref>& arguments) {
+    const auto found = callId ? calls_.find(*callId) : calls_.end();
+    if (found == calls_.end()) {
+        throw bindingFailure("unknown JAR binding call " + idText(callId));
+    }
+    const LinkedCall& call = *found->second;
+    const std::size_t expected = call.expectedArguments();
+    if (arguments.size() != expected) {
+        throw bindingFailure("JAR binding call expected " + std::to_string(expected) + " arguments but received " +
+                             std::to_string(arguments.size()));
+    }
+    const jvm::ContextClassSpace::Scope context(applicationClassLoader());
+    ClassCatalog& classes = *classes_;
+    try {
+        std::vector<jvm::Ref> values(expected);
+        const std::size_t receiverCount = call.receiver() ? 1 : 0;
+        const JavaBindingCallable& declaration = *call.declaration();
+        if (receiverCount == 1) {
+            // An array kind's owner is the array's descriptor ("[Ljava/lang/String;").
+            std::string ownerName = declaration.owner();
+            if (isArrayKind(declaration.kind())) {
+                std::replace(ownerName.begin(), ownerName.end(), '/', '.');
+            }
+            const auto owner = classes.load(ownerName);
+            jvm::Ref receiver = classes.argument(arguments[0]);
+            compatible(*owner, receiver);
+            values[0] = std::move(receiver);
+        }
+        for (std::size_t i = 0; i < call.parameters().size(); ++i) {
+            values[i + receiverCount] = call.parameters()[i]->apply(classes, arguments[i + receiverCount]);
+        }
+        const bool closing = call.closesResource() && jvm::library().autoCloseable->isInstance(values[0].get());
+        const jvm::Ref raw = call.target()->invoke(&values);
+        if (closing) {
+            return JarBindingResult::ResourceClosed::INSTANCE();
+        }
+        ResultPtr result = call.result()->apply(classes, raw);
+        const bool reference = result->kind() == JarBindingResult::Kind::REFERENCE ||
+                               result->kind() == JarBindingResult::Kind::RESOURCE_REFERENCE;
+        if (reference && declaration.ownership() == JavaResourceOwnership::BORROWED) {
+            return retyped(*result);
+        }
+        if (reference && declaration.kind() == JavaCallableKind::ARRAY_GET) {
+            return std::make_shared<const JarBindingResult::ReceiverAlias>(std::move(result));
+        }
+        return result;
+    } catch (const JarBindingCallbackException& failure) {
+        std::rethrow_exception(failure.failure());
+    } catch (const JarBindingRuntimeException&) {
+        throw;
+    } catch (...) {
+        throw JarBindingInvocationException("JAR binding call failed: " + call.description(), std::current_exception());
+    }
+}
+
+bool JvmJarBindingRuntime::closesResource(const std::optional<std::string>& callId) {
+    requireOpen();
+    const auto found = callId ? calls_.find(*callId) : calls_.end();
+    if (found == calls_.end()) {
+        throw bindingFailure("Unknown JAR binding call: " + idText(callId));
+    }
+    return found->second->closesResource();
+}
+
+ResultPtr JvmJarBindingRuntime::referenceResult(const jvm::Ref& value) {
+    requireOpen();
+    return dynamicResult(*classes_, base::requirePresent(value, "value"));
+}
+
+bool JvmJarBindingRuntime::bindsEnum(const JarBindingClassReference& reference) {
+    requireOpen();
+    return classes_->bindsEnum(reference);
+}
+
+const JavaApplicationLinkage::Calls& JvmJarBindingRuntime::applicationCalls() const {
+    requireOpen();
+    return linkage_->calls();
+}
+
+const std::shared_ptr<const jvm::ClassSpace>& JvmJarBindingRuntime::applicationClassLoader() const {
+    requireOpen();
+    return classLoader_;
+}
+
+const std::set<std::string>& JvmJarBindingRuntime::applicationTypes() const {
+    requireOpen();
+    return linkage_->types();
+}
+
+std::unique_ptr<execution::BridgeRegistration> JvmJarBindingRuntime::registerRun(const execution::RuntimeProgram&,
+                                                                                const execution::BridgeTargets&,
+                                                                                const execution::GuestValueFactory&,
+                                                                                execution::ExecutionState&) {
+    requireOpen();
+    return nullptr;
+}
+
+void JvmJarBindingRuntime::requireOpen() const {
+    if (!classLoader_) {
+        throw bindingFailure("JAR binding runtime is closed");
+    }
+}
+
+void JvmJarBindingRuntime::close() {
+    if (!classLoader_) {
+        return;
+    }
+    classLoader_ = nullptr;
+    linkage_ = JavaApplicationLinkage::empty();
+    calls_.clear();
+    if (classes_) {
+        classes_->clear();
+    }
+    execution::FailureCollector failures;
+    for (auto resource = resources_.rbegin(); resource != resources_.rend(); ++resource) {
+        failures.run([&resource] { (*resource)->close(); });
+    }
+    resources_.clear();
+    if (const auto& first = failures.first()) {
+        throw JarBindingRuntimeException(execution::RuntimeErrorCode::JAR_BINDING, "cannot close application resources",
+                                         first);
+    }
+}
+
+}  // namespace vesk::bridge

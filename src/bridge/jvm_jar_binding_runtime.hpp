@@ -1,0 +1,114 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "bridge/class_catalog.hpp"
+#include "bridge/conversions.hpp"
+#include "bridge/jar_binding_runtime.hpp"
+#include "bridge/java_application_linkage.hpp"
+#include "bridge/java_direct_call.hpp"
+
+namespace vesk::bridge {
+
+// The application resources a runtime closes; none are registered in this program.
+class JavaApplicationResource {
+public:
+    virtual ~JavaApplicationResource() = default;
+    virtual void close() = 0;
+};
+
+// The application side of the runtime, as the application dispatch sees it.
+class JavaApplicationRuntime {
+public:
+    virtual ~JavaApplicationRuntime() = default;
+    [[nodiscard]] virtual const JavaApplicationLinkage::Calls& applicationCalls() const = 0;
+    [[nodiscard]] virtual const std::shared_ptr<const jvm::ClassSpace>& applicationClassLoader() const = 0;
+    [[nodiscard]] virtual const std::set<std::string>& applicationTypes() const = 0;
+};
+
+// The host side of every call Vesk code makes into a host class: links call
+// ids to adapters, checks and converts arguments, calls once, classifies.
+class JvmJarBindingRuntime final : public JarBindingRuntime, public JavaApplicationRuntime {
+public:
+    // One host member the program calls, fixed when the program is built.
+    class LinkedCall {
+    public:
+        LinkedCall(std::shared_ptr<const JavaBindingCallable> declaration, std::vector<ArgumentConversionPtr> parameters,
+                   ResultConversionPtr result, std::shared_ptr<const JavaDirectCall> target);
+
+        [[nodiscard]] const std::shared_ptr<const JavaBindingCallable>& declaration() const noexcept {
+            return declaration_;
+        }
+        [[nodiscard]] const std::vector<ArgumentConversionPtr>& parameters() const noexcept { return parameters_; }
+        [[nodiscard]] const ResultConversionPtr& result() const noexcept { return result_; }
+        [[nodiscard]] const std::shared_ptr<const JavaDirectCall>& target() const noexcept { return target_; }
+
+        [[nodiscard]] bool receiver() const noexcept { return requiresReceiver(declaration_->kind()); }
+        [[nodiscard]] std::size_t expectedArguments() const noexcept {
+            return (receiver() ? 1 : 0) + parameters_.size();
+        }
+        // An instance method "close" with descriptor "()V".
+        [[nodiscard]] bool closesResource() const noexcept;
+        // owner + "." + name + descriptor.
+        [[nodiscard]] std::string description() const;
+
+    private:
+        std::shared_ptr<const JavaBindingCallable> declaration_;
+        std::vector<ArgumentConversionPtr> parameters_;
+        ResultConversionPtr result_;
+        std::shared_ptr<const JavaDirectCall> target_;
+    };
+
+    // The prebuilt linked calls by call id text.
+    struct LinkedCalls {
+        std::map<std::string, std::shared_ptr<const LinkedCall>> calls;
+    };
+
+    // A new open runtime over the application class space; it does not own the space.
+    [[nodiscard]] static std::shared_ptr<JvmJarBindingRuntime> closedWorld(
+        const LinkedCalls& calls, const LinkedJavaClasses& classes,
+        std::shared_ptr<const JavaApplicationLinkage> linkage, std::shared_ptr<const jvm::ClassSpace> loader,
+        std::vector<std::shared_ptr<JavaApplicationResource>> resources = {});
+
+    ~JvmJarBindingRuntime() override;
+
+    [[nodiscard]] ResultPtr invoke(const std::optional<std::string>& callId,
+                                   const std::vector<jvm::Ref>& arguments) override;
+    [[nodiscard]] bool closesResource(const std::optional<std::string>& callId) override;
+    [[nodiscard]] ResultPtr referenceResult(const jvm::Ref& value) override;
+    [[nodiscard]] bool bindsEnum(const JarBindingClassReference& reference);
+
+    [[nodiscard]] const JavaApplicationLinkage::Calls& applicationCalls() const override;
+    [[nodiscard]] const std::shared_ptr<const jvm::ClassSpace>& applicationClassLoader() const override;
+    [[nodiscard]] const std::set<std::string>& applicationTypes() const override;
+
+    // The run's bridge registration belongs to the application bridge, which
+    // is not part of this layer yet: no handler is registered.
+    std::unique_ptr<execution::BridgeRegistration> registerRun(const execution::RuntimeProgram& program,
+                                                               const execution::BridgeTargets& targets,
+                                                               const execution::GuestValueFactory& values,
+                                                               execution::ExecutionState& state) override;
+    // Idempotent; "cannot close application resources" when a resource fails.
+    void close() override;
+
+    [[nodiscard]] const std::shared_ptr<ClassCatalog>& classes() const noexcept { return classes_; }
+
+    struct Token {};
+    JvmJarBindingRuntime(Token, std::shared_ptr<const jvm::ClassSpace> loader);
+
+private:
+    void requireOpen() const;
+
+    std::unordered_map<std::string, std::shared_ptr<const LinkedCall>> calls_;
+    std::shared_ptr<ClassCatalog> classes_;
+    std::shared_ptr<const jvm::ClassSpace> classLoader_;
+    std::shared_ptr<const JavaApplicationLinkage> linkage_;
+    std::vector<std::shared_ptr<JavaApplicationResource>> resources_;
+};
+
+}  // namespace vesk::bridge
