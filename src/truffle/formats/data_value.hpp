@@ -33,16 +33,16 @@ public:
     struct Sequence {
         SequenceKind kind;
         std::vector<DataValue> elements;
-        friend bool operator==(const Sequence&, const Sequence&) = default;
+        friend bool operator==(const Sequence& a, const Sequence& b);
     };
     struct Map {
         std::vector<std::pair<DataValue, DataValue>> entries;  // in insertion order
-        friend bool operator==(const Map&, const Map&) = default;
+        friend bool operator==(const Map& a, const Map& b);
     };
     struct Object {
         const AggregateShape* shape;
         std::vector<DataValue> fields;  // by ordinal
-        friend bool operator==(const Object&, const Object&) = default;
+        friend bool operator==(const Object& a, const Object& b);
     };
     using Content = std::variant<std::monostate, bool, std::int32_t, std::int64_t, float, double, std::u16string,
                                  CodePoint, Enum, Sequence, Map, Object>;
@@ -64,6 +64,15 @@ public:
 private:
     Content content_;
 };
+
+// Defined here, where DataValue is complete.
+inline bool operator==(const DataValue::Sequence& a, const DataValue::Sequence& b) {
+    return a.kind == b.kind && a.elements == b.elements;
+}
+inline bool operator==(const DataValue::Map& a, const DataValue::Map& b) { return a.entries == b.entries; }
+inline bool operator==(const DataValue::Object& a, const DataValue::Object& b) {
+    return a.shape == b.shape && a.fields == b.fields;
+}
 
 // The value model of the engines over DataValue (shape_reader.hpp,
 // shape_writer.hpp).
