@@ -1,17 +1,20 @@
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <string>
 #include <vector>
 
-// The fuzz target's input function, driven by a deterministic mutation loop
-// where libFuzzer is not available: `artifact_reader_mutations SEED COUNT`
-// mutates the seed artifact COUNT times (one to four edits each: bit flips,
-// bytes set to edge values, 32-bit fields set to edge counts, truncations,
-// deleted and repeated chunks) and feeds each result to the reader.
+// A fuzz target's input function, driven by a deterministic mutation loop
+// where libFuzzer is not available: `<target>_mutations SEED COUNT` mutates
+// the seed COUNT times (one to four edits each: bit flips, bytes set to edge
+// values, 32-bit fields set to edge counts, truncations, deleted and repeated
+// chunks) and feeds each result to the target. SEED is a file or a folder of
+// seed files, each mutated COUNT times.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
 namespace {
@@ -65,31 +68,43 @@ void mutate(std::vector<std::uint8_t>& bytes, Random& random) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const std::string program = std::filesystem::path(argv[0]).filename().string();
     if (argc != 3) {
-        std::cerr << "usage: artifact_reader_mutations SEED COUNT\n";
+        std::cerr << "usage: " << program << " SEED COUNT\n";
         return 2;
     }
-    std::ifstream in(argv[1], std::ios::binary);
-    const std::vector<std::uint8_t> seed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.is_open() || seed.empty()) {
-        std::cerr << "artifact_reader_mutations: cannot read " << argv[1] << "\n";
-        return 2;
+    std::vector<std::filesystem::path> seeds;
+    if (std::filesystem::is_directory(argv[1])) {
+        for (const auto& entry : std::filesystem::directory_iterator(argv[1])) {
+            seeds.push_back(entry.path());
+        }
+        std::sort(seeds.begin(), seeds.end());
+    } else {
+        seeds.emplace_back(argv[1]);
     }
     const unsigned long count = std::stoul(argv[2]);
-    Random random;
-    try {
-        LLVMFuzzerTestOneInput(seed.data(), seed.size());
-        for (unsigned long i = 0; i < count; ++i) {
-            std::vector<std::uint8_t> input = seed;
-            for (std::size_t edits = 1 + random.below(4); edits > 0; --edits) {
-                mutate(input, random);
-            }
-            LLVMFuzzerTestOneInput(input.data(), input.size());
+    for (const auto& path : seeds) {
+        std::ifstream in(path, std::ios::binary);
+        const std::vector<std::uint8_t> seed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!in.is_open() || seed.empty()) {
+            std::cerr << program << ": cannot read " << path.string() << "\n";
+            return 2;
         }
-    } catch (const std::exception& failure) {
-        std::cerr << "artifact_reader_mutations: the reader failed with " << failure.what() << "\n";
-        return 1;
+        Random random;
+        try {
+            LLVMFuzzerTestOneInput(seed.data(), seed.size());
+            for (unsigned long i = 0; i < count; ++i) {
+                std::vector<std::uint8_t> input = seed;
+                for (std::size_t edits = 1 + random.below(4); edits > 0; --edits) {
+                    mutate(input, random);
+                }
+                LLVMFuzzerTestOneInput(input.data(), input.size());
+            }
+        } catch (const std::exception& failure) {
+            std::cerr << program << ": the target failed on " << path.string() << " with " << failure.what() << "\n";
+            return 1;
+        }
     }
-    std::cout << "artifact_reader_mutations: " << count << " inputs read or refused\n";
+    std::cout << program << ": " << count << " inputs per seed read or refused, " << seeds.size() << " seeds\n";
     return 0;
 }

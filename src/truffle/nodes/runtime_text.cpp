@@ -1,5 +1,6 @@
 #include "truffle/nodes/runtime_text.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -76,8 +77,20 @@ std::string floatText(float value) {
     // The shortest digits of the float read back as a double have the same
     // shortest digits (at most nine significant digits survive a double).
     char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer - 1, value, std::chars_format::scientific);
+    auto result = std::to_chars(buffer, buffer + sizeof buffer - 1, value, std::chars_format::scientific);
     *result.ptr = '\0';
+    // As for doubles, one significant digit leaves two to choose from: the two
+    // digits nearest the value, when they read back at the float's width
+    // (1.4E-45, not 1.0E-45, for the smallest subnormal).
+    const char* digits = buffer[0] == '-' ? buffer + 1 : buffer;
+    if (digits[1] != '.') {
+        char two[32];
+        const auto rounded = std::to_chars(two, two + sizeof two - 1, value, std::chars_format::scientific, 1);
+        *rounded.ptr = '\0';
+        if (std::strtof(two, nullptr) == value) {
+            std::copy(two, rounded.ptr + 1, buffer);
+        }
+    }
     return core::doubleText(std::strtod(buffer, nullptr));
 }
 

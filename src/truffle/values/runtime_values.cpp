@@ -340,7 +340,7 @@ private:
         leftValues.reserve(a.size());
         rightValues.reserve(a.size());
         for (const auto& [key, value] : a) {
-            const auto match = std::find_if(b.begin(), b.end(), [&key](const auto& entry) { return entry.first == key; });
+            const auto match = std::find_if(b.begin(), b.end(), [&wanted = key](const auto& entry) { return entry.first == wanted; });
             if (match == b.end()) {
                 return false;
             }

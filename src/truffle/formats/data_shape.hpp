@@ -1,0 +1,193 @@
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <functional>
+#include <unordered_map>
+#include <vector>
+
+// The shapes that drive the data-format engines: a small, format-independent
+// tree saying how a value is written and read. Shapes are immutable once
+// built (a deferred shape is resolved once, while its tree is built) and are
+// shared by every thread. The engines never look past the shape at the
+// declared type.
+namespace vesk::truffle {
+
+enum class ScalarKind { STRING, BOOLEAN, INTEGER, LONG, FLOAT, DOUBLE, CODE_POINT };
+enum class SequenceKind { ARRAY, LIST };
+
+[[nodiscard]] std::string_view name(ScalarKind kind) noexcept;
+[[nodiscard]] std::string_view name(SequenceKind kind) noexcept;
+
+class DataShape;
+using ShapePtr = std::shared_ptr<const DataShape>;
+
+class DataShape {
+public:
+    enum class Kind { Scalar, Enum, Sequence, Map, Nullable, Aggregate, Deferred };
+
+    DataShape(const DataShape&) = delete;
+    DataShape& operator=(const DataShape&) = delete;
+    virtual ~DataShape() = default;
+
+    [[nodiscard]] Kind kind() const noexcept { return kind_; }
+
+    template <typename T>
+    [[nodiscard]] const T& as() const {
+        if (kind_ != T::shapeKind) {
+            throwWrongKind();
+        }
+        return static_cast<const T&>(*this);
+    }
+
+protected:
+    explicit DataShape(Kind kind) noexcept : kind_(kind) {}
+
+private:
+    [[noreturn]] void throwWrongKind() const;
+
+    Kind kind_;
+};
+
+// A value written as one scalar.
+class ScalarShape final : public DataShape {
+public:
+    static constexpr Kind shapeKind = Kind::Scalar;
+    [[nodiscard]] static std::shared_ptr<const ScalarShape> make(ScalarKind scalar);
+    explicit ScalarShape(ScalarKind scalar) noexcept : DataShape(shapeKind), scalar_(scalar) {}
+    [[nodiscard]] ScalarKind scalarKind() const noexcept { return scalar_; }
+
+private:
+    ScalarKind scalar_;
+};
+
+// An enumeration without payloads, written as a variant key. `name` is the
+// enum's simple name; `variants` are the keys in declaration order.
+class EnumShape final : public DataShape {
+public:
+    static constexpr Kind shapeKind = Kind::Enum;
+    [[nodiscard]] static std::shared_ptr<const EnumShape> make(std::string name, std::vector<std::string> variants);
+    EnumShape(std::string name, std::vector<std::string> variants);
+    [[nodiscard]] const std::string& name() const noexcept { return name_; }
+    [[nodiscard]] const std::vector<std::string>& variants() const noexcept { return variants_; }
+    // The ordinal of the first variant whose key is `key`, or -1.
+    [[nodiscard]] std::ptrdiff_t variantOf(std::string_view key) const noexcept;
+
+private:
+    std::string name_;
+    std::vector<std::string> variants_;
+};
+
+// An array or a list of elements of one shape.
+class SequenceShape final : public DataShape {
+public:
+    static constexpr Kind shapeKind = Kind::Sequence;
+    [[nodiscard]] static std::shared_ptr<const SequenceShape> make(SequenceKind sequence, ShapePtr element);
+    SequenceShape(SequenceKind sequence, ShapePtr element);
+    [[nodiscard]] SequenceKind sequenceKind() const noexcept { return sequence_; }
+    [[nodiscard]] const ShapePtr& element() const noexcept { return element_; }
+
+private:
+    SequenceKind sequence_;
+    ShapePtr element_;
+};
+
+// A map; its key may be of any shape (the engines refuse keys that are not
+// texts when they meet them).
+class MapShape final : public DataShape {
+public:
+    static constexpr Kind shapeKind = Kind::Map;
+    [[nodiscard]] static std::shared_ptr<const MapShape> make(ShapePtr key, ShapePtr value);
+    MapShape(ShapePtr key, ShapePtr value);
+    [[nodiscard]] const ShapePtr& key() const noexcept { return key_; }
+    [[nodiscard]] const ShapePtr& value() const noexcept { return value_; }
+
+private:
+    ShapePtr key_;
+    ShapePtr value_;
+};
+
+// A value that may be null; `value` is the shape of the non-null type.
+class NullableShape final : public DataShape {
+public:
+    static constexpr Kind shapeKind = Kind::Nullable;
+    [[nodiscard]] static std::shared_ptr<const NullableShape> make(ShapePtr value);
+    explicit NullableShape(ShapePtr value);
+    [[nodiscard]] const ShapePtr& value() const noexcept { return value_; }
+
+private:
+    ShapePtr value_;
+};
+
+// One field of an aggregate: its layout ordinal, declared and serialized
+// names, and its shape (absent when the field is ignored).
+struct FieldShape {
+    std::int32_t ordinal = 0;
+    std::string coreName;
+    std::string name;
+    bool ignored = false;
+    ShapePtr shape;
+};
+
+// A serializable value type: every field of its layout in order, ignored ones
+// included, and the serialized names of the others mapped to their ordinals.
+class AggregateShape final : public DataShape {
+public:
+    static constexpr Kind shapeKind = Kind::Aggregate;
+    // Fails with an argument error when an ordinal is not its position, a
+    // field that is not ignored has no shape, or two such fields share a name.
+    [[nodiscard]] static std::shared_ptr<const AggregateShape> make(std::string name, std::vector<FieldShape> fields);
+    AggregateShape(std::string name, std::vector<FieldShape> fields);
+    [[nodiscard]] const std::string& name() const noexcept { return name_; }
+    [[nodiscard]] const std::vector<FieldShape>& fields() const noexcept { return fields_; }
+    // The field serialized under `name` (runtime text, as readers meet it),
+    // or null; ignored fields have none.
+    [[nodiscard]] const FieldShape* field(std::u16string_view name) const noexcept;
+
+private:
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::u16string_view text) const noexcept {
+            return std::hash<std::u16string_view>{}(text);
+        }
+    };
+
+    std::string name_;
+    std::vector<FieldShape> fields_;
+    std::unordered_map<std::u16string, std::int32_t, NameHash, std::equal_to<>> names_;
+};
+
+// Stands for a type whose shape is under construction: what a recursive
+// reference to that type receives. Resolved (or failed) once, while the tree
+// is built; consumers call `resolved` where they meet it. The resolved shape
+// is held weakly: it usually contains this deferred shape, and whoever holds
+// the tree's root keeps it alive.
+class DeferredShape final : public DataShape {
+public:
+    static constexpr Kind shapeKind = Kind::Deferred;
+    [[nodiscard]] static std::shared_ptr<DeferredShape> make();
+    DeferredShape() noexcept : DataShape(shapeKind) {}
+
+    // The recorded failure is rethrown; without a shape or a failure this
+    // fails with a state error "serialization shape is unresolved".
+    [[nodiscard]] const DataShape& resolved() const;
+
+    // Each fails with a state error when a shape or failure is set already.
+    void resolve(ShapePtr shape);
+    void fail(std::exception_ptr failure);
+
+private:
+    void requireOpen() const;
+
+    std::weak_ptr<const DataShape> shape_;
+    bool resolved_ = false;
+    std::exception_ptr failure_;
+};
+
+// The shape itself, or the shape a deferred one stands for (repeatedly).
+[[nodiscard]] const DataShape& resolve(const DataShape& shape);
+
+}  // namespace vesk::truffle

@@ -1,0 +1,117 @@
+#include "truffle/formats/number_text.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include "core/literal_value.hpp"
+#include "truffle/nodes/runtime_text.hpp"
+
+namespace vesk::truffle::NumberText {
+namespace {
+
+bool isDigit(char c) noexcept { return c >= '0' && c <= '9'; }
+
+template <typename T>
+std::optional<T> parseIntegral(std::string_view text) noexcept {
+    const bool negative = !text.empty() && text[0] == '-';
+    std::string_view digits = !text.empty() && (text[0] == '-' || text[0] == '+') ? text.substr(1) : text;
+    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), isDigit)) {
+        return std::nullopt;
+    }
+    // Parse the magnitude with the sign attached so that the minimum fits.
+    std::string buffer;
+    buffer.reserve(digits.size() + 1);
+    if (negative) {
+        buffer += '-';
+    }
+    buffer += digits;
+    T value{};
+    const auto result = std::from_chars(buffer.data(), buffer.data() + buffer.size(), value);
+    if (result.ec != std::errc() || result.ptr != buffer.data() + buffer.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// The decimal grammar both formats' tokenizers accept; anything else (hex,
+// "inf", "nan") is unreadable here.
+bool isDecimal(std::string_view text) noexcept {
+    std::size_t i = 0;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
+        ++i;
+    }
+    std::size_t digits = 0;
+    while (i < text.size() && isDigit(text[i])) {
+        ++i;
+        ++digits;
+    }
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        while (i < text.size() && isDigit(text[i])) {
+            ++i;
+            ++digits;
+        }
+    }
+    if (digits == 0) {
+        return false;
+    }
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
+            ++i;
+        }
+        const std::size_t exponent = i;
+        while (i < text.size() && isDigit(text[i])) {
+            ++i;
+        }
+        if (i == exponent) {
+            return false;
+        }
+    }
+    return i == text.size();
+}
+
+template <typename T>
+std::optional<T> parseFloating(std::string_view text) noexcept {
+    if (!isDecimal(text)) {
+        return std::nullopt;
+    }
+    const std::string_view unsigned_ = text[0] == '+' ? text.substr(1) : text;
+    T value{};
+    const auto result = std::from_chars(unsigned_.data(), unsigned_.data() + unsigned_.size(), value);
+    if (result.ec == std::errc::result_out_of_range) {
+        // Out of range either way: overflow is refused, underflow is zero.
+        const std::string copy(unsigned_);
+        const long double wide = std::strtold(copy.c_str(), nullptr);
+        if (std::isinf(wide) || std::fabs(wide) > static_cast<long double>(std::numeric_limits<T>::max())) {
+            return std::nullopt;
+        }
+        return static_cast<T>(wide);
+    }
+    if (result.ec != std::errc() || !std::isfinite(value)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+}  // namespace
+
+std::optional<std::int32_t> parseInteger(std::string_view text) noexcept { return parseIntegral<std::int32_t>(text); }
+std::optional<std::int64_t> parseLong(std::string_view text) noexcept { return parseIntegral<std::int64_t>(text); }
+std::optional<float> parseFloat(std::string_view text) noexcept { return parseFloating<float>(text); }
+std::optional<double> parseDouble(std::string_view text) noexcept { return parseFloating<double>(text); }
+
+std::string integerText(std::int64_t value) {
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+std::string floatText(float value) { return RuntimeText::floatText(value); }
+
+std::string doubleText(double value) { return core::doubleText(value); }
+
+}  // namespace vesk::truffle::NumberText
