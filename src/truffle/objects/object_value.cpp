@@ -6,6 +6,7 @@
 #include "base/failure.hpp"
 #include "truffle/nodes/runtime_value_execution.hpp"
 #include "truffle/state/object_journal.hpp"
+#include "truffle/values/reference_tracer.hpp"
 
 namespace vesk::truffle::RuntimeValues {
 
@@ -293,6 +294,46 @@ void ObjectValue::attachHost(HostObjectPtr host) {
     }
     attachedInfo_ = selectedInfo();
     host_ = std::move(host);
+}
+
+// ---- the cycle collector's view
+
+void ObjectValue::ConfigurationFunctions::trace(const ConfiguredFields& stored, ReferenceTracer& tracer) {
+    for (const ConfiguredFields::Entry& entry : stored.entries()) {
+        tracer(entry.second);
+    }
+}
+
+// The collector may count a reference as the object's only when freeing the
+// object frees it. While the state has a second holder (a staged migration),
+// or the view the object was made with is replaced or held elsewhere, or a
+// cell is shared (a transaction's journal staged a value for it, another view
+// shares it), those values are held from outside the object: they are not
+// traced and stay alive for as long as that holder does.
+bool ObjectValue::ownsInitialCells() const noexcept {
+    return state_.use_count() == 1 && initialView_.use_count() == 2 && initialView_->isPublishedBy(*state_);
+}
+
+void ObjectValue::traceReferences(ReferenceTracer& tracer) const {
+    if (ownsInitialCells()) {
+        for (const RuntimeObjectState::CellPtr& cell : initialView_->cells()) {
+            if (cell.use_count() == 1) {
+                tracer(cell->storedInPlace().value());
+            }
+        }
+    }
+    configuration_.traceStored(tracer);
+}
+
+void ObjectValue::clearReferences() noexcept {
+    if (ownsInitialCells()) {
+        for (const RuntimeObjectState::CellPtr& cell : initialView_->cells()) {
+            if (cell.use_count() == 1) {
+                cell->store(RuntimeObjectState::CellValue::absent());
+            }
+        }
+    }
+    configuration_.clearStored();
 }
 
 }  // namespace vesk::truffle::RuntimeValues

@@ -164,6 +164,8 @@ private:
     struct ConfigurationFunctions {
         static ConfiguredFields copy(const ConfiguredFields& source) { return source; }
         static void apply(ConfiguredFields& stored, const ConfiguredFields& copy) { stored = copy; }
+        static void trace(const ConfiguredFields& stored, ReferenceTracer& tracer);
+        static void clear(ConfiguredFields& stored) noexcept { stored = ConfiguredFields(); }
     };
     using ConfigurationStorage = RuntimeCollections::Storage<ConfiguredFields, ConfigurationFunctions>;
 
@@ -192,6 +194,14 @@ private:
     // The value configured for `key` whose field type is the same under the
     // creation info and `info`, or null.
     [[nodiscard]] const Value* configured(const FieldKey& key, const AggregateInfoPtr& info) const;
+
+    // The field cells the object alone owns (see object_value.cpp), and the
+    // configured values.
+    void traceReferences(ReferenceTracer& tracer) const override;
+    void clearReferences() noexcept override;
+    // Whether the object alone holds its state and the state still publishes
+    // the view the object was made with: the cells are then the object's own.
+    [[nodiscard]] bool ownsInitialCells() const noexcept;
 
     const AggregateInfoPtr info_;
     const RuntimeType type_;

@@ -1,6 +1,7 @@
 #include "truffle/values/closure_value.hpp"
 
 #include "base/failure.hpp"
+#include "truffle/values/reference_tracer.hpp"
 
 namespace vesk::truffle::RuntimeValues {
 
@@ -44,6 +45,26 @@ std::span<const Value> ClosureValue::annotations() const {
         throw base::ArgumentError("host function has no Vesk metadata");
     }
     return *annotations_;
+}
+
+void ClosureValue::traceReferences(ReferenceTracer& tracer) const {
+    tracer(receiver_);
+    tracer(captures_);
+    tracer(receiverTypeArguments_);
+    tracer(reifiedArguments_);
+    if (annotations_.has_value()) {
+        tracer(*annotations_);
+    }
+}
+
+void ClosureValue::clearReferences() noexcept {
+    receiver_ = Value();
+    captures_.clear();
+    receiverTypeArguments_.clear();
+    reifiedArguments_.clear();
+    if (annotations_.has_value()) {
+        annotations_->clear();
+    }
 }
 
 }  // namespace vesk::truffle::RuntimeValues
