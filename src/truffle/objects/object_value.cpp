@@ -304,34 +304,35 @@ void ObjectValue::ConfigurationFunctions::trace(const ConfiguredFields& stored, 
     }
 }
 
-// The collector may count a reference as the object's only when freeing the
-// object frees it. While the state has a second holder (a staged migration),
-// or the view the object was made with is replaced or held elsewhere, or a
-// cell is shared (a transaction's journal staged a value for it, another view
-// shares it), those values are held from outside the object: they are not
-// traced and stay alive for as long as that holder does.
-bool ObjectValue::ownsInitialCells() const noexcept {
-    return state_.use_count() == 1 && initialView_.use_count() == 2 && initialView_->isPublishedBy(*state_);
+// Each cell of the published view holds its value once, and no other object
+// shares the cells, so those values are the object's references. Values a
+// transaction staged, and the cells of a view a migration replaced, are held
+// by the journal and by the old layout's leases, not by the object: they stay
+// alive for as long as those holders do. Whoever reads or writes through a
+// view holds the object, so nothing reads the cells of an object freed as
+// garbage.
+const RuntimeObjectState::ViewMap& ObjectValue::publishedView(RuntimeObjectState::ViewPtr& holder) const noexcept {
+    if (initialView_->isPublishedBy(*state_)) {
+        return *initialView_;
+    }
+    holder = state_->published()->view;
+    return *holder;
 }
 
 void ObjectValue::traceReferences(ReferenceTracer& tracer) const {
-    if (ownsInitialCells()) {
-        for (const RuntimeObjectState::CellPtr& cell : initialView_->cells()) {
-            if (cell.use_count() == 1) {
-                tracer(cell->storedInPlace().value());
-            }
-        }
+    RuntimeObjectState::ViewPtr holder;
+    for (const RuntimeObjectState::CellPtr& cell : publishedView(holder).cells()) {
+        tracer(cell->storedInPlace().value());
     }
-    configuration_.traceStored(tracer);
+    if (hasConfiguration_) {
+        configuration_.traceStored(tracer);
+    }
 }
 
 void ObjectValue::clearReferences() noexcept {
-    if (ownsInitialCells()) {
-        for (const RuntimeObjectState::CellPtr& cell : initialView_->cells()) {
-            if (cell.use_count() == 1) {
-                cell->store(RuntimeObjectState::CellValue::absent());
-            }
-        }
+    RuntimeObjectState::ViewPtr holder;
+    for (const RuntimeObjectState::CellPtr& cell : publishedView(holder).cells()) {
+        cell->store(RuntimeObjectState::CellValue::absent());
     }
     configuration_.clearStored();
 }

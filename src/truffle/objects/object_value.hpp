@@ -195,13 +195,12 @@ private:
     // creation info and `info`, or null.
     [[nodiscard]] const Value* configured(const FieldKey& key, const AggregateInfoPtr& info) const;
 
-    // The field cells the object alone owns (see object_value.cpp), and the
-    // configured values.
+    // The values of the published view's cells and the configured values.
     void traceReferences(ReferenceTracer& tracer) const override;
     void clearReferences() noexcept override;
-    // Whether the object alone holds its state and the state still publishes
-    // the view the object was made with: the cells are then the object's own.
-    [[nodiscard]] bool ownsInitialCells() const noexcept;
+    // The published view, past any transaction; `holder` keeps a view alive
+    // that the object does not hold itself.
+    [[nodiscard]] const RuntimeObjectState::ViewMap& publishedView(RuntimeObjectState::ViewPtr& holder) const noexcept;
 
     const AggregateInfoPtr info_;
     const RuntimeType type_;

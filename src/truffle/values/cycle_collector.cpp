@@ -125,12 +125,13 @@ std::vector<HeapObject*> CycleCollector::takeCandidates() {
         const std::lock_guard guard(lock_);
         taken.swap(candidates_);
     }
+    // Their buffered marks go when the gray pass paints them (every
+    // candidate is painted): touching each one here would cost a cache miss
+    // per candidate.
     std::vector<HeapObject*> roots;
     roots.reserve(taken.size());
     for (const HeapObject* candidate : taken) {
         if (candidate != nullptr) {
-            candidate->cycleMarks_.store(candidate->cycleMarks_.load(std::memory_order_relaxed) & ~HeapObject::buffered,
-                                         std::memory_order_relaxed);
             roots.push_back(const_cast<HeapObject*>(candidate));
         }
     }
@@ -157,16 +158,27 @@ void CycleCollector::allocated() noexcept {
 // touches guest values while a collection runs.
 class CycleCollector::Pass final : public ReferenceTracer {
 public:
+    static constexpr std::size_t prefetchDistance = 8;
     enum class Step { MarkGray, Scan, ScanBlack, CollectWhite, Restore };
     enum Colour : std::uint8_t { Black = 0, Gray = 1, White = 2 };
 
     [[nodiscard]] static Colour colour(const HeapObject& object) noexcept {
         return static_cast<Colour>(object.cycleMarks_.load(std::memory_order_relaxed) & HeapObject::colourMask);
     }
+    // Also takes the buffered mark away: only candidates taken out of the
+    // buffer for this collection carry one while it paints.
     static void paint(const HeapObject& object, Colour colour, std::uint8_t flags = 0) noexcept {
-        const auto marks = static_cast<std::uint8_t>(
-            (object.cycleMarks_.load(std::memory_order_relaxed) & ~HeapObject::colourMask) | colour | flags);
+        const auto kept = static_cast<std::uint8_t>(~(HeapObject::colourMask | HeapObject::buffered));
+        const auto marks =
+            static_cast<std::uint8_t>((object.cycleMarks_.load(std::memory_order_relaxed) & kept) | colour | flags);
         object.cycleMarks_.store(marks, std::memory_order_relaxed);
+    }
+    // Candidates lie anywhere in memory: the root loops ask for the header a
+    // few candidates ahead.
+    static void prefetch(const std::vector<HeapObject*>& roots, std::size_t index) noexcept {
+        if (index + prefetchDistance < roots.size()) {
+            __builtin_prefetch(roots[index + prefetchDistance]);
+        }
     }
     [[nodiscard]] static std::uint32_t count(const HeapObject& object) noexcept {
         return object.references_.load(std::memory_order_relaxed);
@@ -246,7 +258,9 @@ CycleCollector::Statistics CycleCollector::collect() noexcept {
 
     // Trial deletion of every reference among the values the candidates reach.
     Pass markGray(Step::MarkGray, work);
-    for (HeapObject* root : roots) {
+    for (std::size_t index = 0; index < roots.size(); ++index) {
+        Pass::prefetch(roots, index);
+        HeapObject* root = roots[index];
         if (Pass::colour(*root) != Pass::Gray) {
             Pass::paint(*root, Pass::Gray);
             ++statistics.traced;
@@ -261,8 +275,10 @@ CycleCollector::Statistics CycleCollector::collect() noexcept {
     std::vector<HeapObject*> blackWork;
     Pass scan(Step::Scan, work);
     Pass scanBlack(Step::ScanBlack, blackWork);
-    for (HeapObject* root : roots) {
-        work.push_back(root);
+    std::size_t whites = 0;
+    for (std::size_t index = 0; index < roots.size(); ++index) {
+        Pass::prefetch(roots, index);
+        work.push_back(roots[index]);
         while (!work.empty()) {
             HeapObject* object = work.back();
             work.pop_back();
@@ -275,6 +291,7 @@ CycleCollector::Statistics CycleCollector::collect() noexcept {
                 scanBlack.drain();
             } else {
                 Pass::paint(*object, Pass::White);
+                ++whites;
                 Pass::trace(*object, scan);
             }
         }
@@ -283,7 +300,8 @@ CycleCollector::Statistics CycleCollector::collect() noexcept {
     // The white values are garbage, referenced only by each other.
     std::vector<HeapObject*> garbage;
     Pass collectWhite(Step::CollectWhite, work, &garbage);
-    for (HeapObject* root : roots) {
+    for (std::size_t index = 0; whites != 0 && index < roots.size(); ++index) {
+        HeapObject* root = roots[index];
         if (Pass::colour(*root) == Pass::White) {
             Pass::paint(*root, Pass::Black, HeapObject::held);
             garbage.push_back(root);
