@@ -1,7 +1,8 @@
 // The cycle collector over guest objects, one benchmark at a time (peak
 // resident memory is the process's, so run each on its own):
 //   build/bench/truffle/truffle_cycle_collector_bench --benchmark_filter=DroppedCycles
-//   build/bench/truffle/truffle_cycle_collector_bench --benchmark_filter=FullCollection
+//   build/bench/truffle/truffle_cycle_collector_bench --benchmark_filter=FullCollection$
+//   build/bench/truffle/truffle_cycle_collector_bench --benchmark_filter=FullCollectionWide
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -10,6 +11,7 @@
 #include "truffle/nodes/tree_kit.hpp"
 #include "truffle/objects/aggregate_info.hpp"
 #include "truffle/objects/object_value.hpp"
+#include "truffle/values/containers.hpp"
 #include "truffle/values/cycle_collector.hpp"
 #include "truffle/values/runtime_type.hpp"
 
@@ -112,5 +114,32 @@ void BM_FullCollection(benchmark::State& state) {
     state.counters["peak_rss_MB"] = peakResidentMegabytes();
 }
 BENCHMARK(BM_FullCollection)->Unit(benchmark::kMillisecond);
+
+// The same over a million live objects that one guest list holds, each
+// pointing back at the list, every object buffered.
+void BM_FullCollectionWide(benchmark::State& state) {
+    const Nodes nodes;
+    const Ref<RuntimeValues::ListValue> all = RuntimeValues::ListValue::make(RuntimeValues::RuntimeTypes::builtin(
+        "std.core.List", {}, core::CoreValueCategory::VALUE, core::CoreNullability::NON_NULL));
+    for (std::int64_t index = 0; index < objectCount; ++index) {
+        const Ref<ObjectValue> made = nodes.make();
+        nodes.link(*made, Value(all));
+        all->list().add(made);
+    }
+    CycleCollector& collector = CycleCollector::process();
+    for (auto _ : state) {
+        state.PauseTiming();
+        static_cast<void>(collector.collect());
+        for (std::size_t index = 0; index < all->list().size(); ++index) {
+            const Value copy = all->list().get(index);  // dropped: a candidate again
+        }
+        state.ResumeTiming();
+        const CycleCollector::Statistics collected = collector.collect();
+        state.counters["candidates"] = static_cast<double>(collected.candidates);
+        state.counters["traced"] = static_cast<double>(collected.traced);
+        state.counters["reclaimed"] = static_cast<double>(collected.reclaimed);
+    }
+}
+BENCHMARK(BM_FullCollectionWide)->Unit(benchmark::kMillisecond);
 
 }  // namespace

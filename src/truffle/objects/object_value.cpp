@@ -56,10 +56,10 @@ namespace {
 ObjectValue::ObjectValue(AggregateInfoPtr info, RuntimeType type, std::shared_ptr<RuntimeObjectState> state,
                          ConfiguredFields configuration, bool complete)
     : HeapObject(staticKind),
+      initialView_(state->published()->view),
+      state_(std::move(state)),
       info_(std::move(info)),
       type_(type),
-      state_(std::move(state)),
-      initialView_(state_->published()->view),
       complete_(complete),
       hasConfiguration_(!configuration.empty()),
       configuration_(*this, std::move(configuration)) {}

@@ -202,13 +202,15 @@ private:
     // that the object does not hold itself.
     [[nodiscard]] const RuntimeObjectState::ViewMap& publishedView(RuntimeObjectState::ViewPtr& holder) const noexcept;
 
-    const AggregateInfoPtr info_;
-    const RuntimeType type_;
-    const std::shared_ptr<RuntimeObjectState> state_;
     // The view the object was made with, and whether every field of it was
     // present then: cells never become absent, so while this view is
-    // current the layout check needs no scan.
+    // current the layout check needs no scan. The view and the state come
+    // first, beside the header: field access and the cycle collector read
+    // them with the reference count.
     const RuntimeObjectState::ViewPtr initialView_;
+    const std::shared_ptr<RuntimeObjectState> state_;
+    const AggregateInfoPtr info_;
+    const RuntimeType type_;
     const bool complete_;
     // Whether the object was made with configured fields. Only a configured
     // key is ever written to the configuration (writeRawField), so one made

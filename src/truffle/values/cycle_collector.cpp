@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 #include <new>
+#include <span>
 #include <utility>
 
 #include "truffle/values/reference_tracer.hpp"
@@ -153,32 +154,28 @@ void CycleCollector::allocated() noexcept {
 
 // ---- the passes
 
-// One traversal of the trial deletion: what each pass does with a reference
-// the traced value names. Counts move by plain loads and stores: nothing else
-// touches guest values while a collection runs.
-class CycleCollector::Pass final : public ReferenceTracer {
+// The values a collection reached from its candidates, with the references
+// each holds. The gray pass traces every value once and logs its references;
+// the later passes follow the log, touching only the headers of the values
+// named, never a value's contents again. While a collection runs, a value's
+// slot word (free: nothing is buffered meanwhile) holds its place in the log.
+// Counts move by plain loads and stores: nothing else touches guest values
+// while a collection runs.
+class CycleCollector::Graph final : public ReferenceTracer {
 public:
-    static constexpr std::size_t prefetchDistance = 8;
-    enum class Step { MarkGray, Scan, ScanBlack, CollectWhite, Restore };
     enum Colour : std::uint8_t { Black = 0, Gray = 1, White = 2 };
 
     [[nodiscard]] static Colour colour(const HeapObject& object) noexcept {
         return static_cast<Colour>(object.cycleMarks_.load(std::memory_order_relaxed) & HeapObject::colourMask);
     }
     // Also takes the buffered mark away: only candidates taken out of the
-    // buffer for this collection carry one while it paints.
+    // buffer for this collection carry one while it paints, and every one of
+    // them is painted.
     static void paint(const HeapObject& object, Colour colour, std::uint8_t flags = 0) noexcept {
         const auto kept = static_cast<std::uint8_t>(~(HeapObject::colourMask | HeapObject::buffered));
         const auto marks =
             static_cast<std::uint8_t>((object.cycleMarks_.load(std::memory_order_relaxed) & kept) | colour | flags);
         object.cycleMarks_.store(marks, std::memory_order_relaxed);
-    }
-    // Candidates lie anywhere in memory: the root loops ask for the header a
-    // few candidates ahead.
-    static void prefetch(const std::vector<HeapObject*>& roots, std::size_t index) noexcept {
-        if (index + prefetchDistance < roots.size()) {
-            __builtin_prefetch(roots[index + prefetchDistance]);
-        }
     }
     [[nodiscard]] static std::uint32_t count(const HeapObject& object) noexcept {
         return object.references_.load(std::memory_order_relaxed);
@@ -186,144 +183,176 @@ public:
     static void adjust(const HeapObject& object, std::int32_t delta) noexcept {
         object.references_.store(count(object) + static_cast<std::uint32_t>(delta), std::memory_order_relaxed);
     }
-    static void trace(const HeapObject& object, ReferenceTracer& tracer) { object.traceReferences(tracer); }
-    static void clear(HeapObject& object) noexcept { object.clearReferences(); }
 
-    Pass(Step step, std::vector<HeapObject*>& work, std::vector<HeapObject*>* found = nullptr) noexcept
-        : step_(step), work_(work), found_(found) {}
+    // Trial deletion: every reference among the values the roots reach is
+    // subtracted from the count of the value it names.
+    void markGray(const std::vector<HeapObject*>& roots) {
+        for (std::size_t index = 0; index < roots.size(); ++index) {
+            prefetch(roots, index);
+            HeapObject* root = roots[index];
+            if (colour(*root) != Gray) {
+                paint(*root, Gray);
+                work_.push_back(root);
+                while (!work_.empty()) {
+                    prefetchBelowTop(work_);
+                    HeapObject* object = work_.back();
+                    work_.pop_back();
+                    object->candidateSlot_ = starts_.size();
+                    starts_.push_back(references_.size());
+                    object->traceReferences(*this);
+                }
+            }
+        }
+        starts_.push_back(references_.size());
+    }
 
-    // Traces every value on the work stack until it is empty.
-    void drain() {
-        while (!work_.empty()) {
-            HeapObject* object = work_.back();
-            work_.pop_back();
-            trace(*object, *this);
+    // Values still referenced are held from outside: they and all they reach
+    // are restored. The others turn white.
+    void scan(const std::vector<HeapObject*>& roots) {
+        for (std::size_t index = 0; index < roots.size(); ++index) {
+            prefetch(roots, index);
+            work_.push_back(roots[index]);
+            while (!work_.empty()) {
+                HeapObject* object = work_.back();
+                work_.pop_back();
+                if (colour(*object) != Gray) {
+                    continue;
+                }
+                if (count(*object) > 0) {
+                    scanBlack(*object);
+                    continue;
+                }
+                paint(*object, White);
+                ++whites_;
+                for (HeapObject* named : referencesOf(*object)) {
+                    if (colour(*named) == Gray) {
+                        work_.push_back(named);
+                    }
+                }
+            }
         }
     }
 
-    // The values the gray pass painted.
-    [[nodiscard]] std::size_t painted() const noexcept { return painted_; }
+    // The white values: garbage, referenced only by each other. Each is
+    // marked held (never buffered while the collector frees it).
+    [[nodiscard]] std::vector<HeapObject*> collectWhite(const std::vector<HeapObject*>& roots) {
+        std::vector<HeapObject*> garbage;
+        for (std::size_t index = 0; whites_ != 0 && index < roots.size(); ++index) {
+            if (colour(*roots[index]) != White) {
+                continue;
+            }
+            paint(*roots[index], Black, HeapObject::held);
+            garbage.push_back(roots[index]);
+            work_.push_back(roots[index]);
+            while (!work_.empty()) {
+                HeapObject* object = work_.back();
+                work_.pop_back();
+                for (HeapObject* named : referencesOf(*object)) {
+                    if (colour(*named) == White) {
+                        paint(*named, Black, HeapObject::held);
+                        garbage.push_back(named);
+                        work_.push_back(named);
+                    }
+                }
+            }
+        }
+        return garbage;
+    }
+
+    // Gives the garbage values' references back to the values they name.
+    void restore(const std::vector<HeapObject*>& garbage) const noexcept {
+        for (const HeapObject* object : garbage) {
+            for (const HeapObject* named : referencesOf(*object)) {
+                adjust(*named, 1);
+            }
+        }
+    }
+
+    // The values traced.
+    [[nodiscard]] std::size_t size() const noexcept { return starts_.empty() ? 0 : starts_.size() - 1; }
 
 private:
-    void reached(HeapObject& object) override {
-        switch (step_) {
-            case Step::MarkGray:
-                adjust(object, -1);
-                if (colour(object) != Gray) {
-                    paint(object, Gray);
-                    ++painted_;
-                    work_.push_back(&object);
-                }
-                return;
-            case Step::Scan:
-                if (colour(object) == Gray) {
-                    work_.push_back(&object);
-                }
-                return;
-            case Step::ScanBlack:
-                adjust(object, 1);
-                if (colour(object) != Black) {
-                    paint(object, Black);
-                    work_.push_back(&object);
-                }
-                return;
-            case Step::CollectWhite:
-                if (colour(object) == White) {
-                    paint(object, Black, HeapObject::held);
-                    found_->push_back(&object);
-                    work_.push_back(&object);
-                }
-                return;
-            case Step::Restore:
-                adjust(object, 1);
-                return;
+    static constexpr std::size_t prefetchDistance = 8;
+
+    // Candidates lie anywhere in memory: the root loops ask for the header a
+    // few candidates ahead.
+    static void prefetch(const std::vector<HeapObject*>& roots, std::size_t index) noexcept {
+        if (index + prefetchDistance < roots.size()) {
+            __builtin_prefetch(roots[index + prefetchDistance]);
+        }
+    }
+    // Likewise down a work stack: a wide value (a list of a million objects)
+    // pushes all it names at once.
+    static void prefetchBelowTop(const std::vector<HeapObject*>& work) noexcept {
+        if (work.size() > prefetchDistance) {
+            __builtin_prefetch(work[work.size() - 1 - prefetchDistance]);
         }
     }
 
-    const Step step_;
-    std::vector<HeapObject*>& work_;
-    std::vector<HeapObject*>* found_;
-    std::size_t painted_ = 0;
+    void reached(HeapObject& object) override {
+        references_.push_back(&object);
+        adjust(object, -1);
+        if (colour(object) != Gray) {
+            paint(object, Gray);
+            work_.push_back(&object);
+        }
+    }
+
+    [[nodiscard]] std::span<HeapObject* const> referencesOf(const HeapObject& object) const noexcept {
+        const std::size_t place = object.candidateSlot_;
+        return {references_.data() + starts_[place], references_.data() + starts_[place + 1]};
+    }
+
+    void scanBlack(HeapObject& from) {
+        paint(from, Black);
+        blackWork_.push_back(&from);
+        while (!blackWork_.empty()) {
+            prefetchBelowTop(blackWork_);
+            const HeapObject* object = blackWork_.back();
+            blackWork_.pop_back();
+            for (HeapObject* named : referencesOf(*object)) {
+                adjust(*named, 1);
+                if (colour(*named) != Black) {
+                    paint(*named, Black);
+                    blackWork_.push_back(named);
+                }
+            }
+        }
+    }
+
+    std::vector<HeapObject*> work_;
+    std::vector<HeapObject*> blackWork_;
+    std::vector<HeapObject*> references_;  // every traced value's references, value after value
+    std::vector<std::size_t> starts_;       // where each traced value's references begin; then the end
+    std::size_t whites_ = 0;
 };
 
 CycleCollector::Statistics CycleCollector::collect() noexcept {
     if (draining || collecting_.exchange(true, std::memory_order_relaxed)) {
         return {};
     }
-    using Step = Pass::Step;
     Statistics statistics;
-    std::vector<HeapObject*> roots = takeCandidates();
-    statistics.candidates = roots.size();
-    std::vector<HeapObject*> work;
-
-    // Trial deletion of every reference among the values the candidates reach.
-    Pass markGray(Step::MarkGray, work);
-    for (std::size_t index = 0; index < roots.size(); ++index) {
-        Pass::prefetch(roots, index);
-        HeapObject* root = roots[index];
-        if (Pass::colour(*root) != Pass::Gray) {
-            Pass::paint(*root, Pass::Gray);
-            ++statistics.traced;
-            work.push_back(root);
-            markGray.drain();
-        }
-    }
-    statistics.traced += markGray.painted();
-
-    // Values still referenced are held from outside: restore them and all
-    // they reach. The others turn white.
-    std::vector<HeapObject*> blackWork;
-    Pass scan(Step::Scan, work);
-    Pass scanBlack(Step::ScanBlack, blackWork);
-    std::size_t whites = 0;
-    for (std::size_t index = 0; index < roots.size(); ++index) {
-        Pass::prefetch(roots, index);
-        work.push_back(roots[index]);
-        while (!work.empty()) {
-            HeapObject* object = work.back();
-            work.pop_back();
-            if (Pass::colour(*object) != Pass::Gray) {
-                continue;
-            }
-            if (Pass::count(*object) > 0) {
-                Pass::paint(*object, Pass::Black);
-                blackWork.push_back(object);
-                scanBlack.drain();
-            } else {
-                Pass::paint(*object, Pass::White);
-                ++whites;
-                Pass::trace(*object, scan);
-            }
-        }
-    }
-
-    // The white values are garbage, referenced only by each other.
     std::vector<HeapObject*> garbage;
-    Pass collectWhite(Step::CollectWhite, work, &garbage);
-    for (std::size_t index = 0; whites != 0 && index < roots.size(); ++index) {
-        HeapObject* root = roots[index];
-        if (Pass::colour(*root) == Pass::White) {
-            Pass::paint(*root, Pass::Black, HeapObject::held);
-            garbage.push_back(root);
-            work.push_back(root);
-            collectWhite.drain();
-        }
-    }
-    roots.clear();  // candidates that stay live may die from here on
+    {
+        const std::vector<HeapObject*> roots = takeCandidates();
+        statistics.candidates = roots.size();
+        Graph graph;
+        graph.markGray(roots);
+        graph.scan(roots);
+        garbage = graph.collectWhite(roots);
+        statistics.traced = graph.size();
+        graph.restore(garbage);
+    }  // candidates that stay live may die from here on
 
-    // Give back the references among them, hold each, break every reference
-    // and let go: each dies by its last release, as any value does.
-    Pass restore(Step::Restore, work);
-    for (HeapObject* object : garbage) {
-        Pass::trace(*object, restore);
+    // Hold each garbage value, break all their references and let go: each
+    // dies by its last release, as any value does.
+    for (const HeapObject* object : garbage) {
+        Graph::adjust(*object, 1);
     }
     for (HeapObject* object : garbage) {
-        Pass::adjust(*object, 1);
+        object->clearReferences();
     }
-    for (HeapObject* object : garbage) {
-        Pass::clear(*object);
-    }
-    for (HeapObject* object : garbage) {
+    for (const HeapObject* object : garbage) {
         object->cycleMarks_.store(0, std::memory_order_relaxed);
         object->release();
     }

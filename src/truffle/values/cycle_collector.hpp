@@ -57,7 +57,7 @@ public:
 
 private:
     friend class HeapObject;
-    class Pass;
+    class Graph;
 
     CycleCollector() = default;
 

@@ -119,8 +119,10 @@ public:
 
     void retain() const noexcept { references_.fetch_add(1, std::memory_order_relaxed); }
     void release() const noexcept {
-        // Read before the decrement: afterwards another thread may free the object.
-        if (holdsReferences(kind_) && (cycleMarks_.load(std::memory_order_relaxed) & skipsBuffer) == 0) {
+        // One test of the marks (a kind that holds no references carries
+        // `exempt` for life), read before the decrement: afterwards another
+        // thread may free the object.
+        if ((cycleMarks_.load(std::memory_order_relaxed) & skipsBuffer) == 0) {
             releaseCandidate(this);
             return;
         }
@@ -130,7 +132,7 @@ public:
     }
 
 protected:
-    explicit HeapObject(ValueKind kind) noexcept : kind_(kind) {
+    explicit HeapObject(ValueKind kind) noexcept : kind_(kind), cycleMarks_(holdsReferences(kind) ? 0 : exempt) {
         if (holdsReferences(kind)) {
             allocated();
         }
@@ -141,11 +143,12 @@ private:
     friend class CycleCollector;
 
     // cycleMarks_: the colour of the collector's passes in the low bits, then
-    // the flags. A buffered or held object is not buffered again.
+    // the flags. A buffered, held or exempt object is not buffered (again).
     static constexpr std::uint8_t colourMask = 0x3;
     static constexpr std::uint8_t buffered = 0x4;  // in the candidate buffer, at candidateSlot_
     static constexpr std::uint8_t held = 0x8;      // being freed by the collector
-    static constexpr std::uint8_t skipsBuffer = buffered | held;
+    static constexpr std::uint8_t exempt = 0x10;   // of a kind that holds no references
+    static constexpr std::uint8_t skipsBuffer = buffered | held | exempt;
 
     static void destroy(const HeapObject* object) noexcept;
     // The release of a value that holds references and is not buffered: it
@@ -163,11 +166,12 @@ private:
 
     mutable std::atomic<std::uint32_t> references_{0};
     const ValueKind kind_;
-    mutable std::atomic<std::uint8_t> cycleMarks_{0};
+    mutable std::atomic<std::uint8_t> cycleMarks_;
     union {
         // Links objects that died during another destruction on this thread.
         mutable const HeapObject* nextDead_ = nullptr;
-        // The object's place in the candidate buffer while buffered.
+        // The object's place in the candidate buffer while buffered, and in
+        // the log of a running collection (cycle_collector.cpp).
         mutable std::size_t candidateSlot_;
     };
 };
