@@ -102,14 +102,15 @@ class CycleCollector;
 // The base of every heap kind. The count is atomic because values cross threads
 // (task results, host callbacks) even though guest code runs under one lock.
 // The last release does not destroy recursively: a 100,000-deep nested list is
-// freed by an explicit loop (see value.cpp), never by nested destructors.
+// freed by an explicit loop (destroy, in cycle_collector.cpp), never by nested
+// destructors.
 //
 // Reference counting alone cannot free a cycle. A release that leaves a value
 // of a kind that holds references (holdsReferences) still referenced makes it
 // a cycle candidate, buffered once until the next collection; the cycle
 // collector then looks for garbage cycles among the candidates by trial
-// deletion (cycle_collector.hpp, docs/memory.md). Other kinds pay nothing:
-// their release is the decrement alone.
+// deletion (cycle_collector.hpp, docs/memory.md). Other kinds pay one test of
+// their marks: they are exempt for life.
 class HeapObject {
 public:
     HeapObject(const HeapObject&) = delete;
