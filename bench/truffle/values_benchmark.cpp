@@ -125,6 +125,42 @@ void BM_GuestListEquality(benchmark::State& state) {
 }
 BENCHMARK(BM_GuestListEquality)->Unit(benchmark::kMicrosecond);
 
+// ---- reference counts: a copy and its drop, for a kind that cannot be part of
+// a cycle and for one that can (a list, buffered as a cycle candidate after its
+// first drop), and lists that live briefly inside another (each drop from two
+// holders to one makes it a candidate, each death takes it out again)
+
+void BM_CopyDropString(benchmark::State& state) {
+    const Value held = string(u"text");
+    for (auto _ : state) {
+        Value copy = held;
+        benchmark::DoNotOptimize(copy);
+    }
+}
+BENCHMARK(BM_CopyDropString);
+
+void BM_CopyDropList(benchmark::State& state) {
+    const Value held = ListValue::make(builtinType("std.core.List"));
+    for (auto _ : state) {
+        Value copy = held;
+        benchmark::DoNotOptimize(copy);
+    }
+}
+BENCHMARK(BM_CopyDropList);
+
+void BM_BriefNestedLists(benchmark::State& state) {
+    const RuntimeType listType = builtinType("std.core.List");
+    for (auto _ : state) {
+        auto outer = ListValue::make(listType);
+        for (std::int64_t i = 0; i < elementCount; ++i) {
+            const Value inner = ListValue::make(listType, ValueArray{Value::ofLong(i)});
+            outer->list().add(inner);
+        }
+        benchmark::DoNotOptimize(outer->list().size());
+    }
+}
+BENCHMARK(BM_BriefNestedLists)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 // ---- element reads through the state view (no transaction open)

@@ -20,8 +20,11 @@ public:
     explicit Operand(const ExpressionNode& node, bool inPlace = true);
 
     // The child's value, valid until the next write of the frame slot or of
-    // `scratch`.
-    [[nodiscard]] const RuntimeValues::Value& evaluate(Frame& frame, RuntimeValues::Value& scratch) const {
+    // `scratch`. Forced inline: with the release of `scratch` inside it, GCC
+    // would otherwise call one shared copy from every node that reads an
+    // operand (`fib30` 30% slower).
+    [[nodiscard, gnu::always_inline]] const RuntimeValues::Value& evaluate(Frame& frame,
+                                                                          RuntimeValues::Value& scratch) const {
         switch (mode_) {
             case Mode::Local:
                 return binding_.read(frame);

@@ -6,6 +6,7 @@
 #include "base/failure.hpp"
 #include "truffle/nodes/runtime_value_execution.hpp"
 #include "truffle/state/object_journal.hpp"
+#include "truffle/values/reference_tracer.hpp"
 
 namespace vesk::truffle::RuntimeValues {
 
@@ -55,10 +56,10 @@ namespace {
 ObjectValue::ObjectValue(AggregateInfoPtr info, RuntimeType type, std::shared_ptr<RuntimeObjectState> state,
                          ConfiguredFields configuration, bool complete)
     : HeapObject(staticKind),
+      initialView_(state->published()->view),
+      state_(std::move(state)),
       info_(std::move(info)),
       type_(type),
-      state_(std::move(state)),
-      initialView_(state_->published()->view),
       complete_(complete),
       hasConfiguration_(!configuration.empty()),
       configuration_(*this, std::move(configuration)) {}
@@ -293,6 +294,47 @@ void ObjectValue::attachHost(HostObjectPtr host) {
     }
     attachedInfo_ = selectedInfo();
     host_ = std::move(host);
+}
+
+// ---- the cycle collector's view
+
+void ObjectValue::ConfigurationFunctions::trace(const ConfiguredFields& stored, ReferenceTracer& tracer) {
+    for (const ConfiguredFields::Entry& entry : stored.entries()) {
+        tracer(entry.second);
+    }
+}
+
+// Each cell of the published view holds its value once, and no other object
+// shares the cells, so those values are the object's references. Values a
+// transaction staged, and the cells of a view a migration replaced, are held
+// by the journal and by the old layout's leases, not by the object: they stay
+// alive for as long as those holders do. Whoever reads or writes through a
+// view holds the object, so nothing reads the cells of an object freed as
+// garbage.
+const RuntimeObjectState::ViewMap& ObjectValue::publishedView(RuntimeObjectState::ViewPtr& holder) const noexcept {
+    if (initialView_->isPublishedBy(*state_)) {
+        return *initialView_;
+    }
+    holder = state_->published()->view;
+    return *holder;
+}
+
+void ObjectValue::traceReferences(ReferenceTracer& tracer) const {
+    RuntimeObjectState::ViewPtr holder;
+    for (const RuntimeObjectState::CellPtr& cell : publishedView(holder).cells()) {
+        tracer(cell->storedInPlace().value());
+    }
+    if (hasConfiguration_) {
+        configuration_.traceStored(tracer);
+    }
+}
+
+void ObjectValue::clearReferences() noexcept {
+    RuntimeObjectState::ViewPtr holder;
+    for (const RuntimeObjectState::CellPtr& cell : publishedView(holder).cells()) {
+        cell->store(RuntimeObjectState::CellValue::absent());
+    }
+    configuration_.clearStored();
 }
 
 }  // namespace vesk::truffle::RuntimeValues

@@ -164,6 +164,8 @@ private:
     struct ConfigurationFunctions {
         static ConfiguredFields copy(const ConfiguredFields& source) { return source; }
         static void apply(ConfiguredFields& stored, const ConfiguredFields& copy) { stored = copy; }
+        static void trace(const ConfiguredFields& stored, ReferenceTracer& tracer);
+        static void clear(ConfiguredFields& stored) noexcept { stored = ConfiguredFields(); }
     };
     using ConfigurationStorage = RuntimeCollections::Storage<ConfiguredFields, ConfigurationFunctions>;
 
@@ -193,13 +195,22 @@ private:
     // creation info and `info`, or null.
     [[nodiscard]] const Value* configured(const FieldKey& key, const AggregateInfoPtr& info) const;
 
-    const AggregateInfoPtr info_;
-    const RuntimeType type_;
-    const std::shared_ptr<RuntimeObjectState> state_;
+    // The values of the published view's cells and the configured values.
+    void traceReferences(ReferenceTracer& tracer) const override;
+    void clearReferences() noexcept override;
+    // The published view, past any transaction; `holder` keeps a view alive
+    // that the object does not hold itself.
+    [[nodiscard]] const RuntimeObjectState::ViewMap& publishedView(RuntimeObjectState::ViewPtr& holder) const noexcept;
+
     // The view the object was made with, and whether every field of it was
     // present then: cells never become absent, so while this view is
-    // current the layout check needs no scan.
+    // current the layout check needs no scan. The view and the state come
+    // first, beside the header: field access and the cycle collector read
+    // them with the reference count.
     const RuntimeObjectState::ViewPtr initialView_;
+    const std::shared_ptr<RuntimeObjectState> state_;
+    const AggregateInfoPtr info_;
+    const RuntimeType type_;
     const bool complete_;
     // Whether the object was made with configured fields. Only a configured
     // key is ever written to the configuration (writeRawField), so one made

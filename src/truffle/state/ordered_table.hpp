@@ -114,7 +114,7 @@ public:
         }
     }
 
-    void clear() {
+    void clear() noexcept {
         entries_.clear();
         index_.clear();
         size_ = 0;

@@ -9,6 +9,7 @@
 
 #include "truffle/state/ordered_table.hpp"
 #include "truffle/state/storage.hpp"
+#include "truffle/values/reference_tracer.hpp"
 #include "truffle/values/value.hpp"
 #include "truffle/values/value_array.hpp"
 
@@ -42,21 +43,40 @@ struct ListFunctions {
     [[nodiscard]] static ValueList copy(const ValueList& source) { return ValueList{source.elements, 0}; }
     // Element-wise: an unchanged prefix costs one store per element.
     static void apply(ValueList& stored, const ValueList& copy);
+    static void trace(const ValueList& stored, RuntimeValues::ReferenceTracer& tracer) { tracer(stored.elements); }
+    static void clear(ValueList& stored) noexcept { stored.elements.clear(); }
 };
 
-struct MapFunctions {
-    [[nodiscard]] static ValueMap copy(const ValueMap& source) { return source; }
-    static void apply(ValueMap& stored, const ValueMap& copy) { stored.assign(copy); }
+// Maps and sets: the keys (and values) of the live entries.
+template <bool Mapped>
+struct TableFunctions {
+    using Table = OrderedValueTable<Mapped>;
+    [[nodiscard]] static Table copy(const Table& source) { return source; }
+    static void apply(Table& stored, const Table& copy) { stored.assign(copy); }
+    static void trace(const Table& stored, RuntimeValues::ReferenceTracer& tracer) {
+        for (std::size_t position = stored.nextLive(0); position < stored.end();
+             position = stored.nextLive(position + 1)) {
+            tracer(stored.at(position).key);
+            if constexpr (Mapped) {
+                tracer(stored.at(position).value);
+            }
+        }
+    }
+    static void clear(Table& stored) noexcept { stored.clear(); }
 };
 
-struct SetFunctions {
-    [[nodiscard]] static ValueSet copy(const ValueSet& source) { return source; }
-    static void apply(ValueSet& stored, const ValueSet& copy) { stored.assign(copy); }
-};
+using MapFunctions = TableFunctions<true>;
+using SetFunctions = TableFunctions<false>;
 
 struct DequeFunctions {
     [[nodiscard]] static ValueDeque copy(const ValueDeque& source) { return ValueDeque{source.elements, 0}; }
     static void apply(ValueDeque& stored, const ValueDeque& copy);
+    static void trace(const ValueDeque& stored, RuntimeValues::ReferenceTracer& tracer) {
+        for (const Value& element : stored.elements) {
+            tracer(element);
+        }
+    }
+    static void clear(ValueDeque& stored) noexcept { stored.elements.clear(); }
 };
 
 // The failures of the backing collections, out of line.
@@ -155,6 +175,10 @@ public:
     // The current view, for whole-list reads (equality, hashing, copying).
     [[nodiscard]] const RuntimeValues::ValueArray& elements() const { return storage_.view().elements; }
 
+    // The stored contents' guest values, for the cycle collector.
+    void traceReferences(RuntimeValues::ReferenceTracer& tracer) const { storage_.traceStored(tracer); }
+    void clearReferences() noexcept { storage_.clearStored(); }
+
 private:
     friend class Iterator;
     Storage<ValueList, ListFunctions> storage_;
@@ -202,6 +226,10 @@ public:
     void clear();
 
     [[nodiscard]] const std::deque<Value>& elements() const { return storage_.view().elements; }
+
+    // The stored contents' guest values, for the cycle collector.
+    void traceReferences(RuntimeValues::ReferenceTracer& tracer) const { storage_.traceStored(tracer); }
+    void clearReferences() noexcept { storage_.clearStored(); }
 
 private:
     friend class Iterator;
@@ -271,6 +299,10 @@ public:
 
     [[nodiscard]] const ValueMap& table() const { return storage_.view(); }
 
+    // The stored contents' guest values, for the cycle collector.
+    void traceReferences(RuntimeValues::ReferenceTracer& tracer) const { storage_.traceStored(tracer); }
+    void clearReferences() noexcept { storage_.clearStored(); }
+
 private:
     friend class Iterator;
     friend class MapEntry;
@@ -306,6 +338,10 @@ public:
     void clear();
 
     [[nodiscard]] const ValueSet& table() const { return storage_.view(); }
+
+    // The stored contents' guest values, for the cycle collector.
+    void traceReferences(RuntimeValues::ReferenceTracer& tracer) const { storage_.traceStored(tracer); }
+    void clearReferences() noexcept { storage_.clearStored(); }
 
 private:
     friend class Iterator;

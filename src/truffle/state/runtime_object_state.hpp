@@ -280,6 +280,10 @@ public:
         const std::lock_guard guard(lock_);
         return value_;
     }
+    // The stored value in place, without the lock or a copy: for the cycle
+    // collector, which runs while no other thread touches guest values and
+    // must not move reference counts while it reads.
+    [[nodiscard]] const CellValue& storedInPlace() const noexcept { return value_; }
     // Replaces the stored value, past any transaction.
     void store(CellValue value) noexcept {
         {

@@ -5,6 +5,10 @@
 #include "truffle/state/runtime_state_transaction.hpp"
 #include "truffle/values/value.hpp"
 
+namespace vesk::truffle::RuntimeValues {
+class ReferenceTracer;
+}  // namespace vesk::truffle::RuntimeValues
+
 // The unit of retained container state that a transaction views, copies on
 // first write and applies in place at the outermost commit.
 namespace vesk::truffle::RuntimeCollections {
@@ -13,6 +17,9 @@ namespace vesk::truffle::RuntimeCollections {
 // supplies the stateless copy and apply functions of the collection kind:
 //   static T copy(const T& source);                 // shallow, same order
 //   static void apply(T& stored, const T& copy);    // in place; `stored` keeps its identity
+// and, for host values that hold guest values, what the cycle collector needs:
+//   static void trace(const T& stored, RuntimeValues::ReferenceTracer& tracer);
+//   static void clear(T& stored) noexcept;          // drops every guest value
 // The storage lives inside its owning heap value, which a transaction retains
 // while it holds a copy.
 template <typename T, typename Functions>
@@ -55,6 +62,13 @@ public:
 
     // The stored value itself, bypassing any transaction.
     [[nodiscard]] const T& stored() const noexcept { return stored_; }
+
+    // The cycle collector's view: the stored value's guest values, and their
+    // release when the owner is freed with a garbage cycle. A transaction's
+    // copies are not the owner's: the journal holds them, and what they hold
+    // stays alive through it.
+    void traceStored(RuntimeValues::ReferenceTracer& tracer) const { Functions::trace(stored_, tracer); }
+    void clearStored() noexcept { Functions::clear(stored_); }
 
 private:
     [[nodiscard]] std::shared_ptr<void> copyOf(const void* source) const override {

@@ -1,6 +1,7 @@
 #include "truffle/values/closure_value.hpp"
 
 #include "base/failure.hpp"
+#include "truffle/values/reference_tracer.hpp"
 
 namespace vesk::truffle::RuntimeValues {
 
@@ -44,6 +45,20 @@ const execution::AnnotationRuntime& ClosureValue::annotations() const {
         throw base::ArgumentError("host function has no Vesk metadata");
     }
     return *annotations_;
+}
+
+void ClosureValue::traceReferences(ReferenceTracer& tracer) const {
+    tracer(receiver_);
+    tracer(captures_);
+    tracer(receiverTypeArguments_);
+    tracer(reifiedArguments_);
+}
+
+void ClosureValue::clearReferences() noexcept {
+    receiver_ = Value();
+    captures_.clear();
+    receiverTypeArguments_.clear();
+    reifiedArguments_.clear();
 }
 
 }  // namespace vesk::truffle::RuntimeValues

@@ -96,12 +96,17 @@ public:
 private:
     ClosureValue(Parts parts, RuntimeType functionType) noexcept;
 
+    void traceReferences(ReferenceTracer& tracer) const override;
+    void clearReferences() noexcept override;
+
     const std::shared_ptr<const CallTarget> target_;
     const std::optional<core::DefinitionOccurrenceId> sourceDeclaration_;
-    const Value receiver_;
-    const std::vector<Value> captures_;
-    const std::vector<Value> receiverTypeArguments_;
-    const std::vector<Value> reifiedArguments_;
+    // Not const only so that the cycle collector can break a garbage cycle
+    // through them; nothing else changes them.
+    Value receiver_;
+    std::vector<Value> captures_;
+    std::vector<Value> receiverTypeArguments_;
+    std::vector<Value> reifiedArguments_;
     const RuntimeType functionType_;
     const std::shared_ptr<const execution::AnnotationRuntime> annotations_;
     mutable HostAdapters adapters_;

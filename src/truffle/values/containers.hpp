@@ -1,12 +1,14 @@
 #pragma once
 
 #include <array>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "truffle/state/runtime_collections.hpp"
 #include "truffle/state/storage.hpp"
+#include "truffle/values/reference_tracer.hpp"
 #include "truffle/values/runtime_type.hpp"
 #include "truffle/values/value.hpp"
 #include "truffle/values/value_array.hpp"
@@ -38,6 +40,9 @@ protected:
         : ContainerValue(kind, type), list_(*this, std::move(elements)) {}
 
 private:
+    void traceReferences(ReferenceTracer& tracer) const override { list_.traceReferences(tracer); }
+    void clearReferences() noexcept override { list_.clearReferences(); }
+
     RuntimeCollections::StatefulList list_;
 };
 
@@ -75,6 +80,9 @@ private:
     MapValue(RuntimeType type, RuntimeCollections::ValueMap entries)
         : ContainerValue(staticKind, type), map_(*this, std::move(entries)) {}
 
+    void traceReferences(ReferenceTracer& tracer) const override { map_.traceReferences(tracer); }
+    void clearReferences() noexcept override { map_.clearReferences(); }
+
     RuntimeCollections::StatefulMap map_;
 };
 
@@ -93,6 +101,9 @@ private:
     SetValue(RuntimeType type, RuntimeCollections::ValueSet elements)
         : ContainerValue(staticKind, type), set_(*this, std::move(elements)) {}
 
+    void traceReferences(ReferenceTracer& tracer) const override { set_.traceReferences(tracer); }
+    void clearReferences() noexcept override { set_.clearReferences(); }
+
     RuntimeCollections::StatefulSet set_;
 };
 
@@ -107,6 +118,9 @@ protected:
         : ContainerValue(kind, type), deque_(*this, std::move(elements)) {}
 
 private:
+    void traceReferences(ReferenceTracer& tracer) const override { deque_.traceReferences(tracer); }
+    void clearReferences() noexcept override { deque_.clearReferences(); }
+
     RuntimeCollections::StatefulDeque deque_;
 };
 
@@ -137,6 +151,8 @@ struct PairFunctions {
         stored[0] = copy[0];
         stored[1] = copy[1];
     }
+    static void trace(const Slots& stored, ReferenceTracer& tracer) { tracer(std::span<const Value>(stored)); }
+    static void clear(Slots& stored) noexcept { stored = Slots{}; }
 };
 
 class PairValue final : public ContainerValue {
@@ -159,6 +175,9 @@ private:
     PairValue(RuntimeType type, Value first, Value second)
         : ContainerValue(staticKind, type),
           storage_(*this, PairFunctions::Slots{std::move(first), std::move(second)}) {}
+
+    void traceReferences(ReferenceTracer& tracer) const override { storage_.traceStored(tracer); }
+    void clearReferences() noexcept override { storage_.clearStored(); }
 
     RuntimeCollections::Storage<PairFunctions::Slots, PairFunctions> storage_;
 };

@@ -5,6 +5,7 @@
 #include "base/failure.hpp"
 #include "base/hash.hpp"
 #include "base/text.hpp"
+#include "truffle/values/reference_tracer.hpp"
 #include "truffle/values/runtime_values.hpp"
 
 namespace vesk::truffle::RuntimeValues {
@@ -66,5 +67,9 @@ bool EnumValue::sameHeader(const EnumValue& other) const noexcept {
     // Interned run-time types compare by identity exactly when the types are equal.
     return definition_ == other.definition_ && type_ == other.type_ && variantKey_ == other.variantKey_;
 }
+
+void EnumValue::traceReferences(ReferenceTracer& tracer) const { tracer(payload_); }
+
+void EnumValue::clearReferences() noexcept { payload_.clear(); }
 
 }  // namespace vesk::truffle::RuntimeValues

@@ -66,11 +66,16 @@ private:
               std::u16string variantKey, ValueArray payload,
               std::shared_ptr<execution::AnnotationExecution> annotations) noexcept;
 
+    void traceReferences(ReferenceTracer& tracer) const override;
+    void clearReferences() noexcept override;
+
     const core::DefinitionId definition_;
     const RuntimeType type_;
     const std::u16string enumName_;
     const std::u16string variantKey_;
-    const ValueArray payload_;
+    // Not const only so that the cycle collector can break a garbage cycle
+    // through it; nothing else changes it.
+    ValueArray payload_;
     const std::shared_ptr<execution::AnnotationExecution> annotations_;
 };
 

@@ -2,34 +2,6 @@
 
 namespace vesk::truffle::RuntimeValues {
 
-namespace {
-
-// Objects whose last reference went away while another destruction was
-// running on this thread. Destroying a container releases its elements; the
-// ones that die then wait on this intrusive list instead of being destroyed
-// inside the container's destructor, so destruction depth stays one whatever
-// the nesting. Trivially destructible, so it works during thread exit too.
-constinit thread_local const HeapObject* pendingDead = nullptr;
-constinit thread_local bool draining = false;
-
-}  // namespace
-
-void HeapObject::destroy(const HeapObject* object) noexcept {
-    if (draining) {
-        object->nextDead_ = pendingDead;
-        pendingDead = object;
-        return;
-    }
-    draining = true;
-    delete object;
-    while (pendingDead != nullptr) {
-        const HeapObject* next = pendingDead;
-        pendingDead = next->nextDead_;
-        delete next;
-    }
-    draining = false;
-}
-
 std::uint32_t Value::nextNanStamp() noexcept {
     // The identity source of NaN slots, like the address of a fresh box: only
     // distinctness matters. Zero is kept for non-NaN slots.

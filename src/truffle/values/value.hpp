@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -53,10 +54,63 @@ inline constexpr ValueKind firstHeapKind = ValueKind::String;
     return kind >= ValueKind::Array && kind <= ValueKind::Builder;
 }
 
+// Whether values of the kind can own guest values that may lead back to them,
+// so that they can be part of a reference cycle. Only these kinds are cycle
+// candidates and only these are traced by the cycle collector
+// (cycle_collector.hpp). Strings, builders, ranges, reflected values and host
+// wrappers own no guest value the collector follows (a host object that holds
+// guest values keeps them alive).
+[[nodiscard]] constexpr bool holdsReferences(ValueKind kind) noexcept {
+    switch (kind) {
+        case ValueKind::Empty:
+        case ValueKind::Null:
+        case ValueKind::Boolean:
+        case ValueKind::Integer:
+        case ValueKind::Long:
+        case ValueKind::Float:
+        case ValueKind::Double:
+        case ValueKind::CodePoint:
+        case ValueKind::String:
+        case ValueKind::Builder:
+        case ValueKind::Range:
+        case ValueKind::NativeIterator:
+        case ValueKind::Opaque:
+        case ValueKind::OpaqueResource:
+        case ValueKind::Class:
+        case ValueKind::Field:
+        case ValueKind::FieldContext:
+            return false;
+        case ValueKind::Array:
+        case ValueKind::List:
+        case ValueKind::Map:
+        case ValueKind::Set:
+        case ValueKind::Stack:
+        case ValueKind::Queue:
+        case ValueKind::Deque:
+        case ValueKind::Pair:
+        case ValueKind::Closure:
+        case ValueKind::Enum:
+        case ValueKind::Object:
+            return true;
+    }
+    return false;
+}
+
+class ReferenceTracer;
+class CycleCollector;
+
 // The base of every heap kind. The count is atomic because values cross threads
 // (task results, host callbacks) even though guest code runs under one lock.
 // The last release does not destroy recursively: a 100,000-deep nested list is
-// freed by an explicit loop (see value.cpp), never by nested destructors.
+// freed by an explicit loop (destroy, in cycle_collector.cpp), never by nested
+// destructors.
+//
+// Reference counting alone cannot free a cycle. A release that leaves a value
+// of a kind that holds references (holdsReferences) still referenced makes it
+// a cycle candidate, buffered once until the next collection; the cycle
+// collector then looks for garbage cycles among the candidates by trial
+// deletion (cycle_collector.hpp, docs/memory.md). Other kinds pay one test of
+// their marks: they are exempt for life.
 class HeapObject {
 public:
     HeapObject(const HeapObject&) = delete;
@@ -66,23 +120,64 @@ public:
 
     void retain() const noexcept { references_.fetch_add(1, std::memory_order_relaxed); }
     void release() const noexcept {
+        // One test of the marks (a kind that holds no references carries
+        // `exempt` for life), read before the decrement: afterwards another
+        // thread may free the object.
+        if ((cycleMarks_.load(std::memory_order_relaxed) & skipsBuffer) == 0) {
+            releaseCandidate(this);
+            return;
+        }
         if (references_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
             destroy(this);
         }
     }
 
 protected:
-    explicit HeapObject(ValueKind kind) noexcept : kind_(kind) {}
+    explicit HeapObject(ValueKind kind) noexcept : kind_(kind), cycleMarks_(holdsReferences(kind) ? 0 : exempt) {
+        if (holdsReferences(kind)) {
+            allocated();
+        }
+    }
     virtual ~HeapObject() = default;
 
 private:
+    friend class CycleCollector;
+
+    // cycleMarks_: the colour of the collector's passes in the low bits, then
+    // the flags. A buffered, held or exempt object is not buffered (again).
+    static constexpr std::uint8_t colourMask = 0x3;
+    static constexpr std::uint8_t buffered = 0x4;  // in the candidate buffer, at candidateSlot_
+    static constexpr std::uint8_t held = 0x8;      // being freed by the collector
+    static constexpr std::uint8_t exempt = 0x10;   // of a kind that holds no references
+    static constexpr std::uint8_t skipsBuffer = buffered | held | exempt;
+
     static void destroy(const HeapObject* object) noexcept;
+    // The release of a value that holds references and is not buffered: it
+    // becomes a candidate when it stays referenced (cycle_collector.cpp).
+    static void releaseCandidate(const HeapObject* object) noexcept;
+    // Counts an allocation of a kind that holds references towards the next
+    // collection, and runs it when due (cycle_collector.cpp).
+    static void allocated() noexcept;
+
+    // Kinds that hold references name every guest value they own (their
+    // stored contents, not a transaction's copies) and drop them all when the
+    // collector frees them as part of a garbage cycle.
+    virtual void traceReferences(ReferenceTracer& tracer) const;
+    virtual void clearReferences() noexcept;
 
     mutable std::atomic<std::uint32_t> references_{0};
     const ValueKind kind_;
-    // Links objects that died during another destruction on this thread.
-    mutable const HeapObject* nextDead_ = nullptr;
+    mutable std::atomic<std::uint8_t> cycleMarks_;
+    union {
+        // Links objects that died during another destruction on this thread.
+        mutable const HeapObject* nextDead_ = nullptr;
+        // The object's place in the candidate buffer while buffered, and in
+        // the log of a running collection (cycle_collector.cpp).
+        mutable std::size_t candidateSlot_;
+    };
 };
+
+static_assert(sizeof(HeapObject) == 24, "the collector's marks fit the header's padding");
 
 // An owning intrusive pointer to a heap object.
 template <typename T>

@@ -118,14 +118,14 @@ public:
     }
 
     // Drops the slots from `size` on.
-    void truncate(std::size_t size) {
+    void truncate(std::size_t size) noexcept {
         if (size < size_) {
             destroyElements(size);
             size_ = size;
         }
     }
 
-    void clear() {
+    void clear() noexcept {
         truncate(0);
         mayHoldHeap_ = false;
     }
