@@ -1,0 +1,629 @@
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/ssl.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "execution/thread_interrupt.hpp"
+#include "platform/http/request_rules.hpp"
+#include "platform/websocket/websocket_transport.hpp"
+
+namespace vesk::platform::websocket {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace ws = beast::websocket;
+using tcp = asio::ip::tcp;
+using ErrorCode = boost::system::error_code;
+using truffle::OperationControl;
+
+using PlainStream = ws::stream<beast::tcp_stream>;
+using TlsStream = ws::stream<beast::ssl_stream<beast::tcp_stream>>;
+
+constexpr std::size_t readPiece = 65536;
+constexpr std::size_t largestPing = 125;
+constexpr std::int32_t noStatusCode = 1005;
+
+bool equalsIgnoringCase(std::string_view left, std::string_view right) {
+    return std::equal(left.begin(), left.end(), right.begin(), right.end(), [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    });
+}
+
+// Refuses, as the builder of the handshake does, what the opening handshake
+// owns and what no HTTP request may carry.
+void checkHandshake(const std::vector<http::PlatformHttpHeader>& headers, const std::vector<std::string>& subprotocols) {
+    static constexpr std::array<std::string_view, 5> owned{"Sec-WebSocket-Accept", "Sec-WebSocket-Extensions",
+                                                           "Sec-WebSocket-Key", "Sec-WebSocket-Protocol",
+                                                           "Sec-WebSocket-Version"};
+    for (const http::PlatformHttpHeader& header : headers) {
+        http::checkRequestHeader(header);
+        if (std::any_of(owned.begin(), owned.end(),
+                        [&](std::string_view name) { return equalsIgnoringCase(name, header.name); })) {
+            throw base::ArgumentError("Illegal header: " + header.name);
+        }
+    }
+    for (auto offered = subprotocols.begin(); offered != subprotocols.end(); ++offered) {
+        if (!http::isToken(*offered)) {
+            throw base::ArgumentError("invalid subprotocol: \"" + *offered + "\"");
+        }
+        if (std::find(subprotocols.begin(), offered, *offered) != offered) {
+            throw base::ArgumentError("duplicate subprotocol: \"" + *offered + "\"");
+        }
+    }
+}
+
+// The failure kind of an error of the network stack.
+WebSocketFailure reasonOf(const ErrorCode& error) {
+    if (error.category() == asio::error::get_ssl_category() || error == asio::ssl::error::stream_truncated) {
+        return WebSocketFailure::TLS;
+    }
+    if (error == ws::condition::handshake_failed) {
+        return WebSocketFailure::HANDSHAKE;
+    }
+    if (error == asio::error::timed_out || error == beast::error::timeout) {
+        return WebSocketFailure::TIMEOUT;
+    }
+    if (error == asio::error::connection_refused || error == asio::error::host_not_found ||
+        error == asio::error::host_not_found_try_again || error == asio::error::host_unreachable ||
+        error == asio::error::network_unreachable || error.category() == asio::error::get_netdb_category() ||
+        error.category() == asio::error::get_addrinfo_category()) {
+        return WebSocketFailure::CONNECT;
+    }
+    if (error == ws::condition::protocol_violation) {
+        return WebSocketFailure::PROTOCOL;
+    }
+    if (error == asio::error::operation_aborted) {
+        return WebSocketFailure::CLOSED;
+    }
+    return WebSocketFailure::IO;
+}
+
+bool isIpAddress(const std::string& host) {
+    ErrorCode error;
+    (void)asio::ip::make_address(host, error);
+    return !error;
+}
+
+// The client: one thread runs every connection's network work.
+class Client {
+public:
+    explicit Client(const http::TlsTrust& trust)
+        : tls_(asio::ssl::context::tls_client), work_(asio::make_work_guard(context_)) {
+        tls_.set_verify_mode(asio::ssl::verify_peer);
+        if (trust.certificateAuthoritiesPem.empty()) {
+            tls_.set_default_verify_paths();
+        } else {
+            tls_.add_certificate_authority(asio::buffer(trust.certificateAuthoritiesPem));
+        }
+        thread_ = std::thread([this] { context_.run(); });
+    }
+    ~Client() {
+        work_.reset();
+        context_.stop();
+        thread_.join();
+    }
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+
+    asio::io_context& context() noexcept { return context_; }
+    asio::ssl::context& tls() noexcept { return tls_; }
+
+private:
+    asio::io_context context_;
+    asio::ssl::context tls_;
+    asio::executor_work_guard<asio::io_context::executor_type> work_;
+    std::thread thread_;
+};
+
+// One connection. The network work runs on the client's thread; the callers'
+// operations wait on `changed_` under `mutex_` for what that thread reports.
+class Session : public std::enable_shared_from_this<Session> {
+public:
+    Session(Client& client, std::string uri, std::int32_t maximumMessageBytes)
+        : client_(client), resolver_(client.context()), uri_(std::move(uri)), maximumMessageBytes_(maximumMessageBytes) {}
+
+    void connect(const http::UriParts& parts, std::vector<http::PlatformHttpHeader> headers,
+                 std::vector<std::string> subprotocols, const OperationControl& control) {
+        target_ = parts.target;
+        host_ = parts.host;
+        hostHeader_ = (parts.host.find(':') != std::string::npos ? "[" + parts.host + "]" : parts.host) +
+                      (parts.port.empty() ? "" : ":" + parts.port);
+        offered_ = std::move(subprotocols);
+        if (parts.scheme == "wss") {
+            stream_.emplace<TlsStream>(client_.context(), client_.tls());
+        } else {
+            stream_.emplace<PlainStream>(client_.context());
+        }
+        const std::string port = parts.port.empty() ? (parts.scheme == "wss" ? "443" : "80") : parts.port;
+        visit([&](auto& stream) { configure(stream, std::move(headers)); });
+        resolver_.async_resolve(parts.host, port,
+                                [self = shared_from_this()](const ErrorCode& error, tcp::resolver::results_type found) {
+                                    self->onResolved(error, found);
+                                });
+        std::unique_lock lock(mutex_);
+        await(lock, [&] { return open_ || firstFailure_.has_value(); }, control, WebSocketOperation::CONNECT);
+        if (!open_) {
+            throw *firstFailure_;
+        }
+    }
+
+    void send(std::string payload, bool text, bool pingFrame, const OperationControl& control) {
+        check(control, WebSocketOperation::SEND);
+        std::unique_lock sendLock(sendLock_, std::defer_lock);
+        while (!sendLock.try_lock_for(control.nextSlice())) {
+            check(control, WebSocketOperation::SEND);
+        }
+        check(control, WebSocketOperation::SEND);
+        std::unique_lock lock(mutex_);
+        if (closed_) {
+            throw closedFailure(WebSocketOperation::SEND);
+        }
+        auto outcome = std::make_shared<std::optional<ErrorCode>>();
+        asio::post(client_.context(), [self = shared_from_this(), payload = std::move(payload), text, pingFrame,
+                                       outcome]() mutable { self->write(std::move(payload), text, pingFrame, outcome); });
+        try {
+            await(lock, [&] { return outcome->has_value(); }, control, WebSocketOperation::SEND);
+        } catch (const PlatformWebSocketException&) {
+            closeLocked();
+            throw;
+        }
+        if (**outcome) {
+            const PlatformWebSocketException failure =
+                closed_ ? closedFailure(WebSocketOperation::SEND) : mapped(WebSocketOperation::SEND, **outcome);
+            closeLocked();
+            throw failure;
+        }
+    }
+
+    WebSocketEvent receive(const OperationControl& control) {
+        const std::unique_lock receiving(receiveLock_, std::try_to_lock);
+        if (!receiving.owns_lock()) {
+            throw PlatformWebSocketException(WebSocketOperation::RECEIVE, WebSocketFailure::BUSY, uri_,
+                                             "Only one receive operation may be active");
+        }
+        std::unique_lock lock(mutex_);
+        await(lock, [&] { return firstFailure_ || !ready_.empty() || closedEvent_; }, control,
+              WebSocketOperation::RECEIVE);
+        if (firstFailure_) {
+            throw *firstFailure_;
+        }
+        if (ready_.empty()) {
+            return *closedEvent_;
+        }
+        WebSocketEvent event = std::move(ready_.front());
+        ready_.pop_front();
+        if (ready_.empty() && !reading_ && !closedEvent_) {
+            reading_ = true;
+            asio::post(client_.context(), [self = shared_from_this()] { self->readNext(); });
+        }
+        return event;
+    }
+
+    [[nodiscard]] std::string subprotocol() const {
+        const std::lock_guard lock(mutex_);
+        return subprotocol_;
+    }
+
+    void close() {
+        const std::lock_guard lock(mutex_);
+        closeLocked();
+    }
+
+    [[nodiscard]] const std::string& uri() const noexcept { return uri_; }
+    [[nodiscard]] std::int32_t maximumMessageBytes() const noexcept { return maximumMessageBytes_; }
+
+private:
+    template <typename Action>
+    void visit(Action&& action) {
+        std::visit(
+            [&](auto& stream) {
+                if constexpr (!std::is_same_v<std::decay_t<decltype(stream)>, std::monostate>) {
+                    action(stream);
+                }
+            },
+            stream_);
+    }
+
+    template <typename Stream>
+    void configure(Stream& stream, std::vector<http::PlatformHttpHeader> headers) {
+        // Every deadline is the caller's control; the stream keeps none of its own.
+        stream.set_option(ws::stream_base::timeout{ws::stream_base::none(), ws::stream_base::none(), false});
+        stream.read_message_max(0);  // the limit is counted here, by whole message
+        std::string offered;
+        for (const std::string& protocol : offered_) {
+            offered += (offered.empty() ? "" : ", ") + protocol;
+        }
+        stream.set_option(ws::stream_base::decorator(
+            [headers = std::move(headers), offered = std::move(offered)](ws::request_type& request) {
+                for (const http::PlatformHttpHeader& header : headers) {
+                    request.insert(header.name, header.value);
+                }
+                if (!offered.empty()) {
+                    request.set(beast::http::field::sec_websocket_protocol, offered);
+                }
+            }));
+        stream.control_callback([this](ws::frame_type kind, beast::string_view payload) {
+            if (kind == ws::frame_type::pong) {
+                const std::lock_guard lock(mutex_);
+                ready_.emplace_back(PongEvent{std::vector<std::uint8_t>(payload.begin(), payload.end())});
+                changed_.notify_all();
+            }
+        });
+    }
+
+    // The connect steps, on the client's thread.
+    void onResolved(const ErrorCode& error, const tcp::resolver::results_type& found) {
+        if (error) {
+            return failConnect(error, WebSocketFailure::CONNECT);
+        }
+        visit([&](auto& stream) {
+            beast::get_lowest_layer(stream).async_connect(
+                found, [self = shared_from_this()](const ErrorCode& failed, const tcp::endpoint&) {
+                    self->onConnected(failed);
+                });
+        });
+    }
+
+    void onConnected(const ErrorCode& error) {
+        if (error) {
+            return failConnect(error, WebSocketFailure::CONNECT);
+        }
+        if (auto* stream = std::get_if<TlsStream>(&stream_)) {
+            SSL* tls = stream->next_layer().native_handle();
+            // The host name is sent (SNI) and checked against the certificate;
+            // an address is checked against the certificate's addresses.
+            const bool named = isIpAddress(host_)
+                                   ? X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(tls), host_.c_str()) == 1
+                                   : SSL_set_tlsext_host_name(tls, host_.c_str()) == 1 &&
+                                         SSL_set1_host(tls, host_.c_str()) == 1;
+            if (!named) {
+                return failConnect(asio::error::invalid_argument, WebSocketFailure::TLS);
+            }
+            stream->next_layer().async_handshake(asio::ssl::stream_base::client,
+                                                 [self = shared_from_this()](const ErrorCode& failed) {
+                                                     if (failed) {
+                                                         return self->failConnect(failed, WebSocketFailure::TLS);
+                                                     }
+                                                     self->handshake();
+                                                 });
+            return;
+        }
+        handshake();
+    }
+
+    void handshake() {
+        visit([&](auto& stream) {
+            stream.async_handshake(response_, hostHeader_, target_, [self = shared_from_this()](const ErrorCode& failed) {
+                self->onHandshake(failed);
+            });
+        });
+    }
+
+    void onHandshake(const ErrorCode& error) {
+        if (error) {
+            if (response_.result_int() != 0 && response_.result_int() != 101) {
+                return recordFailure(PlatformWebSocketException(
+                    WebSocketOperation::CONNECT, WebSocketFailure::HANDSHAKE, uri_,
+                    "WebSocket handshake refused with HTTP status " + std::to_string(response_.result_int())));
+            }
+            return failConnect(error, reasonOf(error));
+        }
+        const std::string chosen(response_[beast::http::field::sec_websocket_protocol]);
+        if (!chosen.empty() && std::find(offered_.begin(), offered_.end(), chosen) == offered_.end()) {
+            return recordFailure(PlatformWebSocketException(WebSocketOperation::CONNECT, WebSocketFailure::HANDSHAKE,
+                                                            uri_, "WebSocket server chose a subprotocol not offered"));
+        }
+        {
+            const std::lock_guard lock(mutex_);
+            if (closed_ || firstFailure_) {
+                abortOnThread();
+                return;
+            }
+            subprotocol_ = chosen;
+            open_ = true;
+            reading_ = true;
+            changed_.notify_all();
+        }
+        readNextOnThread();
+    }
+
+    void failConnect(const ErrorCode& error, WebSocketFailure reason) {
+        recordFailure(PlatformWebSocketException(WebSocketOperation::CONNECT, reason, uri_, error.message()));
+    }
+
+    void recordFailure(PlatformWebSocketException failure) {
+        const std::lock_guard lock(mutex_);
+        failLocked(std::move(failure));
+    }
+
+    // The next message, once the caller took the waiting event.
+    void readNext() {
+        {
+            const std::lock_guard lock(mutex_);
+            if (closed_ || firstFailure_) {
+                return;
+            }
+        }
+        readNextOnThread();
+    }
+
+    // Starts a read on the client's thread, never under `mutex_`: the read
+    // may hand a buffered Pong to the control callback at once.
+    void readNextOnThread() {
+        visit([&](auto& stream) {
+            stream.async_read_some(message_, readPiece, [self = shared_from_this()](const ErrorCode& error, std::size_t) {
+                self->onRead(error);
+            });
+        });
+    }
+
+    void onRead(const ErrorCode& error) {
+        if (absorb(error)) {
+            readNextOnThread();
+        }
+    }
+
+    // Takes in what a read brought; true when the message goes on.
+    bool absorb(const ErrorCode& error) {
+        const std::lock_guard lock(mutex_);
+        if (error == ws::error::closed) {
+            ws::close_reason reason;
+            visit([&](auto& stream) { reason = stream.reason(); });
+            const auto code = static_cast<std::int32_t>(reason.code);
+            closedEvent_ = ClosedEvent{code == 0 ? noStatusCode : code, std::string(reason.reason.c_str())};
+            ready_.emplace_back(*closedEvent_);
+            reading_ = false;
+            changed_.notify_all();
+            return false;
+        }
+        if (error) {
+            failLocked(mapped(WebSocketOperation::RECEIVE, error));
+            return false;
+        }
+        if (message_.size() > static_cast<std::size_t>(maximumMessageBytes_)) {
+            failLocked(tooLarge(WebSocketOperation::RECEIVE));
+            return false;
+        }
+        bool done = false;
+        bool text = false;
+        visit([&](auto& stream) {
+            done = stream.is_message_done();
+            text = stream.got_text();
+        });
+        if (!done) {
+            return !closed_;
+        }
+        const auto bytes = static_cast<const std::uint8_t*>(message_.data().data());
+        if (text) {
+            ready_.emplace_back(TextEvent{std::string(reinterpret_cast<const char*>(bytes), message_.size())});
+        } else {
+            ready_.emplace_back(BinaryEvent{std::vector<std::uint8_t>(bytes, bytes + message_.size())});
+        }
+        message_.clear();
+        reading_ = false;
+        changed_.notify_all();
+        return false;
+    }
+
+    void write(std::string payload, bool text, bool pingFrame, const std::shared_ptr<std::optional<ErrorCode>>& outcome) {
+        auto complete = [self = shared_from_this(), outcome](const ErrorCode& error) {
+            const std::lock_guard lock(self->mutex_);
+            *outcome = error;
+            self->changed_.notify_all();
+        };
+        visit([&](auto& stream) {
+            if (pingFrame) {
+                stream.async_ping(ws::ping_data(payload.data(), payload.size()), complete);
+                return;
+            }
+            stream.text(text);
+            auto held = std::make_shared<std::string>(std::move(payload));
+            stream.async_write(asio::buffer(*held),
+                               [held, complete](const ErrorCode& error, std::size_t) { complete(error); });
+        });
+    }
+
+    void closeLocked() {
+        if (closed_) {
+            return;
+        }
+        closed_ = true;
+        failLocked(closedFailure(WebSocketOperation::RECEIVE));
+    }
+
+    // Keeps the first failure, wakes every waiter and drops the connection.
+    void failLocked(PlatformWebSocketException failure) {
+        if (!firstFailure_) {
+            firstFailure_.emplace(std::move(failure));
+        }
+        changed_.notify_all();
+        asio::post(client_.context(), [self = shared_from_this()] { self->abortOnThread(); });
+    }
+
+    void abortOnThread() {
+        resolver_.cancel();
+        visit([](auto& stream) {
+            ErrorCode ignored;
+            beast::get_lowest_layer(stream).socket().close(ignored);
+        });
+    }
+
+    // Deadline check before and between the waits.
+    void check(const OperationControl& control, WebSocketOperation operation) const {
+        if (control.timeout().totalNanoseconds() == 0) {
+            throw PlatformWebSocketException(operation, WebSocketFailure::INVALID_REQUEST, uri_,
+                                             "timeout must be positive");
+        }
+        if (control.cancelled() || execution::ThreadInterrupt::current()->isInterrupted()) {
+            throw PlatformWebSocketException(operation, WebSocketFailure::CANCELLED, uri_,
+                                             "WebSocket operation cancelled");
+        }
+        if (control.expired()) {
+            throw PlatformWebSocketException(operation, WebSocketFailure::TIMEOUT, uri_,
+                                             "WebSocket operation timed out");
+        }
+    }
+
+    template <typename Ready>
+    void await(std::unique_lock<std::mutex>& lock, Ready ready, const OperationControl& control,
+               WebSocketOperation operation) {
+        check(control, operation);
+        while (!changed_.wait_for(lock, control.nextSlice(), ready)) {
+            if (execution::ThreadInterrupt::current()->isInterrupted()) {
+                throw PlatformWebSocketException(
+                    operation, WebSocketFailure::CANCELLED, uri_, "WebSocket operation interrupted",
+                    std::make_exception_ptr(execution::InterruptedError(std::string("interrupted"))));
+            }
+            check(control, operation);
+        }
+    }
+
+    [[nodiscard]] PlatformWebSocketException mapped(WebSocketOperation operation, const ErrorCode& error) const {
+        return PlatformWebSocketException(operation, reasonOf(error), uri_, error.message());
+    }
+    [[nodiscard]] PlatformWebSocketException closedFailure(WebSocketOperation operation) const {
+        return PlatformWebSocketException(operation, WebSocketFailure::CLOSED, uri_, "WebSocket is closed");
+    }
+
+public:
+    [[nodiscard]] PlatformWebSocketException tooLarge(WebSocketOperation operation) const {
+        return PlatformWebSocketException(operation, WebSocketFailure::MESSAGE_TOO_LARGE, uri_,
+                                          "WebSocket message exceeds maximumMessageBytes");
+    }
+
+private:
+    Client& client_;
+    tcp::resolver resolver_;
+    std::variant<std::monostate, PlainStream, TlsStream> stream_;
+    const std::string uri_;
+    const std::int32_t maximumMessageBytes_;
+    std::string target_;
+    std::string host_;
+    std::string hostHeader_;
+    std::vector<std::string> offered_;
+    ws::response_type response_;
+    beast::flat_buffer message_;  // the message being assembled; the client's thread only
+
+    std::timed_mutex sendLock_;
+    std::mutex receiveLock_;
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<WebSocketEvent> ready_;
+    std::optional<ClosedEvent> closedEvent_;
+    std::optional<PlatformWebSocketException> firstFailure_;
+    std::string subprotocol_;
+    bool open_ = false;
+    bool reading_ = false;
+    bool closed_ = false;
+};
+
+class BeastWebSocket final : public PlatformWebSocket {
+public:
+    BeastWebSocket(std::shared_ptr<Client> client, std::shared_ptr<Session> session)
+        : client_(std::move(client)), session_(std::move(session)) {}
+    ~BeastWebSocket() override { session_->close(); }
+
+    void sendText(std::string_view text, const OperationControl& control) override {
+        if (text.size() > static_cast<std::size_t>(session_->maximumMessageBytes())) {
+            throw session_->tooLarge(WebSocketOperation::SEND);
+        }
+        session_->send(std::string(text), true, false, control);
+    }
+    void sendBinary(std::span<const std::uint8_t> data, const OperationControl& control) override {
+        if (data.size() > static_cast<std::size_t>(session_->maximumMessageBytes())) {
+            throw session_->tooLarge(WebSocketOperation::SEND);
+        }
+        session_->send(std::string(data.begin(), data.end()), false, false, control);
+    }
+    void ping(std::span<const std::uint8_t> data, const OperationControl& control) override {
+        if (data.size() > largestPing) {
+            throw PlatformWebSocketException(WebSocketOperation::SEND, WebSocketFailure::INVALID_REQUEST,
+                                             session_->uri(), "Ping payload exceeds 125 bytes");
+        }
+        session_->send(std::string(data.begin(), data.end()), false, true, control);
+    }
+    [[nodiscard]] WebSocketEvent receive(const OperationControl& control) override { return session_->receive(control); }
+    [[nodiscard]] std::string subprotocol() const override { return session_->subprotocol(); }
+    void close() override { session_->close(); }
+
+private:
+    // Declared first so the client outlives the session's last use here.
+    const std::shared_ptr<Client> client_;
+    const std::shared_ptr<Session> session_;
+};
+
+class BeastWebSocketTransport final : public WebSocketTransport {
+public:
+    explicit BeastWebSocketTransport(http::TlsTrust trust) : trust_(std::move(trust)) {}
+
+    [[nodiscard]] std::shared_ptr<PlatformWebSocket> connect(const std::string& uri,
+                                                             const std::vector<http::PlatformHttpHeader>& headers,
+                                                             const std::vector<std::string>& subprotocols,
+                                                             std::int32_t maximumMessageBytes,
+                                                             const OperationControl& control) override {
+        const auto refuse = [&](const std::string& message) {
+            return PlatformWebSocketException(WebSocketOperation::CONNECT, WebSocketFailure::INVALID_REQUEST, uri,
+                                              message);
+        };
+        if (control.timeout().totalNanoseconds() == 0) {
+            throw refuse("timeout must be positive");
+        }
+        if (maximumMessageBytes < 1) {
+            throw refuse("maximumMessageBytes must be positive");
+        }
+        http::UriParts parts;
+        try {
+            parts = http::parseUri(uri, {"ws", "wss"});
+            checkHandshake(headers, subprotocols);
+        } catch (const base::ArgumentError& refused) {
+            throw refuse(refused.message().value_or("INVALID_REQUEST"));
+        }
+        const std::shared_ptr<Client> client = this->client();
+        const auto session = std::make_shared<Session>(*client, uri, maximumMessageBytes);
+        try {
+            session->connect(parts, headers, subprotocols, control);
+        } catch (...) {
+            session->close();
+            throw;
+        }
+        return std::make_shared<BeastWebSocket>(client, session);
+    }
+
+private:
+    std::shared_ptr<Client> client() {
+        const std::lock_guard lock(mutex_);
+        if (!client_) {
+            client_ = std::make_shared<Client>(trust_);
+        }
+        return client_;
+    }
+
+    const http::TlsTrust trust_;
+    std::mutex mutex_;
+    std::shared_ptr<Client> client_;
+};
+
+}  // namespace
+
+std::unique_ptr<WebSocketTransport> makeWebSocketTransport(http::TlsTrust trust) {
+    return std::make_unique<BeastWebSocketTransport>(std::move(trust));
+}
+
+}  // namespace vesk::platform::websocket

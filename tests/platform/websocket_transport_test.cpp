@@ -1,0 +1,324 @@
+#include <boost/asio/ssl/stream.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/buffers_to_string.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <mutex>
+
+#include "platform/loopback_server.hpp"
+#include "platform/websocket/websocket_transport.hpp"
+
+namespace vesk::platform::websocket {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace ws = beast::websocket;
+using testing::LoopbackServer;
+using namespace std::chrono_literals;
+
+truffle::OperationControl controlOf(std::chrono::milliseconds timeout) {
+    return truffle::OperationControl([] { return false; },
+                                     truffle::PlatformDuration(timeout.count() / 1000,
+                                                               static_cast<std::int32_t>(timeout.count() % 1000) * 1'000'000));
+}
+
+std::string textOf(ws::stream<LoopbackServer::Socket&>& stream, beast::flat_buffer& buffer) {
+    buffer.clear();
+    stream.read(buffer);
+    return beast::buffers_to_string(buffer.data());
+}
+
+// A server that accepts the handshake and runs `body` on the connection.
+template <typename Body>
+LoopbackServer webSocketServer(Body body) {
+    return LoopbackServer([body](LoopbackServer::Socket& socket) {
+        ws::stream<LoopbackServer::Socket&> stream(socket);
+        stream.accept();
+        body(stream);
+    });
+}
+
+// Answers every message with the same message, of the same kind.
+void echo(ws::stream<LoopbackServer::Socket&>& stream) {
+    beast::flat_buffer buffer;
+    for (;;) {
+        buffer.clear();
+        stream.read(buffer);
+        stream.text(stream.got_text());
+        stream.write(buffer.data());
+    }
+}
+
+std::string url(const LoopbackServer& server, const char* scheme = "ws", const char* host = "127.0.0.1") {
+    return std::string(scheme) + "://" + host + ":" + std::to_string(server.port()) + "/socket";
+}
+
+std::shared_ptr<PlatformWebSocket> connect(WebSocketTransport& transport, const std::string& uri,
+                                           std::int32_t maximumMessageBytes = 1 << 20) {
+    return transport.connect(uri, {}, {}, maximumMessageBytes, controlOf(5s));
+}
+
+template <typename Action>
+PlatformWebSocketException failureOf(Action&& action) {
+    try {
+        action();
+    } catch (const PlatformWebSocketException& failure) {
+        return failure;
+    }
+    throw std::logic_error("the action did not fail");
+}
+
+std::vector<std::uint8_t> bytes(std::string_view text) { return {text.begin(), text.end()}; }
+
+TEST(WebSocketTransport, EchoesTextAndBinaryWithHandshakeHeadersAndSubprotocol) {
+    std::promise<std::vector<std::string>> seen;
+    const LoopbackServer server([&seen](LoopbackServer::Socket& socket) {
+        beast::flat_buffer buffer;
+        beast::http::request<beast::http::string_body> request;
+        beast::http::read(socket, buffer, request);
+        std::vector<std::string> traces;
+        for (const auto& field : request) {
+            if (field.name_string() == "X-Trace") {
+                traces.emplace_back(field.value());
+            }
+        }
+        traces.emplace_back(request[beast::http::field::sec_websocket_protocol]);
+        seen.set_value(traces);
+        ws::stream<LoopbackServer::Socket&> stream(socket);
+        stream.set_option(ws::stream_base::decorator(
+            [](ws::response_type& response) { response.set(beast::http::field::sec_websocket_protocol, "second"); }));
+        stream.accept(request);
+        echo(stream);
+    });
+    const auto transport = makeWebSocketTransport();
+    const auto socket = transport->connect(url(server), {{"X-Trace", "one"}, {"X-Trace", "two"}},
+                                           {"first", "second"}, 1 << 20, controlOf(5s));
+    EXPECT_THAT(seen.get_future().get(), ::testing::ElementsAre("one", "two", "first, second"));
+    EXPECT_EQ(socket->subprotocol(), "second");
+    socket->sendText("héllo", controlOf(5s));
+    EXPECT_EQ(socket->receive(controlOf(5s)), WebSocketEvent(TextEvent{"héllo"}));
+    socket->sendBinary({}, controlOf(5s));
+    EXPECT_EQ(socket->receive(controlOf(5s)), WebSocketEvent(BinaryEvent{}));
+}
+
+TEST(WebSocketTransport, FragmentedMessageAtTheLimitArrivesAndOneByteMoreFailsTheConnection) {
+    // 1000 bytes of UTF-8 in 500 characters, then 1001 bytes; each sent as three fragments.
+    const auto fragmented = [](ws::stream<LoopbackServer::Socket&>& stream, const std::string& text) {
+        const std::size_t third = text.size() / 3 / 2 * 2;
+        stream.text(true);
+        stream.write_some(false, asio::buffer(text.data(), third));
+        stream.write_some(false, asio::buffer(text.data() + third, third));
+        stream.write_some(true, asio::buffer(text.data() + 2 * third, text.size() - 2 * third));
+    };
+    std::string atLimit;
+    for (int character = 0; character < 500; ++character) {
+        atLimit += "é";
+    }
+    const LoopbackServer server = webSocketServer([&](ws::stream<LoopbackServer::Socket&>& stream) {
+        fragmented(stream, atLimit);
+        fragmented(stream, atLimit + "x");
+        beast::flat_buffer buffer;
+        stream.read(buffer);  // until the client drops the connection
+    });
+    const auto transport = makeWebSocketTransport();
+    const auto socket = connect(*transport, url(server), 1000);
+    EXPECT_EQ(socket->receive(controlOf(5s)), WebSocketEvent(TextEvent{atLimit}));
+    for (int receive = 0; receive < 2; ++receive) {
+        const PlatformWebSocketException failure = failureOf([&] { (void)socket->receive(controlOf(5s)); });
+        EXPECT_EQ(failure.operation(), WebSocketOperation::RECEIVE);
+        EXPECT_EQ(failure.reason(), WebSocketFailure::MESSAGE_TOO_LARGE);
+        EXPECT_EQ(failure.message(), "WebSocket message exceeds maximumMessageBytes");
+    }
+}
+
+TEST(WebSocketTransport, ReceiveTimeoutKeepsTheLaterMessage) {
+    const LoopbackServer server = webSocketServer([](ws::stream<LoopbackServer::Socket&>& stream) {
+        beast::flat_buffer buffer;
+        EXPECT_EQ(textOf(stream, buffer), "go");
+        stream.write(asio::buffer(std::string_view("later")));
+        textOf(stream, buffer);
+    });
+    const auto transport = makeWebSocketTransport();
+    const auto socket = connect(*transport, url(server));
+    const PlatformWebSocketException failure = failureOf([&] { (void)socket->receive(controlOf(20ms)); });
+    EXPECT_EQ(failure.operation(), WebSocketOperation::RECEIVE);
+    EXPECT_EQ(failure.reason(), WebSocketFailure::TIMEOUT);
+    EXPECT_EQ(failure.message(), "WebSocket operation timed out");
+    socket->sendText("go", controlOf(5s));
+    EXPECT_EQ(socket->receive(controlOf(5s)), WebSocketEvent(TextEvent{"later"}));
+}
+
+TEST(WebSocketTransport, PingBringsAPongAndAnOversizePingLeavesTheConnectionWorking) {
+    const LoopbackServer server = webSocketServer(echo);
+    const auto transport = makeWebSocketTransport();
+    const auto socket = connect(*transport, url(server));
+    socket->ping(bytes("beat"), controlOf(5s));
+    EXPECT_EQ(socket->receive(controlOf(5s)), WebSocketEvent(PongEvent{bytes("beat")}));
+    const PlatformWebSocketException oversize =
+        failureOf([&] { socket->ping(std::vector<std::uint8_t>(126, 'p'), controlOf(5s)); });
+    EXPECT_EQ(oversize.operation(), WebSocketOperation::SEND);
+    EXPECT_EQ(oversize.reason(), WebSocketFailure::INVALID_REQUEST);
+    const PlatformWebSocketException tooLong = failureOf([&] { socket->sendText(std::string(1 << 20, 'a') + "b", controlOf(5s)); });
+    EXPECT_EQ(tooLong.operation(), WebSocketOperation::SEND);
+    EXPECT_EQ(tooLong.reason(), WebSocketFailure::MESSAGE_TOO_LARGE);
+    socket->sendText("still open", controlOf(5s));
+    EXPECT_EQ(socket->receive(controlOf(5s)), WebSocketEvent(TextEvent{"still open"}));
+}
+
+TEST(WebSocketTransport, RefusedHandshakeIsHandshake) {
+    const LoopbackServer server([](LoopbackServer::Socket& socket) {
+        beast::flat_buffer buffer;
+        beast::http::request<beast::http::string_body> request;
+        beast::http::read(socket, buffer, request);
+        asio::write(socket, asio::buffer(std::string_view("HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n")));
+    });
+    const auto transport = makeWebSocketTransport();
+    const PlatformWebSocketException failure = failureOf([&] { (void)connect(*transport, url(server)); });
+    EXPECT_EQ(failure.operation(), WebSocketOperation::CONNECT);
+    EXPECT_EQ(failure.reason(), WebSocketFailure::HANDSHAKE);
+    EXPECT_THAT(failure.message().value_or(""), ::testing::HasSubstr("403"));
+}
+
+TEST(WebSocketTransport, PeersCloseIsReportedByEveryLaterReceiveAfterTheWaitingMessage) {
+    const LoopbackServer server = webSocketServer([](ws::stream<LoopbackServer::Socket&>& stream) {
+        stream.write(asio::buffer(std::string_view("last words")));
+        stream.close(ws::close_reason(ws::close_code::normal, "bye"));
+        beast::flat_buffer buffer;
+        stream.read(buffer);
+    });
+    const auto transport = makeWebSocketTransport();
+    const auto socket = connect(*transport, url(server));
+    EXPECT_EQ(socket->receive(controlOf(5s)), WebSocketEvent(TextEvent{"last words"}));
+    EXPECT_EQ(socket->receive(controlOf(5s)), WebSocketEvent(ClosedEvent{1000, "bye"}));
+    EXPECT_EQ(socket->receive(controlOf(5s)), WebSocketEvent(ClosedEvent{1000, "bye"}));
+}
+
+TEST(WebSocketTransport, SecondReceiveIsBusyWhileTheFirstWaits) {
+    const LoopbackServer server = webSocketServer(echo);
+    const auto transport = makeWebSocketTransport();
+    const auto socket = connect(*transport, url(server));
+    // The two receives race for the start: the one that comes second is busy,
+    // so the first tries until it is the one waiting, and the probes here
+    // until they meet it waiting.
+    auto first = std::async(std::launch::async, [&] {
+        for (;;) {
+            try {
+                return socket->receive(controlOf(5s));
+            } catch (const PlatformWebSocketException& failure) {
+                if (failure.reason() != WebSocketFailure::BUSY) {
+                    throw;
+                }
+            }
+        }
+    });
+    std::optional<PlatformWebSocketException> busy;
+    for (int attempt = 0; attempt < 1000 && !busy; ++attempt) {
+        const PlatformWebSocketException failure = failureOf([&] { (void)socket->receive(controlOf(1ms)); });
+        if (failure.reason() == WebSocketFailure::BUSY) {
+            busy = failure;
+        }
+    }
+    ASSERT_TRUE(busy.has_value());
+    EXPECT_EQ(busy->message(), "Only one receive operation may be active");
+    socket->sendText("for the first", controlOf(5s));
+    EXPECT_EQ(first.get(), WebSocketEvent(TextEvent{"for the first"}));
+}
+
+TEST(WebSocketTransport, ClosedConnectionRefusesSendsAndReceives) {
+    const LoopbackServer server = webSocketServer(echo);
+    const auto transport = makeWebSocketTransport();
+    const auto socket = connect(*transport, url(server));
+    socket->close();
+    socket->close();
+    const PlatformWebSocketException send = failureOf([&] { socket->sendText("x", controlOf(5s)); });
+    EXPECT_EQ(send.operation(), WebSocketOperation::SEND);
+    EXPECT_EQ(send.reason(), WebSocketFailure::CLOSED);
+    EXPECT_EQ(send.message(), "WebSocket is closed");
+    const PlatformWebSocketException receive = failureOf([&] { (void)socket->receive(controlOf(5s)); });
+    EXPECT_EQ(receive.reason(), WebSocketFailure::CLOSED);
+}
+
+struct RefusedConnect {
+    std::string uri;
+    std::vector<http::PlatformHttpHeader> headers;
+    std::vector<std::string> subprotocols;
+    std::int32_t maximumMessageBytes;
+    std::string message;
+};
+
+TEST(WebSocketTransport, RefusesBadConnectsBeforeAnyNetworkActivity) {
+    const LoopbackServer server = webSocketServer(echo);
+    const std::string base = url(server);
+    const std::vector<RefusedConnect> cases{
+        {base, {}, {}, 0, "maximumMessageBytes must be positive"},
+        {"http://127.0.0.1/", {}, {}, 10, "invalid URI scheme http"},
+        {base, {{"sec-websocket-key", "x"}}, {}, 10, "Illegal header: sec-websocket-key"},
+        {base, {{"Host", "x"}}, {}, 10, "restricted header name: \"Host\""},
+        {base, {{"X-A", "a\nb"}}, {}, 10, "invalid header value: \"a\\nb\""},
+        {base, {}, {"chat", "chat"}, 10, "duplicate subprotocol: \"chat\""},
+        {base, {}, {"a b"}, 10, "invalid subprotocol: \"a b\""},
+    };
+    const auto transport = makeWebSocketTransport();
+    for (const RefusedConnect& refused : cases) {
+        const PlatformWebSocketException failure = failureOf([&] {
+            (void)transport->connect(refused.uri, refused.headers, refused.subprotocols, refused.maximumMessageBytes,
+                                     controlOf(5s));
+        });
+        EXPECT_EQ(failure.operation(), WebSocketOperation::CONNECT) << refused.message;
+        EXPECT_EQ(failure.reason(), WebSocketFailure::INVALID_REQUEST) << refused.message;
+        EXPECT_EQ(failure.message(), refused.message);
+    }
+    EXPECT_EQ(server.connections(), 0);
+}
+
+TEST(WebSocketTransport, RefusedPortIsConnect) {
+    const auto transport = makeWebSocketTransport();
+    const PlatformWebSocketException failure = failureOf([&] {
+        (void)connect(*transport, "ws://127.0.0.1:" + std::to_string(testing::refusedPort()) + "/");
+    });
+    EXPECT_EQ(failure.operation(), WebSocketOperation::CONNECT);
+    EXPECT_EQ(failure.reason(), WebSocketFailure::CONNECT);
+}
+
+LoopbackServer secureEchoServer(asio::ssl::context& tls) {
+    return LoopbackServer([&tls](LoopbackServer::Socket& socket) {
+        ws::stream<asio::ssl::stream<LoopbackServer::Socket&>> stream(socket, tls);
+        stream.next_layer().handshake(asio::ssl::stream_base::server);
+        stream.accept();
+        beast::flat_buffer buffer;
+        for (;;) {
+            buffer.clear();
+            stream.read(buffer);
+            stream.write(buffer.data());
+        }
+    });
+}
+
+TEST(WebSocketTransport, SecureConnectionVerifiesTheServersName) {
+    const auto certificate = testing::TestCertificate::make();
+    auto tls = testing::serverTlsContext(certificate);
+    const LoopbackServer server = secureEchoServer(tls);
+    const auto trusting = makeWebSocketTransport({certificate.certificatePem});
+    for (const char* host : {"localhost", "127.0.0.1"}) {
+        const auto socket = connect(*trusting, url(server, "wss", host));
+        socket->sendText(host, controlOf(5s));
+        EXPECT_EQ(socket->receive(controlOf(5s)), WebSocketEvent(TextEvent{host}));
+    }
+    const auto untrusting = makeWebSocketTransport();
+    const PlatformWebSocketException failure =
+        failureOf([&] { (void)connect(*untrusting, url(server, "wss", "localhost")); });
+    EXPECT_EQ(failure.operation(), WebSocketOperation::CONNECT);
+    EXPECT_EQ(failure.reason(), WebSocketFailure::TLS);
+}
+
+}  // namespace
+}  // namespace vesk::platform::websocket
