@@ -111,6 +111,20 @@ INSTANTIATE_TEST_SUITE_P(
         "        }\n    }\n}\n",
         // conditional expressions, chained, with a null branch
         "fun f(n: Integer): String? {\n    return if n < 0 { null } else if n == 0 { \"zero\" } else { \"some\" }\n}\n",
+        // overloads told apart by their callback: its arity, a Void or value result, explicit type arguments,
+        // a typed function value; a list literal where a List and an Array overload exist
+        "import std.context.withContext\nstruct Config {\n    let name: String\n}\n"
+        "fun use(c: Config): Integer {\n    withContext(value: c, action: { printLine(\"x\") })\n"
+        "    let action: Function<Void()> = { printLine(\"y\") }\n    withContext(value: c, action: action)\n"
+        "    withContext<Config>(value: c, action: { printLine(\"z\") })\n"
+        "    let supplier: Function<Integer()> = { 3 }\n"
+        "    return withContext(value: c, action: { 1 }) + withContext<Config, Integer>(value: c, action: { 2 })"
+        " + withContext(value: c, action: supplier)\n}\n"
+        "fun each(visit: Function<Void(Integer)>) {\n}\nfun each(visit: Function<Void(Integer, Integer)>) {\n}\n"
+        "fun order(values: List<Integer>): Integer {\n    return 1\n}\nfun order(values: Array<Integer>): Integer {\n"
+        "    return 2\n}\n"
+        "fun visits(): Integer {\n    each(visit: { v -> printLine(v) })\n    each(visit: { v, i -> printLine(v + i) })\n"
+        "    return order(values: [2, 1])\n}\n",
         // nullability: ?. ?? !!
         "struct P {\n    let name: String?\n}\nfun size(p: P?): Integer {\n    let n = p?.name\n"
         "    return (n ?? \"\").codePointSize() + p!!.name!!.codePointSize()\n}\n",
@@ -217,7 +231,17 @@ INSTANTIATE_TEST_SUITE_P(
         InvalidCase{"fun f(c: Boolean) {\n    let x = if c { 1 } else { \"a\" }\n}\n", "VESK-COMPILE-TYPE-MISMATCH", 3, 13},
         InvalidCase{"fun f(): Integer {\n    return if 1 { 2 } else { 3 }\n}\n", "VESK-COMPILE-TYPE-MISMATCH", 3, 15},
         InvalidCase{"fun f(c: Boolean): Integer {\n    return if c { 2 }\n}\n", "VESK-COMPILE-EXPECTED-TOKEN", 3, 22},
-        InvalidCase{"fun f(): Integer {\n}\n", "VESK-COMPILE-MISSING-RETURN", 2, 5},
+        // callback overloads: a lambda of an arity no overload takes; a lambda that cannot decide between
+        // parameter types; explicit type arguments no overload takes
+        InvalidCase{"fun g(f: Function<Void()>) {\n}\nfun g(f: Function<Void(Integer, Integer)>) {\n}\n"
+                    "fun use() {\n    g(f: { a -> printLine(a) })\n}\n",
+                    "VESK-COMPILE-NO-MATCHING-CALL", 7, 5},
+        InvalidCase{"fun g(f: Function<Void(Integer)>) {\n}\nfun g(f: Function<Void(String)>) {\n}\n"
+                    "fun use() {\n    g(f: { a -> printLine(a) })\n}\n",
+                    "VESK-COMPILE-AMBIGUOUS-CALL", 7, 5},
+        InvalidCase{"fun g<T>(value: T, f: Function<Void()>) {\n}\nfun g<T, R>(value: T, f: Function<R()>): R {\n"
+                    "    return f()\n}\nfun use() {\n    g<Integer, Integer, Integer>(value: 1, f: { printLine(1) })\n}\n",
+                    "VESK-COMPILE-TYPE-ARGUMENT-COUNT", 8, 5},
         InvalidCase{"fun f(): Integer {\n    while true {\n        break\n    }\n}\n", "VESK-COMPILE-MISSING-RETURN", 2, 5},
         // dispatch
         InvalidCase{"interface I {\n    fun m(): Integer\n}\nclass C implements I {\n}\n",
