@@ -620,8 +620,7 @@ CoreTypePtr Checker::nameCall(Body& body, NodeId node, NodeId callee, const Core
     const std::vector<CoreTypePtr> typeArguments = explicitTypeArguments(body, callee, 0);
     if (const LocalEntry* local = findLocal(body, name)) {
         resolve(body, callee, {.kind = TargetKind::Local, .index = local->index});
-        const CoreTypePtr type = program_.callables[static_cast<std::size_t>(body.callable)]
-                                     .locals[static_cast<std::size_t>(local->index)].type;
+        const CoreTypePtr type = localType(body, *local);
         record(body, callee, type);
         return invokeValue(body, node, type, expected);
     }
@@ -786,7 +785,7 @@ CoreTypePtr Checker::memberCall(Body& body, NodeId node, NodeId callee, const Co
         checkArgumentsLoosely(body, node);
         return receiver;
     }
-    if (nullSafe && !receiver->isNullable()) {
+    if (nullSafe && !receiver->isNullable() && !isNarrowed(body, receiverNode)) {
         report(body.file, callee, CheckCode::NotNullable, "'?.' on a value of the non-nullable type " + show(receiver));
     } else if (!nullSafe && (receiver->isNullable() || isSpecial(receiver, CoreType::SpecialKind::NULL_))) {
         report(body.file, callee, CheckCode::NullableReceiver,

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <utility>
 
 #include "compiler/check/checker_internal.hpp"
 #include "compiler/diagnostics/suggestion.hpp"
@@ -35,16 +36,26 @@ void Checker::resolve(Body& body, NodeId node, Resolution resolution) {
 // both branches fit (a `null` branch makes the other's nullable).
 CoreTypePtr Checker::conditional(Body& body, NodeId node, const CoreTypePtr& expected) {
     const SyntaxTree& syntax = tree(body.file);
-    expectType(body, syntax.child(node, slot(NodeKind::ConditionalExpression, "condition")), builtinType("Boolean", {}));
+    const NodeId condition = syntax.child(node, slot(NodeKind::ConditionalExpression, "condition"));
+    expectType(body, condition, builtinType("Boolean", {}));
     const NodeId thenNode = syntax.child(node, slot(NodeKind::ConditionalExpression, "then"));
     const NodeId elseNode = syntax.child(node, slot(NodeKind::ConditionalExpression, "else"));
+    const std::set<std::int32_t> before = body.knownNonNull;
+    NullFacts facts = nullFacts(body, condition);
+    // Each branch with what the condition shows when it is taken.
+    const auto branch = [&](NodeId value, std::set<std::int32_t>& shown, const CoreTypePtr& wanted) {
+        body.knownNonNull.merge(shown);
+        CoreTypePtr type = wanted ? expectType(body, value, wanted) : expression(body, value, nullptr);
+        restoreKnown(body, before, value);
+        return type;
+    };
     if (expected && !isDynamic(expected)) {
-        expectType(body, thenNode, expected);
-        expectType(body, elseNode, expected);
+        branch(thenNode, facts.whenTrue, expected);
+        branch(elseNode, facts.whenFalse, expected);
         return expected;
     }
-    const CoreTypePtr thenType = expression(body, thenNode, nullptr);
-    const CoreTypePtr elseType = expression(body, elseNode, nullptr);
+    const CoreTypePtr thenType = branch(thenNode, facts.whenTrue, nullptr);
+    const CoreTypePtr elseType = branch(elseNode, facts.whenFalse, nullptr);
     if (isDynamic(thenType) || isDynamic(elseType)) {
         return dynamicType();
     }
@@ -190,7 +201,7 @@ CoreTypePtr Checker::identifier(Body& body, NodeId node) {
     const std::string name(nameOf(body.file, node));
     if (const LocalEntry* local = findLocal(body, name)) {
         resolve(body, node, {.kind = TargetKind::Local, .index = local->index});
-        return program_.callables[static_cast<std::size_t>(body.callable)].locals[static_cast<std::size_t>(local->index)].type;
+        return localType(body, *local);
     }
     if (body.thisType) {
         const FoundMember found = findMember(body.thisType, name);
@@ -287,7 +298,7 @@ CoreTypePtr Checker::member(Body& body, NodeId node, const CoreTypePtr& expected
     if (isDynamic(receiver)) {
         return dynamicType();
     }
-    if (nullSafe && !receiver->isNullable()) {
+    if (nullSafe && !receiver->isNullable() && !isNarrowed(body, receiverNode)) {
         report(body.file, node, CheckCode::NotNullable, "'?.' on a value of the non-nullable type " + show(receiver));
     } else if (!nullSafe && (receiver->isNullable() || isSpecial(receiver, CoreType::SpecialKind::NULL_))) {
         report(body.file, node, CheckCode::NullableReceiver,
@@ -353,7 +364,12 @@ CoreTypePtr Checker::binary(Body& body, NodeId node, const CoreTypePtr& expected
         case TokenKind::AmpAmp:
         case TokenKind::PipePipe: {
             expectType(body, leftNode, boolean);
+            // The right side runs only when the left is true (`&&`) or false (`||`).
+            std::set<std::int32_t> before = body.knownNonNull;
+            NullFacts facts = nullFacts(body, leftNode);
+            body.knownNonNull.merge(op == TokenKind::AmpAmp ? facts.whenTrue : facts.whenFalse);
             expectType(body, rightNode, boolean);
+            restoreKnown(body, std::move(before), rightNode);
             return boolean;
         }
         case TokenKind::EqualEqual:
@@ -405,7 +421,7 @@ CoreTypePtr Checker::binary(Body& body, NodeId node, const CoreTypePtr& expected
                 expression(body, rightNode, expected);
                 return left;
             }
-            if (!left->isNullable()) {
+            if (!left->isNullable() && !isNarrowed(body, leftNode)) {
                 report(body.file, node, CheckCode::NotNullable, "'?\?' needs a nullable left side, found " + show(left));
             }
             const CoreTypePtr wanted = nonNull(left);
@@ -448,6 +464,8 @@ CoreTypePtr Checker::lambda(Body& body, NodeId node, const CoreTypePtr& expected
         refused = true;
     }
     program_.files[body.file].lambdas.try_emplace(node);  // present before the body records its captures
+    // The lambda may run later: it sees the locals of its function as declared.
+    std::set<std::int32_t> knownOutside = std::exchange(body.knownNonNull, {});
     LambdaFrame frame{.node = node, .localsStart = body.locals.size()};
     const std::size_t scopeMark = body.locals.size();
     std::vector<CoreTypePtr> parameterTypes;
@@ -501,6 +519,7 @@ CoreTypePtr Checker::lambda(Body& body, NodeId node, const CoreTypePtr& expected
         }
     }
     body.loopDepth = savedLoops;
+    body.knownNonNull = std::move(knownOutside);
     body.lambdas.pop_back();
     body.locals.truncate(scopeMark);
     CoreTypePtr type = CoreType::Function::make(returnType, parameterTypes, core::CoreNullability::NON_NULL);
@@ -726,7 +745,7 @@ CoreTypePtr Checker::expression(Body& body, NodeId node, const CoreTypePtr& expe
         case NodeKind::Reference: type = reference(body, node); break;
         case NodeKind::NonNull: {
             const CoreTypePtr operand = expression(body, syntax.child(node, 0), expected ? expected->asNullable() : nullptr);
-            if (!isDynamic(operand) && !operand->isNullable()) {
+            if (!isDynamic(operand) && !operand->isNullable() && !isNarrowed(body, syntax.child(node, 0))) {
                 report(body.file, node, CheckCode::NotNullable, "'!!' on a value of the non-nullable type " + show(operand));
             }
             type = nonNull(operand);

@@ -125,6 +125,16 @@ INSTANTIATE_TEST_SUITE_P(
         "    return 2\n}\n"
         "fun visits(): Integer {\n    each(visit: { v -> printLine(v) })\n    each(visit: { v, i -> printLine(v + i) })\n"
         "    return order(values: [2, 1])\n}\n",
+        // flow typing: locals and parameters after a null test, until assigned; `!!`, `?.` and `??` stay allowed
+        "fun len(s: String): Integer {\n    return s.codePointSize()\n}\n"
+        "fun f(a: String?, b: String?, c: String?): Integer {\n    if a == null {\n        return 0\n    }\n"
+        "    var total = len(s: a) + a!!.codePointSize() + (a?.codePointSize() ?? 0) + (a ?? \"\").codePointSize()\n"
+        "    if b != null && len(s: b) > 0 {\n        total = total + b.codePointSize()\n    }\n"
+        "    if b == null || b.codePointSize() > 2 {\n    } else {\n        total = total + len(s: b)\n    }\n"
+        "    var d = c\n    while d != null {\n        total = total + d.codePointSize()\n        d = null\n    }\n"
+        "    return total + (if c != null { c.codePointSize() } else { 0 })\n}\n"
+        "fun g(values: List<String?>): Integer {\n    var n = 0\n    for v in values {\n        if v == null {\n"
+        "            break\n        }\n        n = n + v.codePointSize()\n    }\n    return n\n}\n",
         // nullability: ?. ?? !!
         "struct P {\n    let name: String?\n}\nfun size(p: P?): Integer {\n    let n = p?.name\n"
         "    return (n ?? \"\").codePointSize() + p!!.name!!.codePointSize()\n}\n",
@@ -231,6 +241,29 @@ INSTANTIATE_TEST_SUITE_P(
         InvalidCase{"fun f(c: Boolean) {\n    let x = if c { 1 } else { \"a\" }\n}\n", "VESK-COMPILE-TYPE-MISMATCH", 3, 13},
         InvalidCase{"fun f(): Integer {\n    return if 1 { 2 } else { 3 }\n}\n", "VESK-COMPILE-TYPE-MISMATCH", 3, 15},
         InvalidCase{"fun f(c: Boolean): Integer {\n    return if c { 2 }\n}\n", "VESK-COMPILE-EXPECTED-TOKEN", 3, 22},
+        // flow typing does not reach fields, reads after an assignment or in a later loop round, lambdas, the
+        // other branch, or what follows an `if` whose block runs past its end
+        InvalidCase{"class C {\n    var name: String? = null\n    fun f(): Integer {\n        if name != null {\n"
+                    "            return name.codePointSize()\n        }\n        return 0\n    }\n}\n",
+                    "VESK-COMPILE-NULLABLE-RECEIVER", 6, 25},
+        InvalidCase{"fun f(x: String?) {\n    var y = x\n    if y != null {\n        y = x\n"
+                    "        printLine(y.codePointSize())\n    }\n}\n",
+                    "VESK-COMPILE-NULLABLE-RECEIVER", 6, 21},
+        InvalidCase{"fun f(x: String?) {\n    var y = x\n    if y != null {\n        while true {\n"
+                    "            printLine(y.codePointSize())\n            y = null\n        }\n    }\n}\n",
+                    "VESK-COMPILE-NULLABLE-RECEIVER", 6, 25},
+        InvalidCase{"fun f(x: String?) {\n    if x != null {\n        let g: Function<Integer()> = { x.codePointSize() }\n"
+                    "    }\n}\n",
+                    "VESK-COMPILE-NULLABLE-RECEIVER", 4, 42},
+        InvalidCase{"fun f(x: String?): Integer {\n    if x != null {\n        return 1\n    } else {\n"
+                    "        return x.codePointSize()\n    }\n}\n",
+                    "VESK-COMPILE-NULLABLE-RECEIVER", 6, 18},
+        InvalidCase{"fun f(x: String?): Integer {\n    if x == null {\n        printLine(\"none\")\n    }\n"
+                    "    return x.codePointSize()\n}\n",
+                    "VESK-COMPILE-NULLABLE-RECEIVER", 6, 14},
+        InvalidCase{"fun f(x: String?): Integer {\n    if x != null || x.codePointSize() > 0 {\n        return 1\n    }\n"
+                    "    return 0\n}\n",
+                    "VESK-COMPILE-NULLABLE-RECEIVER", 3, 23},
         // callback overloads: a lambda of an arity no overload takes; a lambda that cannot decide between
         // parameter types; explicit type arguments no overload takes
         InvalidCase{"fun g(f: Function<Void()>) {\n}\nfun g(f: Function<Void(Integer, Integer)>) {\n}\n"
