@@ -391,10 +391,23 @@ CoreTypePtr Checker::binary(Body& body, NodeId node, const CoreTypePtr& expected
         case TokenKind::Star:
         case TokenKind::Slash:
         case TokenKind::Percent: {
-            const CoreTypePtr left = expression(body, leftNode, nullptr);
-            const CoreTypePtr right = expression(body, rightNode, left);
             const bool comparison = op == TokenKind::Less || op == TokenKind::LessEqual || op == TokenKind::Greater ||
                                     op == TokenKind::GreaterEqual;
+            // Without an expected numeric result, a literal on the left takes the right operand's type
+            // (`1 + total`, `20 < gap`).
+            const CoreTypePtr resultExpected =
+                !comparison && expected && isNumericName(builtinName(nonNull(expected))) ? expected : nullptr;
+            const bool literalLeft = !resultExpected && syntax.node(leftNode).kind == NodeKind::IntegerLiteral &&
+                                     syntax.node(rightNode).kind != NodeKind::IntegerLiteral;
+            CoreTypePtr left;
+            CoreTypePtr right;
+            if (literalLeft) {
+                right = expression(body, rightNode, resultExpected);
+                left = expression(body, leftNode, right);
+            } else {
+                left = expression(body, leftNode, resultExpected);
+                right = expression(body, rightNode, left);
+            }
             if (isDynamic(left) || isDynamic(right)) {
                 return comparison ? boolean : (isDynamic(left) ? right : left);
             }
@@ -718,7 +731,12 @@ CoreTypePtr Checker::expression(Body& body, NodeId node, const CoreTypePtr& expe
     const Node& current = syntax.node(node);
     CoreTypePtr type;
     switch (current.kind) {
-        case NodeKind::IntegerLiteral: type = builtinType("Integer", {}); break;
+        case NodeKind::IntegerLiteral: {
+            // A Long or Double where one is expected: every Integer value is exact in both.
+            const CoreTypePtr wanted = expected ? nonNull(expected) : nullptr;
+            type = builtinType(isBuiltin(wanted, "Long") ? "Long" : isBuiltin(wanted, "Double") ? "Double" : "Integer", {});
+            break;
+        }
         case NodeKind::LongLiteral: type = builtinType("Long", {}); break;
         case NodeKind::DoubleLiteral: type = builtinType("Double", {}); break;
         case NodeKind::StringLiteral: type = builtinType("String", {}); break;

@@ -135,6 +135,11 @@ INSTANTIATE_TEST_SUITE_P(
         "    return total + (if c != null { c.codePointSize() } else { 0 })\n}\n"
         "fun g(values: List<String?>): Integer {\n    var n = 0\n    for v in values {\n        if v == null {\n"
         "            break\n        }\n        n = n + v.codePointSize()\n    }\n    return n\n}\n",
+        // integer literals typed Long or Double from the expected type
+        "fun wait(seconds: Long, factor: Double = 1) {\n}\n"
+        "fun f(now: Long, gap: Double?): Double {\n    wait(seconds: 30)\n    wait(seconds: 1, factor: 2)\n"
+        "    let limits: List<Long> = [1, -2]\n    if now - limits[0] > 20 && 20 < now && gap != null {\n"
+        "        return gap * 2 + 1\n    }\n    let late: Long = if now > 5 { 5 } else { 0 }\n    return 12\n}\n",
         // nullability: ?. ?? !!
         "struct P {\n    let name: String?\n}\nfun size(p: P?): Integer {\n    let n = p?.name\n"
         "    return (n ?? \"\").codePointSize() + p!!.name!!.codePointSize()\n}\n",
@@ -241,6 +246,11 @@ INSTANTIATE_TEST_SUITE_P(
         InvalidCase{"fun f(c: Boolean) {\n    let x = if c { 1 } else { \"a\" }\n}\n", "VESK-COMPILE-TYPE-MISMATCH", 3, 13},
         InvalidCase{"fun f(): Integer {\n    return if 1 { 2 } else { 3 }\n}\n", "VESK-COMPILE-TYPE-MISMATCH", 3, 15},
         InvalidCase{"fun f(c: Boolean): Integer {\n    return if c { 2 }\n}\n", "VESK-COMPILE-EXPECTED-TOKEN", 3, 22},
+        // a literal is no Long where an Integer is expected of it, and a Long is never widened to Double
+        InvalidCase{"fun f(n: Long): Integer {\n    let i: Integer = n + 1\n    return i\n}\n",
+                    "VESK-COMPILE-TYPE-MISMATCH", 3, 24},
+        InvalidCase{"fun f(n: Long): Double {\n    return n * 2\n}\n", "VESK-COMPILE-TYPE-MISMATCH", 3, 14},
+        InvalidCase{"fun f(): Number {\n    let x: Long = 3\n    return x + 1.5\n}\n", "VESK-COMPILE-INVALID-OPERAND", 4, 14},
         // flow typing does not reach fields, reads after an assignment or in a later loop round, lambdas, the
         // other branch, or what follows an `if` whose block runs past its end
         InvalidCase{"class C {\n    var name: String? = null\n    fun f(): Integer {\n        if name != null {\n"
