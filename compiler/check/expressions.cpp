@@ -24,6 +24,10 @@ CoreTypePtr functionTypeOf(const Signature& signature) {
 }  // namespace
 
 CoreTypePtr Checker::record(Body& body, NodeId node, CoreTypePtr type) {
+    // What a member read through a wildcard (`Class<?>`) gives is of some type not known here.
+    if (isSpecial(type, CoreType::SpecialKind::EXISTENTIAL)) {
+        type = builtinType("Any", {})->asNullable();
+    }
     program_.files[body.file].types[node] = type;
     return type;
 }

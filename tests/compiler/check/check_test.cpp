@@ -140,6 +140,11 @@ INSTANTIATE_TEST_SUITE_P(
         "fun f(now: Long, gap: Double?): Double {\n    wait(seconds: 30)\n    wait(seconds: 1, factor: 2)\n"
         "    let limits: List<Long> = [1, -2]\n    if now - limits[0] > 20 && 20 < now && gap != null {\n"
         "        return gap * 2 + 1\n    }\n    let late: Long = if now > 5 { 5 } else { 0 }\n    return 12\n}\n",
+        // wildcard type arguments: any instance fits, a member read through `?` is Any?, any function fits Function<?>
+        "struct Box<T> {\n    let item: T\n}\nfun twice(n: Integer): Integer {\n    return n * 2\n}\n"
+        "fun f(kind: Class<?>, box: Box<?>): Any? {\n    let kinds: List<Class<?>> = [kind, String::class, Box<Integer>::class]\n"
+        "    let boxes: List<Box<?>> = [box, Box(item: 1), Box(item: \"a\")]\n    let any: Function<?> = ::twice\n"
+        "    let fields = kind.fields()\n    return boxes[0].item\n}\n",
         // nullability: ?. ?? !!
         "struct P {\n    let name: String?\n}\nfun size(p: P?): Integer {\n    let n = p?.name\n"
         "    return (n ?? \"\").codePointSize() + p!!.name!!.codePointSize()\n}\n",
@@ -251,6 +256,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "VESK-COMPILE-TYPE-MISMATCH", 3, 24},
         InvalidCase{"fun f(n: Long): Double {\n    return n * 2\n}\n", "VESK-COMPILE-TYPE-MISMATCH", 3, 14},
         InvalidCase{"fun f(): Number {\n    let x: Long = 3\n    return x + 1.5\n}\n", "VESK-COMPILE-INVALID-OPERAND", 4, 14},
+        // a member read through a wildcard is Any?, no narrower
+        InvalidCase{"struct Box<T> {\n    let item: T\n}\nfun f(box: Box<?>): String {\n    return box.item\n}\n",
+                    "VESK-COMPILE-TYPE-MISMATCH", 6, 16},
+        InvalidCase{"fun f() {\n    let kinds: List<Class<?>> = [1]\n}\n", "VESK-COMPILE-TYPE-MISMATCH", 3, 34},
         // flow typing does not reach fields, reads after an assignment or in a later loop round, lambdas, the
         // other branch, or what follows an `if` whose block runs past its end
         InvalidCase{"class C {\n    var name: String? = null\n    fun f(): Integer {\n        if name != null {\n"
