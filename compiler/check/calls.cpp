@@ -184,13 +184,17 @@ CoreTypePtr Checker::applyCall(Body& body, NodeId callNode, NodeId nameNode, std
         checkLoose();
         return candidates.size() == 1 && !mentionsInference(candidates[0].result) ? candidates[0].result : dynamicType();
     }
-    // Several fit by name and count: decide by the argument types.
-    const auto fitsTypes = [&](std::size_t candidate) {
-        Bindings inferred;
+    // Several fit by name and count: decide by the argument types. A candidate's type parameters are first
+    // bound from the explicit type arguments (when it takes that many) and the arguments typed on their own.
+    const auto inferPlain = [&](std::size_t candidate, Bindings& inferred) {
+        if (explicitArguments.size() == candidates[candidate].typeParameters.size()) {
+            for (std::size_t i = 0; i < explicitArguments.size(); ++i) {
+                inferred[inferenceBase + static_cast<std::int32_t>(i)] = explicitArguments[i];
+            }
+        }
         const Binding& binding = bindings[candidate];
         for (std::size_t i = 0; i < arguments.size(); ++i) {
-            const NodeId value = valueOf(arguments[i]);
-            if (deferred(syntax.node(value).kind)) {
+            if (deferred(syntax.node(valueOf(arguments[i])).kind)) {
                 continue;
             }
             const CoreTypePtr& parameterType =
@@ -201,7 +205,71 @@ CoreTypePtr Checker::applyCall(Body& body, NodeId callNode, NodeId nameNode, std
                 return false;
             }
         }
-        return true;
+        // A type parameter is never inferred as Void: a Function<Void()> value does not make Function<R()> fit.
+        return std::none_of(inferred.begin(), inferred.end(), [](const auto& entry) { return isVoid(entry.second); });
+    };
+    // The type argument `i` expects of candidate `c`, with what is not known yet left open.
+    const auto openParameter = [&](std::size_t c, std::size_t i) {
+        Bindings inferred;
+        inferPlain(c, inferred);
+        const CoreTypePtr wanted =
+            substituteAll(candidates[c].parameters[static_cast<std::size_t>(bindings[c].parameters[i])].type, inferred);
+        return wanted->substitute([&](std::int32_t index) -> CoreTypePtr {
+            return index >= inferenceBase ? dynamicType() : CoreType::Parameter::make(index, core::CoreNullability::NON_NULL);
+        });
+    };
+    // How a lambda or collection literal argument fits a candidate's parameter.
+    enum class Fit : std::uint8_t { No, Second, Yes };
+    const auto deferredFit = [&](std::size_t c, std::size_t i) {
+        const NodeId value = valueOf(arguments[i]);
+        const CoreTypePtr wanted = nonNull(openParameter(c, i));
+        if (isDynamic(wanted) || wanted->is<CoreType::Parameter>()) {
+            return Fit::Yes;
+        }
+        if (syntax.node(value).kind == NodeKind::CollectionLiteral) {
+            // A list literal where a List and an Array overload exist makes the List.
+            if (isBuiltin(wanted, "List")) {
+                return Fit::Yes;
+            }
+            return isBuiltin(wanted, "Array") || assignable(wanted, builtinType("List", {dynamicType()})) ? Fit::Second
+                                                                                                         : Fit::No;
+        }
+        if (!wanted->is<CoreType::Function>()) {
+            return assignable(wanted, CoreType::Function::make(dynamicType(), {}, core::CoreNullability::NON_NULL))
+                       ? Fit::Yes
+                       : Fit::No;
+        }
+        // A lambda with n parameters fits only function types with n parameters.
+        const auto& function = wanted->as<CoreType::Function>();
+        const NodeId parameterList = syntax.child(value, slot(NodeKind::Lambda, "parameters"));
+        if (function.parameterTypes().size() != syntax.children(parameterList).size()) {
+            return Fit::No;
+        }
+        const auto typed = pretyped.find(arguments[i]);
+        if (typed == pretyped.end() || !typed->second->is<CoreType::Function>()) {
+            return Fit::Yes;
+        }
+        // Typed with its result open: a Void lambda fits only a Void function type; one that yields a value
+        // prefers a function type that returns one.
+        const CoreTypePtr& yields = typed->second->as<CoreType::Function>().returnType();
+        const CoreTypePtr& returns = function.returnType();  // an open type parameter returns a value
+        if (isVoid(yields)) {
+            return isVoid(returns) ? Fit::Yes : Fit::No;
+        }
+        return isVoid(returns) ? Fit::Second : Fit::Yes;
+    };
+    const auto fitsTypes = [&](std::size_t candidate) {
+        Bindings inferred;
+        if (!inferPlain(candidate, inferred)) {
+            return Fit::No;
+        }
+        Fit fit = Fit::Yes;
+        for (std::size_t i = 0; i < arguments.size(); ++i) {
+            if (deferred(syntax.node(valueOf(arguments[i])).kind)) {
+                fit = std::min(fit, deferredFit(candidate, i));
+            }
+        }
+        return fit;
     };
     std::size_t chosen = viable.front();
     if (viable.size() > 1) {
@@ -210,10 +278,65 @@ CoreTypePtr Checker::applyCall(Body& body, NodeId callNode, NodeId nameNode, std
                 pretyped[argument] = expression(body, valueOf(argument), nullptr);
             }
         }
-        std::vector<std::size_t> fitting;
-        for (const std::size_t candidate : viable) {
-            if (fitsTypes(candidate)) {
-                fitting.push_back(candidate);
+        // Explicit type arguments drop the candidates with another number of type parameters.
+        if (!explicitArguments.empty() && std::any_of(viable.begin(), viable.end(), [&](std::size_t c) {
+                return candidates[c].typeParameters.size() == explicitArguments.size();
+            })) {
+            std::erase_if(viable, [&](std::size_t c) { return candidates[c].typeParameters.size() != explicitArguments.size(); });
+        }
+        const auto select = [&] {
+            std::vector<std::size_t> yes;
+            std::vector<std::size_t> second;
+            for (const std::size_t candidate : viable) {
+                switch (fitsTypes(candidate)) {
+                    case Fit::Yes: yes.push_back(candidate); break;
+                    case Fit::Second: second.push_back(candidate); break;
+                    case Fit::No: break;
+                }
+            }
+            return yes.empty() ? second : yes;
+        };
+        std::vector<std::size_t> fitting = select();
+        // A lambda where the candidates take a Void callback and one that returns a value is typed once, with
+        // the parameter types they agree on and its result open: its result decides between them.
+        if (fitting.size() > 1) {
+            bool typedOne = false;
+            for (std::size_t i = 0; i < arguments.size(); ++i) {
+                const NodeId value = valueOf(arguments[i]);
+                if (syntax.node(value).kind != NodeKind::Lambda) {
+                    continue;
+                }
+                std::optional<std::vector<CoreTypePtr>> shared;
+                bool agree = true;
+                bool voidResult = false;
+                bool valueResult = false;
+                for (const std::size_t c : fitting) {
+                    const CoreTypePtr wanted = nonNull(openParameter(c, i));
+                    if (!wanted->is<CoreType::Function>()) {
+                        agree = false;
+                        break;
+                    }
+                    const bool isVoidResult = isVoid(wanted->as<CoreType::Function>().returnType());
+                    voidResult = voidResult || isVoidResult;
+                    valueResult = valueResult || !isVoidResult;
+                    const auto& parameters = wanted->as<CoreType::Function>().parameterTypes();
+                    if (!shared) {
+                        shared = parameters;
+                    } else {
+                        agree = agree && std::equal(shared->begin(), shared->end(), parameters.begin(), parameters.end(),
+                                                    [](const CoreTypePtr& a, const CoreTypePtr& b) { return *a == *b; });
+                    }
+                }
+                // Only a choice between a Void callback and one that returns a value needs the lambda's result.
+                if (agree && shared && voidResult && valueResult) {
+                    pretyped[arguments[i]] = expression(
+                        body, value, CoreType::Function::make(dynamicType(), *shared, core::CoreNullability::NON_NULL));
+                    typedOne = true;
+                }
+            }
+            if (typedOne) {
+                viable = fitting;
+                fitting = select();
             }
         }
         if (fitting.empty()) {
@@ -497,8 +620,7 @@ CoreTypePtr Checker::nameCall(Body& body, NodeId node, NodeId callee, const Core
     const std::vector<CoreTypePtr> typeArguments = explicitTypeArguments(body, callee, 0);
     if (const LocalEntry* local = findLocal(body, name)) {
         resolve(body, callee, {.kind = TargetKind::Local, .index = local->index});
-        const CoreTypePtr type = program_.callables[static_cast<std::size_t>(body.callable)]
-                                     .locals[static_cast<std::size_t>(local->index)].type;
+        const CoreTypePtr type = localType(body, *local);
         record(body, callee, type);
         return invokeValue(body, node, type, expected);
     }
@@ -663,7 +785,7 @@ CoreTypePtr Checker::memberCall(Body& body, NodeId node, NodeId callee, const Co
         checkArgumentsLoosely(body, node);
         return receiver;
     }
-    if (nullSafe && !receiver->isNullable()) {
+    if (nullSafe && !receiver->isNullable() && !isNarrowed(body, receiverNode)) {
         report(body.file, callee, CheckCode::NotNullable, "'?.' on a value of the non-nullable type " + show(receiver));
     } else if (!nullSafe && (receiver->isNullable() || isSpecial(receiver, CoreType::SpecialKind::NULL_))) {
         report(body.file, callee, CheckCode::NullableReceiver,

@@ -166,6 +166,14 @@ struct Body {
     std::size_t loopDepth = 0;
     // In a field initializer: the field it sets (earlier fields with initializers are set by then).
     std::int32_t initializing = -1;
+    // Flow typing: the nullable locals a null test has shown non-null at this point, by local index.
+    std::set<std::int32_t> knownNonNull{};
+};
+
+// What a condition shows of nullable locals when it is true and when it is false.
+struct NullFacts {
+    std::set<std::int32_t> whenTrue{};
+    std::set<std::int32_t> whenFalse{};
 };
 
 class Checker {
@@ -316,6 +324,21 @@ public:
     bool checkPattern(Body& body, NodeId pattern, const CoreTypePtr& type, std::vector<std::string>& variants,
                       std::vector<bool>& booleans);
     void checkAssignment(Body& body, NodeId statement);
+
+    // ---- flow typing (narrowing.cpp)
+    // The local an identifier names (-1 for anything else).
+    [[nodiscard]] std::int32_t testedLocal(const Body& body, NodeId node) const;
+    // Whether the node reads a local known non-null here.
+    [[nodiscard]] bool isNarrowed(const Body& body, NodeId node) const;
+    // A local's type at this point: its declared type, non-null where a test has shown it.
+    [[nodiscard]] CoreTypePtr localType(const Body& body, const LocalEntry& local) const;
+    [[nodiscard]] NullFacts nullFacts(const Body& body, NodeId condition) const;
+    // Drops what is known of the locals the node may assign (lambdas aside).
+    void forgetAssignedIn(Body& body, NodeId node);
+    // What was known before the node, less what the node may assign.
+    void restoreKnown(Body& body, std::set<std::int32_t> known, NodeId node);
+    // Whether control may run past the end of the block (it neither returns, throws nor breaks).
+    [[nodiscard]] bool completes(std::size_t file, NodeId block) const;
 
     // ---- expressions (expressions.cpp)
     CoreTypePtr expression(Body& body, NodeId node, const CoreTypePtr& expected);

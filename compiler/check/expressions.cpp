@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <utility>
 
 #include "compiler/check/checker_internal.hpp"
 #include "compiler/diagnostics/suggestion.hpp"
@@ -23,6 +24,10 @@ CoreTypePtr functionTypeOf(const Signature& signature) {
 }  // namespace
 
 CoreTypePtr Checker::record(Body& body, NodeId node, CoreTypePtr type) {
+    // What a member read through a wildcard (`Class<?>`) gives is of some type not known here.
+    if (isSpecial(type, CoreType::SpecialKind::EXISTENTIAL)) {
+        type = builtinType("Any", {})->asNullable();
+    }
     program_.files[body.file].types[node] = type;
     return type;
 }
@@ -35,16 +40,26 @@ void Checker::resolve(Body& body, NodeId node, Resolution resolution) {
 // both branches fit (a `null` branch makes the other's nullable).
 CoreTypePtr Checker::conditional(Body& body, NodeId node, const CoreTypePtr& expected) {
     const SyntaxTree& syntax = tree(body.file);
-    expectType(body, syntax.child(node, slot(NodeKind::ConditionalExpression, "condition")), builtinType("Boolean", {}));
+    const NodeId condition = syntax.child(node, slot(NodeKind::ConditionalExpression, "condition"));
+    expectType(body, condition, builtinType("Boolean", {}));
     const NodeId thenNode = syntax.child(node, slot(NodeKind::ConditionalExpression, "then"));
     const NodeId elseNode = syntax.child(node, slot(NodeKind::ConditionalExpression, "else"));
+    const std::set<std::int32_t> before = body.knownNonNull;
+    NullFacts facts = nullFacts(body, condition);
+    // Each branch with what the condition shows when it is taken.
+    const auto branch = [&](NodeId value, std::set<std::int32_t>& shown, const CoreTypePtr& wanted) {
+        body.knownNonNull.merge(shown);
+        CoreTypePtr type = wanted ? expectType(body, value, wanted) : expression(body, value, nullptr);
+        restoreKnown(body, before, value);
+        return type;
+    };
     if (expected && !isDynamic(expected)) {
-        expectType(body, thenNode, expected);
-        expectType(body, elseNode, expected);
+        branch(thenNode, facts.whenTrue, expected);
+        branch(elseNode, facts.whenFalse, expected);
         return expected;
     }
-    const CoreTypePtr thenType = expression(body, thenNode, nullptr);
-    const CoreTypePtr elseType = expression(body, elseNode, nullptr);
+    const CoreTypePtr thenType = branch(thenNode, facts.whenTrue, nullptr);
+    const CoreTypePtr elseType = branch(elseNode, facts.whenFalse, nullptr);
     if (isDynamic(thenType) || isDynamic(elseType)) {
         return dynamicType();
     }
@@ -190,7 +205,7 @@ CoreTypePtr Checker::identifier(Body& body, NodeId node) {
     const std::string name(nameOf(body.file, node));
     if (const LocalEntry* local = findLocal(body, name)) {
         resolve(body, node, {.kind = TargetKind::Local, .index = local->index});
-        return program_.callables[static_cast<std::size_t>(body.callable)].locals[static_cast<std::size_t>(local->index)].type;
+        return localType(body, *local);
     }
     if (body.thisType) {
         const FoundMember found = findMember(body.thisType, name);
@@ -287,7 +302,7 @@ CoreTypePtr Checker::member(Body& body, NodeId node, const CoreTypePtr& expected
     if (isDynamic(receiver)) {
         return dynamicType();
     }
-    if (nullSafe && !receiver->isNullable()) {
+    if (nullSafe && !receiver->isNullable() && !isNarrowed(body, receiverNode)) {
         report(body.file, node, CheckCode::NotNullable, "'?.' on a value of the non-nullable type " + show(receiver));
     } else if (!nullSafe && (receiver->isNullable() || isSpecial(receiver, CoreType::SpecialKind::NULL_))) {
         report(body.file, node, CheckCode::NullableReceiver,
@@ -353,7 +368,12 @@ CoreTypePtr Checker::binary(Body& body, NodeId node, const CoreTypePtr& expected
         case TokenKind::AmpAmp:
         case TokenKind::PipePipe: {
             expectType(body, leftNode, boolean);
+            // The right side runs only when the left is true (`&&`) or false (`||`).
+            std::set<std::int32_t> before = body.knownNonNull;
+            NullFacts facts = nullFacts(body, leftNode);
+            body.knownNonNull.merge(op == TokenKind::AmpAmp ? facts.whenTrue : facts.whenFalse);
             expectType(body, rightNode, boolean);
+            restoreKnown(body, std::move(before), rightNode);
             return boolean;
         }
         case TokenKind::EqualEqual:
@@ -375,10 +395,23 @@ CoreTypePtr Checker::binary(Body& body, NodeId node, const CoreTypePtr& expected
         case TokenKind::Star:
         case TokenKind::Slash:
         case TokenKind::Percent: {
-            const CoreTypePtr left = expression(body, leftNode, nullptr);
-            const CoreTypePtr right = expression(body, rightNode, left);
             const bool comparison = op == TokenKind::Less || op == TokenKind::LessEqual || op == TokenKind::Greater ||
                                     op == TokenKind::GreaterEqual;
+            // Without an expected numeric result, a literal on the left takes the right operand's type
+            // (`1 + total`, `20 < gap`).
+            const CoreTypePtr resultExpected =
+                !comparison && expected && isNumericName(builtinName(nonNull(expected))) ? expected : nullptr;
+            const bool literalLeft = !resultExpected && syntax.node(leftNode).kind == NodeKind::IntegerLiteral &&
+                                     syntax.node(rightNode).kind != NodeKind::IntegerLiteral;
+            CoreTypePtr left;
+            CoreTypePtr right;
+            if (literalLeft) {
+                right = expression(body, rightNode, resultExpected);
+                left = expression(body, leftNode, right);
+            } else {
+                left = expression(body, leftNode, resultExpected);
+                right = expression(body, rightNode, left);
+            }
             if (isDynamic(left) || isDynamic(right)) {
                 return comparison ? boolean : (isDynamic(left) ? right : left);
             }
@@ -405,7 +438,7 @@ CoreTypePtr Checker::binary(Body& body, NodeId node, const CoreTypePtr& expected
                 expression(body, rightNode, expected);
                 return left;
             }
-            if (!left->isNullable()) {
+            if (!left->isNullable() && !isNarrowed(body, leftNode)) {
                 report(body.file, node, CheckCode::NotNullable, "'?\?' needs a nullable left side, found " + show(left));
             }
             const CoreTypePtr wanted = nonNull(left);
@@ -448,6 +481,8 @@ CoreTypePtr Checker::lambda(Body& body, NodeId node, const CoreTypePtr& expected
         refused = true;
     }
     program_.files[body.file].lambdas.try_emplace(node);  // present before the body records its captures
+    // The lambda may run later: it sees the locals of its function as declared.
+    std::set<std::int32_t> knownOutside = std::exchange(body.knownNonNull, {});
     LambdaFrame frame{.node = node, .localsStart = body.locals.size()};
     const std::size_t scopeMark = body.locals.size();
     std::vector<CoreTypePtr> parameterTypes;
@@ -501,6 +536,7 @@ CoreTypePtr Checker::lambda(Body& body, NodeId node, const CoreTypePtr& expected
         }
     }
     body.loopDepth = savedLoops;
+    body.knownNonNull = std::move(knownOutside);
     body.lambdas.pop_back();
     body.locals.truncate(scopeMark);
     CoreTypePtr type = CoreType::Function::make(returnType, parameterTypes, core::CoreNullability::NON_NULL);
@@ -699,7 +735,12 @@ CoreTypePtr Checker::expression(Body& body, NodeId node, const CoreTypePtr& expe
     const Node& current = syntax.node(node);
     CoreTypePtr type;
     switch (current.kind) {
-        case NodeKind::IntegerLiteral: type = builtinType("Integer", {}); break;
+        case NodeKind::IntegerLiteral: {
+            // A Long or Double where one is expected: every Integer value is exact in both.
+            const CoreTypePtr wanted = expected ? nonNull(expected) : nullptr;
+            type = builtinType(isBuiltin(wanted, "Long") ? "Long" : isBuiltin(wanted, "Double") ? "Double" : "Integer", {});
+            break;
+        }
         case NodeKind::LongLiteral: type = builtinType("Long", {}); break;
         case NodeKind::DoubleLiteral: type = builtinType("Double", {}); break;
         case NodeKind::StringLiteral: type = builtinType("String", {}); break;
@@ -726,7 +767,7 @@ CoreTypePtr Checker::expression(Body& body, NodeId node, const CoreTypePtr& expe
         case NodeKind::Reference: type = reference(body, node); break;
         case NodeKind::NonNull: {
             const CoreTypePtr operand = expression(body, syntax.child(node, 0), expected ? expected->asNullable() : nullptr);
-            if (!isDynamic(operand) && !operand->isNullable()) {
+            if (!isDynamic(operand) && !operand->isNullable() && !isNarrowed(body, syntax.child(node, 0))) {
                 report(body.file, node, CheckCode::NotNullable, "'!!' on a value of the non-nullable type " + show(operand));
             }
             type = nonNull(operand);

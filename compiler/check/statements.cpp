@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <unordered_set>
+#include <utility>
 
 #include "compiler/check/checker_internal.hpp"
 #include "compiler/diagnostics/suggestion.hpp"
@@ -213,7 +214,10 @@ void Checker::checkStatement(Body& body, NodeId statement) {
             declareLocal(body, statement, std::string(nameOf(body.file, statement)), type, node.has(Mutable));
             return;
         }
-        case NodeKind::Assignment: checkAssignment(body, statement); return;
+        case NodeKind::Assignment:
+            checkAssignment(body, statement);
+            forgetAssignedIn(body, statement);
+            return;
         case NodeKind::ExpressionStatement: {
             const NodeId value = syntax.child(statement, 0);
             if (syntax.node(value).kind == NodeKind::Switch) {
@@ -224,8 +228,15 @@ void Checker::checkStatement(Body& body, NodeId statement) {
             return;
         }
         case NodeKind::IfStatement: {
-            expectType(body, syntax.child(statement, slot(NodeKind::IfStatement, "condition")), boolean);
-            checkBlock(body, syntax.child(statement, slot(NodeKind::IfStatement, "then")));
+            const NodeId condition = syntax.child(statement, slot(NodeKind::IfStatement, "condition"));
+            expectType(body, condition, boolean);
+            const std::set<std::int32_t> before = body.knownNonNull;
+            NullFacts facts = nullFacts(body, condition);
+            const NodeId then = syntax.child(statement, slot(NodeKind::IfStatement, "then"));
+            body.knownNonNull.merge(facts.whenTrue);
+            checkBlock(body, then);
+            std::set<std::int32_t> afterThen = std::exchange(body.knownNonNull, before);
+            body.knownNonNull.merge(facts.whenFalse);
             const NodeId otherwise = syntax.child(statement, slot(NodeKind::IfStatement, "else"));
             if (otherwise != absentNode) {
                 if (syntax.node(otherwise).kind == NodeKind::IfStatement) {
@@ -234,13 +245,34 @@ void Checker::checkStatement(Body& body, NodeId statement) {
                     checkBlock(body, otherwise);
                 }
             }
+            // After the statement: what every branch that runs past its end leaves known.
+            const bool thenCompletes = completes(body.file, then);
+            const bool elseCompletes = otherwise == absentNode || completes(body.file, otherwise);
+            if (!thenCompletes && !elseCompletes) {
+                restoreKnown(body, before, statement);
+            } else if (!elseCompletes) {
+                body.knownNonNull = std::move(afterThen);
+            } else if (thenCompletes) {
+                std::erase_if(body.knownNonNull, [&](std::int32_t local) { return !afterThen.contains(local); });
+            }
             return;
         }
         case NodeKind::WhileStatement: {
-            expectType(body, syntax.child(statement, slot(NodeKind::WhileStatement, "condition")), boolean);
+            const NodeId condition = syntax.child(statement, slot(NodeKind::WhileStatement, "condition"));
+            const NodeId loopBody = syntax.child(statement, slot(NodeKind::WhileStatement, "body"));
+            // The body may run again after it assigns: what it may assign is not known at its start.
+            forgetAssignedIn(body, statement);
+            expectType(body, condition, boolean);
+            const std::set<std::int32_t> before = body.knownNonNull;
+            NullFacts facts = nullFacts(body, condition);
+            body.knownNonNull.merge(facts.whenTrue);
             ++body.loopDepth;
-            checkBlock(body, syntax.child(statement, slot(NodeKind::WhileStatement, "body")));
+            checkBlock(body, loopBody);
             --body.loopDepth;
+            body.knownNonNull = before;
+            if (!breaks(body.file, loopBody)) {
+                body.knownNonNull.merge(facts.whenFalse);  // left only when the condition is false
+            }
             return;
         }
         case NodeKind::ForStatement: {
@@ -269,10 +301,12 @@ void Checker::checkStatement(Body& body, NodeId statement) {
             if (index != absentNode) {
                 declareLocal(body, index, std::string(nameOf(body.file, index)), builtinType("Integer", {}), false);
             }
+            forgetAssignedIn(body, statement);
             ++body.loopDepth;
             checkBlock(body, syntax.child(statement, slot(NodeKind::ForStatement, "body")));
             --body.loopDepth;
             body.locals.truncate(mark);
+            forgetAssignedIn(body, statement);
             return;
         }
         case NodeKind::BreakStatement:
@@ -347,7 +381,10 @@ void Checker::checkStatement(Body& body, NodeId statement) {
             return;
         }
         case NodeKind::TryStatement: {
+            // A handler or the finally block may start anywhere in the body.
+            const std::set<std::int32_t> before = body.knownNonNull;
             checkBlock(body, syntax.child(statement, slot(NodeKind::TryStatement, "body")));
+            restoreKnown(body, before, statement);
             const auto* exception = lookupInPackage("std.core", "Exception");
             for (const NodeId clause : syntax.children(syntax.child(statement, slot(NodeKind::TryStatement, "catches")))) {
                 const NodeId typeNode = syntax.child(clause, slot(NodeKind::CatchClause, "type"));
@@ -360,11 +397,13 @@ void Checker::checkStatement(Body& body, NodeId statement) {
                 declareLocal(body, clause, std::string(nameOf(body.file, clause)), type, false);
                 checkBlock(body, syntax.child(clause, slot(NodeKind::CatchClause, "body")));
                 body.locals.truncate(mark);
+                restoreKnown(body, before, statement);
             }
             const NodeId finally = syntax.child(statement, slot(NodeKind::TryStatement, "finally"));
             if (finally != absentNode) {
                 checkBlock(body, finally);
             }
+            restoreKnown(body, before, statement);
             return;
         }
         default: return;
@@ -508,7 +547,9 @@ CoreTypePtr Checker::checkSwitch(Body& body, NodeId node, const CoreTypePtr& exp
     std::vector<bool> booleans(2, false);
     bool total = false;
     body.switches.push_back({expected && !isDynamic(expected) ? expected : nullptr, nullptr, forValue});
+    const std::set<std::int32_t> before = body.knownNonNull;
     for (const NodeId item : syntax.children(node).subspan(1)) {
+        restoreKnown(body, before, node);  // each case from the state at the switch
         const std::size_t mark = body.locals.size();
         total = checkPattern(body, syntax.child(item, slot(NodeKind::SwitchCase, "pattern")), value, variants, booleans) ||
                 total;
@@ -523,6 +564,7 @@ CoreTypePtr Checker::checkSwitch(Body& body, NodeId node, const CoreTypePtr& exp
             }
         }
     }
+    restoreKnown(body, before, node);
     SwitchFrame frame = body.switches.back();
     body.switches.pop_back();
     bool covered = total;

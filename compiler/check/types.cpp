@@ -104,6 +104,11 @@ CoreTypePtr Checker::resolveType(std::size_t file, NodeId node, const TypeScope&
     const std::string name = dotted(file, nameNode);
     const auto children = syntax.children(node);
     const auto argumentNodes = children.subspan(1);
+    // A function of any signature: the core's function type with an existential result and no parameters.
+    if (name == "Function" && argumentNodes.size() == 1 && syntax.node(argumentNodes[0]).kind == NodeKind::WildcardType) {
+        return CoreType::Function::make(CoreType::Special::make(CoreType::SpecialKind::EXISTENTIAL), {},
+                                        nullable ? CoreNullability::NULLABLE : CoreNullability::NON_NULL);
+    }
     if (name == "Function" && argumentNodes.size() == 1 &&
         syntax.node(argumentNodes[0]).kind == NodeKind::SignatureType) {
         const NodeId signature = argumentNodes[0];
@@ -122,7 +127,9 @@ CoreTypePtr Checker::resolveType(std::size_t file, NodeId node, const TypeScope&
             report(file, argument, CheckCode::UnknownType, "a signature is a type argument of Function only");
             return dynamicType();
         }
-        arguments.push_back(resolveType(file, argument, scope));
+        arguments.push_back(syntax.node(argument).kind == NodeKind::WildcardType
+                                ? CoreType::Special::make(CoreType::SpecialKind::EXISTENTIAL)
+                                : resolveType(file, argument, scope));
     }
     const auto checkCount = [&](std::size_t expected, std::string_view what) {
         if (arguments.size() != expected) {
@@ -230,6 +237,10 @@ bool Checker::assignable(const CoreTypePtr& target, const CoreTypePtr& source) c
     if (isVoid(target) || isVoid(source)) {
         return isVoid(target) && isVoid(source);
     }
+    // A member's parameter that a wildcard stands for takes any value (`Field<?, T>.read(owner: x)`).
+    if (isSpecial(target, CoreType::SpecialKind::EXISTENTIAL)) {
+        return true;
+    }
     // A type parameter stands for every type within its bound: it is assignable
     // where the bound (or Any) is, which the core relation does not know.
     if (source->is<CoreType::Parameter>() && !(target->is<CoreType::Parameter>())) {
@@ -249,6 +260,9 @@ bool Checker::assignable(const CoreTypePtr& target, const CoreTypePtr& source) c
         }
         const auto& want = target->as<CoreType::Function>();
         const auto& have = source->as<CoreType::Function>();
+        if (isSpecial(want.returnType(), CoreType::SpecialKind::EXISTENTIAL) && want.parameterTypes().empty()) {
+            return true;  // Function<?>
+        }
         if (want.parameterTypes().size() != have.parameterTypes().size()) {
             return false;
         }
@@ -496,7 +510,7 @@ std::string Checker::show(const CoreTypePtr& type) const {
                 case CoreType::SpecialKind::VOID: return "Void";
                 case CoreType::SpecialKind::NULL_: return "null";
                 case CoreType::SpecialKind::DYNAMIC: return "_";  // not known here (it failed, or is left open)
-                case CoreType::SpecialKind::EXISTENTIAL: return "*";
+                case CoreType::SpecialKind::EXISTENTIAL: return "?";  // as a wildcard argument is written
             }
             return "_";
         case CoreType::Kind::Parameter: {

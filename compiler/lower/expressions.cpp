@@ -59,7 +59,16 @@ core::CoreLiteralValue BodyLowering::literalValue(NodeId node) const {
     switch (current.kind) {
         case NodeKind::IntegerLiteral: {
             const std::uint64_t raw = magnitude(digitsOf(tree_.tokenText(current.token)));
-            return static_cast<std::int32_t>(static_cast<std::uint32_t>(negated ? (~raw + 1) : raw));
+            const auto value = static_cast<std::int32_t>(static_cast<std::uint32_t>(negated ? (~raw + 1) : raw));
+            // Typed from what was expected there: the same value as a Long or a Double.
+            const std::string type = builtinIdOf(typeOf(node));
+            if (type == "std.core.Long") {
+                return static_cast<std::int64_t>(value);
+            }
+            if (type == "std.core.Double") {
+                return static_cast<double>(value);
+            }
+            return value;
         }
         case NodeKind::LongLiteral: {
             const std::uint64_t raw = magnitude(digitsOf(tree_.tokenText(current.token)));

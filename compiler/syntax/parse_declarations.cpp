@@ -322,6 +322,9 @@ NodeId Parser::parseType() {
 }
 
 NodeId Parser::parseTypeArgument() {
+    if (at(TokenKind::Question)) {
+        return leaf(NodeKind::WildcardType, advance());
+    }
     const Mark m = mark();
     const NodeId type = parseType();
     if (!at(TokenKind::LeftParen)) {

@@ -45,6 +45,7 @@ namespace vesk::compiler {
     X(Accessor, "parameter? body")                                                       \
     X(TypeName, "name *arguments")                                                       \
     X(SignatureType, "returnType *parameterTypes")                                       \
+    X(WildcardType, "")                                                                  \
     X(Block, "*statements")                                                              \
     X(LocalDecl, "annotations type? initializer")                                        \
     X(Assignment, "target value")                                                        \

@@ -114,6 +114,9 @@ const ValidCase validCases[] = {
               "    run(action: { value -> state.value = value })\n}\n"},
     ValidCase{"conditional expressions",
               "package p\nfun f() {\n    let a = if b { 1 } else if c { 2 } else { 3 }\n    g(x: if d {\n        4\n    } else { 5 })\n}\n"},
+    ValidCase{"wildcard type arguments",
+              "package p\nfun f(kind: Class<?>, field: Field<?, String>, any: Function<?>?): List<Class<?>> {\n"
+              "    let kinds = List<Class<?>>()\n    return kinds\n}\n"},
     ValidCase{"null safety and coalescing",
               "package p\nfun f() { let a = b?.c?.d() ?? e!!.f ?? \"none\" }\n"},
     ValidCase{"all fifteen binary operators and the unary ones",

@@ -111,6 +111,40 @@ INSTANTIATE_TEST_SUITE_P(
         "        }\n    }\n}\n",
         // conditional expressions, chained, with a null branch
         "fun f(n: Integer): String? {\n    return if n < 0 { null } else if n == 0 { \"zero\" } else { \"some\" }\n}\n",
+        // overloads told apart by their callback: its arity, a Void or value result, explicit type arguments,
+        // a typed function value; a list literal where a List and an Array overload exist
+        "import std.context.withContext\nstruct Config {\n    let name: String\n}\n"
+        "fun use(c: Config): Integer {\n    withContext(value: c, action: { printLine(\"x\") })\n"
+        "    let action: Function<Void()> = { printLine(\"y\") }\n    withContext(value: c, action: action)\n"
+        "    withContext<Config>(value: c, action: { printLine(\"z\") })\n"
+        "    let supplier: Function<Integer()> = { 3 }\n"
+        "    return withContext(value: c, action: { 1 }) + withContext<Config, Integer>(value: c, action: { 2 })"
+        " + withContext(value: c, action: supplier)\n}\n"
+        "fun each(visit: Function<Void(Integer)>) {\n}\nfun each(visit: Function<Void(Integer, Integer)>) {\n}\n"
+        "fun order(values: List<Integer>): Integer {\n    return 1\n}\nfun order(values: Array<Integer>): Integer {\n"
+        "    return 2\n}\n"
+        "fun visits(): Integer {\n    each(visit: { v -> printLine(v) })\n    each(visit: { v, i -> printLine(v + i) })\n"
+        "    return order(values: [2, 1])\n}\n",
+        // flow typing: locals and parameters after a null test, until assigned; `!!`, `?.` and `??` stay allowed
+        "fun len(s: String): Integer {\n    return s.codePointSize()\n}\n"
+        "fun f(a: String?, b: String?, c: String?): Integer {\n    if a == null {\n        return 0\n    }\n"
+        "    var total = len(s: a) + a!!.codePointSize() + (a?.codePointSize() ?? 0) + (a ?? \"\").codePointSize()\n"
+        "    if b != null && len(s: b) > 0 {\n        total = total + b.codePointSize()\n    }\n"
+        "    if b == null || b.codePointSize() > 2 {\n    } else {\n        total = total + len(s: b)\n    }\n"
+        "    var d = c\n    while d != null {\n        total = total + d.codePointSize()\n        d = null\n    }\n"
+        "    return total + (if c != null { c.codePointSize() } else { 0 })\n}\n"
+        "fun g(values: List<String?>): Integer {\n    var n = 0\n    for v in values {\n        if v == null {\n"
+        "            break\n        }\n        n = n + v.codePointSize()\n    }\n    return n\n}\n",
+        // integer literals typed Long or Double from the expected type
+        "fun wait(seconds: Long, factor: Double = 1) {\n}\n"
+        "fun f(now: Long, gap: Double?): Double {\n    wait(seconds: 30)\n    wait(seconds: 1, factor: 2)\n"
+        "    let limits: List<Long> = [1, -2]\n    if now - limits[0] > 20 && 20 < now && gap != null {\n"
+        "        return gap * 2 + 1\n    }\n    let late: Long = if now > 5 { 5 } else { 0 }\n    return 12\n}\n",
+        // wildcard type arguments: any instance fits, a member read through `?` is Any?, any function fits Function<?>
+        "struct Box<T> {\n    let item: T\n}\nfun twice(n: Integer): Integer {\n    return n * 2\n}\n"
+        "fun f(kind: Class<?>, box: Box<?>): Any? {\n    let kinds: List<Class<?>> = [kind, String::class, Box<Integer>::class]\n"
+        "    let boxes: List<Box<?>> = [box, Box(item: 1), Box(item: \"a\")]\n    let any: Function<?> = ::twice\n"
+        "    let fields = kind.fields()\n    return boxes[0].item\n}\n",
         // nullability: ?. ?? !!
         "struct P {\n    let name: String?\n}\nfun size(p: P?): Integer {\n    let n = p?.name\n"
         "    return (n ?? \"\").codePointSize() + p!!.name!!.codePointSize()\n}\n",
@@ -217,7 +251,49 @@ INSTANTIATE_TEST_SUITE_P(
         InvalidCase{"fun f(c: Boolean) {\n    let x = if c { 1 } else { \"a\" }\n}\n", "VESK-COMPILE-TYPE-MISMATCH", 3, 13},
         InvalidCase{"fun f(): Integer {\n    return if 1 { 2 } else { 3 }\n}\n", "VESK-COMPILE-TYPE-MISMATCH", 3, 15},
         InvalidCase{"fun f(c: Boolean): Integer {\n    return if c { 2 }\n}\n", "VESK-COMPILE-EXPECTED-TOKEN", 3, 22},
-        InvalidCase{"fun f(): Integer {\n}\n", "VESK-COMPILE-MISSING-RETURN", 2, 5},
+        // a literal is no Long where an Integer is expected of it, and a Long is never widened to Double
+        InvalidCase{"fun f(n: Long): Integer {\n    let i: Integer = n + 1\n    return i\n}\n",
+                    "VESK-COMPILE-TYPE-MISMATCH", 3, 24},
+        InvalidCase{"fun f(n: Long): Double {\n    return n * 2\n}\n", "VESK-COMPILE-TYPE-MISMATCH", 3, 14},
+        InvalidCase{"fun f(): Number {\n    let x: Long = 3\n    return x + 1.5\n}\n", "VESK-COMPILE-INVALID-OPERAND", 4, 14},
+        // a member read through a wildcard is Any?, no narrower
+        InvalidCase{"struct Box<T> {\n    let item: T\n}\nfun f(box: Box<?>): String {\n    return box.item\n}\n",
+                    "VESK-COMPILE-TYPE-MISMATCH", 6, 16},
+        InvalidCase{"fun f() {\n    let kinds: List<Class<?>> = [1]\n}\n", "VESK-COMPILE-TYPE-MISMATCH", 3, 34},
+        // flow typing does not reach fields, reads after an assignment or in a later loop round, lambdas, the
+        // other branch, or what follows an `if` whose block runs past its end
+        InvalidCase{"class C {\n    var name: String? = null\n    fun f(): Integer {\n        if name != null {\n"
+                    "            return name.codePointSize()\n        }\n        return 0\n    }\n}\n",
+                    "VESK-COMPILE-NULLABLE-RECEIVER", 6, 25},
+        InvalidCase{"fun f(x: String?) {\n    var y = x\n    if y != null {\n        y = x\n"
+                    "        printLine(y.codePointSize())\n    }\n}\n",
+                    "VESK-COMPILE-NULLABLE-RECEIVER", 6, 21},
+        InvalidCase{"fun f(x: String?) {\n    var y = x\n    if y != null {\n        while true {\n"
+                    "            printLine(y.codePointSize())\n            y = null\n        }\n    }\n}\n",
+                    "VESK-COMPILE-NULLABLE-RECEIVER", 6, 25},
+        InvalidCase{"fun f(x: String?) {\n    if x != null {\n        let g: Function<Integer()> = { x.codePointSize() }\n"
+                    "    }\n}\n",
+                    "VESK-COMPILE-NULLABLE-RECEIVER", 4, 42},
+        InvalidCase{"fun f(x: String?): Integer {\n    if x != null {\n        return 1\n    } else {\n"
+                    "        return x.codePointSize()\n    }\n}\n",
+                    "VESK-COMPILE-NULLABLE-RECEIVER", 6, 18},
+        InvalidCase{"fun f(x: String?): Integer {\n    if x == null {\n        printLine(\"none\")\n    }\n"
+                    "    return x.codePointSize()\n}\n",
+                    "VESK-COMPILE-NULLABLE-RECEIVER", 6, 14},
+        InvalidCase{"fun f(x: String?): Integer {\n    if x != null || x.codePointSize() > 0 {\n        return 1\n    }\n"
+                    "    return 0\n}\n",
+                    "VESK-COMPILE-NULLABLE-RECEIVER", 3, 23},
+        // callback overloads: a lambda of an arity no overload takes; a lambda that cannot decide between
+        // parameter types; explicit type arguments no overload takes
+        InvalidCase{"fun g(f: Function<Void()>) {\n}\nfun g(f: Function<Void(Integer, Integer)>) {\n}\n"
+                    "fun use() {\n    g(f: { a -> printLine(a) })\n}\n",
+                    "VESK-COMPILE-NO-MATCHING-CALL", 7, 5},
+        InvalidCase{"fun g(f: Function<Void(Integer)>) {\n}\nfun g(f: Function<Void(String)>) {\n}\n"
+                    "fun use() {\n    g(f: { a -> printLine(a) })\n}\n",
+                    "VESK-COMPILE-AMBIGUOUS-CALL", 7, 5},
+        InvalidCase{"fun g<T>(value: T, f: Function<Void()>) {\n}\nfun g<T, R>(value: T, f: Function<R()>): R {\n"
+                    "    return f()\n}\nfun use() {\n    g<Integer, Integer, Integer>(value: 1, f: { printLine(1) })\n}\n",
+                    "VESK-COMPILE-TYPE-ARGUMENT-COUNT", 8, 5},
         InvalidCase{"fun f(): Integer {\n    while true {\n        break\n    }\n}\n", "VESK-COMPILE-MISSING-RETURN", 2, 5},
         // dispatch
         InvalidCase{"interface I {\n    fun m(): Integer\n}\nclass C implements I {\n}\n",

@@ -1,0 +1,107 @@
+#include <algorithm>
+
+#include "compiler/check/checker_internal.hpp"
+
+// Flow typing: which nullable locals a null test has shown non-null at a point of a body.
+namespace vesk::compiler::check::detail {
+
+std::int32_t Checker::testedLocal(const Body& body, NodeId node) const {
+    const SyntaxTree& syntax = tree(body.file);
+    if (syntax.node(node).kind != NodeKind::Identifier) {
+        return -1;
+    }
+    const LocalEntry* local = body.locals.find(nameOf(body.file, node));
+    return local == nullptr ? -1 : local->index;
+}
+
+bool Checker::isNarrowed(const Body& body, NodeId node) const {
+    const std::int32_t local = testedLocal(body, node);
+    return local >= 0 && body.knownNonNull.contains(local);
+}
+
+CoreTypePtr Checker::localType(const Body& body, const LocalEntry& local) const {
+    const CoreTypePtr& declared =
+        program_.callables[static_cast<std::size_t>(body.callable)].locals[static_cast<std::size_t>(local.index)].type;
+    return body.knownNonNull.contains(local.index) ? nonNull(declared) : declared;
+}
+
+NullFacts Checker::nullFacts(const Body& body, NodeId condition) const {
+    const SyntaxTree& syntax = tree(body.file);
+    const Node& node = syntax.node(condition);
+    NullFacts facts;
+    if (node.kind == NodeKind::Unary && syntax.token(node.token).kind == TokenKind::Bang) {
+        facts = nullFacts(body, syntax.child(condition, 0));
+        std::swap(facts.whenTrue, facts.whenFalse);
+        return facts;
+    }
+    if (node.kind != NodeKind::Binary) {
+        return facts;
+    }
+    const NodeId left = syntax.child(condition, slot(NodeKind::Binary, "left"));
+    const NodeId right = syntax.child(condition, slot(NodeKind::Binary, "right"));
+    switch (syntax.token(node.token).kind) {
+        case TokenKind::EqualEqual:
+        case TokenKind::BangEqual: {
+            const bool leftNull = syntax.node(left).kind == NodeKind::NullLiteral;
+            const std::int32_t local = testedLocal(body, leftNull ? right : left);
+            if (local >= 0 && syntax.node(leftNull ? left : right).kind == NodeKind::NullLiteral) {
+                (syntax.token(node.token).kind == TokenKind::BangEqual ? facts.whenTrue : facts.whenFalse).insert(local);
+            }
+            return facts;
+        }
+        case TokenKind::AmpAmp: {
+            // True when both are; false says nothing of either.
+            facts.whenTrue = nullFacts(body, left).whenTrue;
+            facts.whenTrue.merge(nullFacts(body, right).whenTrue);
+            return facts;
+        }
+        case TokenKind::PipePipe: {
+            facts.whenFalse = nullFacts(body, left).whenFalse;
+            facts.whenFalse.merge(nullFacts(body, right).whenFalse);
+            return facts;
+        }
+        default: return facts;
+    }
+}
+
+void Checker::forgetAssignedIn(Body& body, NodeId node) {
+    if (body.knownNonNull.empty() || node == absentNode) {
+        return;
+    }
+    const SyntaxTree& syntax = tree(body.file);
+    switch (syntax.node(node).kind) {
+        // A lambda assigns its own copies of what it captures.
+        case NodeKind::Lambda: return;
+        case NodeKind::Assignment: {
+            const std::int32_t local = testedLocal(body, syntax.child(node, slot(NodeKind::Assignment, "target")));
+            if (local >= 0) {
+                body.knownNonNull.erase(local);
+            }
+            break;
+        }
+        default: break;
+    }
+    for (const NodeId child : syntax.children(node)) {
+        forgetAssignedIn(body, child);
+    }
+}
+
+void Checker::restoreKnown(Body& body, std::set<std::int32_t> known, NodeId node) {
+    body.knownNonNull = std::move(known);
+    forgetAssignedIn(body, node);
+}
+
+bool Checker::completes(std::size_t file, NodeId block) const {
+    if (terminates(file, block)) {
+        return false;
+    }
+    const SyntaxTree& syntax = tree(file);
+    if (syntax.node(block).kind != NodeKind::Block) {
+        return true;
+    }
+    const auto statements = syntax.children(block);
+    return std::none_of(statements.begin(), statements.end(),
+                        [&](NodeId statement) { return syntax.node(statement).kind == NodeKind::BreakStatement; });
+}
+
+}  // namespace vesk::compiler::check::detail
