@@ -3,6 +3,7 @@
 #   expected.txt         standard output, exactly
 #   expected-error.txt   standard error, exactly, with @DIR@ for the program's folder (optional)
 #   status               the exit status (optional; 0 when absent)
+#   long                 (empty) the program runs for seconds: the sanitizer run skips it
 # Invoked as: cmake -DVESKC=... -DPROGRAM=<folder> -DENTRY=<package.function> -P run_program.cmake, or with
 # -DCOMMAND=<executable> for an executable that carries the program.
 if(NOT COMMAND)
