@@ -128,7 +128,8 @@ TEST(PosixProcessRunner, TimeoutKillsTheWholeTree) {
     // The child, two children of it and a grandchild print their ids, then sleep.
     const auto request =
         shell("sleep 30 & echo $!; sh -c 'sleep 30 & echo $!; wait' & echo $!; echo $$; wait", 1024);
-    const auto result = run(request, {0, 800'000'000});
+    // Long enough for a loaded machine to start all four before the deadline.
+    const auto result = run(request, {3, 0});
     EXPECT_EQ(result.outcome, ProcessOutcome::TIMED_OUT);
     // The shell may end by itself once its children are killed, before its own kill.
     EXPECT_TRUE(result.exitCode.has_value());
