@@ -3,6 +3,7 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vesk::execution {
@@ -14,6 +15,21 @@ public:
     virtual ~HostStackTrace() = default;
     [[nodiscard]] virtual const std::vector<std::string>& stackFrames() const noexcept = 0;
 };
+
+// Implemented by every failure type of the runtime: the stable, dotted name
+// that failure reports print for it ("vesk.truffle.VeskThrownException"),
+// which does not change with the C++ type's namespace or the demangler.
+class NamedHostFailure {
+public:
+    virtual ~NamedHostFailure() = default;
+    [[nodiscard]] virtual std::string_view hostClassName() const noexcept = 0;
+};
+
+// The host class name of a failure: its own stable name; for the base
+// failure kinds and the C++ library's failures their fixed names
+// ("vesk.base.StateError", "std.bad_alloc"); for any other type, which has
+// not been given a name yet, its demangled C++ type.
+[[nodiscard]] std::string hostClassName(const std::exception& failure);
 
 // What the host reports of one failure: its fully qualified type name, its
 // message when it has one, its recorded frames and its cause.

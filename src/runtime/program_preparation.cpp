@@ -43,7 +43,7 @@ std::shared_ptr<const PreparedTruffleProgram> prepareProgram(const core::CorePro
     }
     auto executable = std::make_shared<const ExecutableProgram>(
         std::make_shared<const EntryPoint>(program, std::move(root)), nullptr, program->annotations(),
-        std::make_shared<const execution::GuestValueFactory>(), program->tables(),
+        std::shared_ptr<const execution::GuestValueFactory>(program, &program->values()), program->tables(),
         std::make_shared<const execution::BridgeTargets>());
     return std::make_shared<const PreparedTruffleProgram>(
         std::make_shared<const truffle::TruffleExecutionBackend>(program->sourceMap()), std::move(executable));

@@ -97,7 +97,7 @@ TEST(FailureText, NamesTheTypeAndFollowsTheCauses) {
     const auto root = std::make_exception_ptr(base::StateError(std::string("inner")));
     const auto outer = std::make_exception_ptr(base::ArgumentError(std::string("outer"), root));
     EXPECT_EQ(stackTraceText(outer),
-              "vesk::base::ArgumentError: outer\nCaused by: vesk::base::StateError: inner\n");
+              "vesk.base.ArgumentError: outer\nCaused by: vesk.base.StateError: inner\n");
     EXPECT_EQ(factsOf(std::make_exception_ptr(base::MissingValueError())).message, std::nullopt);
 }
 

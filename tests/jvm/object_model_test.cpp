@@ -174,7 +174,7 @@ TEST(Throwables, CarryMessageAndCause) {
     } catch (const HostFailure& thrown) {
         EXPECT_EQ(failureText(thrown.cause()), "java.lang.RuntimeException: inner");
     }
-    EXPECT_EQ(failureText(std::make_exception_ptr(base::StateError("x"))), "vesk::base::StateError: x");
+    EXPECT_EQ(failureText(std::make_exception_ptr(base::StateError("x"))), "vesk.base.StateError: x");
 }
 
 class Recorder final : public ProxyHandler {

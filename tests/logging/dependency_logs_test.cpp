@@ -34,7 +34,7 @@ TEST(DependencyLogs, PrintAppendsTheFailuresStackTrace) {
     testing::MemoryWriter writer;
     const auto failure = std::make_exception_ptr(base::StateError(std::string("socket reset")));
     DependencyLogs::print(writer, LogLevel::ERROR, "web", "request failed", failure);
-    EXPECT_EQ(writer.text(), "[ERROR] web request failed\nvesk::base::StateError: socket reset\n");
+    EXPECT_EQ(writer.text(), "[ERROR] web request failed\nvesk.base.StateError: socket reset\n");
     EXPECT_EQ(writer.flushes(), 1);
 }
 

@@ -41,7 +41,7 @@ TEST(RunLogSink, BoundSessionReceivesApplicationEvents) {
     EXPECT_EQ(events[0], (ApplicationLogEvent{ApplicationLogLevel::DEBUG, "a", "t"}));
     EXPECT_EQ(events[1], (ApplicationLogEvent{ApplicationLogLevel::INFO, "a", "i"}));
     EXPECT_EQ(events[2],
-              (ApplicationLogEvent{ApplicationLogLevel::ERROR, "b", "e\r\nvesk::base::StateError: cause\n"}));
+              (ApplicationLogEvent{ApplicationLogLevel::ERROR, "b", "e\r\nvesk.base.StateError: cause\n"}));
     EXPECT_EQ(run.error->text(), "");
 }
 

@@ -205,7 +205,7 @@ TEST(NativeApplicationMain, CauseChainIsCutAtEightAndFramesShownOnlyWithoutMessa
 TEST(NativeApplicationMain, OtherFailuresGetTheLastResortReportAndStatusOne) {
     Process process;
     EXPECT_EQ(process.run([](ExecutionState&) { throw base::StateError(std::string("tables broken")); }), 1);
-    EXPECT_EQ(process.error->text(), "Exception in thread \"main\" vesk::base::StateError: tables broken\n");
+    EXPECT_EQ(process.error->text(), "Exception in thread \"main\" vesk.base.StateError: tables broken\n");
 }
 
 TEST(NativeApplicationMain, RuntimeCloseFailureDoesNotHideTheRunsFailure) {

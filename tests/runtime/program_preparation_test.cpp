@@ -1,34 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include "base/failure.hpp"
-#include "compiler/assemble/assembler.hpp"
-#include "compiler/check/module_set.hpp"
-#include "compiler/driver/program_set.hpp"
 #include "execution/execution_context.hpp"
 #include "execution/memory_writer.hpp"
 #include "runtime/program_preparation.hpp"
+#include "runtime/probe_program.hpp"
 #include "truffle/intrinsics/standard_intrinsics.hpp"
 
 namespace vesk::runtime {
 namespace {
 
-// The project's modules with one more module "probe" holding `text`, as an artifact.
-core::CoreProgramArtifact compileProbe(const std::string& text) {
-    compiler::check::ModuleSet set = compiler::check::loadModuleSet(VESK_MODULES_DIR);
-    compiler::check::addModuleText(set, "probe/module.vesk",
-                                   "public fun manifest(): Module {\n    return module(name: \"probe\", version: 1, "
-                                   "dependencies: [dependency(repository: \"vesk\", name: \"std\", version: 1)])\n}\n");
-    compiler::check::addModuleText(set, "probe/probe.vesk", "package probe\n" + text);
-    compiler::check::placeModuleTexts(set);
-    std::ostringstream errors;
-    const auto lowered = compiler::compileProgram(set, errors);
-    if (!lowered) {
-        throw base::StateError(errors.str());
-    }
-    return compiler::assemble::assembleProgram(*lowered).artifact;
-}
+using probe::compileProbe;
 
 truffle::IntrinsicRegistry standard() {
     truffle::IntrinsicRegistry registry;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/failure.hpp"
+#include "execution/failure_text.hpp"
 #include "execution/runtime_error_code.hpp"
 #include "truffle/values/value.hpp"
 
@@ -28,7 +29,7 @@ struct GuestFrame {
 // A failure of Vesk code with a runtime code, raised by the runtime's own
 // checks ("division by zero"). Catch clauses never see it; every finally
 // block on the way out runs.
-class VeskGuestException : public base::Failure {
+class VeskGuestException : public base::Failure, public execution::NamedHostFailure {
 public:
     // `location` is the node that failed, or null for a failure without one.
     VeskGuestException(execution::RuntimeErrorCode code, std::string message, const Node* location)
@@ -36,6 +37,7 @@ public:
 
     [[nodiscard]] execution::RuntimeErrorCode code() const noexcept { return code_; }
     [[nodiscard]] const Node* location() const noexcept { return location_; }
+    [[nodiscard]] std::string_view hostClassName() const noexcept override { return "vesk.truffle.VeskGuestException"; }
     // The guest frames the failure has left so far, innermost first.
     [[nodiscard]] const std::vector<GuestFrame>& guestStack() const noexcept { return guestStack_; }
 
@@ -63,9 +65,18 @@ public:
     VeskThrownException(RuntimeValues::Value value, const Node* location);
 
     [[nodiscard]] const RuntimeValues::Value& value() const noexcept { return value_; }
+    [[nodiscard]] std::string_view hostClassName() const noexcept override { return "vesk.truffle.VeskThrownException"; }
 
 private:
     RuntimeValues::Value value_;
+};
+
+// The host failure of a non-null assertion on null; Vesk code sees it as a
+// standard exception with its message.
+class NullReferenceError final : public base::Failure, public execution::NamedHostFailure {
+public:
+    using Failure::Failure;
+    [[nodiscard]] std::string_view hostClassName() const noexcept override { return "vesk.truffle.NullReferenceError"; }
 };
 
 // The host failures that reach Vesk code as thrown standard exceptions.

@@ -183,6 +183,7 @@ PreparedProgram::PreparedProgram(Token, const core::CoreProgramArtifact& artifac
     prepareBuiltinDispatch();
     prepareRoots();
     prepareTables(artifact);
+    prepareValues();
 }
 
 const core::CoreDefinitionPtr& PreparedProgram::definitionOf(const DefinitionId& id) const {
@@ -486,6 +487,44 @@ void PreparedProgram::prepareTables(const core::CoreProgramArtifact& artifact) {
                             RuntimeSourceMap::Occurrence(location(occurrence->origin().rootSpan()), std::move(nodes)));
     }
     sourceMap_ = std::make_shared<const RuntimeSourceMap>(std::move(occurrences));
+}
+
+// ---- the value factory
+
+void PreparedProgram::prepareValues() {
+    const auto bare = [](const DefinitionId& id, core::CoreValueCategory category) {
+        return core::CoreType::Declared::make(core::CoreTypeConstructor::User::make(DefinitionReference::External::make(id)),
+                                              {}, category, core::CoreNullability::NON_NULL);
+    };
+    std::vector<GuestValueFactory::AggregatePlan> aggregates;
+    std::vector<GuestValueFactory::EnumPlan> enums;
+    for (const DefinitionId& id : order_) {
+        const core::CoreDefinitionPtr& definition = definitions_.at(id);
+        if (definition->kind() == CoreDefinition::Kind::Aggregate) {
+            const auto& aggregate = definition->as<CoreDefinition::Aggregate>();
+            std::vector<GuestValueFactory::Initializer> initializers;
+            for (const auto& constructor : aggregate.constructors()) {
+                const DefinitionId target = linked(*constructor);
+                initializers.push_back({handles_.at(target), *roots_.at(target)->constructor()});
+            }
+            aggregates.push_back({.nominal = aggregate.nominalType(),
+                                  .info = layouts_.at(id),
+                                  .type = bare(id, aggregate.valueCategory()),
+                                  .reifiedTypeCount = static_cast<std::int32_t>(aggregate.typeParameters().size()),
+                                  .initializers = std::move(initializers)});
+        } else if (definition->kind() == CoreDefinition::Kind::Enum) {
+            const auto& enumeration = definition->as<CoreDefinition::Enum>();
+            std::vector<std::string> variants;
+            for (const core::CoreEnumVariant& variant : enumeration.variants()) {
+                variants.push_back(variant.key());
+            }
+            enums.push_back({.nominal = enumeration.nominalType(),
+                             .definition = id,
+                             .type = bare(id, core::CoreValueCategory::VALUE),
+                             .variants = std::move(variants)});
+        }
+    }
+    values_ = std::make_unique<const GuestValueFactory>(std::move(aggregates), std::move(enums));
 }
 
 // ---- services

@@ -13,6 +13,7 @@
 #include "truffle/nodes/runtime_source_map.hpp"
 #include "truffle/nodes/tree_builder.hpp"
 #include "truffle/objects/aggregate_info.hpp"
+#include "truffle/program/guest_value_factory.hpp"
 
 // A program artifact made ready to run: every definition's links made
 // absolute, the layouts and method tables of its aggregates, the builtin
@@ -37,6 +38,9 @@ public:
     [[nodiscard]] const std::shared_ptr<const RuntimeSourceMap>& sourceMap() const noexcept { return sourceMap_; }
     [[nodiscard]] const std::shared_ptr<const RuntimeProgram>& tables() const noexcept { return tables_; }
     [[nodiscard]] std::size_t rootCount() const noexcept { return roots_.size(); }
+    // The program's value factory; its constructors' targets live as long as
+    // the program, so share it with the program as its owner.
+    [[nodiscard]] const GuestValueFactory& values() const noexcept { return *values_; }
 
     // ---- TreeBuilderServices (every link is absolute here)
     [[nodiscard]] CallTargetHandlePtr callTarget(const core::CoreDefinitionLink& link) const override;
@@ -71,6 +75,7 @@ private:
     void prepareBuiltinDispatch();
     void prepareRoots();
     void prepareTables(const core::CoreProgramArtifact& artifact);
+    void prepareValues();
     [[nodiscard]] RuntimeValues::AggregateInfoPtr layout(const core::DefinitionId& id);
     [[nodiscard]] const core::CoreDefinitionPtr& definitionOf(const core::DefinitionId& id) const;
     // The callable as a method table entry, the owner's type arguments as `receiverType` shows them.
@@ -94,6 +99,7 @@ private:
     std::shared_ptr<const execution::AnnotationRuntime> annotations_;
     std::shared_ptr<const RuntimeSourceMap> sourceMap_;
     std::shared_ptr<const RuntimeProgram> tables_;
+    std::unique_ptr<const GuestValueFactory> values_;
 };
 
 }  // namespace vesk::truffle

@@ -1,0 +1,360 @@
+#include "truffle/program/guest_value_factory.hpp"
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <optional>
+#include <utility>
+
+#include "abi/exception_abi.hpp"
+#include "base/failure.hpp"
+#include "base/text.hpp"
+#include "execution/execution_state.hpp"
+#include "execution/failure_text.hpp"
+#include "truffle/nodes/construction_arguments.hpp"
+#include "truffle/nodes/type_values.hpp"
+#include "truffle/objects/object_value.hpp"
+#include "truffle/values/enum_value.hpp"
+#include "truffle/values/host_values.hpp"
+#include "truffle/values/string_value.hpp"
+
+namespace vesk::truffle {
+namespace {
+
+using Value = RuntimeValues::Value;
+using Key = GuestValueFactory::Key;
+
+Key standard(std::string packageName, std::string name) {
+    return Key{"std", 1, std::move(packageName), std::move(name)};
+}
+
+Value text(std::string_view value) { return RuntimeValues::string(base::utf8ToUtf16(value)); }
+
+// A field the runtime relies on: its ordinal and name in the exception's layout.
+struct FieldContract {
+    std::int32_t ordinal;
+    std::string_view name;
+};
+
+constexpr std::array<FieldContract, 5> transportFields{
+    {{0, "message"}, {1, "code"}, {2, "operation"}, {3, "reason"}, {4, "path"}}};
+constexpr std::array<FieldContract, 5> remoteFields{
+    {{0, "message"}, {1, "code"}, {2, "operation"}, {3, "reason"}, {4, "uri"}}};
+constexpr std::array<FieldContract, 6> dataFields{
+    {{0, "message"}, {1, "code"}, {2, "path"}, {3, "offset"}, {4, "line"}, {5, "column"}}};
+
+// Checks the exception class's layout against the fields the runtime fills;
+// repeated on every build, so a changed standard library is met at once.
+const GuestValueFactory::AggregatePlan& checkedPlan(const GuestValueFactory& factory, const Key& key,
+                                                    std::span<const FieldContract> fields) {
+    const GuestValueFactory::AggregatePlan& plan = factory.requireAggregate(key);
+    for (const FieldContract& field : fields) {
+        static_cast<void>(GuestValueFactory::requireField(plan, field.ordinal, field.name));
+    }
+    return plan;
+}
+
+// The variant and code of a kind, and the variant of an operation, of one area.
+template <typename Abi>
+std::pair<std::string_view, std::string_view> failureOf(std::string_view kind) {
+    const auto& failure = Abi::failure(kind);
+    return {failure.variant(), failure.code()};
+}
+
+}  // namespace
+
+// One platform area: its exception class and enums, the fields it relies on,
+// the type of its subject (none for the clock) and its exception ABI.
+struct GuestValueFactory::TransportFamily {
+    Key exception;
+    Key operations;
+    Key failures;
+    std::span<const FieldContract> fields;
+    std::optional<Key> subject;
+    std::pair<std::string_view, std::string_view> (*failure)(std::string_view kind);
+    std::string_view (*operation)(std::string_view operation);
+};
+
+std::size_t GuestValueFactory::KeyHash::operator()(const Key& key) const noexcept {
+    const std::hash<std::string> hash;
+    return hash(key.module) ^ (hash(key.packageName) * 31) ^ (hash(key.name) * 961) ^
+           static_cast<std::size_t>(key.version);
+}
+
+const GuestValueFactory::Initializer& GuestValueFactory::AggregatePlan::initializer(std::int32_t count) const {
+    const Initializer* found = nullptr;
+    for (const Initializer& candidate : initializers) {
+        const bool fits = candidate.parameters.count() == count ||
+                          (count == 0 && std::cmp_equal(candidate.parameters.defaulted().size(),
+                                                        candidate.parameters.count()));
+        if (!fits) {
+            continue;
+        }
+        if (found != nullptr) {
+            found = nullptr;
+            break;
+        }
+        found = &candidate;
+    }
+    if (found == nullptr) {
+        throw base::StateError("runtime aggregate constructor is not uniquely identified by parameter count");
+    }
+    return *found;
+}
+
+bool GuestValueFactory::EnumPlan::lists(std::string_view variant) const {
+    return std::binary_search(variants.begin(), variants.end(), variant);
+}
+
+GuestValueFactory::GuestValueFactory(std::vector<AggregatePlan> aggregates, std::vector<EnumPlan> enums)
+    : aggregates_(std::move(aggregates)) {
+    const auto keyOf = [](const core::CoreNominalTypeKey& nominal) {
+        return Key{nominal.module().name(), nominal.module().version(), nominal.packageName(), nominal.name()};
+    };
+    for (const AggregatePlan& plan : aggregates_) {
+        // Private types of two files may share a key: the first keeps it, the
+        // definition table holds both.
+        aggregatesByKey_.try_emplace(keyOf(plan.nominal), &plan);
+        aggregatesByDefinition_.emplace(plan.info->definition(), &plan);
+    }
+    for (EnumPlan& plan : enums) {
+        std::sort(plan.variants.begin(), plan.variants.end());
+        const Key key = keyOf(plan.nominal);
+        enumsByKey_.try_emplace(key, std::move(plan));
+    }
+}
+
+// ---- lookup
+
+const GuestValueFactory::AggregatePlan& GuestValueFactory::requireAggregate(const Key& key) const {
+    const auto found = aggregatesByKey_.find(key);
+    if (found == aggregatesByKey_.end()) {
+        throw base::StateError("runtime nominal type is absent: " + key.packageName + "." + key.name);
+    }
+    return *found->second;
+}
+
+const GuestValueFactory::EnumPlan& GuestValueFactory::requireEnum(const Key& key) const {
+    const auto found = enumsByKey_.find(key);
+    if (found == enumsByKey_.end()) {
+        throw base::StateError("runtime nominal type is absent: " + key.packageName + "." + key.name);
+    }
+    return found->second;
+}
+
+const GuestValueFactory::AggregatePlan& GuestValueFactory::requireAggregate(const core::CoreType& type) const {
+    const core::DefinitionReference::External* reference = nullptr;
+    if (type.kind() == core::CoreType::Kind::Declared) {
+        const auto& constructor = *type.as<core::CoreType::Declared>().constructor();
+        if (constructor.kind() == core::CoreTypeConstructor::Kind::User) {
+            const auto& link = *static_cast<const core::CoreTypeConstructor::User&>(constructor).definition();
+            if (link.kind() == core::CoreDefinitionLink::Kind::External) {
+                reference = &static_cast<const core::DefinitionReference::External&>(link);
+            }
+        }
+    }
+    if (reference == nullptr) {
+        throw base::StateError("runtime opaque type is not an external nominal type");
+    }
+    const auto found = aggregatesByDefinition_.find(reference->definition());
+    if (found == aggregatesByDefinition_.end()) {
+        throw base::StateError("runtime aggregate is absent: " + reference->definition().toString());
+    }
+    return *found->second;
+}
+
+const RuntimeValues::FieldPlan& GuestValueFactory::requireField(const AggregatePlan& plan, std::int32_t ordinal,
+                                                                std::string_view name) {
+    const std::vector<RuntimeValues::FieldPlan>& fields = plan.info->fields();
+    if (ordinal < 0 || std::cmp_greater_equal(ordinal, fields.size()) ||
+        fields[static_cast<std::size_t>(ordinal)].name() != name) {
+        throw base::StateError("runtime aggregate field ABI is inconsistent: " + plan.nominal.toString() + "." +
+                               std::string(name));
+    }
+    return fields[static_cast<std::size_t>(ordinal)];
+}
+
+// ---- objects
+
+namespace {
+
+std::size_t typeArgumentCount(const core::CoreType& type) {
+    return type.kind() == core::CoreType::Kind::Declared ? type.as<core::CoreType::Declared>().arguments().size() : 0;
+}
+
+void requireTypeArguments(const GuestValueFactory::AggregatePlan& plan, const core::CoreType& type) {
+    if (!std::cmp_equal(typeArgumentCount(type), plan.reifiedTypeCount)) {
+        throw base::StateError("runtime aggregate type argument count is inconsistent");
+    }
+}
+
+}  // namespace
+
+Value GuestValueFactory::allocate(const core::CoreType& type) const {
+    const AggregatePlan& plan = requireAggregate(type);
+    requireTypeArguments(plan, type);
+    return RuntimeValues::ObjectValue::make(plan.info, type.shared_from_this());
+}
+
+Value GuestValueFactory::construct(const core::CoreType& type, execution::ExecutionState& state,
+                                   std::span<const Value> arguments) const {
+    return construct(requireAggregate(type), type, state, arguments);
+}
+
+Value GuestValueFactory::construct(const Key& key, execution::ExecutionState& state,
+                                   std::span<const Value> arguments) const {
+    const AggregatePlan& plan = requireAggregate(key);
+    return construct(plan, *plan.type, state, arguments);
+}
+
+Value GuestValueFactory::construct(const AggregatePlan& plan, const core::CoreType& type,
+                                   execution::ExecutionState& state, std::span<const Value> arguments) const {
+    const Value object = RuntimeValues::ObjectValue::make(plan.info, type.shared_from_this());
+    requireTypeArguments(plan, type);
+    const auto count = static_cast<std::int32_t>(arguments.size());
+    const Initializer& init = plan.initializer(count);
+    std::vector<std::int32_t> positions(arguments.size());
+    for (std::int32_t index = 0; index < count; ++index) {
+        positions[static_cast<std::size_t>(index)] = index;
+    }
+    std::vector<Value> typeArguments;
+    if (type.kind() == core::CoreType::Kind::Declared) {
+        for (const core::CoreTypePtr& argument : type.as<core::CoreType::Declared>().arguments()) {
+            typeArguments.push_back(TypeValues::of(argument));
+        }
+    }
+    const ConstructionArguments construction =
+        ConstructionArguments::supplied(init.parameters.count(), positions, arguments, typeArguments);
+    static_cast<void>(init.target->target().call(CallArguments{&state, {&object, 1}, &construction, nullptr}));
+    return object;
+}
+
+// ---- enum values
+
+Value GuestValueFactory::enumValue(const Key& key, std::string_view variant, execution::ExecutionState& state) const {
+    const EnumPlan& plan = requireEnum(key);
+    if (!plan.lists(variant)) {
+        throw base::StateError("runtime enum variant is absent: " + key.name + "." + std::string(variant));
+    }
+    return RuntimeValues::EnumValue::make(plan.definition, plan.type, base::utf8ToUtf16(key.name),
+                                          base::utf8ToUtf16(variant), {}, state.annotationExecutionPointer());
+}
+
+// ---- host exceptions
+
+Value GuestValueFactory::hostExceptionValue(const std::exception_ptr& failure, execution::ExecutionState& state) const {
+    const execution::FailureFacts facts = execution::factsOf(failure);
+    const Value message = text(facts.message.value_or(facts.typeName));
+    const Value object = construct(standard("std.core", "Exception"), state, {&message, 1});
+    RuntimeValues::asObject(object)->attachHost(std::make_shared<RuntimeValues::HostFailure>(failure));
+    return object;
+}
+
+VeskThrownException GuestValueFactory::hostException(const std::exception_ptr& failure,
+                                                     execution::ExecutionState& state, const Node* location) const {
+    return VeskThrownException(hostExceptionValue(failure, state), location);
+}
+
+VeskThrownException GuestValueFactory::wrap(HostFailureKind kind, const std::string& message,
+                                            execution::ExecutionState& state, const Node* location) const {
+    switch (kind) {
+        case HostFailureKind::NullReference:
+            return hostException(std::make_exception_ptr(NullReferenceError(message)), state, location);
+        case HostFailureKind::IllegalState:
+            return hostException(std::make_exception_ptr(base::StateError(message)), state, location);
+    }
+    internalFailure("unknown host failure kind");
+}
+
+// ---- standard exceptions
+
+VeskThrownException GuestValueFactory::transportException(const TransportFamily& family,
+                                                          const PlatformFailure& failure,
+                                                          execution::ExecutionState& state,
+                                                          const Node* location) const {
+    static_cast<void>(checkedPlan(*this, family.exception, family.fields));
+    const auto [reasonVariant, code] = family.failure(failure.kind);
+    const std::string_view operationVariant = family.operation(failure.operation);
+    std::vector<Value> arguments;
+    arguments.push_back(text(code));
+    arguments.push_back(text(failure.message));
+    arguments.push_back(enumValue(family.operations, operationVariant, state));
+    arguments.push_back(enumValue(family.failures, reasonVariant, state));
+    if (family.subject) {
+        const Value subject = text(failure.subject);
+        arguments.push_back(construct(*family.subject, state, {&subject, 1}));
+    }
+    return VeskThrownException(construct(family.exception, state, arguments), location);
+}
+
+VeskThrownException GuestValueFactory::fileException(const PlatformFailure& failure, execution::ExecutionState& state,
+                                                     const Node* location) const {
+    static const TransportFamily family{standard("std.filesystem", "FileException"),
+                                        standard("std.filesystem", "FileOperation"),
+                                        standard("std.filesystem", "FileFailure"),
+                                        transportFields,
+                                        standard("std.filesystem", "Path"),
+                                        failureOf<abi::FileExceptionAbi>,
+                                        abi::FileExceptionAbi::operationVariant};
+    return transportException(family, failure, state, location);
+}
+
+VeskThrownException GuestValueFactory::httpException(const PlatformFailure& failure, execution::ExecutionState& state,
+                                                     const Node* location) const {
+    static const TransportFamily family{standard("std.http", "HttpException"),
+                                        standard("std.http", "HttpOperation"),
+                                        standard("std.http", "HttpFailure"),
+                                        remoteFields,
+                                        standard("std.http", "Uri"),
+                                        failureOf<abi::HttpExceptionAbi>,
+                                        abi::HttpExceptionAbi::operationVariant};
+    return transportException(family, failure, state, location);
+}
+
+VeskThrownException GuestValueFactory::webSocketException(const PlatformFailure& failure,
+                                                          execution::ExecutionState& state,
+                                                          const Node* location) const {
+    // The URI is the HTTP module's: a WebSocket address is an HTTP one upgraded.
+    static const TransportFamily family{standard("std.websocket", "WebSocketException"),
+                                        standard("std.websocket", "WebSocketOperation"),
+                                        standard("std.websocket", "WebSocketFailure"),
+                                        remoteFields,
+                                        standard("std.http", "Uri"),
+                                        failureOf<abi::WebSocketExceptionAbi>,
+                                        abi::WebSocketExceptionAbi::operationVariant};
+    return transportException(family, failure, state, location);
+}
+
+VeskThrownException GuestValueFactory::timeException(const PlatformFailure& failure, execution::ExecutionState& state,
+                                                     const Node* location) const {
+    static const TransportFamily family{standard("std.time", "TimeException"),
+                                        standard("std.time", "TimeOperation"),
+                                        standard("std.time", "TimeFailure"),
+                                        std::span<const FieldContract>(transportFields).first(4),
+                                        std::nullopt,
+                                        failureOf<abi::TimeExceptionAbi>,
+                                        abi::TimeExceptionAbi::operationVariant};
+    return transportException(family, failure, state, location);
+}
+
+VeskThrownException GuestValueFactory::dataException(DataFormat format, const DataFailure& failure,
+                                                     execution::ExecutionState& state, const Node* location) const {
+    const Key key = [format] {
+        switch (format) {
+            case DataFormat::Json: return standard("std.json", "JsonException");
+            case DataFormat::Xml: return standard("std.xml", "XmlException");
+            case DataFormat::Yaml: return standard("std.yaml", "YamlException");
+        }
+        internalFailure("unknown data format");
+    }();
+    static_cast<void>(checkedPlan(*this, key, dataFields));
+    const std::array<Value, 6> arguments{text(failure.code),
+                                         text(failure.message),
+                                         text(failure.path),
+                                         Value::ofInteger(failure.offset),
+                                         Value::ofInteger(failure.line),
+                                         Value::ofInteger(failure.column)};
+    return VeskThrownException(construct(key, state, arguments), location);
+}
+
+}  // namespace vesk::truffle

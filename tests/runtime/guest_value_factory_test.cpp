@@ -1,0 +1,292 @@
+#include "truffle/program/guest_value_factory.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "base/failure.hpp"
+#include "base/text.hpp"
+#include "execution/execution_context.hpp"
+#include "execution/execution_state.hpp"
+#include "execution/failure_text.hpp"
+#include "runtime/probe_program.hpp"
+#include "truffle/intrinsics/standard_intrinsics.hpp"
+#include "truffle/objects/object_value.hpp"
+#include "truffle/program/prepared_program.hpp"
+#include "truffle/values/enum_value.hpp"
+#include "truffle/values/host_values.hpp"
+#include "truffle/values/string_value.hpp"
+
+namespace vesk::truffle {
+namespace {
+
+using Value = RuntimeValues::Value;
+using Factory = GuestValueFactory;
+
+// The standard exception classes that the shipped std texts do not declare
+// yet, as the runtime expects them; `fileFields` is the body of FileException.
+std::string fileText(const std::string& fileFields) {
+    return "package std.filesystem\n\nimport std.io.IOException\n\n"
+           "public struct Path {\n    let value: String\n}\n"
+           "public enum FileOperation {\n    OpenRead,\n    OpenWrite,\n    Read,\n    Write,\n    Flush,\n    Sync,\n"
+           "    Close,\n}\n"
+           "public enum FileFailure {\n    NotFound,\n    PermissionDenied,\n    AlreadyExists,\n    InvalidPath,\n"
+           "    Closed,\n    Io,\n}\n"
+           "public class FileException extends IOException {\n" +
+           fileFields + "}\n";
+}
+
+const std::string fileFields =
+    "    let operation: FileOperation\n    let reason: FileFailure\n    let path: Path\n"
+    "    constructor(code: String, message: String, operation: FileOperation, reason: FileFailure, path: Path) {\n"
+    "        super(code, message)\n        this.operation = operation\n        this.reason = reason\n"
+    "        this.path = path\n    }\n";
+
+const std::string webSocketText =
+    "package std.websocket\n\nimport std.io.IOException\nimport std.http.Uri\n\n"
+    "public enum WebSocketOperation {\n    Connect,\n    Send,\n    Receive,\n    Close,\n}\n"
+    "public enum WebSocketFailure {\n    InvalidRequest,\n    Connect,\n    Tls,\n    Handshake,\n    Protocol,\n"
+    "    Timeout,\n    Cancelled,\n    Closed,\n    Busy,\n    MessageTooLarge,\n    Io,\n}\n"
+    "public class WebSocketException extends IOException {\n"
+    "    let operation: WebSocketOperation\n    let reason: WebSocketFailure\n    let uri: Uri\n"
+    "    constructor(code: String, message: String, operation: WebSocketOperation, reason: WebSocketFailure, "
+    "uri: Uri) {\n        super(code, message)\n        this.operation = operation\n        this.reason = reason\n"
+    "        this.uri = uri\n    }\n}\n";
+
+const std::string jsonText =
+    "package std.json\n\n"
+    "public class JsonException extends Exception {\n"
+    "    let code: String\n    let path: String\n    let offset: Integer\n    let line: Integer\n"
+    "    let column: Integer\n"
+    "    constructor(code: String, message: String, path: String, offset: Integer, line: Integer, column: Integer) {\n"
+    "        super(message)\n        this.code = code\n        this.path = path\n        this.offset = offset\n"
+    "        this.line = line\n        this.column = column\n    }\n}\n";
+
+const std::string probeText =
+    "public class Defaulted {\n    let size: Integer\n    constructor(size: Integer = 7) {\n"
+    "        this.size = size\n    }\n}\n"
+    "public class Box<T> {\n    let item: T\n    constructor(item: T) {\n        this.item = item\n    }\n}\n"
+    "fun main() {\n}\n";
+
+truffle::IntrinsicRegistry standardIntrinsics() {
+    truffle::IntrinsicRegistry registry;
+    truffle::registerStandardIntrinsics(registry);
+    return registry;
+}
+
+// A prepared program over the shipped std texts and the extra ones, with a
+// run state over its factory.
+class ProbeRun {
+public:
+    explicit ProbeRun(const std::string& fields = fileFields)
+        : program_(PreparedProgram::prepare(
+              runtime::probe::compileProbe(probeText, {{"std/filesystem/files.vesk", fileText(fields)},
+                                                       {"std/websocket/websocket.vesk", webSocketText},
+                                                       {"std/json/json.vesk", jsonText}}),
+              standardIntrinsics())),
+          state_(execution::ExecutionState::create(
+              execution::ExecutionContext::Builder().build(), *program_->annotations(),
+              std::shared_ptr<const execution::GuestValueFactory>(program_, &program_->values()))) {}
+
+    [[nodiscard]] const Factory& values() const { return program_->values(); }
+    [[nodiscard]] execution::ExecutionState& state() const { return *state_; }
+
+private:
+    std::shared_ptr<const PreparedProgram> program_;
+    std::shared_ptr<execution::ExecutionState> state_;
+};
+
+const ProbeRun& shared() {
+    static const ProbeRun run;
+    return run;
+}
+
+// An object's field as text: strings as they are, enum values as
+// Enum.Variant, integers in decimal, a Path or Uri as its value.
+std::string fieldText(const Value& value, const std::string& name) {
+    const RuntimeValues::ObjectValue* object = RuntimeValues::asObject(value);
+    for (const RuntimeValues::FieldPlan& field : object->creationInfo()->fields()) {
+        if (field.name() != name) {
+            continue;
+        }
+        const Value held = object->rawField(field.key());
+        if (held.kind() == RuntimeValues::ValueKind::String) {
+            return base::utf16ToUtf8(held.as<RuntimeValues::StringValue>().text());
+        }
+        if (held.kind() == RuntimeValues::ValueKind::Integer) {
+            return std::to_string(held.asInteger());
+        }
+        if (held.kind() == RuntimeValues::ValueKind::Enum) {
+            const auto& variant = held.as<RuntimeValues::EnumValue>();
+            return base::utf16ToUtf8(variant.enumName()) + "." + base::utf16ToUtf8(variant.variantKey());
+        }
+        return fieldText(held, "value");  // a Path or Uri
+    }
+    return "<no field " + name + ">";
+}
+
+std::string typeOf(const Value& value) { return RuntimeValues::asObject(value)->creationInfo()->name(); }
+
+std::string failureOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const base::Failure& failure) {
+        return base::messageOf(failure);
+    }
+    return "<no failure>";
+}
+
+struct TransportCase {
+    VeskThrownException (Factory::*build)(const Factory::PlatformFailure&, execution::ExecutionState&,
+                                          const Node*) const;
+    Factory::PlatformFailure failure;
+    std::string type;
+    std::string code;
+    std::string operation;
+    std::string reason;
+    std::string subjectField;
+};
+
+TEST(GuestValueFactory, MapsEachPlatformFailureToItsStandardException) {
+    const std::vector<TransportCase> cases = {
+        {&Factory::fileException, {"NOT_FOUND", "READ", "no such file", "a.txt"}, "FileException",
+         "VESK-FS-NOT-FOUND", "FileOperation.Read", "FileFailure.NotFound", "path"},
+        {&Factory::fileException, {"PERMISSION_DENIED", "OPEN_WRITE", "denied", "/etc/x"}, "FileException",
+         "VESK-FS-PERMISSION-DENIED", "FileOperation.OpenWrite", "FileFailure.PermissionDenied", "path"},
+        {&Factory::fileException, {"IO", "SYNC", "disk", "b"}, "FileException", "VESK-FS-IO", "FileOperation.Sync",
+         "FileFailure.Io", "path"},
+        {&Factory::httpException, {"TIMEOUT", "SEND", "timed out", "http://h/"}, "HttpException",
+         "VESK-HTTP-TIMEOUT", "HttpOperation.Send", "HttpFailure.Timeout", "uri"},
+        {&Factory::httpException, {"INVALID_REQUEST", "CLOSE", "bad", "u"}, "HttpException",
+         "VESK-HTTP-INVALID-REQUEST", "HttpOperation.Close", "HttpFailure.InvalidRequest", "uri"},
+        {&Factory::webSocketException, {"MESSAGE_TOO_LARGE", "RECEIVE", "too big", "ws://h/"},
+         "WebSocketException", "VESK-WS-MESSAGE-TOO-LARGE", "WebSocketOperation.Receive",
+         "WebSocketFailure.MessageTooLarge", "uri"},
+        {&Factory::webSocketException, {"HANDSHAKE", "CONNECT", "refused", "ws://h/"}, "WebSocketException",
+         "VESK-WS-HANDSHAKE", "WebSocketOperation.Connect", "WebSocketFailure.Handshake", "uri"},
+        {&Factory::timeException, {"CLOCK_UNAVAILABLE", "NOW", "no clock", ""}, "TimeException",
+         "VESK-TIME-CLOCK-UNAVAILABLE", "TimeOperation.Now", "TimeFailure.ClockUnavailable", ""},
+    };
+    const ProbeRun& run = shared();
+    for (const TransportCase& test : cases) {
+        SCOPED_TRACE(std::string(test.failure.kind) + " " + std::string(test.failure.operation));
+        const VeskThrownException thrown = (run.values().*test.build)(test.failure, run.state(), nullptr);
+        const Value& value = thrown.value();
+        EXPECT_EQ(typeOf(value), test.type);
+        EXPECT_EQ(base::messageOf(thrown), test.failure.message);
+        EXPECT_EQ(fieldText(value, "message"), test.failure.message);
+        EXPECT_EQ(fieldText(value, "code"), test.code);
+        EXPECT_EQ(fieldText(value, "operation"), test.operation);
+        EXPECT_EQ(fieldText(value, "reason"), test.reason);
+        if (!test.subjectField.empty()) {
+            EXPECT_EQ(fieldText(value, test.subjectField), test.failure.subject);
+        }
+    }
+}
+
+TEST(GuestValueFactory, AWebSocketUriIsTheHttpModulesUri) {
+    const ProbeRun& run = shared();
+    const VeskThrownException thrown =
+        run.values().webSocketException({"BUSY", "SEND", "busy", "ws://h/"}, run.state(), nullptr);
+    const auto* object = RuntimeValues::asObject(thrown.value());
+    const auto& uri = object->creationInfo()->fields().back();
+    EXPECT_EQ(uri.name(), "uri");
+    EXPECT_EQ(RuntimeValues::asObject(object->rawField(uri.key()))->type()->toString().find("std.websocket"),
+              std::string::npos);
+}
+
+TEST(GuestValueFactory, RefusesUnmappedKindsOperationsAndVariants) {
+    const ProbeRun& run = shared();
+    EXPECT_EQ(failureOf([&] {
+                  static_cast<void>(run.values().fileException({"LOST", "READ", "m", "p"}, run.state(), nullptr));
+              }),
+              "unknown file failure LOST");
+    EXPECT_EQ(failureOf([&] {
+                  static_cast<void>(run.values().httpException({"IO", "WRITE", "m", "u"}, run.state(), nullptr));
+              }),
+              "unknown http operation WRITE");
+    EXPECT_EQ(failureOf([&] {
+                  static_cast<void>(run.values().enumValue({"std", 1, "std.filesystem", "FileFailure"}, "Lost",
+                                                           run.state()));
+              }),
+              "runtime enum variant is absent: FileFailure.Lost");
+    EXPECT_EQ(failureOf([&] {
+                  static_cast<void>(run.values().dataException(Factory::DataFormat::Yaml, {"c", "m", "$", 0, 1, 1},
+                                                               run.state(), nullptr));
+              }),
+              "runtime nominal type is absent: std.yaml.YamlException");
+}
+
+TEST(GuestValueFactory, ADataFormatFailureCarriesItsLocationAsIntegers) {
+    const ProbeRun& run = shared();
+    const VeskThrownException thrown = run.values().dataException(
+        Factory::DataFormat::Json, {"VESK-JSON-SYNTAX", "unexpected end", "$.a", 0, 1, 1}, run.state(), nullptr);
+    EXPECT_EQ(typeOf(thrown.value()), "JsonException");
+    EXPECT_EQ(fieldText(thrown.value(), "code"), "VESK-JSON-SYNTAX");
+    EXPECT_EQ(fieldText(thrown.value(), "path"), "$.a");
+    EXPECT_EQ(fieldText(thrown.value(), "offset") + " " + fieldText(thrown.value(), "line") + " " +
+                  fieldText(thrown.value(), "column"),
+              "0 1 1");
+}
+
+TEST(GuestValueFactory, AMovedExceptionFieldStopsEveryBuild) {
+    const ProbeRun moved(
+        "    let operation: FileOperation\n    let reason: FileFailure\n    let note: String\n    let path: Path\n"
+        "    constructor(code: String, message: String, operation: FileOperation, reason: FileFailure, path: Path) {\n"
+        "        super(code, message)\n        this.operation = operation\n        this.reason = reason\n"
+        "        this.note = \"\"\n        this.path = path\n    }\n");
+    const std::string message = failureOf([&] {
+        static_cast<void>(moved.values().fileException({"NOT_FOUND", "READ", "m", "a.txt"}, moved.state(), nullptr));
+    });
+    EXPECT_TRUE(message.starts_with("runtime aggregate field ABI is inconsistent: CoreNominalTypeKey[")) << message;
+    EXPECT_TRUE(message.ends_with("name=FileException, visibility=PUBLIC, privateSourcePath=Optional.empty].path"))
+        << message;
+}
+
+TEST(GuestValueFactory, ConstructionFailuresNameTheirCause) {
+    const ProbeRun& run = shared();
+    const Factory& values = run.values();
+    const Value seven = Value::ofInteger(7);
+    EXPECT_EQ(failureOf([&] {
+                  static_cast<void>(values.construct({"std", 1, "std.core", "Nothing"}, run.state(), {}));
+              }),
+              "runtime nominal type is absent: std.core.Nothing");
+    EXPECT_EQ(failureOf([&] {
+                  static_cast<void>(values.construct({"probe", 1, "probe", "Box"}, run.state(), {&seven, 1}));
+              }),
+              "runtime aggregate type argument count is inconsistent");
+    EXPECT_EQ(failureOf([&] {
+                  static_cast<void>(values.construct({"std", 1, "std.core", "Exception"}, run.state(), {}));
+              }),
+              "runtime aggregate constructor is not uniquely identified by parameter count");
+    EXPECT_EQ(failureOf([&] {
+                  static_cast<void>(values.allocate(*core::CoreType::Special::make(core::CoreType::SpecialKind::NULL_)));
+              }),
+              "runtime opaque type is not an external nominal type");
+}
+
+TEST(GuestValueFactory, AnAllDefaultedConstructorServesAnEmptyArgumentList) {
+    const ProbeRun& run = shared();
+    const Value made = run.values().construct({"probe", 1, "probe", "Defaulted"}, run.state(), {});
+    EXPECT_EQ(fieldText(made, "size"), "7");
+}
+
+TEST(GuestValueFactory, HostFailuresBecomeExceptionsThatCarryThem) {
+    const ProbeRun& run = shared();
+    const VeskThrownException thrown =
+        run.values().wrap(HostFailureKind::NullReference, "non-null assertion failed", run.state(), nullptr);
+    EXPECT_EQ(typeOf(thrown.value()), "Exception");
+    EXPECT_EQ(base::messageOf(thrown), "non-null assertion failed");
+    const auto* host =
+        dynamic_cast<const RuntimeValues::HostFailure*>(RuntimeValues::asObject(thrown.value())->host().get());
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(execution::factsOf(host->failure()).typeName, "vesk.truffle.NullReferenceError");
+    // Without a message the host class name stands in.
+    const Value bare = run.values().hostExceptionValue(std::make_exception_ptr(base::StateError()), run.state());
+    EXPECT_EQ(fieldText(bare, "message"), "vesk.base.StateError");
+}
+
+}  // namespace
+}  // namespace vesk::truffle
