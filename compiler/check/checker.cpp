@@ -10,6 +10,9 @@ void Checker::run() {
     program_.files.resize(set_.files.size());
     for (std::size_t file = 0; file < set_.files.size(); ++file) {
         program_.files[file].types.resize(set_.files[file].tree->nodeCount());
+        // Sized once: rehashing a large table walks every entry in no order, which is what made big files
+        // cost more than their size.
+        program_.files[file].resolutions.reserve(set_.files[file].tree->nodeCount() / 4);
     }
     imports_.resize(set_.files.size());
     syntaxErrors_.resize(set_.files.size());

@@ -547,9 +547,12 @@ CoreTypePtr Checker::checkSwitch(Body& body, NodeId node, const CoreTypePtr& exp
     std::vector<bool> booleans(2, false);
     bool total = false;
     body.switches.push_back({expected && !isDynamic(expected) ? expected : nullptr, nullptr, forValue});
-    const std::set<std::int32_t> before = body.knownNonNull;
+    // Each case starts from the state at the switch less what any case assigns; found once, as walking the
+    // whole switch per case grows with the square of its cases.
+    forgetAssignedIn(body, node);
+    const std::set<std::int32_t> atCase = body.knownNonNull;
     for (const NodeId item : syntax.children(node).subspan(1)) {
-        restoreKnown(body, before, node);  // each case from the state at the switch
+        body.knownNonNull = atCase;
         const std::size_t mark = body.locals.size();
         total = checkPattern(body, syntax.child(item, slot(NodeKind::SwitchCase, "pattern")), value, variants, booleans) ||
                 total;
@@ -564,7 +567,7 @@ CoreTypePtr Checker::checkSwitch(Body& body, NodeId node, const CoreTypePtr& exp
             }
         }
     }
-    restoreKnown(body, before, node);
+    body.knownNonNull = atCase;
     SwitchFrame frame = body.switches.back();
     body.switches.pop_back();
     bool covered = total;

@@ -81,7 +81,9 @@ std::string variants(int n) {
     for (int i = 0; i < n; ++i) {
         text += "        E." + numbered("V", i) + (i % 2 == 0 ? "(x: 1)" : "") + ",\n";
     }
-    text += "    ]\n}\nfun code(e: E): Integer {\n    return switch e {\n";
+    // The switch runs with a local known non-null, as a switch after a null test does.
+    text += "    ]\n}\nfun code(e: E, hint: Integer?): Integer {\n    if hint == null {\n        return 0\n    }\n"
+            "    return switch e {\n";
     for (int i = 0; i < n; ++i) {
         text += "        case " + numbered("V", i) + (i % 2 == 0 ? "(let x)" : "") + " {\n            yield " +
                 std::to_string(i) + "\n        }\n";

@@ -280,6 +280,11 @@ INSTANTIATE_TEST_SUITE_P(
         InvalidCase{"fun f(x: String?): Integer {\n    if x == null {\n        printLine(\"none\")\n    }\n"
                     "    return x.codePointSize()\n}\n",
                     "VESK-COMPILE-NULLABLE-RECEIVER", 6, 14},
+        // a switch case does not see a narrowing that any case of the switch undoes
+        InvalidCase{"fun f(x: String?, n: Integer) {\n    var y = x\n    if y == null {\n        return\n    }\n"
+                    "    switch n {\n        case 1 {\n            printLine(y.codePointSize())\n        }\n"
+                    "        case _ {\n            y = null\n        }\n    }\n}\n",
+                    "VESK-COMPILE-NULLABLE-RECEIVER", 9, 25},
         InvalidCase{"fun f(x: String?): Integer {\n    if x != null || x.codePointSize() > 0 {\n        return 1\n    }\n"
                     "    return 0\n}\n",
                     "VESK-COMPILE-NULLABLE-RECEIVER", 3, 23},
