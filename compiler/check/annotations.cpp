@@ -27,25 +27,6 @@ std::string_view targetOf(NodeKind kind) {
     }
 }
 
-bool hasAnnotationSlot(NodeKind kind) {
-    switch (kind) {
-        case NodeKind::ClassDecl:
-        case NodeKind::StructDecl:
-        case NodeKind::AnnotationDecl:
-        case NodeKind::InterfaceDecl:
-        case NodeKind::EnumDecl:
-        case NodeKind::EnumVariant:
-        case NodeKind::ExtensionDecl:
-        case NodeKind::FieldDecl:
-        case NodeKind::ConstructorDecl:
-        case NodeKind::PropertyDecl:
-        case NodeKind::FunctionDecl:
-        case NodeKind::Parameter:
-        case NodeKind::LocalDecl: return true;
-        default: return false;
-    }
-}
-
 constexpr std::string_view notConstantMessage =
     "annotation arguments are literals, null, lists of them, class literals and enum variants";
 
@@ -160,7 +141,7 @@ void Checker::checkAnnotations() {
         const SyntaxTree& syntax = tree(file);
         for (NodeId owner = 1; owner < syntax.nodeCount(); ++owner) {
             const NodeKind ownerKind = syntax.node(owner).kind;
-            if (!hasAnnotationSlot(ownerKind)) {
+            if (!carriesAnnotations(ownerKind)) {
                 continue;
             }
             for (const NodeId annotation : syntax.children(syntax.child(owner, 0))) {

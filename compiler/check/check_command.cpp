@@ -10,22 +10,7 @@
 #include "compiler/check/module_set.hpp"
 
 namespace vesk::compiler::check {
-namespace {
-
 namespace fs = std::filesystem;
-
-bool within(const std::string& file, const std::vector<fs::path>& paths) {
-    const fs::path target = fs::path(file).lexically_normal();
-    for (const fs::path& path : paths) {
-        const auto mismatch = std::mismatch(path.begin(), path.end(), target.begin(), target.end());
-        if (mismatch.first == path.end()) {
-            return true;
-        }
-    }
-    return false;
-}
-
-}  // namespace
 
 int runCheckCommand(std::span<const std::string> paths, std::ostream& out, std::ostream& err) {
     std::map<std::string, std::vector<fs::path>> byRoot;
@@ -56,13 +41,13 @@ int runCheckCommand(std::span<const std::string> paths, std::ostream& out, std::
             return 1;
         }
         for (const LoadedFile& file : set.files) {
-            files += within(file.source->path(), selected) ? 1 : 0;
+            files += pathWithin(file.source->path(), selected) ? 1 : 0;
         }
         for (const CheckDiagnostic& diagnostic : program.diagnostics) {
             if (diagnostic.file == nullptr) {
                 err << "error[" << diagnostic.code << "]: " << diagnostic.message << "\n";
                 ++errors;
-            } else if (within(diagnostic.file->path(), selected)) {
+            } else if (pathWithin(diagnostic.file->path(), selected)) {
                 err << render(diagnostic);
                 ++errors;
             }

@@ -286,4 +286,15 @@ void placeModuleTexts(ModuleSet& set) {
     }
 }
 
+bool pathWithin(const std::filesystem::path& file, const std::vector<std::filesystem::path>& paths) {
+    const std::filesystem::path target = std::filesystem::absolute(file).lexically_normal();
+    for (const std::filesystem::path& path : paths) {
+        const auto mismatch = std::mismatch(path.begin(), path.end(), target.begin(), target.end());
+        if (mismatch.first == path.end()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace vesk::compiler::check

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,6 +54,10 @@ struct ModuleSet {
 // The modules root a path lies in: the outermost folder at or above it that
 // holds a module.vesk; empty when there is none.
 [[nodiscard]] std::string findModulesRoot(std::string_view path);
+
+// Whether `file` lies at or below one of `paths` (absolute and normalized), as
+// the commands select the texts they report on.
+[[nodiscard]] bool pathWithin(const std::filesystem::path& file, const std::vector<std::filesystem::path>& paths);
 
 // Reads and parses every .vesk text below `root` and reads each manifest's
 // coordinate. Syntax errors, unreadable files, bad manifests and packages that

@@ -11,25 +11,6 @@ using core::CoreAnnotationPath;
 using core::CoreAnnotationValue;
 using core::CoreType;
 
-bool hasAnnotations(NodeKind kind) {
-    switch (kind) {
-        case NodeKind::ClassDecl:
-        case NodeKind::StructDecl:
-        case NodeKind::AnnotationDecl:
-        case NodeKind::InterfaceDecl:
-        case NodeKind::EnumDecl:
-        case NodeKind::EnumVariant:
-        case NodeKind::ExtensionDecl:
-        case NodeKind::FieldDecl:
-        case NodeKind::ConstructorDecl:
-        case NodeKind::PropertyDecl:
-        case NodeKind::FunctionDecl:
-        case NodeKind::Parameter:
-        case NodeKind::LocalDecl: return true;
-        default: return false;
-    }
-}
-
 }  // namespace
 
 void Lowering::noteLocal(std::size_t file, NodeId node, const core::DefinitionId& owner, std::int32_t local) {
@@ -111,7 +92,7 @@ void Lowering::lowerAnnotations() {
         const SyntaxTree& syntax = tree(file);
         std::int32_t ordinal = 0;
         for (NodeId owner = 1; owner < syntax.nodeCount(); ++owner) {
-            if (!hasAnnotations(syntax.node(owner).kind)) {
+            if (!carriesAnnotations(syntax.node(owner).kind)) {
                 continue;
             }
             for (const NodeId annotation : syntax.children(syntax.child(owner, 0))) {

@@ -9,22 +9,7 @@
 #include "compiler/lower/lower.hpp"
 
 namespace vesk::compiler::lower {
-namespace {
-
 namespace fs = std::filesystem;
-
-bool within(const fs::path& file, const std::vector<fs::path>& paths) {
-    const fs::path target = fs::absolute(file).lexically_normal();
-    for (const fs::path& path : paths) {
-        const auto mismatch = std::mismatch(path.begin(), path.end(), target.begin(), target.end());
-        if (mismatch.first == path.end()) {
-            return true;
-        }
-    }
-    return false;
-}
-
-}  // namespace
 
 int runLowerCommand(std::span<const std::string> arguments, std::ostream& out, std::ostream& err) {
     bool dump = false;
@@ -67,7 +52,7 @@ int runLowerCommand(std::span<const std::string> arguments, std::ostream& out, s
         const LoweredProgram lowered = lowerProgram(set, checked);
         std::size_t count = 0;
         for (const LoweredDefinition& definition : lowered.definitions) {
-            if (!within(definition.origin.rootSpan().source()->path(), selected)) {
+            if (!check::pathWithin(definition.origin.rootSpan().source()->path(), selected)) {
                 continue;
             }
             ++count;

@@ -8,6 +8,25 @@
 
 namespace vesk::compiler {
 
+bool carriesAnnotations(NodeKind kind) noexcept {
+    switch (kind) {
+        case NodeKind::ClassDecl:
+        case NodeKind::StructDecl:
+        case NodeKind::AnnotationDecl:
+        case NodeKind::InterfaceDecl:
+        case NodeKind::EnumDecl:
+        case NodeKind::EnumVariant:
+        case NodeKind::ExtensionDecl:
+        case NodeKind::FieldDecl:
+        case NodeKind::ConstructorDecl:
+        case NodeKind::PropertyDecl:
+        case NodeKind::FunctionDecl:
+        case NodeKind::Parameter:
+        case NodeKind::LocalDecl: return true;
+        default: return false;
+    }
+}
+
 std::string_view name(NodeKind kind) noexcept {
     switch (kind) {
 #define VESK_NODE_NAME(kind, slots) \

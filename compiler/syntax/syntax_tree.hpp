@@ -97,6 +97,9 @@ enum class NodeKind : std::uint8_t {
 
 [[nodiscard]] std::string_view name(NodeKind kind) noexcept;
 
+// Whether nodes of this kind take annotations: their first slot is the list of them.
+[[nodiscard]] bool carriesAnnotations(NodeKind kind) noexcept;
+
 // The child slots of a kind, as listed in VESK_NODE_KINDS.
 [[nodiscard]] constexpr std::string_view slotsOf(NodeKind kind) noexcept {
     switch (kind) {
