@@ -183,7 +183,6 @@ std::vector<core::CoreMethodDispatch> Lowering::dispatch(std::int32_t declaratio
 
 void Lowering::lowerAggregate(std::int32_t declaration) {
     const TypeDeclaration& info = type(declaration);
-    const SyntaxTree& syntax = tree(info.file);
     core::CoreAggregateKind kind = core::CoreAggregateKind::CLASS;
     switch (info.kind) {
         case DeclarationKind::Class: kind = core::CoreAggregateKind::CLASS; break;
@@ -236,7 +235,6 @@ void Lowering::lowerAggregate(std::int32_t declaration) {
          .dispatch = dispatch(declaration),
          .constructors = std::move(constructors),
          .conformances = conformances(declaration)});
-    (void)syntax;
     add({info.id, std::move(definition), core::CoreDefinitionRole::AGGREGATE,
          core::CoreDefinitionOrigin(info.name, span(info.file, info.node), std::move(spans), typeKey(declaration), {})});
 }

@@ -95,6 +95,9 @@ void Lowering::assignIds() {
     for (std::size_t i = 0; i < program_.callables.size(); ++i) {
         const CallableInfo& info = program_.callables[i];
         callableIds_.push_back(freshId());
+        if (info.role == check::CallableRole::FieldInitializer) {
+            initializerIds_.emplace(std::pair{info.owner, info.name}, callableIds_.back());
+        }
         if (info.role == check::CallableRole::Method && info.owner >= 0 &&
             program_.types[static_cast<std::size_t>(info.owner)].kind == check::DeclarationKind::Interface) {
             signatureIds_.emplace(static_cast<std::int32_t>(i), freshId());
@@ -191,27 +194,16 @@ core::CoreDefinitionLinkPtr Lowering::constructorLink(std::int32_t declaration, 
     return callable >= 0 ? callableLink(callable) : link(implicitConstructorIds_[static_cast<std::size_t>(declaration)]);
 }
 
-const std::vector<check::ParameterInfo>& Lowering::parametersOf(std::int32_t declaration, std::int32_t callable) const {
-    static const std::vector<check::ParameterInfo> none;
-    if (callable >= 0) {
-        return this->callable(callable).parameters;
-    }
-    (void)declaration;
-    return none;  // the implicit constructor's parameters are its type's fields
-}
-
 core::CoreDefinitionLinkPtr Lowering::defaultLink(std::int32_t declaration, std::int32_t callable,
                                                   std::size_t parameter) const {
     if (callable < 0) {
         // The implicit constructor's parameter defaults are its fields' initializers.
         const std::string& name = type(declaration).fields[parameter].name;
-        for (std::size_t i = 0; i < program_.callables.size(); ++i) {
-            const CallableInfo& info = program_.callables[i];
-            if (info.role == check::CallableRole::FieldInitializer && info.owner == declaration && info.name == name) {
-                return link(callableIds_[i]);
-            }
+        const auto initializer = initializerIds_.find({declaration, name});
+        if (initializer == initializerIds_.end()) {
+            fail(type(declaration).node, "field '" + name + "' has no initializer");
         }
-        fail(type(declaration).node, "field '" + name + "' has no initializer");
+        return link(initializer->second);
     }
     const auto found = defaultIds_.find({callable, parameter});
     if (found == defaultIds_.end()) {
@@ -338,11 +330,6 @@ void Lowering::assignKeys() {
         }
         callableKeys_.push_back(std::move(key));
     }
-}
-
-std::string Lowering::fieldKey(std::int32_t declaration, std::int32_t field) const {
-    const std::string& name = type(declaration).fields[static_cast<std::size_t>(field)].name;
-    return Key::member(typeKey(declaration), Key::MemberKind::FIELD, name, name);
 }
 
 std::string Lowering::implicitConstructorKey(std::int32_t declaration) const {

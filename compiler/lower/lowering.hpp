@@ -64,7 +64,6 @@ public:
         return program_.types[static_cast<std::size_t>(index)];
     }
     [[nodiscard]] source::SourceSpan span(std::size_t file, NodeId node) const;
-    [[nodiscard]] source::SourceSpan rootSpan(std::size_t file, NodeId node) const { return span(file, node); }
 
     // ---- ids and links
     [[nodiscard]] core::DefinitionId freshId();
@@ -81,8 +80,6 @@ public:
     // implicit constructor's are its fields' initializers).
     [[nodiscard]] core::CoreDefinitionLinkPtr defaultLink(std::int32_t declaration, std::int32_t callable,
                                                           std::size_t parameter) const;
-    [[nodiscard]] const std::vector<check::ParameterInfo>& parametersOf(std::int32_t declaration,
-                                                                        std::int32_t callable) const;
 
     // ---- layouts
     // The ordinal of field `field` of `declaration`: inherited fields come first.
@@ -116,7 +113,6 @@ public:
     [[nodiscard]] const std::string& callableKey(std::int32_t callable) const {
         return callableKeys_[static_cast<std::size_t>(callable)];
     }
-    [[nodiscard]] std::string fieldKey(std::int32_t declaration, std::int32_t field) const;
     [[nodiscard]] std::string implicitConstructorKey(std::int32_t declaration) const;
     // "<key>/lambda/<path>": the path of syntax slots from `from` down to `lambda`.
     [[nodiscard]] std::string lambdaKey(const std::string& enclosingKey, std::size_t file, NodeId from,
@@ -173,6 +169,8 @@ private:
     std::unordered_map<std::int32_t, core::DefinitionId> signatureIds_;  // interface methods
     std::vector<core::DefinitionId> implicitConstructorIds_;             // per type
     std::map<std::pair<std::int32_t, std::size_t>, core::DefinitionId> defaultIds_;
+    // The field initializer callables, by (type, field name).
+    std::map<std::pair<std::int32_t, std::string>, core::DefinitionId> initializerIds_;
     std::vector<std::string> typeKeys_;
     std::vector<std::string> callableKeys_;
     std::vector<std::int32_t> fieldBase_;
