@@ -7,7 +7,7 @@
 namespace vesk::abi {
 namespace {
 
-constexpr detail::NameIndex<IntrinsicId, intrinsicIdCount> intrinsicIdIndex(detail::intrinsicIdNames);
+constexpr base::detail::NameIndex<IntrinsicId, intrinsicIdCount> intrinsicIdIndex(detail::intrinsicIdNames);
 static_assert(intrinsicIdIndex.namesAreDistinct());
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "abi/named_constants.hpp"
+#include "base/named_constants.hpp"
 
 namespace vesk::abi {
 
@@ -104,10 +104,10 @@ namespace vesk::abi {
     X(APPLICATION_PROVIDERS) X(PROVIDER_CREATE) X(BIND_APPLICATION_LOGS) X(EMIT_APPLICATION_LOG) \
     X(LOG_OPEN_FILE) X(APPLICATION_LOG_DEBUG) X(SYSTEM_TIME_ZONE) X(SYSTEM_SET_TIME_ZONE) X(SYSTEM_FORMAT_TIME)
 
-enum class IntrinsicId : std::uint8_t { VESK_ABI_INTRINSIC_IDS(VESK_ABI_CONSTANT) };
+enum class IntrinsicId : std::uint8_t { VESK_ABI_INTRINSIC_IDS(VESK_CONSTANT) };
 
 namespace detail {
-inline constexpr std::array intrinsicIdNames{VESK_ABI_INTRINSIC_IDS(VESK_ABI_CONSTANT_NAME)};
+inline constexpr std::array intrinsicIdNames{VESK_ABI_INTRINSIC_IDS(VESK_CONSTANT_NAME)};
 }  // namespace detail
 
 #undef VESK_ABI_INTRINSIC_IDS
@@ -117,7 +117,7 @@ static_assert(intrinsicIdCount == 254);
 
 // All constants in ordinal order.
 inline constexpr std::array<IntrinsicId, intrinsicIdCount> allIntrinsicIds =
-    detail::constantsInOrder<IntrinsicId, intrinsicIdCount>();
+    base::detail::constantsInOrder<IntrinsicId, intrinsicIdCount>();
 
 [[nodiscard]] constexpr std::string_view name(IntrinsicId id) noexcept {
     return detail::intrinsicIdNames[static_cast<std::size_t>(id)];

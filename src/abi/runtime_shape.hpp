@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "abi/named_constants.hpp"
+#include "base/named_constants.hpp"
 
 namespace vesk::abi {
 
@@ -17,10 +17,10 @@ namespace vesk::abi {
     X(FUNCTION_INVOCATION) X(FUNCTION_COMPLETION) X(ARRAY) X(LIST) X(MAP) X(SET) X(STACK) X(QUEUE) X(DEQUE)    \
     X(PAIR) X(RANGE) X(STRING_BUILDER) X(NATIVE_ITERATOR) X(OPAQUE_VALUE) X(OPAQUE_RESOURCE)
 
-enum class RuntimeShape : std::uint8_t { VESK_ABI_RUNTIME_SHAPES(VESK_ABI_CONSTANT) };
+enum class RuntimeShape : std::uint8_t { VESK_ABI_RUNTIME_SHAPES(VESK_CONSTANT) };
 
 namespace detail {
-inline constexpr std::array runtimeShapeNames{VESK_ABI_RUNTIME_SHAPES(VESK_ABI_CONSTANT_NAME)};
+inline constexpr std::array runtimeShapeNames{VESK_ABI_RUNTIME_SHAPES(VESK_CONSTANT_NAME)};
 }  // namespace detail
 
 #undef VESK_ABI_RUNTIME_SHAPES
@@ -30,7 +30,7 @@ static_assert(runtimeShapeCount == 33);
 
 // All constants in ordinal order.
 inline constexpr std::array<RuntimeShape, runtimeShapeCount> allRuntimeShapes =
-    detail::constantsInOrder<RuntimeShape, runtimeShapeCount>();
+    base::detail::constantsInOrder<RuntimeShape, runtimeShapeCount>();
 
 [[nodiscard]] constexpr std::string_view name(RuntimeShape shape) noexcept {
     return detail::runtimeShapeNames[static_cast<std::size_t>(shape)];

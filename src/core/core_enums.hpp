@@ -1,51 +1,24 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <string_view>
+
+#include "base/named_constants.hpp"
 
 namespace vesk::core {
 
-enum class CoreNullability { NON_NULL, NULLABLE };
+#define VESK_CORE_NULLABILITIES(X) X(NON_NULL) X(NULLABLE)
+// How values of a type live. DYNAMIC and VOID are not concrete: no declared type carries them.
+#define VESK_CORE_VALUE_CATEGORIES(X) X(VALUE) X(IDENTITY) X(POLYMORPHIC) X(DYNAMIC) X(VOID)
+#define VESK_CORE_VISIBILITIES(X) X(PUBLIC) X(PRIVATE)
 
-// How values of a type live. DYNAMIC and VOID are not concrete: no declared
-// type carries them.
-enum class CoreValueCategory { VALUE, IDENTITY, POLYMORPHIC, DYNAMIC, VOID };
+VESK_NAMED_ENUM(CoreNullability, VESK_CORE_NULLABILITIES)
+VESK_NAMED_ENUM(CoreValueCategory, VESK_CORE_VALUE_CATEGORIES)
+VESK_NAMED_ENUM(CoreVisibility, VESK_CORE_VISIBILITIES)
 
-enum class CoreVisibility { PUBLIC, PRIVATE };
-
-[[nodiscard]] constexpr std::string_view name(CoreNullability nullability) noexcept {
-    switch (nullability) {
-        case CoreNullability::NON_NULL:
-            return "NON_NULL";
-        case CoreNullability::NULLABLE:
-            return "NULLABLE";
-    }
-    return {};
-}
-
-[[nodiscard]] constexpr std::string_view name(CoreValueCategory category) noexcept {
-    switch (category) {
-        case CoreValueCategory::VALUE:
-            return "VALUE";
-        case CoreValueCategory::IDENTITY:
-            return "IDENTITY";
-        case CoreValueCategory::POLYMORPHIC:
-            return "POLYMORPHIC";
-        case CoreValueCategory::DYNAMIC:
-            return "DYNAMIC";
-        case CoreValueCategory::VOID:
-            return "VOID";
-    }
-    return {};
-}
-
-[[nodiscard]] constexpr std::string_view name(CoreVisibility visibility) noexcept {
-    switch (visibility) {
-        case CoreVisibility::PUBLIC:
-            return "PUBLIC";
-        case CoreVisibility::PRIVATE:
-            return "PRIVATE";
-    }
-    return {};
-}
+#undef VESK_CORE_NULLABILITIES
+#undef VESK_CORE_VALUE_CATEGORIES
+#undef VESK_CORE_VISIBILITIES
 
 }  // namespace vesk::core

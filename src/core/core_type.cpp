@@ -59,43 +59,18 @@ std::vector<CoreTypePtr> substituteAll(const std::vector<CoreTypePtr>& types,
 }  // namespace
 
 std::string_view name(CoreType::Kind kind) noexcept {
-    switch (kind) {
-        case CoreType::Kind::Declared:
-            return "Declared";
-        case CoreType::Kind::Function:
-            return "Function";
-        case CoreType::Kind::Parameter:
-            return "Parameter";
-        case CoreType::Kind::Reference:
-            return "Reference";
-        case CoreType::Kind::Special:
-            return "Special";
-    }
-    return {};
+    constexpr std::array names{VESK_CORE_TYPE_KINDS(VESK_CONSTANT_NAME)};
+    return names[static_cast<std::size_t>(kind)];
 }
 
 std::string_view name(CoreType::SpecialKind kind) noexcept {
-    switch (kind) {
-        case CoreType::SpecialKind::VOID:
-            return "VOID";
-        case CoreType::SpecialKind::NULL_:
-            return "NULL";
-        case CoreType::SpecialKind::DYNAMIC:
-            return "DYNAMIC";
-        case CoreType::SpecialKind::EXISTENTIAL:
-            return "EXISTENTIAL";
-    }
-    return {};
+    constexpr std::array names{VESK_CORE_SPECIAL_KINDS(VESK_CONSTANT_TEXT)};
+    return names[static_cast<std::size_t>(kind)];
 }
 
 std::string_view name(CoreTypeConstructor::Kind kind) noexcept {
-    switch (kind) {
-        case CoreTypeConstructor::Kind::Builtin:
-            return "Builtin";
-        case CoreTypeConstructor::Kind::User:
-            return "User";
-    }
-    return {};
+    constexpr std::array names{VESK_CORE_TYPE_CONSTRUCTOR_KINDS(VESK_CONSTANT_NAME)};
+    return names[static_cast<std::size_t>(kind)];
 }
 
 std::string_view CoreType::kindName(Kind kind) noexcept { return name(kind); }

@@ -26,7 +26,8 @@ using CoreTypeConstructorPtr = std::shared_ptr<const CoreTypeConstructor>;
 // The head of a declared type: a built-in type or a linked user definition.
 class CoreTypeConstructor {
 public:
-    enum class Kind { Builtin, User };
+#define VESK_CORE_TYPE_CONSTRUCTOR_KINDS(X) X(Builtin) X(User)
+    enum class Kind { VESK_CORE_TYPE_CONSTRUCTOR_KINDS(VESK_CONSTANT) };
     class Builtin;
     class User;
 
@@ -80,9 +81,11 @@ private:
 // CoreTypeHash and CoreTypeEqual).
 class CoreType : public std::enable_shared_from_this<CoreType> {
 public:
-    enum class Kind { Declared, Function, Parameter, Reference, Special };
+#define VESK_CORE_TYPE_KINDS(X) X(Declared) X(Function) X(Parameter) X(Reference) X(Special)
+    enum class Kind { VESK_CORE_TYPE_KINDS(VESK_CONSTANT) };
     // NULL_ is printed "NULL" (the plain name is a macro in C).
-    enum class SpecialKind { VOID, NULL_, DYNAMIC, EXISTENTIAL };
+#define VESK_CORE_SPECIAL_KINDS(X) X(VOID, "VOID") X(NULL_, "NULL") X(DYNAMIC, "DYNAMIC") X(EXISTENTIAL, "EXISTENTIAL")
+    enum class SpecialKind { VESK_CORE_SPECIAL_KINDS(VESK_TEXT_CONSTANT) };
 
     class Declared;
     class Function;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "abi/intrinsic_id.hpp"
-#include "abi/named_constants.hpp"
+#include "base/named_constants.hpp"
 #include "core/annotation/annotation_value.hpp"
 #include "core/body.hpp"
 #include "core/core_enums.hpp"
@@ -28,17 +28,17 @@ namespace vesk::core {
 #define VESK_CORE_AGGREGATE_KINDS(X) X(CLASS) X(VALUE) X(ANNOTATION)
 #define VESK_CORE_LOCAL_KINDS(X) X(RECEIVER) X(CAPTURE) X(PARAMETER) X(REIFIED_TYPE) X(VARIABLE) X(ITERATOR)
 
-enum class CoreAggregateKind { VESK_CORE_AGGREGATE_KINDS(VESK_ABI_CONSTANT) };
+enum class CoreAggregateKind { VESK_CORE_AGGREGATE_KINDS(VESK_CONSTANT) };
 // What binds a local; `CoreLocal::Kind`.
-enum class CoreLocalKind { VESK_CORE_LOCAL_KINDS(VESK_ABI_CONSTANT) };
+enum class CoreLocalKind { VESK_CORE_LOCAL_KINDS(VESK_CONSTANT) };
 
 [[nodiscard]] constexpr std::string_view name(CoreAggregateKind constant) noexcept {
-    constexpr std::array names{VESK_CORE_AGGREGATE_KINDS(VESK_ABI_CONSTANT_NAME)};
+    constexpr std::array names{VESK_CORE_AGGREGATE_KINDS(VESK_CONSTANT_NAME)};
     return names[static_cast<std::size_t>(constant)];
 }
 
 [[nodiscard]] constexpr std::string_view name(CoreLocalKind constant) noexcept {
-    constexpr std::array names{VESK_CORE_LOCAL_KINDS(VESK_ABI_CONSTANT_NAME)};
+    constexpr std::array names{VESK_CORE_LOCAL_KINDS(VESK_CONSTANT_NAME)};
     return names[static_cast<std::size_t>(constant)];
 }
 

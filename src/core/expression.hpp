@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "abi/intrinsic_id.hpp"
-#include "abi/named_constants.hpp"
+#include "base/named_constants.hpp"
 #include "core/body.hpp"
 #include "core/core_type.hpp"
 #include "core/definition_link.hpp"
@@ -27,16 +27,16 @@ namespace vesk::core {
         X(GREATER_EQUAL) X(EQUAL) X(NOT_EQUAL) X(AND) X(OR) X(COALESCE)
 #define VESK_CORE_UNARY_OPERATORS(X) X(NEGATE) X(NOT) X(NON_NULL) X(THROW)
 
-enum class CoreBinaryOperator { VESK_CORE_BINARY_OPERATORS(VESK_ABI_CONSTANT) };
-enum class CoreUnaryOperator { VESK_CORE_UNARY_OPERATORS(VESK_ABI_CONSTANT) };
+enum class CoreBinaryOperator { VESK_CORE_BINARY_OPERATORS(VESK_CONSTANT) };
+enum class CoreUnaryOperator { VESK_CORE_UNARY_OPERATORS(VESK_CONSTANT) };
 
 [[nodiscard]] constexpr std::string_view name(CoreBinaryOperator constant) noexcept {
-    constexpr std::array names{VESK_CORE_BINARY_OPERATORS(VESK_ABI_CONSTANT_NAME)};
+    constexpr std::array names{VESK_CORE_BINARY_OPERATORS(VESK_CONSTANT_NAME)};
     return names[static_cast<std::size_t>(constant)];
 }
 
 [[nodiscard]] constexpr std::string_view name(CoreUnaryOperator constant) noexcept {
-    constexpr std::array names{VESK_CORE_UNARY_OPERATORS(VESK_ABI_CONSTANT_NAME)};
+    constexpr std::array names{VESK_CORE_UNARY_OPERATORS(VESK_CONSTANT_NAME)};
     return names[static_cast<std::size_t>(constant)];
 }
 

@@ -14,7 +14,7 @@ namespace vesk::execution {
 // that instant. `releaseAll` gives up every hold of the current thread at once
 // and `lock(count)` takes a number of holds back in one turn in the queue,
 // which is what a host call needs to lend the run's lock out and restore it.
-// Waiting for the lock is not interruptible (as Java's `lock()`).
+// Waiting for the lock is not interruptible: a holder always lets it go soon.
 class FairReentrantLock {
 public:
     FairReentrantLock() = default;

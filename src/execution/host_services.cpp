@@ -1,5 +1,7 @@
 #include "execution/host_services.hpp"
 
+#include <array>
+#include <cstddef>
 #include <string>
 
 #include "base/failure.hpp"
@@ -29,25 +31,13 @@ std::shared_ptr<PlatformServices> PlatformServices::placeholder() {
 }
 
 std::string_view name(PlatformCapability capability) noexcept {
-    switch (capability) {
-        case PlatformCapability::CLOCK: return "CLOCK";
-        case PlatformCapability::FILE_SYSTEM: return "FILE_SYSTEM";
-        case PlatformCapability::HTTP: return "HTTP";
-        case PlatformCapability::PROCESS: return "PROCESS";
-        case PlatformCapability::WEBSOCKET: return "WEBSOCKET";
-    }
-    return "";
+    constexpr std::array names{VESK_PLATFORM_CAPABILITIES(VESK_TEXT_CONSTANT_NAME)};
+    return names[static_cast<std::size_t>(capability)];
 }
 
 std::string_view unavailableMessage(PlatformCapability capability) noexcept {
-    switch (capability) {
-        case PlatformCapability::CLOCK: return "clock capability is unavailable";
-        case PlatformCapability::FILE_SYSTEM: return "file-system capability is unavailable";
-        case PlatformCapability::HTTP: return "http capability is unavailable";
-        case PlatformCapability::PROCESS: return "process capability is unavailable";
-        case PlatformCapability::WEBSOCKET: return "WebSocket capability is unavailable";
-    }
-    return "";
+    constexpr std::array messages{VESK_PLATFORM_CAPABILITIES(VESK_CONSTANT_TEXT)};
+    return messages[static_cast<std::size_t>(capability)];
 }
 
 void failUnavailable(PlatformCapability capability) {

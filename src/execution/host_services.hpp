@@ -3,6 +3,8 @@
 #include <memory>
 #include <string_view>
 
+#include "base/named_constants.hpp"
+
 namespace vesk::execution {
 
 class ExecutionState;
@@ -50,7 +52,15 @@ public:
     [[nodiscard]] static std::shared_ptr<PlatformServices> placeholder();
 };
 
-enum class PlatformCapability { CLOCK, FILE_SYSTEM, HTTP, PROCESS, WEBSOCKET };
+// Each capability with the message of its absence.
+#define VESK_PLATFORM_CAPABILITIES(X)                              \
+    X(CLOCK, "clock capability is unavailable")                    \
+    X(FILE_SYSTEM, "file-system capability is unavailable")        \
+    X(HTTP, "http capability is unavailable")                      \
+    X(PROCESS, "process capability is unavailable")                \
+    X(WEBSOCKET, "WebSocket capability is unavailable")
+
+enum class PlatformCapability { VESK_PLATFORM_CAPABILITIES(VESK_TEXT_CONSTANT) };
 
 [[nodiscard]] std::string_view name(PlatformCapability capability) noexcept;
 

@@ -4,8 +4,8 @@
 
 namespace vesk::execution {
 
-// An input or output operation failed (Java's IOException and its unchecked
-// wrapper are one failure here); the message says what failed.
+// An input or output operation failed; checked and unchecked input failures are
+// one failure here, and the message says what failed.
 class IoError : public base::Failure {
 public:
     using Failure::Failure;

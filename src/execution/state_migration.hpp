@@ -18,8 +18,7 @@ public:
 
 // Marks the current thread as migrating retained state for one run while it
 // lives. The retained-state transaction opens one around a migration; the
-// run's scheduler asks `activeFor` where the design asks
-// `RuntimeValues.migrating(scheduler)`.
+// run's scheduler asks `activeFor` whether the calling thread migrates for it.
 class StateMigrationMark {
 public:
     explicit StateMigrationMark(const GuestCallbackScheduler& scheduler);

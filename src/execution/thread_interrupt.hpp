@@ -10,15 +10,15 @@
 
 namespace vesk::execution {
 
-// The failure of a wait that was interrupted (Java's InterruptedException).
+// The failure of a wait that was interrupted.
 class InterruptedError : public base::Failure {
 public:
     using Failure::Failure;
 };
 
-// The interrupt flag of one thread (Java thread interruption): any thread may
-// set it; the owning thread tests, clears and waits on it. Every blocking wait
-// of the runtime that Java would make interruptible checks it.
+// The interrupt flag of one thread: any thread may set it; the owning thread
+// tests, clears and waits on it. Every blocking wait of the runtime that a
+// cancellation must be able to end checks it.
 class ThreadInterrupt {
 public:
     // The calling thread's flag; other threads keep the pointer to interrupt it.
@@ -29,7 +29,7 @@ public:
 
     [[nodiscard]] bool isInterrupted() const noexcept { return flag_.load(std::memory_order_acquire); }
 
-    // Clears the flag and returns whether it was set (Java `Thread.interrupted`).
+    // Clears the flag and returns whether it was set.
     bool clear() noexcept;
 
     // Sleeps for `duration` unless interrupted. An interrupt (also one set

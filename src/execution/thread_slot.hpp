@@ -9,8 +9,7 @@ namespace vesk::execution {
 // A fresh identity for a per-thread slot; never reused within the process.
 [[nodiscard]] std::uint64_t newThreadSlotId() noexcept;
 
-// One value per thread for one owner object: the counterpart of a Java
-// ThreadLocal field. Plain `thread_local` is one per thread for the whole
+// One value per thread for one owner object. Plain `thread_local` is one per thread for the whole
 // process; several schedulers or context slots may exist at once (tests, one
 // per run), so each slot keys its per-thread values by an identity of its own.
 // A value is only ever touched by its own thread.

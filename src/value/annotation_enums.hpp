@@ -1,17 +1,23 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <string_view>
+
+#include "base/named_constants.hpp"
 
 namespace vesk::value {
 
 // Where an annotation may be applied. Constants in ordinal order.
-enum class AnnotationTarget { PACKAGE, TYPE, FIELD, CONSTRUCTOR, FUNCTION, PARAMETER, LOCAL };
+#define VESK_VALUE_ANNOTATION_TARGETS(X) X(PACKAGE) X(TYPE) X(FIELD) X(CONSTRUCTOR) X(FUNCTION) X(PARAMETER) X(LOCAL)
+// How long an annotation's metadata is kept: SOURCE keeps none, BINARY stores it without reflection access, RUNTIME
+// stores it reachable by reflection.
+#define VESK_VALUE_ANNOTATION_RETENTIONS(X) X(SOURCE) X(BINARY) X(RUNTIME)
 
-// How long an annotation's metadata is kept: SOURCE keeps none, BINARY stores
-// it without reflection access, RUNTIME stores it reachable by reflection.
-enum class AnnotationRetention { SOURCE, BINARY, RUNTIME };
+VESK_NAMED_ENUM(AnnotationTarget, VESK_VALUE_ANNOTATION_TARGETS)
+VESK_NAMED_ENUM(AnnotationRetention, VESK_VALUE_ANNOTATION_RETENTIONS)
 
-[[nodiscard]] std::string_view name(AnnotationTarget target) noexcept;
-[[nodiscard]] std::string_view name(AnnotationRetention retention) noexcept;
+#undef VESK_VALUE_ANNOTATION_TARGETS
+#undef VESK_VALUE_ANNOTATION_RETENTIONS
 
 }  // namespace vesk::value

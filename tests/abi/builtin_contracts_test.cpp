@@ -97,7 +97,7 @@ TEST(BuiltinContractsTest, HoldsTheThirtyFourTypesInShapeOrder) {
         EXPECT_EQ(Contracts::instance().type(expected[i]), &types[i]);
         EXPECT_EQ(types[i].symbol().kind(), Contracts::SymbolKind::TYPE);
         if (i > 0) {
-            EXPECT_LE(ordinal(types[i - 1].runtimeShape()), ordinal(types[i].runtimeShape()));
+            EXPECT_LE(vesk::base::ordinal(types[i - 1].runtimeShape()), vesk::base::ordinal(types[i].runtimeShape()));
         }
         EXPECT_NE(types[i].runtimeShape(), RuntimeShape::OPAQUE_RESOURCE);
     }

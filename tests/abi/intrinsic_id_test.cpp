@@ -15,7 +15,7 @@ TEST(IntrinsicIdTest, HasAllConstantsInOrdinalOrder) {
     ASSERT_EQ(intrinsicIdCount, 254U);
     ASSERT_EQ(allIntrinsicIds.size(), 254U);
     for (std::size_t i = 0; i < allIntrinsicIds.size(); ++i) {
-        EXPECT_EQ(ordinal(allIntrinsicIds[i]), static_cast<int>(i));
+        EXPECT_EQ(vesk::base::ordinal(allIntrinsicIds[i]), static_cast<int>(i));
     }
 }
 
@@ -47,7 +47,7 @@ TEST(IntrinsicIdTest, NamesSitAtTheirOrdinals) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const IntrinsicId id = intrinsicIdByName(c.name);
-        EXPECT_EQ(ordinal(id), c.ordinal);
+        EXPECT_EQ(vesk::base::ordinal(id), c.ordinal);
         EXPECT_EQ(name(allIntrinsicIds[static_cast<std::size_t>(c.ordinal)]), c.name);
     }
 }

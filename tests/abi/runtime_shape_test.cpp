@@ -18,10 +18,10 @@ TEST(RuntimeShapeTest, HasAllConstantsInOrdinalOrder) {
     ASSERT_EQ(runtimeShapeCount, 33U);
     EXPECT_EQ(base::textOf(std::vector(allRuntimeShapes.begin(), allRuntimeShapes.end())), expected);
     for (std::size_t i = 0; i < allRuntimeShapes.size(); ++i) {
-        EXPECT_EQ(ordinal(allRuntimeShapes[i]), static_cast<int>(i));
+        EXPECT_EQ(vesk::base::ordinal(allRuntimeShapes[i]), static_cast<int>(i));
     }
-    EXPECT_EQ(ordinal(RuntimeShape::CODE_POINT), 6);
-    EXPECT_EQ(ordinal(RuntimeShape::OPAQUE_RESOURCE), 32);
+    EXPECT_EQ(vesk::base::ordinal(RuntimeShape::CODE_POINT), 6);
+    EXPECT_EQ(vesk::base::ordinal(RuntimeShape::OPAQUE_RESOURCE), 32);
 }
 
 }  // namespace

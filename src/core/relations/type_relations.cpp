@@ -67,7 +67,7 @@ const DefinitionId* externalId(const CoreType::Declared& declared) noexcept {
     return &static_cast<const DefinitionReference::External&>(*link).definition();
 }
 
-// Java-style list index failure of a substitution by position.
+// A substitution by position outside the arguments fails with the index failure every list access gives.
 CoreTypePtr argumentAt(const std::vector<CoreTypePtr>& arguments, std::int32_t index) {
     if (index < 0 || static_cast<std::size_t>(index) >= arguments.size()) {
         throw base::IndexError("Index " + std::to_string(index) + " out of bounds for length " +

@@ -18,20 +18,17 @@ namespace vesk::core {
 // pattern, a built-in iteration, an intrinsic witness, a literal or null
 // annotation content) come back as the very same objects; every other record
 // is new.
-class CoreRewriter {
-public:
-    using LinkMapper = CoreTypes::LinkMapper;
+namespace CoreRewriter {
+using LinkMapper = CoreTypes::LinkMapper;
 
-    CoreRewriter() = delete;
-
-    // A new definition of the same kind. An absent definition fails with a
-    // missing-value error without message; an empty `mapper` with the
-    // missing-value error "mapper" when the first link is reached; a failure
-    // of `mapper` or of a constructor propagates unchanged.
-    [[nodiscard]] static CoreDefinitionPtr map(const CoreDefinitionPtr& definition, const LinkMapper& mapper);
-    // An annotation argument value rebuilt the same way (the assembler binds
-    // the links of annotation applications with it).
-    [[nodiscard]] static CoreAnnotationValue map(const CoreAnnotationValue& value, const LinkMapper& mapper);
-};
+// A new definition of the same kind. An absent definition fails with a
+// missing-value error without message; an empty `mapper` with the
+// missing-value error "mapper" when the first link is reached; a failure
+// of `mapper` or of a constructor propagates unchanged.
+[[nodiscard]] CoreDefinitionPtr map(const CoreDefinitionPtr& definition, const LinkMapper& mapper);
+// An annotation argument value rebuilt the same way (the assembler binds
+// the links of annotation applications with it).
+[[nodiscard]] CoreAnnotationValue map(const CoreAnnotationValue& value, const LinkMapper& mapper);
+}  // namespace CoreRewriter
 
 }  // namespace vesk::core

@@ -5,9 +5,9 @@
 namespace vesk::platform::http {
 namespace {
 
-constexpr std::array methodNames{VESK_HTTP_METHODS(VESK_ABI_CONSTANT_NAME)};
-constexpr std::array operationNames{VESK_HTTP_OPERATIONS(VESK_ABI_CONSTANT_NAME)};
-constexpr std::array failureNames{VESK_HTTP_FAILURES(VESK_ABI_CONSTANT_NAME)};
+constexpr std::array methodNames{VESK_HTTP_METHODS(VESK_CONSTANT_NAME)};
+constexpr std::array operationNames{VESK_HTTP_OPERATIONS(VESK_CONSTANT_NAME)};
+constexpr std::array failureNames{VESK_HTTP_FAILURES(VESK_CONSTANT_NAME)};
 
 }  // namespace
 

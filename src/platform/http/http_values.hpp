@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "abi/named_constants.hpp"
+#include "base/named_constants.hpp"
 #include "execution/io_error.hpp"
 
 // The values that cross the HTTP capability: requests, headers, reads of a
@@ -21,9 +21,9 @@ namespace vesk::platform::http {
     X(INVALID_REQUEST) X(CONNECT) X(TIMEOUT) X(CANCELLED) X(TLS) X(PROTOCOL) X(CLOSED) X(IO)
 
 // The constant's name is the method token sent.
-enum class HttpMethod { VESK_HTTP_METHODS(VESK_ABI_CONSTANT) };
-enum class HttpOperation { VESK_HTTP_OPERATIONS(VESK_ABI_CONSTANT) };
-enum class HttpFailure { VESK_HTTP_FAILURES(VESK_ABI_CONSTANT) };
+enum class HttpMethod { VESK_HTTP_METHODS(VESK_CONSTANT) };
+enum class HttpOperation { VESK_HTTP_OPERATIONS(VESK_CONSTANT) };
+enum class HttpFailure { VESK_HTTP_FAILURES(VESK_CONSTANT) };
 
 [[nodiscard]] std::string_view name(HttpMethod method) noexcept;
 [[nodiscard]] std::string_view name(HttpOperation operation) noexcept;

@@ -3,8 +3,8 @@
 namespace vesk::platform::websocket {
 namespace {
 
-constexpr std::array operationNames{VESK_WEBSOCKET_OPERATIONS(VESK_ABI_CONSTANT_NAME)};
-constexpr std::array failureNames{VESK_WEBSOCKET_FAILURES(VESK_ABI_CONSTANT_NAME)};
+constexpr std::array operationNames{VESK_WEBSOCKET_OPERATIONS(VESK_CONSTANT_NAME)};
+constexpr std::array failureNames{VESK_WEBSOCKET_FAILURES(VESK_CONSTANT_NAME)};
 
 }  // namespace
 

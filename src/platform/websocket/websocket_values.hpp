@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include "abi/named_constants.hpp"
+#include "base/named_constants.hpp"
 #include "base/failure.hpp"
 
 // The values that cross the WebSocket capability: the events a connection
@@ -19,8 +19,8 @@ namespace vesk::platform::websocket {
     X(INVALID_REQUEST) X(CONNECT) X(TLS) X(HANDSHAKE) X(PROTOCOL) X(TIMEOUT) X(CANCELLED) X(CLOSED) X(BUSY) \
     X(MESSAGE_TOO_LARGE) X(IO)
 
-enum class WebSocketOperation { VESK_WEBSOCKET_OPERATIONS(VESK_ABI_CONSTANT) };
-enum class WebSocketFailure { VESK_WEBSOCKET_FAILURES(VESK_ABI_CONSTANT) };
+enum class WebSocketOperation { VESK_WEBSOCKET_OPERATIONS(VESK_CONSTANT) };
+enum class WebSocketFailure { VESK_WEBSOCKET_FAILURES(VESK_CONSTANT) };
 
 [[nodiscard]] std::string_view name(WebSocketOperation operation) noexcept;
 [[nodiscard]] std::string_view name(WebSocketFailure failure) noexcept;

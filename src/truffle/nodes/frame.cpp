@@ -1,5 +1,7 @@
 #include "truffle/nodes/frame.hpp"
 
+#include <array>
+
 #include "base/failure.hpp"
 #include "base/hash.hpp"
 #include "base/record_text.hpp"
@@ -30,21 +32,8 @@ constexpr ValueKind valueKindOf(SlotKind kind) noexcept {
 }  // namespace
 
 std::string_view name(SlotKind kind) noexcept {
-    switch (kind) {
-        case SlotKind::Object:
-            return "Object";
-        case SlotKind::Long:
-            return "Long";
-        case SlotKind::Int:
-            return "Int";
-        case SlotKind::Double:
-            return "Double";
-        case SlotKind::Float:
-            return "Float";
-        case SlotKind::Boolean:
-            return "Boolean";
-    }
-    return "?";
+    constexpr std::array names{VESK_TRUFFLE_SLOT_KINDS(VESK_CONSTANT_NAME)};
+    return names[static_cast<std::size_t>(kind)];
 }
 
 void Frame::stateAbsent() { throw base::StateError("execution state argument is absent"); }

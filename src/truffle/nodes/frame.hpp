@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 
+#include "base/named_constants.hpp"
 #include "truffle/nodes/guest_exceptions.hpp"
 #include "truffle/nodes/value_copy.hpp"
 #include "truffle/values/value.hpp"
@@ -37,7 +38,8 @@ struct CallArguments {
 
 // The kind a frame slot is read and written as, fixed per binding when the
 // program is prepared. Each primitive kind stands for exactly one value kind.
-enum class SlotKind : std::uint8_t { Object, Long, Int, Double, Float, Boolean };
+#define VESK_TRUFFLE_SLOT_KINDS(X) X(Object) X(Long) X(Int) X(Double) X(Float) X(Boolean)
+enum class SlotKind : std::uint8_t { VESK_TRUFFLE_SLOT_KINDS(VESK_CONSTANT) };
 
 [[nodiscard]] std::string_view name(SlotKind kind) noexcept;
 

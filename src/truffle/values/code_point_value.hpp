@@ -7,7 +7,7 @@
 
 namespace vesk::truffle::RuntimeValues {
 
-// RuntimeValues$CodePointValue: one Unicode code point other than a surrogate,
+// One Unicode code point other than a surrogate,
 // held inline in a value slot.
 class CodePointValue {
 public:

@@ -41,7 +41,7 @@ private:
     const std::int32_t step_;
 };
 
-// RuntimeValues$RangeValue$1. `next` does not check `hasNext`; an advance that
+// The iterator of a range. `next` does not check `hasNext`; an advance that
 // overflows 32 bits keeps `current` and marks the iterator exhausted, so the
 // value just returned is the last.
 class RangeValue::Iterator final : public HostIterator {

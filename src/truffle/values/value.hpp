@@ -17,7 +17,7 @@ namespace vesk::truffle::RuntimeValues {
 // are inline; the rest are heap objects.
 enum class ValueKind : std::uint8_t {
     Empty,  // no value at all (not the guest null)
-    Null,   // the guest null, RuntimeValues$NullValue.INSTANCE; one identity
+    Null,   // the guest null; one identity
     Boolean,
     Integer,
     Long,

@@ -8,24 +8,42 @@
 #include <type_traits>
 #include <utility>
 
-// The closed vocabularies of the ABI are each written once, as an X-macro list of constant names. These two
+// The closed vocabularies of the system are each written once, as an X-macro list of constant names. These two
 // element macros turn one such list into the enum's constants and into its name table, so the two cannot
 // disagree; the templates below give the constants in order and an exact name index.
-#define VESK_ABI_CONSTANT(constant) constant,
-#define VESK_ABI_CONSTANT_NAME(constant) std::string_view(#constant),
+#define VESK_CONSTANT(constant) constant,
+#define VESK_CONSTANT_NAME(constant) std::string_view(#constant),
 
-namespace vesk::abi {
+// A list whose elements pair each constant with a text of its own (a code, a message, a printed form that is not
+// the constant's name) gives the enum, the names and the texts in the same way.
+#define VESK_TEXT_CONSTANT(constant, text) constant,
+#define VESK_TEXT_CONSTANT_NAME(constant, text) std::string_view(#constant),
+#define VESK_CONSTANT_TEXT(constant, text) std::string_view(text),
 
-// The ordinal of a constant of one of the ABI's vocabularies (its position in the list).
+// The `name` function of an enum made from `list`, for a one-column list.
+#define VESK_NAME_FUNCTION(Enum, list)                                     \
+    [[nodiscard]] constexpr std::string_view name(Enum constant) noexcept {   \
+        constexpr std::array names{list(VESK_CONSTANT_NAME)};             \
+        return names[static_cast<std::size_t>(constant)];                     \
+    }
+
+// An enum and its `name` function, both from `list`.
+#define VESK_NAMED_ENUM(Enum, list)        \
+    enum class Enum { list(VESK_CONSTANT) }; \
+    VESK_NAME_FUNCTION(Enum, list)
+
+namespace vesk::base {
+
+// The ordinal of a constant of one of these vocabularies (its position in the list).
 template <typename E>
     requires std::is_enum_v<E>
 [[nodiscard]] constexpr int ordinal(E constant) noexcept {
     return static_cast<int>(constant);
 }
 
-}  // namespace vesk::abi
+}  // namespace vesk::base
 
-namespace vesk::abi::detail {
+namespace vesk::base::detail {
 
 template <typename E, std::size_t N>
 [[nodiscard]] constexpr std::array<E, N> constantsInOrder() noexcept {
@@ -77,4 +95,4 @@ private:
     std::array<Entry, N> entries_{};
 };
 
-}  // namespace vesk::abi::detail
+}  // namespace vesk::base::detail
