@@ -73,7 +73,6 @@ std::string_view name(CoreTypeConstructor::Kind kind) noexcept {
     return names[static_cast<std::size_t>(kind)];
 }
 
-std::string_view CoreType::kindName(Kind kind) noexcept { return name(kind); }
 
 // --- CoreTypeConstructor ---------------------------------------------------
 

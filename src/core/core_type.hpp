@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/failure.hpp"
+#include "base/family.hpp"
 #include "core/builtin_type_id.hpp"
 #include "core/component.hpp"
 #include "core/core_enums.hpp"
@@ -100,20 +101,7 @@ public:
     CoreType(const CoreType&) = delete;
     CoreType& operator=(const CoreType&) = delete;
 
-    [[nodiscard]] Kind kind() const noexcept { return kind_; }
-
-    template <typename T>
-    [[nodiscard]] bool is() const noexcept {
-        return kind_ == T::staticKind;
-    }
-    // The member of kind T; any other kind fails with a state error.
-    template <typename T>
-    [[nodiscard]] const T& as() const {
-        if (kind_ != T::staticKind) {
-            throw base::StateError("core type is not " + std::string(kindName(T::staticKind)));
-        }
-        return static_cast<const T&>(*this);
-    }
+    VESK_FAMILY_BASE(Kind, kind, "core type")
 
     // Declared, Function, Parameter: nullability NULLABLE. Reference and
     // Special (NULL included): false.
@@ -137,7 +125,6 @@ protected:
     struct Token {
         explicit Token() = default;
     };
-    [[nodiscard]] static std::string_view kindName(Kind kind) noexcept;
     CoreType(Kind kind, std::int32_t hash, std::size_t depth) noexcept
         : kind_(kind), hash_(hash), depth_(static_cast<std::uint32_t>(depth)) {}
     ~CoreType() = default;
@@ -154,7 +141,7 @@ private:
 
 class CoreType::Declared final : public CoreType {
 public:
-    static constexpr Kind staticKind = Kind::Declared;
+    VESK_FAMILY_MEMBER(Kind::Declared)
 
     // Checks in order: constructor present ("constructor"), every argument
     // present, a concrete category.
@@ -179,7 +166,7 @@ private:
 
 class CoreType::Function final : public CoreType {
 public:
-    static constexpr Kind staticKind = Kind::Function;
+    VESK_FAMILY_MEMBER(Kind::Function)
 
     [[nodiscard]] static std::shared_ptr<const Function> make(CoreTypePtr returnType,
                                                               std::vector<CoreTypePtr> parameterTypes,
@@ -200,7 +187,7 @@ private:
 // The type parameter at `index` of the enclosing declaration.
 class CoreType::Parameter final : public CoreType {
 public:
-    static constexpr Kind staticKind = Kind::Parameter;
+    VESK_FAMILY_MEMBER(Kind::Parameter)
 
     [[nodiscard]] static std::shared_ptr<const Parameter> make(std::int32_t index, CoreNullability nullability);
     Parameter(Token, std::int32_t index, CoreNullability nullability, std::int32_t hash) noexcept;
@@ -217,7 +204,7 @@ private:
 // never nested.
 class CoreType::Reference final : public CoreType {
 public:
-    static constexpr Kind staticKind = Kind::Reference;
+    VESK_FAMILY_MEMBER(Kind::Reference)
 
     [[nodiscard]] static std::shared_ptr<const Reference> make(CoreTypePtr target);
     Reference(Token, CoreTypePtr target, std::int32_t hash);
@@ -232,7 +219,7 @@ private:
 // per kind.
 class CoreType::Special final : public CoreType {
 public:
-    static constexpr Kind staticKind = Kind::Special;
+    VESK_FAMILY_MEMBER(Kind::Special)
 
     [[nodiscard]] static std::shared_ptr<const Special> make(SpecialKind kind);
     Special(Token, SpecialKind kind, std::int32_t hash) noexcept;

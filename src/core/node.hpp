@@ -34,14 +34,14 @@ class CoreNode : public detail::Record {
 public:
     enum class Kind { Block, Statement, CollectionElement, FieldInitializer };
 
-    [[nodiscard]] Kind nodeKind() const noexcept { return nodeKind_; }
+    VESK_CORE_FAMILY_KIND(Kind, nodeKind)
     [[nodiscard]] virtual std::int32_t nodeIndex() const noexcept = 0;
 
 protected:
-    CoreNode(Kind kind, std::int32_t hash) noexcept : Record(hash), nodeKind_(kind) {}
+    CoreNode(Kind kind, std::int32_t hash) noexcept : Record(hash), kind_(kind) {}
 
 private:
-    Kind nodeKind_;
+    Kind kind_;
 };
 
 // One element of a collection literal. Every expression is one; test for an
@@ -112,7 +112,7 @@ public:
     class Switch;
     class Unary;
 
-    static constexpr auto staticKind = CoreCollectionElement::Kind::Expression;
+    VESK_FAMILY_MEMBER(CoreCollectionElement::Kind::Expression)
     static constexpr std::string_view simpleName = "CoreExpression";
 
     VESK_CORE_FAMILY_KIND(Kind, kind)

@@ -43,7 +43,7 @@ class CorePattern::Wildcard final : public CorePattern {
     };
 
 public:
-    static constexpr Kind staticKind = Kind::Wildcard;
+    VESK_FAMILY_MEMBER(Kind::Wildcard)
     static constexpr std::string_view simpleName = "Wildcard";
 
     [[nodiscard]] static const std::shared_ptr<const Wildcard>& instance();

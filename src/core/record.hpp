@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "base/failure.hpp"
+#include "base/family.hpp"
 #include "base/hash.hpp"
 #include "base/record_text.hpp"
 #include "base/text.hpp"
@@ -116,14 +117,6 @@ template <typename T, typename Token>
     return std::make_shared<const T>(token, std::move(fields), hash);
 }
 
-template <typename T>
-[[nodiscard]] const T& checkedCast(const auto& record, bool matches) {
-    if (!matches) {
-        throw base::StateError("core record is not " + std::string(T::simpleName));
-    }
-    return static_cast<const T&>(record);
-}
-
 // Accessors return scalars by value, everything else by const reference.
 template <typename T>
 using AccessorResult = std::conditional_t<std::is_scalar_v<T>, T, const T&>;
@@ -220,18 +213,9 @@ using LocalIndex = NonNegative<"local index must not be negative">;
     }
 
 // The kind accessor of a family base and the tests and casts to its members:
-// `is<T>()`, and `as<T>()`, which fails with a state error for another kind.
-// The base keeps its kind in `kind_`.
-#define VESK_CORE_FAMILY_KIND(KindType, accessor)                                       \
-    [[nodiscard]] KindType accessor() const noexcept { return kind_; }                   \
-    template <typename T>                                                                \
-    [[nodiscard]] bool is() const noexcept {                                             \
-        return kind_ == T::staticKind;                                                   \
-    }                                                                                    \
-    template <typename T>                                                                \
-    [[nodiscard]] const T& as() const {                                                  \
-        return ::vesk::core::detail::checkedCast<T>(*this, is<T>());                     \
-    }
+// `is<T>()`, and `as<T>()`, which fails with the state error "core record is
+// not T" for another kind. The base keeps its kind in `kind_`.
+#define VESK_CORE_FAMILY_KIND(KindType, accessor) VESK_FAMILY_BASE(KindType, accessor, "core record")
 
 // The aggregate of a record's components, with visits over them.
 #define VESK_CORE_FIELDS(COMPONENTS)                                                  \
@@ -268,7 +252,7 @@ using LocalIndex = NonNegative<"local index must not be negative">;
                                                                                                             \
     public:                                                                                                 \
         VESK_CORE_FIELDS(COMPONENTS);                                                                       \
-        static constexpr auto staticKind = KindValue;                                                       \
+        VESK_FAMILY_MEMBER(KindValue)                                                                 \
         static constexpr std::string_view simpleName = #Simple;                                             \
                                                                                                             \
         /* Checks the components in declaration order; throws before anything is built. */                \

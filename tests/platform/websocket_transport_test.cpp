@@ -220,11 +220,16 @@ TEST(WebSocketTransport, SecondReceiveIsBusyWhileTheFirstWaits) {
             }
         }
     });
+    // A probe that found the socket free leaves a pause before the next one, so the first receive gets its turn
+    // even on a loaded machine; the deadline only ends a run that never meets it.
     std::optional<PlatformWebSocketException> busy;
-    for (int attempt = 0; attempt < 1000 && !busy; ++attempt) {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!busy && std::chrono::steady_clock::now() < deadline) {
         const PlatformWebSocketException failure = failureOf([&] { (void)socket->receive(controlOf(1ms)); });
         if (failure.reason() == WebSocketFailure::BUSY) {
             busy = failure;
+        } else {
+            std::this_thread::sleep_for(2ms);
         }
     }
     ASSERT_TRUE(busy.has_value());

@@ -94,7 +94,7 @@ class CoreAnnotationValue::Null final : public Content {
     };
 
 public:
-    static constexpr Kind staticKind = Kind::Null;
+    VESK_FAMILY_MEMBER(Kind::Null)
 
     [[nodiscard]] static const std::shared_ptr<const Null>& instance();
     explicit Null(Token) noexcept : Content(staticKind, static_cast<std::int32_t>(staticKind) + 1) {}

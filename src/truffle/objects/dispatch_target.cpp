@@ -23,10 +23,6 @@ std::string_view name(DispatchTarget::Kind kind) noexcept {
     return "?";
 }
 
-void DispatchTarget::wrongKind(Kind expected) const {
-    throw base::StateError("dispatch target is not " + std::string(name(expected)) + ": " + toString());
-}
-
 std::shared_ptr<const DispatchTarget::Callable> DispatchTarget::Callable::make(
     CallTargetHandlePtr target, std::vector<core::CoreTypePtr> receiverTypeArguments,
     bool specializedReceiverTypeArguments) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "abi/intrinsic_id.hpp"
+#include "base/family.hpp"
 #include "core/core_type.hpp"
 #include "core/definition_id.hpp"
 #include "truffle/nodes/call_target.hpp"
@@ -28,19 +29,7 @@ public:
     DispatchTarget& operator=(const DispatchTarget&) = delete;
     virtual ~DispatchTarget() = default;
 
-    [[nodiscard]] Kind kind() const noexcept { return kind_; }
-    template <typename T>
-    [[nodiscard]] bool is() const noexcept {
-        return kind_ == T::staticKind;
-    }
-    // The record of kind T; another kind is a state error.
-    template <typename T>
-    [[nodiscard]] const T& as() const {
-        if (kind_ != T::staticKind) {
-            wrongKind(T::staticKind);
-        }
-        return static_cast<const T&>(*this);
-    }
+    VESK_FAMILY_BASE(Kind, kind, "dispatch target")
 
     [[nodiscard]] friend bool operator==(const DispatchTarget& left, const DispatchTarget& right) {
         return &left == &right || (left.kind_ == right.kind_ && left.equalsSameKind(right));
@@ -54,8 +43,6 @@ protected:
     [[nodiscard]] virtual bool equalsSameKind(const DispatchTarget& other) const = 0;
 
 private:
-    [[noreturn]] void wrongKind(Kind expected) const;
-
     const Kind kind_;
 };
 
@@ -72,7 +59,7 @@ class DispatchTarget::Callable final : public DispatchTarget {
     };
 
 public:
-    static constexpr Kind staticKind = Kind::Callable;
+    VESK_FAMILY_MEMBER(Kind::Callable)
 
     // A missing target fails with "target", a missing template without message.
     // The target is a handle: the prepared program owns every root (a table
@@ -109,7 +96,7 @@ class DispatchTarget::HostMethod final : public DispatchTarget {
     };
 
 public:
-    static constexpr Kind staticKind = Kind::HostMethod;
+    VESK_FAMILY_MEMBER(Kind::HostMethod)
 
     [[nodiscard]] static std::shared_ptr<const HostMethod> make(const core::DefinitionId& definition);
     HostMethod(Token, const core::DefinitionId& definition) noexcept
@@ -134,7 +121,7 @@ class DispatchTarget::Intrinsic final : public DispatchTarget {
     };
 
 public:
-    static constexpr Kind staticKind = Kind::Intrinsic;
+    VESK_FAMILY_MEMBER(Kind::Intrinsic)
 
     // A missing operation fails with "operation".
     [[nodiscard]] static std::shared_ptr<const Intrinsic> make(abi::IntrinsicId intrinsic,
