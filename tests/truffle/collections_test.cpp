@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "base/failure.hpp"
 #include "truffle/state/concurrent_modification_error.hpp"
 #include "truffle/state/runtime_state_transaction.hpp"
+#include "truffle/values/host_values.hpp"
 #include "value_builders.hpp"
 
 namespace vesk::truffle::testing {
@@ -388,14 +390,30 @@ TEST(StateTransactionTest, ChangesStayPrivateToTheThread) {
     transaction->close();
 }
 
+class Token final : public RuntimeValues::HostObject {};
+
+// An element that tells when the last list holding it is gone.
+Value tokenElement(const std::shared_ptr<Token>& token) {
+    return RuntimeValues::OpaqueValue::make(
+        RuntimeValues::RuntimeTypes::builtin("std.core.FieldIdentity", {}, core::CoreValueCategory::IDENTITY,
+                                             core::CoreNullability::NON_NULL),
+        token, u"Token");
+}
+
 TEST(StateTransactionTest, CopyOutlivesADroppedContainer) {
+    auto token = std::make_shared<Token>();
+    const std::weak_ptr<Token> watched = token;
     auto transaction = RuntimeStateTransaction::open();
     {
-        Value value = integers123();
+        Value value = list({tokenElement(token)});
+        token.reset();
         value.as<ListValue>().list().add(integer(4));
-    }  // the transaction keeps the list alive until it ends
+    }
+    EXPECT_FALSE(watched.expired()) << "the transaction keeps its copy of the dropped list until it ends";
     transaction->commit();
     transaction->close();
+    transaction.reset();
+    EXPECT_TRUE(watched.expired()) << "the ended transaction released its copy";
 }
 
 TEST(PairAndBuilderTest, WritesGoThroughTheTransaction) {
