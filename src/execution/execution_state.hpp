@@ -6,7 +6,7 @@
 
 #include "execution/application_log_session.hpp"
 #include "execution/execution_context.hpp"
-#include "execution/execution_contexts.hpp"
+#include "execution/context_values.hpp"
 #include "execution/guest_callback_scheduler.hpp"
 #include "execution/program_parts.hpp"
 #include "execution/resource_scope.hpp"

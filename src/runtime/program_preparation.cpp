@@ -2,7 +2,7 @@
 
 #include "base/failure.hpp"
 #include "execution/host_services.hpp"
-#include "truffle/nodes/failure_translation.hpp"
+#include "truffle/nodes/truffle_execution_backend.hpp"
 #include "truffle/program/prepared_program.hpp"
 
 namespace vesk::runtime {

@@ -1,4 +1,4 @@
-#include "truffle/nodes/failure_translation.hpp"
+#include "truffle/nodes/truffle_execution_backend.hpp"
 
 #include "base/record_text.hpp"
 #include "source/source_span.hpp"

@@ -4,7 +4,7 @@
 
 #include "source/source_span.hpp"
 #include "test_support.hpp"
-#include "truffle/nodes/failure_translation.hpp"
+#include "truffle/nodes/truffle_execution_backend.hpp"
 
 namespace vesk::truffle::testing {
 namespace {
