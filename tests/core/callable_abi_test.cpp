@@ -6,11 +6,12 @@
 
 #include "core/definition.hpp"
 #include "core/fixtures.hpp"
-#include "core/outcome.hpp"
+#include "support/failures.hpp"
 
 namespace vesk::core {
 namespace {
 
+using namespace vesk::testing;
 using namespace testing;
 using Callable = CoreDefinition::Callable;
 using Kind = CoreLocal::Kind;

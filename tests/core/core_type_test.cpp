@@ -10,14 +10,14 @@
 
 #include "core/core_types.hpp"
 #include "core/nominal_type_key.hpp"
-#include "core/outcome.hpp"
+#include "support/failures.hpp"
 #include "core/runtime_type.hpp"
 #include "core/type_parameter.hpp"
 
 namespace vesk::core {
 namespace {
 
-using testing::outcome;
+using namespace vesk::testing;
 using Declared = CoreType::Declared;
 using Function = CoreType::Function;
 using Parameter = CoreType::Parameter;

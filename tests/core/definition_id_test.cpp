@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "core/outcome.hpp"
+#include "support/failures.hpp"
 
 namespace vesk::core {
 namespace {
 
-using testing::outcome;
+using namespace vesk::testing;
 
 const std::string hex = "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f";
 

@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "core/outcome.hpp"
+#include "support/failures.hpp"
 
 namespace vesk::core {
 namespace {
 
-using testing::outcome;
+using namespace vesk::testing;
 using External = DefinitionReference::External;
 using RecursiveMember = DefinitionReference::RecursiveMember;
 

@@ -6,11 +6,12 @@
 #include <vector>
 
 #include "core/fixtures.hpp"
-#include "core/outcome.hpp"
+#include "support/failures.hpp"
 
 namespace vesk::core {
 namespace {
 
+using namespace vesk::testing;
 using namespace testing;
 using D = CoreDefinition;
 constexpr auto NON_NULL = CoreNullability::NON_NULL;

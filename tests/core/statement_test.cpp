@@ -7,11 +7,12 @@
 #include <vector>
 
 #include "core/fixtures.hpp"
-#include "core/outcome.hpp"
+#include "support/failures.hpp"
 
 namespace vesk::core {
 namespace {
 
+using namespace vesk::testing;
 using namespace testing;
 using E = CoreExpression;
 using S = CoreStatement;

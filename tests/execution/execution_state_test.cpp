@@ -9,10 +9,12 @@
 #include "execution/execution_state.hpp"
 #include "execution/test_program_parts.hpp"
 #include "execution/thread_interrupt.hpp"
+#include "support/failures.hpp"
 
 namespace vesk::execution {
 namespace {
 
+using namespace vesk::testing;
 using namespace std::chrono_literals;
 
 class RecordingResource final : public HostResource {
@@ -48,12 +50,11 @@ TEST(ExecutionState, CreationMakesTheCallerTheOwnerHoldingTheLock) {
 }
 
 TEST(ExecutionState, RequiresValues) {
-    try {
+    const auto failure = failureOf<base::MissingValueError>([&] {
         (void)ExecutionState::create(ExecutionContext::Builder().build(), testing::NoAnnotations(), nullptr);
-        FAIL() << "created without values";
-    } catch (const base::MissingValueError& failure) {
-        EXPECT_EQ(failure.message(), "values");
-    }
+    });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->message(), "values");
 }
 
 TEST(ExecutionState, ResourcesCloseInReverseOrderWithLaterFailuresSuppressedInTheFirst) {
@@ -63,14 +64,11 @@ TEST(ExecutionState, ResourcesCloseInReverseOrderWithLaterFailuresSuppressedInTh
         const bool fails = name != std::string("first");
         state->resources().registerResource(name, std::make_shared<RecordingResource>(closed, name, fails));
     }
-    try {
-        state->close(nullptr);
-        FAIL() << "close failures were not raised";
-    } catch (const ResourceCloseException& failure) {
-        EXPECT_EQ(failure.message(), "failed to close third");
-        ASSERT_EQ(failure.suppressed().size(), 1u);
-        EXPECT_THROW(std::rethrow_exception(failure.suppressed().front()), ResourceCloseException);
-    }
+    const auto failure = failureOf<ResourceCloseException>([&] { state->close(nullptr); });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->message(), "failed to close third");
+    ASSERT_EQ(failure->suppressed().size(), 1u);
+    EXPECT_THROW(std::rethrow_exception(failure->suppressed().front()), ResourceCloseException);
     EXPECT_EQ(closed, (std::vector<std::string>{"third", "second", "first"}));
     // The scheduler was closed although the resources failed.
     EXPECT_TRUE(state->callbacks().closed());
@@ -102,12 +100,9 @@ TEST(ManagedResource, ClosesOnceAndIsUnavailableAfterwards) {
     resource->close();
     scope->close();  // the resource left its scope when it closed
     EXPECT_EQ(closed, (std::vector<std::string>{"file"}));
-    try {
-        (void)resource->hostValue();
-        FAIL() << "closed resource handed out";
-    } catch (const base::StateError& failure) {
-        EXPECT_EQ(failure.message(), "closed resource is unavailable");
-    }
+    const auto failure = failureOf<base::StateError>([&] { (void)resource->hostValue(); });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->message(), "closed resource is unavailable");
 }
 
 TEST(ApplicationLogSession, BindsOnce) {
@@ -115,12 +110,10 @@ TEST(ApplicationLogSession, BindsOnce) {
     EXPECT_FALSE(session.closeFunction());
     session.bind([](const ApplicationLogEvent&) {}, [] {}, false);
     EXPECT_TRUE(session.bound());
-    try {
-        session.bind([](const ApplicationLogEvent&) {}, [] {}, true);
-        FAIL() << "bound twice";
-    } catch (const base::StateError& failure) {
-        EXPECT_EQ(failure.message(), "application logs already active");
-    }
+    const auto failure = failureOf<base::StateError>(
+        [&] { session.bind([](const ApplicationLogEvent&) {}, [] {}, true); });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->message(), "application logs already active");
     EXPECT_FALSE(session.debugEnabled());
 }
 
@@ -185,12 +178,10 @@ TEST(RunCallbacksUntil, ReturnsOnceACallbackOfAnotherThreadMadeTheConditionTrue)
 TEST(RunCallbacksUntil, HonoursTimeoutAndCancellationOfItsControl) {
     const auto state = newState();
     const Deadline timeout(40ms);
-    try {
-        state->runCallbacksUntil([] { return false; }, &timeout);
-        FAIL() << "wait did not end";
-    } catch (const base::StateError& failure) {
-        EXPECT_EQ(failure.message(), "timed out");
-    }
+    const auto timedOut =
+        failureOf<base::StateError>([&] { state->runCallbacksUntil([] { return false; }, &timeout); });
+    ASSERT_TRUE(timedOut);
+    EXPECT_EQ(timedOut->message(), "timed out");
     Deadline cancelled(10s);
     std::thread canceller([&] {
         std::this_thread::sleep_for(30ms);
@@ -209,14 +200,12 @@ TEST(RunCallbacksUntil, InterruptEndsAWaitWhoseConditionIsFalse) {
         std::this_thread::sleep_for(30ms);
         interrupt->interrupt();
     });
-    try {
-        state->runCallbacksUntil([] { return false; }, nullptr);
-        FAIL() << "wait did not end";
-    } catch (const base::StateError& failure) {
-        EXPECT_EQ(failure.message(), "Vesk callback wait was interrupted");
-        EXPECT_THROW(std::rethrow_exception(failure.cause()), InterruptedError);
-    }
+    const auto failure =
+        failureOf<base::StateError>([&] { state->runCallbacksUntil([] { return false; }, nullptr); });
     interrupter.join();
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->message(), "Vesk callback wait was interrupted");
+    EXPECT_THROW(std::rethrow_exception(failure->cause()), InterruptedError);
     EXPECT_TRUE(interrupt->clear());  // the flag was set again
     state->close(nullptr);
 }

@@ -13,10 +13,12 @@
 #include "base/failure.hpp"
 #include "execution/io_error.hpp"
 #include "logging/rolling_log_file.hpp"
+#include "support/failures.hpp"
 
 namespace vesk::logging {
 namespace {
 
+using namespace vesk::testing;
 namespace fs = std::filesystem;
 using Clock = std::chrono::system_clock;
 using namespace std::chrono_literals;
@@ -76,12 +78,9 @@ protected:
 TEST_F(RollingLogFileTest, RefusesLimitsBelowOneWithoutTouchingTheDisk) {
     for (const auto& [segment, retain, total] : std::vector<std::tuple<std::int64_t, std::int64_t, std::int64_t>>{
              {0, 7, 100}, {100, 0, 100}, {100, 7, -1}}) {
-        try {
-            open(segment, retain, total);
-            FAIL() << "accepted limits";
-        } catch (const base::ArgumentError& failure) {
-            EXPECT_EQ(failure.message(), "log retention limits must be positive");
-        }
+        const auto failure = failureOf<base::ArgumentError>([&] { open(segment, retain, total); });
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(failure->message(), "log retention limits must be positive");
     }
     EXPECT_FALSE(fs::exists(root_));
 }
@@ -100,12 +99,9 @@ TEST_F(RollingLogFileTest, SegmentsRollOverAndNeverSplitARecord) {
     EXPECT_EQ(fs::file_size(run / "events-1.jsonl"), 100u);
     EXPECT_EQ(fs::file_size(run / "events-2.jsonl"), 1u);
     EXPECT_EQ(fs::file_size(run / "events-3.jsonl"), 250u);
-    try {
-        log->write("late");
-        FAIL() << "wrote after close";
-    } catch (const execution::IoError& failure) {
-        EXPECT_EQ(failure.message(), "log file is closed");
-    }
+    const auto failure = failureOf<execution::IoError>([&] { log->write("late"); });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->message(), "log file is closed");
 }
 
 TEST_F(RollingLogFileTest, ARunThatWritesNothingLeavesNothingBehind) {

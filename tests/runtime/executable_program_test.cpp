@@ -4,10 +4,12 @@
 #include "logging/dependency_logger.hpp"
 #include "runtime/executable_program.hpp"
 #include "runtime/test_programs.hpp"
+#include "support/failures.hpp"
 
 namespace vesk::runtime {
 namespace {
 
+using namespace vesk::testing;
 using execution::ApplicationLogEvent;
 using execution::ExecutionContext;
 using execution::ExecutionState;
@@ -99,15 +101,12 @@ TEST(ExecutableProgram, FailuresWhileClosingJoinTheRunsFailureAsSuppressed) {
             throw testing::GuestFailure("boom", "file:///main.vesk", 3, 5);
         },
         fixture.logStartup(true));
-    try {
-        program->execute(fixture.context);
-        FAIL() << "failure lost";
-    } catch (const testing::GuestFailure& failure) {
-        EXPECT_EQ(failure.message(), "boom");
-        ASSERT_EQ(failure.suppressed().size(), 2u);
-        EXPECT_THROW(std::rethrow_exception(failure.suppressed()[0]), base::StateError);  // the log close
-        EXPECT_THROW(std::rethrow_exception(failure.suppressed()[1]), execution::ResourceCloseException);
-    }
+    const auto failure = failureOf<testing::GuestFailure>([&] { program->execute(fixture.context); });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->message(), "boom");
+    ASSERT_EQ(failure->suppressed().size(), 2u);
+    EXPECT_THROW(std::rethrow_exception(failure->suppressed()[0]), base::StateError);  // the log close
+    EXPECT_THROW(std::rethrow_exception(failure->suppressed()[1]), execution::ResourceCloseException);
     EXPECT_EQ(fixture.log->events().back(), "bridge removed after scheduler closed");
 }
 
@@ -115,13 +114,10 @@ TEST(ExecutableProgram, ACloseFailureAfterASuccessfulRunIsRaisedAfterEveryCloseR
     Fixture fixture;
     const auto program = testing::programOf([&](ExecutionState& state) { fixture.registerResources(state, true); },
                                             fixture.logStartup(true));
-    try {
-        program->execute(fixture.context);
-        FAIL() << "close failure lost";
-    } catch (const base::StateError& failure) {
-        EXPECT_EQ(failure.message(), "log close failed");
-        ASSERT_EQ(failure.suppressed().size(), 1u);
-    }
+    const auto failure = failureOf<base::StateError>([&] { program->execute(fixture.context); });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->message(), "log close failed");
+    ASSERT_EQ(failure->suppressed().size(), 1u);
     EXPECT_EQ(fixture.log->events(),
               (std::vector<std::string>{"bridge registered", "logs started", "logs closed", "closed b", "closed a",
                                         "bridge removed after scheduler closed"}));
@@ -130,14 +126,13 @@ TEST(ExecutableProgram, ACloseFailureAfterASuccessfulRunIsRaisedAfterEveryCloseR
 TEST(PreparedTruffleProgram, TranslatesGuestFailuresAndFlushesTheOutput) {
     const auto output = std::make_shared<testing::MemoryWriter>();
     const auto context = ExecutionContext::Builder().output(output).build();
-    try {
+    const auto failure = failureOf<execution::VeskExecutionException>([&] {
         testing::preparedOf([](ExecutionState&) { throw testing::GuestFailure("boom", "file:///m.vesk", 2, 1); })
             ->execute(context);
-        FAIL() << "no failure";
-    } catch (const execution::VeskExecutionException& failure) {
-        EXPECT_EQ(failure.code(), execution::RuntimeErrorCode::UNCAUGHT_EXCEPTION);
-        EXPECT_EQ(failure.line(), 2);
-    }
+    });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->code(), execution::RuntimeErrorCode::UNCAUGHT_EXCEPTION);
+    EXPECT_EQ(failure->line(), 2);
     EXPECT_EQ(output->flushes(), 1);
     EXPECT_THROW(testing::preparedOf([](ExecutionState&) { throw base::StateError(std::string("host")); })
                      ->execute(context),

@@ -7,10 +7,12 @@
 
 #include "execution/io_error.hpp"
 #include "runtime/native_standard_streams.hpp"
+#include "support/failures.hpp"
 
 namespace vesk::runtime {
 namespace {
 
+using namespace vesk::testing;
 // A console double: records each write call, serves scripted reads.
 class FakeConsole final : public ConsoleApi {
 public:
@@ -98,23 +100,17 @@ TEST(NativeStandardStreams, ConsoleWriteFailuresBecomeTheWritersErrorState) {
     FakeConsole console;
     console.failWrites = true;
     NativeStandardStreams::WindowsWriter sink(console, 1);
-    try {
-        sink.write("x");
-        FAIL() << "failure not reported";
-    } catch (const execution::IoError& failure) {
-        EXPECT_EQ(failure.message(), "Windows console write failed: 6");
-    }
+    const auto failure = failureOf<execution::IoError>([&] { sink.write("x"); });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->message(), "Windows console write failed: 6");
     const auto writer = NativeStandardStreams::writer(STDOUT_FILENO, StandardHandle::OUTPUT, console);
     writer->write("lost");
     EXPECT_TRUE(writer->checkError());
     console.failWrites = false;
     console.acceptPerCall = 0;
-    try {
-        sink.write("x");
-        FAIL() << "no progress not reported";
-    } catch (const execution::IoError& failure) {
-        EXPECT_EQ(failure.message(), "Windows console write made no progress");
-    }
+    const auto noProgress = failureOf<execution::IoError>([&] { sink.write("x"); });
+    ASSERT_TRUE(noProgress);
+    EXPECT_EQ(noProgress->message(), "Windows console write made no progress");
 }
 
 TEST(NativeStandardStreams, ConsoleInputYieldsUtf8AcrossReadsOfAnySize) {

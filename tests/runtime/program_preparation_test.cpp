@@ -6,10 +6,12 @@
 #include "runtime/program_preparation.hpp"
 #include "runtime/probe_program.hpp"
 #include "truffle/intrinsics/standard_intrinsics.hpp"
+#include "support/failures.hpp"
 
 namespace vesk::runtime {
 namespace {
 
+using namespace vesk::testing;
 using probe::compileProbe;
 
 truffle::IntrinsicRegistry standard() {
@@ -33,12 +35,11 @@ TEST(ProgramPreparation, RunsTheEntryOfItsPackage) {
 TEST(ProgramPreparation, RefusesAProgramWithoutItsEntry) {
     const auto artifact = compileProbe("fun start(count: Integer) {\n}\n");
     for (const std::string_view entry : {"main", "start"}) {
-        try {
+        const auto failure = failureOf<base::StateError>([&] {
             static_cast<void>(prepareProgram(artifact, standard(), "probe", entry));
-            FAIL() << entry;
-        } catch (const base::StateError& failure) {
-            EXPECT_EQ(base::messageOf(failure), "the program has no function probe." + std::string(entry) + "() to start");
-        }
+        });
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(base::messageOf(*failure), "the program has no function probe." + std::string(entry) + "() to start");
     }
 }
 

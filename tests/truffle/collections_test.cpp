@@ -10,10 +10,12 @@
 #include "truffle/state/runtime_state_transaction.hpp"
 #include "truffle/values/host_values.hpp"
 #include "value_builders.hpp"
+#include "support/failures.hpp"
 
 namespace vesk::truffle::testing {
 namespace {
 
+using namespace vesk::testing;
 using RuntimeValues::ListValue;
 using RuntimeValues::MapValue;
 
@@ -127,12 +129,9 @@ TEST(StatefulListTest, PastTheEndAndOutOfBoundsFail) {
     EXPECT_THROW(static_cast<void>(iterator.next()), base::NotFoundError);
     EXPECT_THROW(static_cast<void>(list.get(1)), base::IndexError);
     // Setting at the size is out of bounds too, and changes nothing.
-    try {
-        static_cast<void>(list.set(1, integer(2)));
-        FAIL() << "set at the size succeeded";
-    } catch (const base::IndexError& failure) {
-        EXPECT_EQ(failure.message(), "Index 1 out of bounds for length 1");
-    }
+    const auto failure = failureOf<base::IndexError>([&] { static_cast<void>(list.set(1, integer(2))); });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->message(), "Index 1 out of bounds for length 1");
     EXPECT_EQ(integers(list.elements()), (std::vector<std::int32_t>{1}));
 }
 

@@ -18,10 +18,12 @@
 #include "truffle/state/state_migration_failure.hpp"
 #include "truffle/state/state_schema_services.hpp"
 #include "value_builders.hpp"
+#include "support/failures.hpp"
 
 namespace vesk::truffle {
 namespace {
 
+using namespace vesk::testing;
 using core::CoreNullability;
 using core::CoreType;
 using core::CoreTypePtr;
@@ -609,12 +611,9 @@ TEST(ObjectStatePublish, ReclaimedLayoutFailsAfterRegistering) {
         state, Schema::of(next, boxType()),
         std::vector{std::make_shared<RuntimeObjectState::Cell>(integerType(), RuntimeObjectState::CellValue::absent())});
     next.reset();
-    try {
-        state->publish(view);
-        FAIL() << "publish accepted a view of a reclaimed layout";
-    } catch (const base::MissingValueError& failure) {
-        EXPECT_EQ(failure.message(), "current runtime state schema owner");
-    }
+    const auto failure = vesk::testing::failureOf<base::MissingValueError>([&] { state->publish(view); });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->message(), "current runtime state schema owner");
     EXPECT_EQ(state->published()->info, info);
     EXPECT_NE(state->published()->view, view);
 }

@@ -12,10 +12,12 @@
 #include "core/artifact/artifact_reader.hpp"
 #include "core/artifact/artifact_writer.hpp"
 #include "lowered_fixture.hpp"
+#include "support/failures.hpp"
 
 namespace vesk::compiler::assemble {
 namespace {
 
+using namespace vesk::testing;
 using Bytes = std::vector<std::uint8_t>;
 
 // The offset of a section's content (after its name and length).
@@ -151,12 +153,11 @@ TEST(ProgramArtifact, DamagedArtifactsAreRefusedWithTheirProblemAndOffset) {
 
 TEST(ProgramArtifact, NestingBeyondTheBoundIsRefused) {
     EXPECT_NO_THROW(static_cast<void>(core::readProgramArtifact(deeplyNested(1000))));
-    try {
+    const auto error = failureOf<core::CoreArtifactError>([&] {
         static_cast<void>(core::readProgramArtifact(deeplyNested(core::artifact_format::maxNestingDepth + 10)));
-        FAIL() << "read";
-    } catch (const core::CoreArtifactError& error) {
-        EXPECT_EQ(error.problem(), "records nest deeper than 2048 levels");
-    }
+    });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->problem(), "records nest deeper than 2048 levels");
 }
 
 }  // namespace

@@ -8,10 +8,12 @@
 #include "core/artifact/artifact_writer.hpp"
 #include "core/schema/runtime_schema.hpp"
 #include "lowered_fixture.hpp"
+#include "support/failures.hpp"
 
 namespace vesk::compiler::assemble {
 namespace {
 
+using namespace vesk::testing;
 using testing::Fixture;
 using testing::provisional;
 
@@ -133,14 +135,11 @@ TEST(Assembler, AnEditedBodyChangesItsGroupAndNothingElse) {
 TEST(Assembler, RefusesALinkToNothing) {
     lower::LoweredProgram program = testing::loweredFixture();
     program.definitions.erase(program.definitions.begin() + 1);  // isOdd
-    try {
-        static_cast<void>(assembleProgram(program));
-        FAIL() << "assembled";
-    } catch (const base::ArgumentError& error) {
-        EXPECT_EQ(std::string(error.what()),
-                  "definition isEven links to " + provisional(testing::isOdd).toString() +
-                      ", which the program does not define");
-    }
+    const auto error = failureOf<base::ArgumentError>([&] { static_cast<void>(assembleProgram(program)); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(std::string(error->what()),
+              "definition isEven links to " + provisional(testing::isOdd).toString() +
+                  ", which the program does not define");
 }
 
 TEST(Assembler, TypeRuntimeIdsAreHashesOfTheAuthoredKey) {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "base/failure.hpp"
-#include "core/outcome.hpp"
+#include "support/failures.hpp"
 #include "core/annotation/annotation_application_id.hpp"
 #include "core/annotation/annotation_path.hpp"
 #include "core/annotation/annotation_policy.hpp"
@@ -16,6 +16,7 @@
 namespace vesk::core {
 namespace {
 
+using namespace vesk::testing;
 using Kind = CoreAnnotationPath::Kind;
 using Step = CoreAnnotationPath::Step;
 using Site = CoreAnnotationReferenceSite;
@@ -40,10 +41,10 @@ TEST(CoreAnnotationPath, ChildAppendsAndLeavesTheReceiver) {
 
 TEST(CoreAnnotationPath, NegativeIndexIsRefusedEverywhere) {
     const std::string message = "ArgumentError: annotation path index must not be negative";
-    EXPECT_EQ(testing::outcome([] { Step(Kind::VALUE, -1); }), message);
-    EXPECT_EQ(testing::outcome([] { (void)CoreAnnotationPath().child(Kind::FIELD, -1); }), message);
+    EXPECT_EQ(outcome([] { Step(Kind::VALUE, -1); }), message);
+    EXPECT_EQ(outcome([] { (void)CoreAnnotationPath().child(Kind::FIELD, -1); }), message);
     const Site site(Site::Metadata::make({file("ui/a.vesk"), 0}), {});
-    EXPECT_EQ(testing::outcome([&] { (void)site.child(Kind::VALUE, -1); }), message);
+    EXPECT_EQ(outcome([&] { (void)site.child(Kind::VALUE, -1); }), message);
 }
 
 TEST(CoreAnnotationPath, OrdersLexicographicallyWithPrefixFirst) {
@@ -96,7 +97,7 @@ TEST(CoreAnnotationReferenceSite, TextsAndMissingOwner) {
     const DefinitionId id(DefinitionGroupId(ContentHash::of(ContentHash::Bytes{})), 1);
     EXPECT_EQ(Site::Definition::make(DefinitionOccurrenceId(id, 3))->toString(),
               "Definition[occurrence=DefinitionOccurrenceId[representative=" + id.toString() + ", ordinal=3]]");
-    EXPECT_EQ(testing::outcome([] { Site(nullptr, {}); }), "MissingValueError: owner");
+    EXPECT_EQ(outcome([] { Site(nullptr, {}); }), "MissingValueError: owner");
 }
 
 TEST(CoreAnnotationValue, EqualityTextAndChecks) {
@@ -130,11 +131,11 @@ TEST(CoreAnnotationValue, EqualityTextAndChecks) {
     EXPECT_NE(*callable,
               *CoreAnnotationReference::CallableReference::make(
                   {DefinitionReference::RecursiveMember::make(1), {builtin("std.core.Integer")}, {}, false}));
-    EXPECT_EQ(testing::outcome([] { return CoreAnnotationReference::CallableReference::make({}); }),
+    EXPECT_EQ(outcome([] { return CoreAnnotationReference::CallableReference::make({}); }),
               "MissingValueError: callable");
 
-    EXPECT_EQ(testing::outcome([] { Value(nullptr, nullptr); }), "MissingValueError: type");
-    EXPECT_EQ(testing::outcome([] { Value(builtin("std.core.String"), nullptr); }), "MissingValueError: value");
+    EXPECT_EQ(outcome([] { Value(nullptr, nullptr); }), "MissingValueError: type");
+    EXPECT_EQ(outcome([] { Value(builtin("std.core.String"), nullptr); }), "MissingValueError: value");
 }
 
 CoreNominalTypeKey marker(const char* name, const char* module = "std", const char* package = "std.annotation") {
@@ -180,9 +181,9 @@ TEST(CoreAnnotationPolicy, TargetsAreASetPrintedAscending) {
 TEST(CoreAnnotationPolicy, NeedsExactlyOneRetention) {
     const std::string message = "ArgumentError: annotation declaration must reach exactly one retention interface";
     EXPECT_EQ(
-        testing::outcome([] { (void)CoreAnnotationPolicy::fromMarkerInterfaces(std::vector{marker("TypeTarget")}); }),
+        outcome([] { (void)CoreAnnotationPolicy::fromMarkerInterfaces(std::vector{marker("TypeTarget")}); }),
         message);
-    EXPECT_EQ(testing::outcome([] {
+    EXPECT_EQ(outcome([] {
                   (void)CoreAnnotationPolicy::fromMarkerInterfaces(
                       std::vector{marker("RuntimeRetention"), marker("SourceRetention")});
               }),

@@ -6,11 +6,12 @@
 #include <vector>
 
 #include "core/fixtures.hpp"
-#include "core/outcome.hpp"
+#include "support/failures.hpp"
 
 namespace vesk::core {
 namespace {
 
+using namespace vesk::testing;
 using D = CoreDefinition;
 
 CoreNominalTypeKey marker(const char* name, const char* package = "std.annotation") {
@@ -56,10 +57,10 @@ TEST(AnnotationPolicyDerivation, ReachesMarkersThroughAncestors) {
     EXPECT_EQ(deriveAnnotationPolicy(program, DefinitionId(group->id(), ANNOTATION)),
               CoreAnnotationPolicy({AnnotationTarget::FIELD, AnnotationTarget::PARAMETER}, AnnotationRetention::SOURCE,
                                    false, false));
-    EXPECT_EQ(testing::outcome([&] { return deriveAnnotationPolicy(program, DefinitionId(group->id(), COLOR)); }),
+    EXPECT_EQ(outcome([&] { return deriveAnnotationPolicy(program, DefinitionId(group->id(), COLOR)); }),
               "ArgumentError: annotation declaration must be an aggregate of the program: " +
                   DefinitionId(group->id(), COLOR).toString());
-    EXPECT_EQ(testing::outcome([&] { return deriveAnnotationPolicy(program, DefinitionId(group->id(), 9)); }),
+    EXPECT_EQ(outcome([&] { return deriveAnnotationPolicy(program, DefinitionId(group->id(), 9)); }),
               "ArgumentError: annotation declaration must be an aggregate of the program: " +
                   DefinitionId(group->id(), 9).toString());
 }

@@ -11,10 +11,12 @@
 
 #include "base/failure.hpp"
 #include "core/encoding/expected_bytes.hpp"
+#include "support/failures.hpp"
 
 namespace vesk::core {
 namespace {
 
+using namespace vesk::testing;
 using testing::ExpectedBytes;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -71,17 +73,14 @@ TEST(CanonicalWriter, RefusesMalformedTextNamingTheBadByteAndKeepsEarlierItems) 
     writer.writeInt(7);
     for (const auto& c : cases) {
         for (const auto write : {&CanonicalWriter::writeTag, &CanonicalWriter::writeString}) {
+            const auto failure = failureOf<base::ArgumentError>([&] { (writer.*write)(c.text); });
+            ASSERT_TRUE(failure);
+            EXPECT_EQ(failure->message(), "value is not valid Unicode");
+            ASSERT_TRUE(failure->cause());
             try {
-                (writer.*write)(c.text);
-                FAIL() << "malformed text was written: " << c.cause;
-            } catch (const base::ArgumentError& failure) {
-                EXPECT_EQ(failure.message(), "value is not valid Unicode");
-                ASSERT_TRUE(failure.cause());
-                try {
-                    std::rethrow_exception(failure.cause());
-                } catch (const base::ArgumentError& cause) {
-                    EXPECT_EQ(cause.message(), c.cause);
-                }
+                std::rethrow_exception(failure->cause());
+            } catch (const base::ArgumentError& cause) {
+                EXPECT_EQ(cause.message(), c.cause);
             }
         }
     }

@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "base/failure.hpp"
-#include "core/outcome.hpp"
+#include "support/failures.hpp"
 #include "core/encoding/expected_bytes.hpp"
 
 namespace vesk::core {
 namespace {
 
+using namespace vesk::testing;
 using testing::ExpectedBytes;
 using Bytes = std::vector<std::uint8_t>;
 
@@ -62,10 +63,10 @@ TEST(CoreCodec, ExternalLinkToMemberThree) {
 TEST(CoreCodec, LinksFailWhenMissingOrPending) {
     CanonicalWriter writer;
     writer.writeBoolean(true);
-    EXPECT_EQ(testing::outcome([&] { CoreCodec::writeReference(writer, nullptr); }), "MissingValueError: reference");
-    EXPECT_EQ(testing::outcome([&] { CoreCodec::writeReference(writer, PendingDefinitionReference::make("ui.Item")); }),
+    EXPECT_EQ(outcome([&] { CoreCodec::writeReference(writer, nullptr); }), "MissingValueError: reference");
+    EXPECT_EQ(outcome([&] { CoreCodec::writeReference(writer, PendingDefinitionReference::make("ui.Item")); }),
               "ArgumentError: canonical encoding contains a pending reference");
-    EXPECT_EQ(testing::outcome([&] { CoreCodec::writeType(writer, nullptr, CoreCodec::unchangedLinks()); }),
+    EXPECT_EQ(outcome([&] { CoreCodec::writeType(writer, nullptr, CoreCodec::unchangedLinks()); }),
               "MissingValueError: type");
     EXPECT_EQ(writer.bytes(), ExpectedBytes().boolean(true).bytes());
 }
@@ -131,7 +132,7 @@ TEST(CoreCodec, UserTypesWriteTheMappedLink) {
                                                                    .bytes());
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(*seen[0], *recursive);
-    EXPECT_EQ(testing::outcome([&] { (void)CoreCodec::typeKey(user(recursive), nullptr); }),
+    EXPECT_EQ(outcome([&] { (void)CoreCodec::typeKey(user(recursive), nullptr); }),
               "MissingValueError: linkMapper");
 }
 

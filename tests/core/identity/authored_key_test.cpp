@@ -5,11 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "core/outcome.hpp"
+#include "support/failures.hpp"
 
 namespace vesk::core {
 namespace {
 
+using namespace vesk::testing;
 using Key = CoreAuthoredKey;
 
 TEST(CoreAuthoredKey, NetstringsCountUtf16Units) {
@@ -50,7 +51,7 @@ TEST(CoreAuthoredKey, SuffixesChain) {
                           std::string(64, 'a') + ":2");
     const std::vector<Key::PathSegment> inner{{"implementation", "Lambda", "unique", 1}};
     EXPECT_EQ(Key::lambda(lambda, inner), lambda + "/lambda//14:implementation6:Lambda6:unique:1");
-    EXPECT_EQ(testing::outcome([&] { return Key::lambda(method, {}); }), "ArgumentError: lambda path must not be empty");
+    EXPECT_EQ(outcome([&] { return Key::lambda(method, {}); }), "ArgumentError: lambda path must not be empty");
 }
 
 TEST(CoreAuthoredKey, ConformanceNames) {

@@ -9,11 +9,12 @@
 #include "core/fixtures.hpp"
 #include "core/identity/authored_key.hpp"
 #include "core/identity/program_builder.hpp"
-#include "core/outcome.hpp"
+#include "support/failures.hpp"
 
 namespace vesk::core {
 namespace {
 
+using namespace vesk::testing;
 using testing::integerType;
 using testing::Member;
 using testing::Occurrence;
@@ -225,14 +226,14 @@ TEST_F(RuntimeIdentityTest, KeysAndNames) {
     EXPECT_EQ(identity.memberNames().size(), 10u);
     EXPECT_EQ(identity.sourceMembers().size(), 6u);  // area and its default share one slot
     const DefinitionOccurrenceId unknown(circle.representative(), 7);
-    EXPECT_EQ(testing::outcome([&] { return identity.name(unknown); }), "MissingValueError: runtime member name");
+    EXPECT_EQ(outcome([&] { return identity.name(unknown); }), "MissingValueError: runtime member name");
 }
 
 TEST_F(RuntimeIdentityTest, SlotFailures) {
     const DefinitionOccurrenceId foreign(testing::runtimeId(0x11), 0);
     const DefinitionOccurrenceId unauthored(lambda.representative(), 5);
     const DefinitionOccurrenceId unnamed(grow.representative(), 5);
-    testing::expectOutcomes({
+    expectOutcomes({
         {"representative not in the program", [&] { static_cast<void>(identity.slot(foreign)); },
          "Failure: No value present"},
         {"occurrence not in the authoring map", [&] { static_cast<void>(identity.slot(unauthored)); },
@@ -260,9 +261,9 @@ TEST_F(RuntimeIdentityTest, RuntimeFormHasAnEmptyBodyAndRuntimeLinks) {
     // The lambda's group has one member.
     const CoreDefinitionPtr outside =
         D::Callable::make({.returnType = userType(testing::recursive(1)), .body = testing::block(0)});
-    EXPECT_EQ(testing::outcome([&] { return identity.definition(lambda.representative(), outside); }),
+    EXPECT_EQ(outcome([&] { return identity.definition(lambda.representative(), outside); }),
               "ArgumentError: recursive definition reference is outside its group");
-    EXPECT_EQ(testing::outcome([&] {
+    EXPECT_EQ(outcome([&] {
                   return identity.definition(
                       grow.representative(),
                       D::Callable::make({.returnType = userType(PendingDefinitionReference::make("ui.Later")),
@@ -278,7 +279,7 @@ TEST_F(RuntimeIdentityTest, AbsoluteTypesNameRuntimeIdentities) {
         "std.core.List", CoreNullability::NON_NULL, {userType(identity.id(circle.representative()), CoreNullability::NULLABLE)});
     EXPECT_EQ(*identity.absoluteType(list), *expected);
     EXPECT_EQ(*identity.absoluteType(integerType()), *integerType());
-    EXPECT_EQ(testing::outcome([&] { return identity.absoluteType(self()); }),
+    EXPECT_EQ(outcome([&] { return identity.absoluteType(self()); }),
               "ArgumentError: runtime type requires an absolute reference");
 }
 
@@ -289,7 +290,7 @@ TEST_F(RuntimeIdentityTest, TablesAreChecked) {
     const auto with = [&](auto change) {
         CoreRuntimeIdentity::IdTable table = runtimeIds;
         change(table);
-        return testing::outcome([&] { return CoreRuntimeIdentity(artifact, table, {}, {}, {}); });
+        return outcome([&] { return CoreRuntimeIdentity(artifact, table, {}, {}, {}); });
     };
     EXPECT_EQ(with([](auto&) {}), "ok");
     EXPECT_EQ(with([&](auto& table) { table.erase(circleId); }),
@@ -309,12 +310,12 @@ TEST_F(RuntimeIdentityTest, TablesAreChecked) {
     EXPECT_EQ(with([&](auto& table) { table.insert_or_assign(circleId, outsideMemberOne); }),
               "ArgumentError: runtime identity " + outsideMemberOne.toString() +
                   " must be member 0 of a group outside the program");
-    EXPECT_EQ(testing::outcome([&] {
+    EXPECT_EQ(outcome([&] {
                   return CoreRuntimeIdentity(artifact, runtimeIds, {{circle, "authored/x"}, {shape, "authored/x"}}, {},
                                              {});
               }),
               "ArgumentError: authored key authored/x is given to two occurrences");
-    EXPECT_EQ(testing::outcome([&] { return CoreRuntimeIdentity(nullptr, {}, {}, {}, {}); }),
+    EXPECT_EQ(outcome([&] { return CoreRuntimeIdentity(nullptr, {}, {}, {}, {}); }),
               "MissingValueError: artifact");
 }
 

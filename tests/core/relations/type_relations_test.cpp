@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "core/fixtures.hpp"
-#include "core/outcome.hpp"
+#include "support/failures.hpp"
 #include "core/store/program.hpp"
 
 namespace vesk::core {
 namespace {
 
+using namespace vesk::testing;
 using D = CoreDefinition;
 using testing::builtinType;
 using testing::integerType;
@@ -189,11 +190,10 @@ TEST_F(TypeRelations, EverGrowingSupertypesFailInsteadOfHanging) {
         {DUP, "256 levels of type nesting"},
     };
     for (const auto& c : cases) {
-        const std::string outcome =
-            testing::outcome([&] { return relations_.view(type(c.start, {integerType()}), id(ITERABLE)); });
-        EXPECT_TRUE(outcome.starts_with("StateError: supertype walk from ")) << outcome;
-        EXPECT_TRUE(outcome.ends_with(" exceeds " + c.bound + ": the program's supertypes grow without end"))
-            << outcome;
+        const std::string text = outcome([&] { return relations_.view(type(c.start, {integerType()}), id(ITERABLE)); });
+        EXPECT_TRUE(text.starts_with("StateError: supertype walk from ")) << text;
+        EXPECT_TRUE(text.ends_with(" exceeds " + c.bound + ": the program's supertypes grow without end"))
+            << text;
     }
 }
 
@@ -267,14 +267,14 @@ TEST_F(TypeRelations, BuildingBlocks) {
     bindings.clear();
     EXPECT_FALSE(CoreTypeRelations::matchTemplate(builtin("std.core.Map", {param(0), param(0)}),
                                                   builtin("std.core.Map", {integerType(), stringType()}), bindings));
-    EXPECT_EQ(testing::outcome([] { return CoreTypeRelations::nonNullable(nullptr); }), "MissingValueError");
-    EXPECT_EQ(testing::outcome([&] { return relations_.isAssignable(nullptr, integerType()); }), "MissingValueError");
+    EXPECT_EQ(outcome([] { return CoreTypeRelations::nonNullable(nullptr); }), "MissingValueError");
+    EXPECT_EQ(outcome([&] { return relations_.isAssignable(nullptr, integerType()); }), "MissingValueError");
 }
 
 TEST_F(TypeRelations, ResolvesAgainstKnownIds) {
     EXPECT_EQ(relations_.resolve(id(BASE), static_cast<const DefinitionReference&>(*recursive(COLLECTION))),
               id(COLLECTION));
-    EXPECT_EQ(testing::outcome([&] {
+    EXPECT_EQ(outcome([&] {
                   return relations_.resolve(id(BASE), static_cast<const DefinitionReference&>(*recursive(DUP + 1)));
               }),
               "ArgumentError: recursive definition reference is outside its group");

@@ -8,11 +8,12 @@
 
 #include "base/failure.hpp"
 #include "core/fixtures.hpp"
-#include "core/outcome.hpp"
+#include "support/failures.hpp"
 
 namespace vesk::core {
 namespace {
 
+using namespace vesk::testing;
 using testing::external;
 using testing::integerType;
 using D = CoreDefinition;
@@ -414,7 +415,7 @@ TEST(CoreRewriter, AMapperFailingOnTheThirdLinkLeavesNoResult) {
     const std::string before = input->toString();
     std::vector<std::int32_t> seen;
     CoreDefinitionPtr result;
-    try {
+    const auto failure = failureOf<base::StateError>([&] {
         result = CoreRewriter::map(input, [&](const CoreDefinitionLinkPtr& link) {
             if (seen.size() == 2) {
                 throw base::StateError(std::string("third link"));
@@ -422,10 +423,9 @@ TEST(CoreRewriter, AMapperFailingOnTheThirdLinkLeavesNoResult) {
             seen.push_back(static_cast<const DefinitionReference::External&>(*link).definition().memberIndex());
             return link;
         });
-        FAIL() << "the rewrite should fail";
-    } catch (const base::StateError& failure) {
-        EXPECT_EQ(failure.message(), "third link");
-    }
+    });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->message(), "third link");
     EXPECT_EQ(result, nullptr);
     EXPECT_EQ(seen, (std::vector<std::int32_t>{20, 20}));  // the parameter's type, then local 0's
     EXPECT_EQ(input->toString(), before);
@@ -434,7 +434,7 @@ TEST(CoreRewriter, AMapperFailingOnTheThirdLinkLeavesNoResult) {
 TEST(CoreRewriter, RebuiltRecordsAreCheckedAgain) {
     const CoreDefinitionPtr input = everyNodeKind();
     const auto nothing = [](const CoreDefinitionLinkPtr&) { return CoreDefinitionLinkPtr(); };
-    testing::expectOutcomes({
+    expectOutcomes({
         {"absent definition", [] { static_cast<void>(CoreRewriter::map(nullptr, same)); }, "MissingValueError"},
         {"empty mapper", [&] { static_cast<void>(CoreRewriter::map(input, CoreRewriter::LinkMapper())); },
          "MissingValueError: mapper"},

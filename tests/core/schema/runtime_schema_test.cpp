@@ -9,11 +9,12 @@
 #include "core/core_types.hpp"
 #include "core/fixtures.hpp"
 #include "core/identity/program_builder.hpp"
-#include "core/outcome.hpp"
+#include "support/failures.hpp"
 
 namespace vesk::core {
 namespace {
 
+using namespace vesk::testing;
 using testing::integerType;
 using testing::Member;
 using testing::userType;
@@ -206,7 +207,7 @@ TEST(CoreRuntimeSchema, FingerprintsOfTypesWithoutDefinitions) {
     EXPECT_TRUE(f.fingerprint(CoreType::Special::make(CoreType::SpecialKind::DYNAMIC)).contracts().empty());
     // A reachable id without a contract (stale or foreign) is skipped.
     EXPECT_TRUE(f.schema->typeFingerprint(userType(testing::runtimeId(0x55))).contracts().empty());
-    EXPECT_EQ(testing::outcome([&] { return f.schema->typeFingerprint(nullptr); }), "MissingValueError");
+    EXPECT_EQ(outcome([&] { return f.schema->typeFingerprint(nullptr); }), "MissingValueError");
 }
 
 TEST(CoreRuntimeSchema, FingerprintHoldsEveryReachableContractOnce) {
@@ -310,7 +311,7 @@ TEST(CoreRuntimeSchema, MigratableFieldTypes) {
             EXPECT_EQ(Schema::migratableFieldType(c.candidate, c.retained), c.migratable) << c.name << " (reversed)";
         }
     }
-    EXPECT_EQ(testing::outcome([] { return Schema::migratableFieldType(nullptr, integerType()); }), "MissingValueError");
+    EXPECT_EQ(outcome([] { return Schema::migratableFieldType(nullptr, integerType()); }), "MissingValueError");
 }
 
 TEST(CoreRuntimeSchema, TypeParameterMigration) {
@@ -352,8 +353,8 @@ TEST(CoreRuntimeSchema, ContractsAreSetsAndMapsByContent) {
     EXPECT_EQ(first.toString(), second.toString());
     EXPECT_NE(first, contract({a}, {{"x", integer}}));
     EXPECT_NE(first, contract({a, b}, {{"y", integer}}));
-    EXPECT_EQ(testing::outcome([&] { return contract({a, nullptr}, {}); }), "MissingValueError");
-    EXPECT_EQ(testing::outcome([&] { return contract({}, {{"x", Schema::FieldContract()}}); }), "MissingValueError");
+    EXPECT_EQ(outcome([&] { return contract({a, nullptr}, {}); }), "MissingValueError");
+    EXPECT_EQ(outcome([&] { return contract({}, {{"x", Schema::FieldContract()}}); }), "MissingValueError");
 }
 
 }  // namespace

@@ -10,11 +10,12 @@
 #include "core/definition.hpp"
 #include "core/fixtures.hpp"
 #include "core/identity/program_builder.hpp"
-#include "core/outcome.hpp"
+#include "support/failures.hpp"
 
 namespace vesk::core {
 namespace {
 
+using namespace vesk::testing;
 using D = CoreDefinition;
 
 const DefinitionId annotationId = testing::runtimeId(0xB1);
@@ -64,7 +65,7 @@ CoreDefinitionRecord function() {
 // The protocol's text, "empty", or the failure.
 std::string resolved(const std::vector<CoreDefinitionRecord>& records) {
     std::string text;
-    const std::string failure = testing::outcome([&] {
+    const std::string failure = outcome([&] {
         const auto protocol = CoreStateMigrationProtocol::resolve(records);
         text = protocol ? protocol->toString() : std::string("empty");
         return 0;

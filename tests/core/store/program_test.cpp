@@ -4,12 +4,13 @@
 #include <vector>
 
 #include "core/fixtures.hpp"
-#include "core/outcome.hpp"
+#include "support/failures.hpp"
 #include "core/store/program.hpp"
 
 namespace vesk::core {
 namespace {
 
+using namespace vesk::testing;
 using D = CoreDefinition;
 
 CoreDefinitionPtr interface(const char* name) {
@@ -42,7 +43,7 @@ TEST_F(ProgramStore, ResolvesExternalAndRecursiveLinks) {
     const DefinitionId owner(pair->id(), 0);
     EXPECT_EQ(program.resolve(owner, static_cast<const DefinitionReference&>(*testing::recursive(1))),
               DefinitionId(pair->id(), 1));
-    EXPECT_EQ(testing::outcome([&] {
+    EXPECT_EQ(outcome([&] {
                   return program.resolve(owner, static_cast<const DefinitionReference&>(*testing::recursive(2)));
               }),
               "ArgumentError: recursive definition reference is outside its group");
@@ -64,11 +65,11 @@ TEST_F(ProgramStore, KeepsAssemblyOrderAndListsRecords) {
 }
 
 TEST_F(ProgramStore, RefusesDuplicateAndAbsentGroups) {
-    EXPECT_EQ(testing::outcome([&] {
+    EXPECT_EQ(outcome([&] {
                   return CoreProgram({pair, single, pair});
               }),
               "ArgumentError: duplicate definition group " + pair->id().toString());
-    EXPECT_EQ(testing::outcome([&] { return CoreProgram({pair, nullptr}); }), "MissingValueError");
+    EXPECT_EQ(outcome([&] { return CoreProgram({pair, nullptr}); }), "MissingValueError");
 }
 
 TEST_F(ProgramStore, GroupsCompareByIdAndBytes) {
@@ -85,13 +86,13 @@ TEST_F(ProgramStore, GroupsCompareByIdAndBytes) {
 
 TEST_F(ProgramStore, GroupBytesMustStartWithTheirHeader) {
     const std::vector<std::uint8_t> bytes(pair->canonicalBytes().begin(), pair->canonicalBytes().end());
-    EXPECT_EQ(testing::outcome([&] { return CoreDefinitionGroup(pair->id(), {row}, bytes); }),
+    EXPECT_EQ(outcome([&] { return CoreDefinitionGroup(pair->id(), {row}, bytes); }),
               "ArgumentError: definition group bytes must begin with the core-group tag and the member count");
-    EXPECT_EQ(testing::outcome([&] {
+    EXPECT_EQ(outcome([&] {
                   return CoreDefinitionGroup(pair->id(), {row, nullptr}, bytes);
               }),
               "MissingValueError");
-    EXPECT_EQ(testing::outcome([&] { return CoreDefinitionRecord(DefinitionId(pair->id(), 0), nullptr); }),
+    EXPECT_EQ(outcome([&] { return CoreDefinitionRecord(DefinitionId(pair->id(), 0), nullptr); }),
               "MissingValueError: definition");
 }
 

@@ -4,12 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "core/outcome.hpp"
+#include "support/failures.hpp"
 #include "core/store/authoring_map.hpp"
 
 namespace vesk::core {
 namespace {
 
+using namespace vesk::testing;
 std::shared_ptr<const source::SourceFile> file(const char* uri, std::string text = std::string(64, ' ')) {
     return std::make_shared<const source::SourceFile>(source::DocumentId(uri), "/m.vesk", std::move(text));
 }
@@ -109,11 +110,11 @@ TEST(CoreAuthoringMap, RefusesDuplicatesAndAbsentOccurrences) {
     const auto a = file("file:///a.vesk");
     const DefinitionOccurrenceId id(definition(1, 0), 0);
     EXPECT_EQ(
-        testing::outcome([&] {
+        outcome([&] {
             return CoreAuthoringMap({occurrence(id, origin(a, 0, 1, "f")), occurrence(id, origin(a, 2, 3, "g"))}, {});
         }),
         "ArgumentError: duplicate definition occurrence " + id.toString());
-    EXPECT_EQ(testing::outcome([&] {
+    EXPECT_EQ(outcome([&] {
                   return CoreAuthoringMap({occurrence(id, origin(a, 0, 1, "f")), nullptr}, {});
               }),
               "MissingValueError");

@@ -9,10 +9,12 @@
 #include "truffle/nodes/type_values.hpp"
 #include "truffle/value_builders.hpp"
 #include "truffle/values/runtime_values.hpp"
+#include "support/failures.hpp"
 
 namespace vesk::truffle::testing {
 namespace {
 
+using namespace vesk::testing;
 using RuntimeValues::ClosureValue;
 using RuntimeValues::HostAdapters;
 
@@ -71,12 +73,9 @@ TEST_F(ClosureValueTest, RunTimeTypeIsTheFunctionTypeAndItHasNoSize) {
     const Value closure = ClosureValue::make(parts());
     EXPECT_EQ(RuntimeValues::runtimeType(closure), RuntimeValues::RuntimeType::of(functionType()));
     EXPECT_EQ(RuntimeValues::runtimeType(closure)->toString(), functionType()->toString());
-    try {
-        static_cast<void>(RuntimeValues::size(closure));
-        FAIL() << "a closure has no size";
-    } catch (const base::StateError& failure) {
-        EXPECT_STREQ(failure.what(), "value has no size");
-    }
+    const auto failure = failureOf<base::StateError>([&] { static_cast<void>(RuntimeValues::size(closure)); });
+    ASSERT_TRUE(failure);
+    EXPECT_STREQ(failure->what(), "value has no size");
     EXPECT_THROW(static_cast<void>(RuntimeValues::builtinType(closure)), base::StateError);
 }
 
@@ -115,12 +114,9 @@ TEST_F(ClosureValueTest, RequiredComponentsAndAnnotations) {
     hostMade.sourceDeclaration = std::nullopt;
     hostMade.annotations = nullptr;
     const Value host = ClosureValue::make(std::move(hostMade));
-    try {
-        static_cast<void>(asClosure(host)->annotations());
-        FAIL() << "a host-made function has no annotations";
-    } catch (const base::ArgumentError& failure) {
-        EXPECT_STREQ(failure.what(), "host function has no Vesk metadata");
-    }
+    const auto failure = failureOf<base::ArgumentError>([&] { static_cast<void>(asClosure(host)->annotations()); });
+    ASSERT_TRUE(failure);
+    EXPECT_STREQ(failure->what(), "host function has no Vesk metadata");
     const Value declared = ClosureValue::make(parts());
     EXPECT_EQ(&asClosure(declared)->annotations(), annotations_.get());
     EXPECT_FALSE(asClosure(declared)->unbound());

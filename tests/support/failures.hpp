@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,7 +9,22 @@
 
 #include "base/failure.hpp"
 
-namespace vesk::core::testing {
+// The expected failures of every test folder: the typed failure an action throws, and the text form of what an
+// action came to for tables of cases.
+namespace vesk::testing {
+
+// The failure of type F that `action` throws, for the expectations on it that follow. An action that completes
+// fails the test here and gives nothing; a failure of another type propagates and fails the test with its text.
+template <typename F, typename Action>
+[[nodiscard]] std::optional<F> failureOf(Action&& action) {
+    try {
+        static_cast<void>(action());
+    } catch (const F& failure) {
+        return failure;
+    }
+    ADD_FAILURE() << "the action completed; a failure was expected";
+    return std::nullopt;
+}
 
 // What an action came to, as one comparable text: "ok", or the failure kind
 // followed by ": " and its message when it has one ("MissingValueError" for
@@ -52,4 +68,4 @@ inline void expectOutcomes(const std::vector<OutcomeCase>& cases) {
     }
 }
 
-}  // namespace vesk::core::testing
+}  // namespace vesk::testing
