@@ -1,0 +1,169 @@
+#include "truffle/intrinsics/system_intrinsics.hpp"
+
+#include <array>
+#include <string>
+
+#include "base/text.hpp"
+#include "execution/execution_context.hpp"
+#include "execution/execution_state.hpp"
+#include "platform/zone/instant_text.hpp"
+#include "platform/zone/zone_rules.hpp"
+#include "truffle/intrinsics/host_capabilities.hpp"
+#include "truffle/intrinsics/intrinsic_operands.hpp"
+#include "truffle/nodes/guest_exceptions.hpp"
+#include "truffle/objects/object_value.hpp"
+#include "truffle/program/guest_value_factory.hpp"
+
+namespace vesk::truffle {
+namespace {
+
+namespace RV = RuntimeValues;
+using abi::IntrinsicId;
+using IntrinsicOperands::argument;
+using platform::zone::ZoneRules;
+using RV::Value;
+
+// The host link of a clock value.
+class ClockHost final : public RV::HostObject {
+public:
+    explicit ClockHost(std::shared_ptr<const SystemClock> clock) : clock(std::move(clock)) {}
+    const std::shared_ptr<const SystemClock> clock;
+};
+
+// The host link of a system value: the context whose zone it reads.
+class SystemHost final : public RV::HostObject {
+public:
+    explicit SystemHost(std::shared_ptr<const execution::ExecutionContext> context) : context(std::move(context)) {}
+    const std::shared_ptr<const execution::ExecutionContext> context;
+};
+
+execution::ExecutionState& stateOf(const IntrinsicCall& call) {
+    if (call.state == nullptr) {
+        internalFailure("execution state is unavailable");
+    }
+    return *call.state;
+}
+
+const GuestValueFactory& factoryOf(const execution::ExecutionState& state) {
+    const auto* factory = dynamic_cast<const GuestValueFactory*>(&state.values());
+    if (factory == nullptr) {
+        internalFailure("guest value factory is unavailable");
+    }
+    return *factory;
+}
+
+const core::CoreType& requiredType(const IntrinsicCall& call, const char* message) {
+    if (call.type == nullptr) {
+        internalFailure(message);
+    }
+    return *call.type;
+}
+
+// Clock and system values are objects of their std type with the host
+// attached (not opaque values), so that methods dispatch on them.
+Value hostedObject(const IntrinsicCall& call, const char* typeMessage, RV::HostObjectPtr host) {
+    const core::CoreType& type = requiredType(call, typeMessage);
+    const Value object = factoryOf(stateOf(call)).allocate(type);
+    RV::asObject(object)->attachHost(std::move(host));
+    return object;
+}
+
+Value systemClock(const IntrinsicCall& call) {
+    const auto* capabilities =
+        dynamic_cast<const FileAndClockCapabilities*>(stateOf(call).context().platform().get());
+    if (capabilities == nullptr) {
+        execution::failUnavailable(execution::PlatformCapability::CLOCK);
+    }
+    return hostedObject(call, "system clock runtime type is unavailable",
+                        std::make_shared<ClockHost>(capabilities->clock()));
+}
+
+Value clockNow(const IntrinsicCall& call) {
+    const core::CoreType& type = requiredType(call, "instant runtime type is unavailable");
+    const RV::ObjectValue* object = RV::asObject(argument(call, 0));
+    const auto* host = object != nullptr ? dynamic_cast<const ClockHost*>(object->host().get()) : nullptr;
+    if (host == nullptr) {
+        internalFailure("clock host value is unavailable");
+    }
+    execution::ExecutionState& state = stateOf(call);
+    const GuestValueFactory& factory = factoryOf(state);
+    try {
+        const PlatformInstant now = host->clock->now();
+        const std::array arguments{Value::ofLong(now.epochSecond()), Value::ofInteger(now.nanosecond())};
+        return factory.construct(type, state, arguments);
+    } catch (const PlatformTimeException& failure) {
+        throw factory.timeException({"CLOCK_UNAVAILABLE", "NOW", base::messageOf(failure), {}}, state,
+                                    call.location);
+    }
+}
+
+Value systemCurrent(const IntrinsicCall& call) {
+    return hostedObject(call, "system runtime type is unavailable",
+                        std::make_shared<SystemHost>(stateOf(call).contextPointer()));
+}
+
+// The zone set for the run, else the machine's (UTC when the machine names
+// a zone this runtime cannot use).
+ZoneRules zoneOf(const execution::ExecutionContext& context) {
+    if (const auto chosen = context.timeZoneCell().get()) {
+        return ZoneRules::parse(*chosen);
+    }
+    try {
+        return ZoneRules::parse(execution::systemTimeZoneId());
+    } catch (const platform::zone::ZoneIdError&) {
+        return ZoneRules::parse("UTC");
+    }
+}
+
+Value timeZone(const IntrinsicCall& call) {
+    return IntrinsicOperands::string(base::utf8ToUtf16(zoneOf(stateOf(call).context()).id()));
+}
+
+// A rejected id leaves the zone as it was and reaches Vesk code as a
+// catchable `Exception` with the parser's message.
+Value setTimeZone(const IntrinsicCall& call) {
+    execution::ExecutionState& state = stateOf(call);
+    const std::string id = base::utf16ToUtf8Lossy(IntrinsicOperands::text(argument(call, 0)));
+    try {
+        state.context().timeZoneCell().set(ZoneRules::parse(id).id());
+    } catch (const platform::zone::ZoneIdError& failure) {
+        throwHostFailure(HostFailureKind::IllegalState, base::messageOf(failure), state, call.location);
+    }
+    return {};
+}
+
+// An instant beyond the dates that can be written is a catchable
+// `TimeException` ("VESK-TIME-INVALID-INSTANT"), not the end of the run.
+Value formatTime(const IntrinsicCall& call) {
+    execution::ExecutionState& state = stateOf(call);
+    const std::int64_t epochSecond = IntrinsicOperands::longInteger(argument(call, 0));
+    try {
+        return IntrinsicOperands::string(
+            base::utf8ToUtf16(platform::zone::formatIsoOffsetDateTime(epochSecond, zoneOf(state.context()))));
+    } catch (const platform::zone::InstantRangeError& failure) {
+        const GuestValueFactory& factory = factoryOf(state);
+        const std::array arguments{
+            IntrinsicOperands::string(u"VESK-TIME-INVALID-INSTANT"),
+            IntrinsicOperands::string(base::utf8ToUtf16(base::messageOf(failure))),
+            factory.enumValue({"std", 1, "std.time", "TimeOperation"}, "FormatTime", state),
+            factory.enumValue({"std", 1, "std.time", "TimeFailure"}, "InvalidInstant", state),
+        };
+        throw VeskThrownException(factory.construct({"std", 1, "std.time", "TimeException"}, state, arguments),
+                                  call.location);
+    }
+}
+
+constexpr std::array bindings{
+    IntrinsicBinding{IntrinsicId::TIME_SYSTEM_CLOCK, &systemClock},
+    IntrinsicBinding{IntrinsicId::TIME_CLOCK_NOW, &clockNow},
+    IntrinsicBinding{IntrinsicId::SYSTEM_CURRENT, &systemCurrent},
+    IntrinsicBinding{IntrinsicId::SYSTEM_TIME_ZONE, &timeZone},
+    IntrinsicBinding{IntrinsicId::SYSTEM_SET_TIME_ZONE, &setTimeZone},
+    IntrinsicBinding{IntrinsicId::SYSTEM_FORMAT_TIME, &formatTime},
+};
+
+}  // namespace
+
+void registerSystemIntrinsics(IntrinsicRegistry& registry) { addIntrinsics(registry, bindings); }
+
+}  // namespace vesk::truffle
