@@ -8,6 +8,7 @@
 #include "execution/suppression.hpp"
 #include "truffle/intrinsics/byte_sequence.hpp"
 #include "truffle/intrinsics/intrinsic_operands.hpp"
+#include "truffle/intrinsics/stream_intrinsics.hpp"
 #include "truffle/nodes/guest_exceptions.hpp"
 #include "truffle/nodes/runtime_invocation.hpp"
 #include "truffle/values/closure_value.hpp"
@@ -169,6 +170,9 @@ constexpr std::array bindings{
 
 }  // namespace
 
-void registerIoIntrinsics(IntrinsicRegistry& registry) { addIntrinsics(registry, bindings); }
+void registerIoIntrinsics(IntrinsicRegistry& registry) {
+    addIntrinsics(registry, bindings);
+    registerStreamIntrinsics(registry);
+}
 
 }  // namespace vesk::truffle
