@@ -23,13 +23,6 @@ using IntrinsicOperands::argument;
 using platform::zone::ZoneRules;
 using RV::Value;
 
-// The host link of a clock value.
-class ClockHost final : public RV::HostObject {
-public:
-    explicit ClockHost(std::shared_ptr<const SystemClock> clock) : clock(std::move(clock)) {}
-    const std::shared_ptr<const SystemClock> clock;
-};
-
 // The host link of a system value: the context whose zone it reads.
 class SystemHost final : public RV::HostObject {
 public:
@@ -59,36 +52,33 @@ const core::CoreType& requiredType(const IntrinsicCall& call, const char* messag
     return *call.type;
 }
 
-// Clock and system values are objects of their std type with the host
-// attached (not opaque values), so that methods dispatch on them.
-Value hostedObject(const IntrinsicCall& call, const char* typeMessage, RV::HostObjectPtr host) {
-    const core::CoreType& type = requiredType(call, typeMessage);
-    const Value object = factoryOf(stateOf(call)).allocate(type);
-    RV::asObject(object)->attachHost(std::move(host));
-    return object;
-}
-
-Value systemClock(const IntrinsicCall& call) {
-    const auto* capabilities =
-        dynamic_cast<const FileAndClockCapabilities*>(stateOf(call).context().platform().get());
-    if (capabilities == nullptr) {
+// The run's wall clock; a platform without one fails as its capability does.
+const SystemClock& clockOf(const execution::ExecutionState& state) {
+    const auto* capabilities = dynamic_cast<const FileAndClockCapabilities*>(state.context().platform().get());
+    if (capabilities == nullptr || capabilities->clock() == nullptr) {
         execution::failUnavailable(execution::PlatformCapability::CLOCK);
     }
-    return hostedObject(call, "system clock runtime type is unavailable",
-                        std::make_shared<ClockHost>(capabilities->clock()));
+    return *capabilities->clock();
+}
+
+// Clock values are plain `SystemClock` objects: the type is a value type, whose
+// copies carry no host link, so `now` finds the run's clock again each time.
+Value systemClock(const IntrinsicCall& call) {
+    const core::CoreType& type = requiredType(call, "system clock runtime type is unavailable");
+    execution::ExecutionState& state = stateOf(call);
+    static_cast<void>(clockOf(state));
+    return factoryOf(state).allocate(type);
 }
 
 Value clockNow(const IntrinsicCall& call) {
     const core::CoreType& type = requiredType(call, "instant runtime type is unavailable");
-    const RV::ObjectValue* object = RV::asObject(argument(call, 0));
-    const auto* host = object != nullptr ? dynamic_cast<const ClockHost*>(object->host().get()) : nullptr;
-    if (host == nullptr) {
+    if (RV::asObject(argument(call, 0)) == nullptr) {
         internalFailure("clock host value is unavailable");
     }
     execution::ExecutionState& state = stateOf(call);
     const GuestValueFactory& factory = factoryOf(state);
     try {
-        const PlatformInstant now = host->clock->now();
+        const PlatformInstant now = clockOf(state).now();
         const std::array arguments{Value::ofLong(now.epochSecond()), Value::ofInteger(now.nanosecond())};
         return factory.construct(type, state, arguments);
     } catch (const PlatformTimeException& failure) {
@@ -97,9 +87,14 @@ Value clockNow(const IntrinsicCall& call) {
     }
 }
 
+// System values are objects of `System` (a class, so never copied) with the
+// run's context attached.
 Value systemCurrent(const IntrinsicCall& call) {
-    return hostedObject(call, "system runtime type is unavailable",
-                        std::make_shared<SystemHost>(stateOf(call).contextPointer()));
+    const core::CoreType& type = requiredType(call, "system runtime type is unavailable");
+    execution::ExecutionState& state = stateOf(call);
+    const Value object = factoryOf(state).allocate(type);
+    RV::asObject(object)->attachHost(std::make_shared<SystemHost>(state.contextPointer()));
+    return object;
 }
 
 // The zone set for the run, else the machine's (UTC when the machine names
