@@ -8,6 +8,7 @@
 #include "execution/suppression.hpp"
 #include "truffle/intrinsics/byte_sequence.hpp"
 #include "truffle/intrinsics/intrinsic_operands.hpp"
+#include "truffle/intrinsics/run_access.hpp"
 #include "truffle/intrinsics/stream_intrinsics.hpp"
 #include "truffle/nodes/guest_exceptions.hpp"
 #include "truffle/nodes/runtime_invocation.hpp"
@@ -140,10 +141,7 @@ Value callBack(execution::ExecutionState& state, const Value& callback, const In
 // The body, then `close` whether the body returned or failed; the body's
 // failure wins and carries a failure of `close` as suppressed.
 Value use(const IntrinsicCall& call) {
-    if (call.state == nullptr) {
-        internalFailure("execution state is unavailable");
-    }
-    execution::ExecutionState& state = *call.state;
+    execution::ExecutionState& state = stateOf(call);
     Value result;
     try {
         result = callBack(state, argument(call, 1), call);

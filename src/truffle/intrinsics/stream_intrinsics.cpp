@@ -11,6 +11,7 @@
 #include "truffle/intrinsics/byte_sequence.hpp"
 #include "truffle/intrinsics/host_streams.hpp"
 #include "truffle/intrinsics/intrinsic_operands.hpp"
+#include "truffle/intrinsics/run_access.hpp"
 #include "truffle/nodes/guest_exceptions.hpp"
 #include "truffle/program/guest_value_factory.hpp"
 
@@ -24,13 +25,6 @@ using RV::Value;
 
 // The largest piece read at once: a large maximumBytes never allocates up front.
 constexpr std::size_t readPiece = 65'536;
-
-execution::ExecutionState& stateOf(const IntrinsicCall& call) {
-    if (call.state == nullptr) {
-        internalFailure("execution state is unavailable");
-    }
-    return *call.state;
-}
 
 template <typename Stream>
 Stream& streamOf(const IntrinsicCall& call) {
@@ -46,7 +40,7 @@ Stream& streamOf(const IntrinsicCall& call) {
 // The guest `Exception` of a host failure, with its message.
 [[noreturn]] void raise(const IntrinsicCall& call, const std::exception_ptr& failure) {
     execution::ExecutionState& state = stateOf(call);
-    if (const auto* factory = dynamic_cast<const GuestValueFactory*>(&state.values())) {
+    if (const GuestValueFactory* factory = programFactory(state)) {
         throw factory->hostException(failure, state, call.location);
     }
     const execution::FailureFacts facts = execution::factsOf(failure);
@@ -70,7 +64,7 @@ decltype(auto) lendingTheLock(const IntrinsicCall& call, Operation&& operation) 
 // Bytes made here have the type of every other `Bytes` value (BytesValue), so
 // that they compare by content with them.
 RV::RuntimeType bytesType(const IntrinsicCall& call) {
-    if (const auto* factory = dynamic_cast<const GuestValueFactory*>(&stateOf(call).values())) {
+    if (const GuestValueFactory* factory = programFactory(stateOf(call))) {
         return RV::RuntimeType::of(factory->requireAggregate({"std", 1, "std.io", "BytesValue"}).type);
     }
     return IntrinsicOperands::callType(call);

@@ -10,6 +10,7 @@
 #include "platform/zone/zone_rules.hpp"
 #include "truffle/intrinsics/host_capabilities.hpp"
 #include "truffle/intrinsics/intrinsic_operands.hpp"
+#include "truffle/intrinsics/run_access.hpp"
 #include "truffle/nodes/guest_exceptions.hpp"
 #include "truffle/objects/object_value.hpp"
 #include "truffle/program/guest_value_factory.hpp"
@@ -29,21 +30,6 @@ public:
     explicit SystemHost(std::shared_ptr<const execution::ExecutionContext> context) : context(std::move(context)) {}
     const std::shared_ptr<const execution::ExecutionContext> context;
 };
-
-execution::ExecutionState& stateOf(const IntrinsicCall& call) {
-    if (call.state == nullptr) {
-        internalFailure("execution state is unavailable");
-    }
-    return *call.state;
-}
-
-const GuestValueFactory& factoryOf(const execution::ExecutionState& state) {
-    const auto* factory = dynamic_cast<const GuestValueFactory*>(&state.values());
-    if (factory == nullptr) {
-        internalFailure("guest value factory is unavailable");
-    }
-    return *factory;
-}
 
 const core::CoreType& requiredType(const IntrinsicCall& call, const char* message) {
     if (call.type == nullptr) {
