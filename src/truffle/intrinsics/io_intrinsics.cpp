@@ -9,7 +9,6 @@
 #include "truffle/intrinsics/byte_sequence.hpp"
 #include "truffle/intrinsics/intrinsic_operands.hpp"
 #include "truffle/intrinsics/run_access.hpp"
-#include "truffle/intrinsics/stream_intrinsics.hpp"
 #include "truffle/nodes/guest_exceptions.hpp"
 #include "truffle/nodes/runtime_invocation.hpp"
 #include "truffle/values/closure_value.hpp"
@@ -168,9 +167,6 @@ constexpr std::array bindings{
 
 }  // namespace
 
-void registerIoIntrinsics(IntrinsicRegistry& registry) {
-    addIntrinsics(registry, bindings);
-    registerStreamIntrinsics(registry);
-}
+void registerIoIntrinsics(IntrinsicRegistry& registry) { addIntrinsics(registry, bindings); }
 
 }  // namespace vesk::truffle

@@ -3,9 +3,8 @@
 #include "truffle/intrinsics/application_intrinsics.hpp"
 #include "truffle/intrinsics/collection_intrinsics.hpp"
 #include "truffle/intrinsics/core_intrinsics.hpp"
-#include "truffle/intrinsics/io_intrinsics.hpp"
-#include "truffle/intrinsics/system_intrinsics.hpp"
 #include "truffle/intrinsics/text_intrinsics.hpp"
+#include "truffle/intrinsics/time_and_io_intrinsics.hpp"
 
 namespace vesk::truffle {
 
@@ -14,8 +13,7 @@ void registerStandardIntrinsics(IntrinsicRegistry& registry) {
     registerCollectionIntrinsics(registry);
     registerTextIntrinsics(registry);
     registerApplicationIntrinsics(registry);
-    registerIoIntrinsics(registry);
-    registerSystemIntrinsics(registry);
+    registerTimeAndIoIntrinsics(registry);
 }
 
 }  // namespace vesk::truffle
