@@ -1,0 +1,96 @@
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "base/failure.hpp"
+#include "truffle/intrinsics/platform_read.hpp"
+#include "truffle/intrinsics/platform_values.hpp"
+
+// The file and clock capabilities of the platform as the intrinsics reach
+// them. The platform layer implements them (src/platform/host); a run's
+// `PlatformServices` that offers them implements `FileAndClockCapabilities`.
+// Every operation blocks the calling thread: callers that hold the run's lock
+// lend it out around them (`GuestCallbackScheduler::hostCall`).
+namespace vesk::truffle {
+
+enum class FileWriteMode : std::uint8_t { CREATE_NEW, REPLACE, APPEND };
+enum class FileOperation : std::uint8_t { OPEN_READ, OPEN_WRITE, READ, WRITE, FLUSH, SYNC, CLOSE };
+enum class FileFailure : std::uint8_t { INVALID_PATH, NOT_FOUND, PERMISSION_DENIED, ALREADY_EXISTS, CLOSED, IO };
+
+[[nodiscard]] std::string_view name(FileWriteMode mode) noexcept;
+[[nodiscard]] std::string_view name(FileOperation operation) noexcept;
+[[nodiscard]] std::string_view name(FileFailure failure) noexcept;
+
+// A failed file operation. `path` is the text the caller opened, never the
+// resolved path; the message is the host's, else the failure's name.
+class PlatformFileException : public base::Failure {
+public:
+    PlatformFileException(FileOperation operation, FileFailure failure, std::string path, std::string message,
+                          std::exception_ptr cause = nullptr);
+
+    [[nodiscard]] FileOperation operation() const noexcept { return operation_; }
+    [[nodiscard]] FileFailure failure() const noexcept { return failure_; }
+    [[nodiscard]] const std::string& path() const noexcept { return path_; }
+
+private:
+    FileOperation operation_;
+    FileFailure failure_;
+    std::string path_;
+};
+
+// The wall clock could not be read (operation NOW, failure CLOCK_UNAVAILABLE).
+class PlatformTimeException : public base::Failure {
+public:
+    using Failure::Failure;
+};
+
+class PlatformByteReader {
+public:
+    virtual ~PlatformByteReader() = default;
+    // One read of at most min(maximumBytes, 65536) bytes; fewer may come
+    // although more follow. Argument error "maximumBytes must be positive"
+    // below 1; READ CLOSED after close.
+    [[nodiscard]] virtual PlatformRead read(std::int32_t maximumBytes) = 0;
+    // Closing again does nothing.
+    virtual void close() = 0;
+};
+
+class PlatformByteWriter {
+public:
+    virtual ~PlatformByteWriter() = default;
+    // One write of the bytes; the count the host accepted. An empty span
+    // returns 0 without touching the file (also once closed).
+    [[nodiscard]] virtual std::int32_t write(std::span<const std::uint8_t> bytes) = 0;
+    // Nothing is buffered here: does nothing while open, FLUSH CLOSED after close.
+    virtual void flush() = 0;
+    virtual void close() = 0;
+};
+
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+    [[nodiscard]] virtual std::unique_ptr<PlatformByteReader> openRead(const std::string& path) const = 0;
+    [[nodiscard]] virtual std::unique_ptr<PlatformByteWriter> openWrite(const std::string& path,
+                                                                        FileWriteMode mode) const = 0;
+};
+
+// The UTC wall clock (not monotonic).
+class SystemClock {
+public:
+    virtual ~SystemClock() = default;
+    [[nodiscard]] virtual PlatformInstant now() const = 0;
+};
+
+class FileAndClockCapabilities {
+public:
+    virtual ~FileAndClockCapabilities() = default;
+    [[nodiscard]] virtual const std::shared_ptr<const SystemClock>& clock() const = 0;
+    [[nodiscard]] virtual const std::shared_ptr<const FileSystem>& fileSystem() const = 0;
+};
+
+}  // namespace vesk::truffle

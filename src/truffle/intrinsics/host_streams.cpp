@@ -1,0 +1,30 @@
+#include "truffle/intrinsics/host_streams.hpp"
+
+#include "base/text.hpp"
+#include "execution/execution_state.hpp"
+
+namespace vesk::truffle {
+
+RuntimeValues::HostObjectPtr ScopedResource::hostValue() const {
+    if (handle_->closed()) {
+        throw base::StateError(std::string("closed resource is unavailable"));
+    }
+    return host_;
+}
+
+RuntimeValues::Value ownedResource(execution::ExecutionState& state, RuntimeValues::RuntimeType type,
+                                   const std::string& name, std::shared_ptr<ClosableHostObject> host) {
+    auto handle = state.resources().registerResource(name, host);
+    return RuntimeValues::OpaqueResource::make(type, std::make_shared<ScopedResource>(std::move(handle), host),
+                                               base::utf8ToUtf16(name));
+}
+
+execution::ManagedResource* handleOf(const RuntimeValues::Value& value) {
+    if (value.kind() != RuntimeValues::ValueKind::OpaqueResource) {
+        return nullptr;
+    }
+    const auto* scoped = dynamic_cast<const ScopedResource*>(value.as<RuntimeValues::OpaqueResource>().resource().get());
+    return scoped != nullptr ? &scoped->handle() : nullptr;
+}
+
+}  // namespace vesk::truffle

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "execution/resource_scope.hpp"
+#include "truffle/values/host_values.hpp"
+#include "truffle/values/value.hpp"
+
+namespace vesk::execution {
+class ExecutionState;
+}
+
+// Host byte streams handed to Vesk code as resource values (std.io
+// `InputStream`, `OutputStream`), and the resource values themselves: a guest
+// resource over a handle of the run's resource scope.
+namespace vesk::truffle {
+
+// A host object that the run's resource scope closes.
+class ClosableHostObject : public RuntimeValues::HostObject, public execution::HostResource {};
+
+// A blocking byte source. Failures are execution::IoErrors.
+class HostInputStream : public ClosableHostObject {
+public:
+    // Fills part of the buffer: the count, or -1 at the end.
+    [[nodiscard]] virtual std::int64_t read(std::span<std::uint8_t> buffer) = 0;
+};
+
+// A blocking byte sink. Failures are execution::IoErrors.
+class HostOutputStream : public ClosableHostObject {
+public:
+    // Writes all of the bytes.
+    virtual void write(std::span<const std::uint8_t> bytes) = 0;
+    virtual void flush() = 0;
+};
+
+// The handle behind a resource value.
+class ScopedResource final : public RuntimeValues::HostResource {
+public:
+    ScopedResource(std::shared_ptr<execution::ManagedResource> handle, RuntimeValues::HostObjectPtr host)
+        : handle_(std::move(handle)), host_(std::move(host)) {}
+
+    // "closed resource is unavailable" once the handle is closed.
+    [[nodiscard]] RuntimeValues::HostObjectPtr hostValue() const override;
+    [[nodiscard]] execution::ManagedResource& handle() const noexcept { return *handle_; }
+
+private:
+    const std::shared_ptr<execution::ManagedResource> handle_;
+    const RuntimeValues::HostObjectPtr host_;
+};
+
+// A resource value of `type` owned by the run's scope under `name`.
+[[nodiscard]] RuntimeValues::Value ownedResource(execution::ExecutionState& state, RuntimeValues::RuntimeType type,
+                                                 const std::string& name, std::shared_ptr<ClosableHostObject> host);
+
+// The scope's handle behind a resource value, or null for any other value.
+[[nodiscard]] execution::ManagedResource* handleOf(const RuntimeValues::Value& value);
+
+}  // namespace vesk::truffle

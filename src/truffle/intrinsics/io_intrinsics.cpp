@@ -1,0 +1,172 @@
+#include "truffle/intrinsics/io_intrinsics.hpp"
+
+#include <array>
+#include <limits>
+#include <string>
+
+#include "base/text.hpp"
+#include "execution/suppression.hpp"
+#include "truffle/intrinsics/byte_sequence.hpp"
+#include "truffle/intrinsics/intrinsic_operands.hpp"
+#include "truffle/intrinsics/run_access.hpp"
+#include "truffle/nodes/guest_exceptions.hpp"
+#include "truffle/nodes/runtime_invocation.hpp"
+#include "truffle/values/closure_value.hpp"
+#include "truffle/values/containers.hpp"
+
+namespace vesk::truffle {
+namespace {
+
+namespace RV = RuntimeValues;
+using abi::IntrinsicId;
+using execution::RuntimeErrorCode;
+using IntrinsicOperands::argument;
+using RV::Value;
+using RV::ValueKind;
+
+// The call's type, which a type-checked program always passes.
+RV::RuntimeType requiredType(const IntrinsicCall& call, const char* message) {
+    if (call.type == nullptr) {
+        internalFailure(message);
+    }
+    return IntrinsicOperands::callType(call);
+}
+
+const ByteSequence& sequenceOf(const Value& value) {
+    if (value.kind() == ValueKind::Opaque) {
+        if (const auto* sequence = dynamic_cast<const ByteSequence*>(value.as<RV::OpaqueValue>().value().get())) {
+            return *sequence;
+        }
+    }
+    internalFailure("bytes host value is unavailable");
+}
+
+Value bytesValue(RV::RuntimeType type, std::shared_ptr<ByteSequence> sequence) {
+    return RV::OpaqueValue::make(type, std::move(sequence), u"Bytes");
+}
+
+Value bytesCreate(const IntrinsicCall& call) {
+    const RV::RuntimeType type = requiredType(call, "bytes runtime type is unavailable");
+    const RV::ValueArray& values = IntrinsicOperands::as<RV::ArrayValue>(argument(call, 0)).list().elements();
+    std::vector<std::uint8_t> bytes(values.size());
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        // The std function checked the range; only the low 8 bits count here.
+        bytes[i] = static_cast<std::uint8_t>(IntrinsicOperands::integer(values[i]));
+    }
+    return bytesValue(type, std::make_shared<ByteSequence>(std::move(bytes)));
+}
+
+Value bytesSize(const IntrinsicCall& call) { return Value::ofInteger(sequenceOf(argument(call, 0)).length()); }
+
+Value bytesAt(const IntrinsicCall& call) {
+    const ByteSequence& sequence = sequenceOf(argument(call, 0));
+    const std::int32_t index = IntrinsicOperands::integer(argument(call, 1));
+    if (index < 0 || index >= sequence.length()) {
+        IntrinsicOperands::fail(call, RuntimeErrorCode::INVALID_ARGUMENT, "byte index is outside the sequence");
+    }
+    return Value::ofInteger(sequence.at(index));
+}
+
+Value bytesSlice(const IntrinsicCall& call) {
+    const RV::RuntimeType type = requiredType(call, "bytes runtime type is unavailable");
+    const ByteSequence& sequence = sequenceOf(argument(call, 0));
+    const std::int32_t start = IntrinsicOperands::integer(argument(call, 1));
+    const std::int32_t length = IntrinsicOperands::integer(argument(call, 2));
+    if (start < 0 || length < 0 || static_cast<std::int64_t>(start) + length > sequence.length()) {
+        IntrinsicOperands::fail(call, RuntimeErrorCode::INVALID_ARGUMENT, "byte slice is outside the sequence");
+    }
+    return bytesValue(type, sequence.slice(start, length));
+}
+
+Value bytesToArray(const IntrinsicCall& call) {
+    const RV::RuntimeType type = requiredType(call, "byte array runtime type is unavailable");
+    const auto bytes = sequenceOf(argument(call, 0)).bytes();
+    std::vector<Value> values;
+    values.reserve(bytes.size());
+    for (const std::uint8_t byte : bytes) {
+        values.push_back(Value::ofInteger(byte));
+    }
+    return RV::ArrayValue::make(type, std::move(values));
+}
+
+Value bytesJoin(const IntrinsicCall& call) {
+    const RV::RuntimeType type = requiredType(call, "bytes runtime type is unavailable");
+    const RV::ValueArray& parts = IntrinsicOperands::as<RV::ListValue>(argument(call, 0)).list().elements();
+    std::int64_t total = 0;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        total += sequenceOf(parts[i]).length();
+    }
+    if (total > std::numeric_limits<std::int32_t>::max()) {
+        internalFailure("byte sequence exceeds the runtime array limit");
+    }
+    std::vector<std::uint8_t> joined;
+    joined.reserve(static_cast<std::size_t>(total));
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const auto bytes = sequenceOf(parts[i]).bytes();
+        joined.insert(joined.end(), bytes.begin(), bytes.end());
+    }
+    return bytesValue(type, std::make_shared<ByteSequence>(std::move(joined)));
+}
+
+// An unpaired surrogate has no UTF-8 form: the guest null, never a replacement.
+Value encodeUtf8(const IntrinsicCall& call) {
+    const RV::RuntimeType type = requiredType(call, "bytes runtime type is unavailable");
+    const std::u16string& text = IntrinsicOperands::text(argument(call, 0));
+    if (!base::isValidUtf16(text)) {
+        return Value::null();
+    }
+    const std::string encoded = base::utf16ToUtf8(text);
+    return bytesValue(type, std::make_shared<ByteSequence>(std::vector<std::uint8_t>(encoded.begin(), encoded.end())));
+}
+
+// Strict: overlong forms, encoded surrogates, values above U+10FFFF, stray or
+// missing continuation bytes give the guest null. A byte order mark is kept.
+Value decodeUtf8(const IntrinsicCall& call) {
+    const auto bytes = sequenceOf(argument(call, 0)).bytes();
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (!base::isValidUtf8(text)) {
+        return Value::null();
+    }
+    return IntrinsicOperands::string(base::utf8ToUtf16(text));
+}
+
+Value callBack(execution::ExecutionState& state, const Value& callback, const IntrinsicCall& call) {
+    if (callback.kind() != ValueKind::Closure) {
+        internalFailure("resource callback is unavailable");
+    }
+    return RuntimeInvocation::invoke(state, callback.as<RV::ClosureValue>(), {}, call.location);
+}
+
+// The body, then `close` whether the body returned or failed; the body's
+// failure wins and carries a failure of `close` as suppressed.
+Value use(const IntrinsicCall& call) {
+    execution::ExecutionState& state = stateOf(call);
+    Value result;
+    try {
+        result = callBack(state, argument(call, 1), call);
+    } catch (...) {
+        execution::FailureCollector failures(std::current_exception());
+        failures.run([&] { static_cast<void>(callBack(state, argument(call, 0), call)); });
+        failures.rethrow();
+    }
+    static_cast<void>(callBack(state, argument(call, 0), call));
+    return result;
+}
+
+constexpr std::array bindings{
+    IntrinsicBinding{IntrinsicId::IO_BYTES_CREATE, &bytesCreate},
+    IntrinsicBinding{IntrinsicId::IO_BYTES_SIZE, &bytesSize},
+    IntrinsicBinding{IntrinsicId::IO_BYTES_AT, &bytesAt},
+    IntrinsicBinding{IntrinsicId::IO_BYTES_SLICE, &bytesSlice},
+    IntrinsicBinding{IntrinsicId::IO_BYTES_TO_ARRAY, &bytesToArray},
+    IntrinsicBinding{IntrinsicId::IO_BYTES_JOIN, &bytesJoin},
+    IntrinsicBinding{IntrinsicId::IO_TEXT_ENCODE_UTF8, &encodeUtf8},
+    IntrinsicBinding{IntrinsicId::IO_TEXT_DECODE_UTF8, &decodeUtf8},
+    IntrinsicBinding{IntrinsicId::IO_USE, &use},
+};
+
+}  // namespace
+
+void registerIoIntrinsics(IntrinsicRegistry& registry) { addIntrinsics(registry, bindings); }
+
+}  // namespace vesk::truffle
