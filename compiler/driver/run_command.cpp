@@ -6,7 +6,7 @@
 #include "base/failure.hpp"
 #include "compiler/assemble/assembler.hpp"
 #include "compiler/driver/program_set.hpp"
-#include "execution/host_services.hpp"
+#include "platform/host/host_platform.hpp"
 #include "runtime/host_process.hpp"
 #include "runtime/native_application_main.hpp"
 #include "runtime/program_preparation.hpp"
@@ -65,7 +65,7 @@ int runRunCommand(std::span<const std::string> arguments, std::ostream& out, std
     out.flush();
     const runtime::NativeApplicationProgram program = runtime::consoleProgram(prepared, entry.substr(0, dot));
     return runtime::NativeApplicationMain::run(program, programArguments,
-                                               runtime::HostProcess::current(execution::PlatformServices::placeholder()));
+                                               runtime::HostProcess::current(platform::host::HostPlatform::standard()));
 }
 
 }  // namespace vesk::compiler

@@ -5,7 +5,7 @@
 
 #include "core/artifact/artifact_reader.hpp"
 #include "core/artifact/embedded_program.hpp"
-#include "execution/host_services.hpp"
+#include "platform/host/host_platform.hpp"
 #include "runtime/native_application_main.hpp"
 #include "runtime/program_preparation.hpp"
 #include "truffle/intrinsics/standard_intrinsics.hpp"
@@ -19,5 +19,5 @@ int main(int argc, char** argv) {
                                                         std::move(intrinsics), packageName,
                                                         entry.substr(entry.rfind('.') + 1));
     const auto program = vesk::runtime::consoleProgram(prepared, std::string(packageName));
-    return vesk::runtime::NativeApplicationMain::main(program, argc, argv, vesk::execution::PlatformServices::placeholder());
+    return vesk::runtime::NativeApplicationMain::main(program, argc, argv, vesk::platform::host::HostPlatform::standard());
 }
