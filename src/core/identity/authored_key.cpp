@@ -1,5 +1,7 @@
 #include "core/identity/authored_key.hpp"
 
+#include <array>
+
 #include "base/failure.hpp"
 #include "base/text.hpp"
 
@@ -17,23 +19,13 @@ std::string suffixed(std::string_view key, std::string_view suffix) {
 }  // namespace
 
 std::string_view name(CoreAuthoredKey::DeclarationKind kind) noexcept {
-    switch (kind) {
-        case CoreAuthoredKey::DeclarationKind::AGGREGATE: return "aggregate";
-        case CoreAuthoredKey::DeclarationKind::INTERFACE: return "interface";
-        case CoreAuthoredKey::DeclarationKind::ENUM: return "enum";
-        case CoreAuthoredKey::DeclarationKind::FUNCTION: return "function";
-    }
-    return {};
+    constexpr std::array names{VESK_CORE_DECLARATION_KINDS(VESK_CONSTANT_TEXT)};
+    return names[static_cast<std::size_t>(kind)];
 }
 
 std::string_view name(CoreAuthoredKey::MemberKind kind) noexcept {
-    switch (kind) {
-        case CoreAuthoredKey::MemberKind::CONSTRUCTOR: return "CONSTRUCTOR";
-        case CoreAuthoredKey::MemberKind::METHOD: return "METHOD";
-        case CoreAuthoredKey::MemberKind::INTERFACE_METHOD: return "INTERFACE_METHOD";
-        case CoreAuthoredKey::MemberKind::FIELD: return "FIELD";
-    }
-    return {};
+    constexpr std::array names{VESK_CORE_MEMBER_KINDS(VESK_CONSTANT_NAME)};
+    return names[static_cast<std::size_t>(kind)];
 }
 
 std::string CoreAuthoredKey::netstring(std::string_view text) {

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/named_constants.hpp"
 #include "value/module_source_coordinate.hpp"
 
 namespace vesk::core {
@@ -18,10 +19,13 @@ class CoreAuthoredKey {
 public:
     // What a top-level declaration is; written "aggregate", "interface",
     // "enum", "function" (functions and extensions).
-    enum class DeclarationKind { AGGREGATE, INTERFACE, ENUM, FUNCTION };
+#define VESK_CORE_DECLARATION_KINDS(X) \
+    X(AGGREGATE, "aggregate") X(INTERFACE, "interface") X(ENUM, "enum") X(FUNCTION, "function")
+    enum class DeclarationKind { VESK_CORE_DECLARATION_KINDS(VESK_TEXT_CONSTANT) };
     // What a member is; written by its name ("CONSTRUCTOR", "METHOD",
     // "INTERFACE_METHOD", "FIELD"; a field key only owns initializers).
-    enum class MemberKind { CONSTRUCTOR, METHOD, INTERFACE_METHOD, FIELD };
+#define VESK_CORE_MEMBER_KINDS(X) X(CONSTRUCTOR) X(METHOD) X(INTERFACE_METHOD) X(FIELD)
+    enum class MemberKind { VESK_CORE_MEMBER_KINDS(VESK_CONSTANT) };
 
     // One step of a lambda's path: the syntax slot ("implementation",
     // "arguments"), the node there ("Lambda", "function:build()"), "unique" or
