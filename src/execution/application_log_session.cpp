@@ -1,17 +1,14 @@
 #include "execution/application_log_session.hpp"
 
+#include <array>
+
 #include "base/failure.hpp"
 
 namespace vesk::execution {
 
 std::string_view name(ApplicationLogLevel level) noexcept {
-    switch (level) {
-        case ApplicationLogLevel::DEBUG: return "DEBUG";
-        case ApplicationLogLevel::INFO: return "INFO";
-        case ApplicationLogLevel::WARN: return "WARN";
-        case ApplicationLogLevel::ERROR: return "ERROR";
-    }
-    return "";
+    constexpr std::array names{VESK_APPLICATION_LOG_LEVELS(VESK_CONSTANT_NAME)};
+    return names[static_cast<std::size_t>(level)];
 }
 
 void ApplicationLogSession::bind(Emit emit, Close close, bool debugEnabled) {

@@ -5,10 +5,13 @@
 #include <string>
 #include <string_view>
 
+#include "base/named_constants.hpp"
+
 namespace vesk::execution {
 
 // The levels of application log events.
-enum class ApplicationLogLevel { DEBUG, INFO, WARN, ERROR };
+#define VESK_APPLICATION_LOG_LEVELS(X) X(DEBUG) X(INFO) X(WARN) X(ERROR)
+enum class ApplicationLogLevel { VESK_APPLICATION_LOG_LEVELS(VESK_CONSTANT) };
 
 [[nodiscard]] std::string_view name(ApplicationLogLevel level) noexcept;
 

@@ -1,5 +1,7 @@
 #include "core/annotation/annotation_path.hpp"
 
+#include <array>
+
 #include "base/failure.hpp"
 #include "base/hash.hpp"
 #include "base/record_text.hpp"
@@ -7,15 +9,8 @@
 namespace vesk::core {
 
 std::string_view name(CoreAnnotationPath::Kind kind) noexcept {
-    switch (kind) {
-        case CoreAnnotationPath::Kind::PARAMETER: return "PARAMETER";
-        case CoreAnnotationPath::Kind::FIELD: return "FIELD";
-        case CoreAnnotationPath::Kind::VARIANT: return "VARIANT";
-        case CoreAnnotationPath::Kind::INTERCEPTOR: return "INTERCEPTOR";
-        case CoreAnnotationPath::Kind::VALUE: return "VALUE";
-        case CoreAnnotationPath::Kind::LIST_ITEM: return "LIST_ITEM";
-    }
-    return "";
+    constexpr std::array names{VESK_CORE_ANNOTATION_PATH_KINDS(VESK_CONSTANT_NAME)};
+    return names[static_cast<std::size_t>(kind)];
 }
 
 CoreAnnotationPath::Step::Step(Kind kind, std::int32_t index) : kind_(kind), index_(index) {

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/named_constants.hpp"
+
 namespace vesk::core {
 
 // A place inside annotation metadata, as steps from its owner downward: the
@@ -16,7 +18,8 @@ namespace vesk::core {
 class CoreAnnotationPath {
 public:
     // Constants in ordinal order; steps order by it.
-    enum class Kind { PARAMETER, FIELD, VARIANT, INTERCEPTOR, VALUE, LIST_ITEM };
+#define VESK_CORE_ANNOTATION_PATH_KINDS(X) X(PARAMETER) X(FIELD) X(VARIANT) X(INTERCEPTOR) X(VALUE) X(LIST_ITEM)
+    enum class Kind { VESK_CORE_ANNOTATION_PATH_KINDS(VESK_CONSTANT) };
 
     class Step {
     public:

@@ -1,5 +1,7 @@
 #include "core/annotation/annotation_reference_site.hpp"
 
+#include <array>
+
 #include "base/failure.hpp"
 #include "base/hash.hpp"
 #include "base/record_text.hpp"
@@ -7,11 +9,8 @@
 namespace vesk::core {
 
 std::string_view name(CoreAnnotationReferenceSite::Owner::Kind kind) noexcept {
-    switch (kind) {
-        case CoreAnnotationReferenceSite::Owner::Kind::Definition: return "Definition";
-        case CoreAnnotationReferenceSite::Owner::Kind::Metadata: return "Metadata";
-    }
-    return "";
+    constexpr std::array names{VESK_CORE_REFERENCE_SITE_OWNER_KINDS(VESK_CONSTANT_NAME)};
+    return names[static_cast<std::size_t>(kind)];
 }
 
 bool CoreAnnotationReferenceSite::Owner::operator==(const Owner& other) const noexcept {

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/named_constants.hpp"
 #include "core/annotation/annotation_application_id.hpp"
 #include "core/annotation/annotation_path.hpp"
 #include "core/definition_id.hpp"
@@ -21,7 +22,8 @@ public:
     // one annotation application.
     class Owner {
     public:
-        enum class Kind { Definition, Metadata };
+#define VESK_CORE_REFERENCE_SITE_OWNER_KINDS(X) X(Definition) X(Metadata)
+        enum class Kind { VESK_CORE_REFERENCE_SITE_OWNER_KINDS(VESK_CONSTANT) };
 
         Owner(const Owner&) = delete;
         Owner& operator=(const Owner&) = delete;

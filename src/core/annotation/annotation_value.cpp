@@ -1,5 +1,7 @@
 #include "core/annotation/annotation_value.hpp"
 
+#include <array>
+
 #include "base/failure.hpp"
 #include "base/hash.hpp"
 #include "base/record_text.hpp"
@@ -8,17 +10,8 @@
 namespace vesk::core {
 
 std::string_view name(CoreAnnotationValue::Content::Kind kind) noexcept {
-    using Kind = CoreAnnotationValue::Content::Kind;
-    switch (kind) {
-        case Kind::Literal: return "Literal";
-        case Kind::ListValue: return "ListValue";
-        case Kind::Null: return "Null";
-        case Kind::ClassReference: return "ClassReference";
-        case Kind::CallableReference: return "CallableReference";
-        case Kind::FieldReference: return "FieldReference";
-        case Kind::EnumReference: return "EnumReference";
-    }
-    return "";
+    constexpr std::array names{VESK_CORE_ANNOTATION_CONTENT_KINDS(VESK_CONSTANT_NAME)};
+    return names[static_cast<std::size_t>(kind)];
 }
 
 const std::shared_ptr<const CoreAnnotationValue::Null>& CoreAnnotationValue::Null::instance() {

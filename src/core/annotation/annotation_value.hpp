@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/named_constants.hpp"
 #include "core/core_type.hpp"
 #include "core/definition_link.hpp"
 #include "core/record.hpp"
@@ -47,7 +48,15 @@ private:
 // component; each prints as its simple name and components.
 class CoreAnnotationValue::Content : public detail::Record {
 public:
-    enum class Kind { Literal, ListValue, Null, ClassReference, CallableReference, FieldReference, EnumReference };
+#define VESK_CORE_ANNOTATION_CONTENT_KINDS(X) \
+        X(Literal) \
+        X(ListValue) \
+        X(Null) \
+        X(ClassReference) \
+        X(CallableReference) \
+        X(FieldReference) \
+        X(EnumReference)
+    enum class Kind { VESK_CORE_ANNOTATION_CONTENT_KINDS(VESK_CONSTANT) };
 
     VESK_CORE_FAMILY_KIND(Kind, kind)
 
