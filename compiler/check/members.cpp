@@ -203,7 +203,8 @@ std::vector<Signature> Checker::functionsNamed(Body& body, std::string_view name
     std::vector<Signature> candidates;
     if (const auto* symbols = lookupTopLevel(body.file, name)) {
         for (const Symbol& symbol : *symbols) {
-            if (symbol.kind == Symbol::Kind::Function && visibleIn(symbol, body.file)) {
+            if (symbol.kind == Symbol::Kind::Function && visibleIn(symbol, body.file) &&
+                program_.callables[static_cast<std::size_t>(symbol.index)].role != CallableRole::Constant) {
                 candidates.push_back(signatureOf(symbol.index, {}));
             }
         }

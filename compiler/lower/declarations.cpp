@@ -377,6 +377,7 @@ void Lowering::lowerCallable(std::int32_t index) {
                 break;
             case CallableRole::Constructor: role = core::CoreDefinitionRole::CONSTRUCTOR; break;
             case CallableRole::FieldInitializer: role = core::CoreDefinitionRole::DEFAULT_VALUE; break;
+            case CallableRole::Constant: role = core::CoreDefinitionRole::FUNCTION; break;
         }
         const bool hasReceiver = onType && info.role != CallableRole::FieldInitializer;
         body.scopeTypeParameters = scopeTypeParameters(info);
@@ -403,6 +404,11 @@ void Lowering::lowerCallable(std::int32_t index) {
                 const NodeId value = syntax.child(info.node, slot(NodeKind::FieldDecl, "initializer"));
                 block = body.valueBody(value, value);
                 name = info.name + "/initializer";
+                break;
+            }
+            case CallableRole::Constant: {
+                const NodeId value = syntax.child(info.node, slot(NodeKind::FieldDecl, "initializer"));
+                block = body.valueBody(value, value);
                 break;
             }
             case CallableRole::Constructor:

@@ -324,6 +324,10 @@ void Lowering::assignKeys() {
                                   signatureText(syntax, typeName, info.parameters));
                 break;
             }
+            case check::CallableRole::Constant:
+                key = Key::declaration(out_.coordinates[info.file], packageName, Key::DeclarationKind::FUNCTION, info.name,
+                                       info.name);
+                break;
             case check::CallableRole::FieldInitializer:
                 key = Key::fieldInitializer(Key::member(typeKey(info.owner), Key::MemberKind::FIELD, info.name, info.name));
                 break;
