@@ -89,9 +89,12 @@ bool Checker::isConstant(std::size_t file, NodeId node) const {
             if (syntax.node(node).has(ClassReference)) {
                 return true;
             }
+            // A reference that failed is reported already.
             const auto found = program_.files[file].resolutions.find(node);
-            return found != program_.files[file].resolutions.end() &&
-                   (found->second.kind == TargetKind::FunctionReference || found->second.kind == TargetKind::FieldLiteral);
+            const CoreTypePtr& type = program_.files[file].types[node];
+            return found == program_.files[file].resolutions.end()
+                       ? type && isDynamic(type)
+                       : found->second.kind == TargetKind::FunctionReference || found->second.kind == TargetKind::FieldLiteral;
         }
         case NodeKind::Member: {
             const auto found = program_.files[file].resolutions.find(node);

@@ -783,7 +783,9 @@ void Checker::resolveMembers() {
         for (const auto& [name, symbols] : table) {
             std::vector<std::int32_t> group;
             for (const Symbol& symbol : symbols) {
-                if (symbol.kind == Symbol::Kind::Function) {
+                // A constant clashing with a function is reported when collected.
+                if (symbol.kind == Symbol::Kind::Function &&
+                    program_.callables[static_cast<std::size_t>(symbol.index)].role != CallableRole::Constant) {
                     group.push_back(symbol.index);
                 }
             }
