@@ -164,7 +164,8 @@ Signature Checker::signatureOf(std::int32_t index, const std::vector<CoreTypePtr
                         .declaration = callable.owner,
                         .callable = index,
                         .virtualCall = inClass,
-                        .interfaceCall = inInterface};
+                        // A private interface method is no requirement: it is called directly.
+                        .interfaceCall = inInterface && !callable.isPrivate};
     return signature;
 }
 

@@ -91,6 +91,10 @@ void Checker::checkCallableBody(std::int32_t index) {
         program_.types[static_cast<std::size_t>(info.owner)].kind != DeclarationKind::Interface && block == absentNode) {
         report(info.file, info.node, CheckCode::InvalidDeclaration, "a method of a class or struct has a body");
     }
+    if (info.role == CallableRole::Method && info.owner >= 0 && info.isPrivate && block == absentNode) {
+        report(info.file, info.node, CheckCode::InvalidDeclaration,
+               "a private method of an interface has a body: no implementer can meet it");
+    }
     if (block == absentNode) {
         return;
     }

@@ -243,8 +243,11 @@ void Lowering::lowerInterface(std::int32_t declaration) {
     const TypeDeclaration& info = type(declaration);
     std::vector<core::CoreDefinitionLinkPtr> methods;
     for (const std::int32_t method : info.methods) {
-        methods.push_back(signatureLink(method));
-        lowerSignature(method);
+        // A private method is only a callable of the interface: no implementer has a witness for it.
+        if (!callable(method).isPrivate) {
+            methods.push_back(signatureLink(method));
+            lowerSignature(method);
+        }
     }
     auto definition = core::CoreDefinition::Interface::make({.nominalType = info.key,
                                                              .typeParameters = typeParameters(info.typeParameters, 0),

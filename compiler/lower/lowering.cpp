@@ -98,7 +98,7 @@ void Lowering::assignIds() {
         if (info.role == check::CallableRole::FieldInitializer) {
             initializerIds_.emplace(std::pair{info.owner, info.name}, callableIds_.back());
         }
-        if (info.role == check::CallableRole::Method && info.owner >= 0 &&
+        if (info.role == check::CallableRole::Method && info.owner >= 0 && !info.isPrivate &&
             program_.types[static_cast<std::size_t>(info.owner)].kind == check::DeclarationKind::Interface) {
             signatureIds_.emplace(static_cast<std::int32_t>(i), freshId());
         }

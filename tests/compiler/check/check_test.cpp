@@ -1296,6 +1296,8 @@ INSTANTIATE_TEST_SUITE_P(
         InvalidCase{"let limit: Integer = 1\nfun limit(): Integer {\n    return 1\n}\n", "VESK-COMPILE-DUPLICATE-DECLARATION", 3, 5},
         InvalidCase{"import std.annotation.Document\n@Document(description: \"x\")\nlet limit: Integer = 1\n",
                     "VESK-COMPILE-INVALID-ANNOTATION", 3, 1},
+        // a private interface method is the interface's own helper, never a requirement
+        InvalidCase{"interface I {\n    private fun m(): Integer\n}\n", "VESK-COMPILE-INVALID-DECLARATION", 3, 17},
         // `internal` is for top-level declarations
         InvalidCase{"class C {\n    internal fun m() {\n    }\n}\n", "VESK-COMPILE-INVALID-DECLARATION", 3, 18},
         InvalidCase{"internal private fun m() {\n}\n", "VESK-COMPILE-INVALID-MODIFIER", 2, 10},
