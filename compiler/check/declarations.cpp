@@ -1280,6 +1280,11 @@ std::vector<Witness> Checker::builtinWitnesses(const CoreTypePtr& target, const 
                     }
                 }
             }
+            // Iterable's `iterator` of a built-in collection is its iteration intrinsic (LIST_ITERATOR, ...).
+            if (witness.implementation < 0 && !witness.intrinsic && definition != nullptr && definition->iterable() &&
+                owner.name == "Iterable" && owner.packageName == corePackage && requirement.name == "iterator") {
+                witness.intrinsic = definition->iterable()->intrinsic();
+            }
             if (witness.implementation < 0 && !witness.intrinsic && requirement.hasBody) {
                 witness.implementation = method;
             }

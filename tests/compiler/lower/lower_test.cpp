@@ -545,3 +545,29 @@ class Request {
 
 }  // namespace
 }  // namespace vesk::compiler::lower
+
+namespace vesk::compiler::lower {
+namespace {
+
+// The built-in collections meet Iterable's `iterator` through their iteration intrinsic.
+TEST(BuiltinConformances, IterateThroughTheirIntrinsic) {
+    const check::ModuleSet set = check::loadModuleSet(VESK_MODULES_DIR);
+    const LoweredProgram lowered = lowerProgram(set, check::checkModuleSet(set));
+    std::map<std::string, std::string> witnesses;
+    for (const LoweredDefinition& definition : lowered.definitions) {
+        if (definition.role == core::CoreDefinitionRole::BUILTIN_CONFORMANCE) {
+            witnesses.emplace(definition.origin.definitionName(), definition.definition->toString());
+        }
+    }
+    for (const auto& [name, intrinsic] : std::map<std::string, std::string>{{"List", "LIST_ITERATOR"},
+                                                                              {"Map", "MAP_ITERATOR"},
+                                                                              {"Range", "RANGE_ITERATOR"}}) {
+        const auto found = witnesses.find("std.core." + name + " : std.core.Iterable");
+        ASSERT_NE(found, witnesses.end()) << name;
+        EXPECT_NE(found->second.find("implementation=Intrinsic[intrinsic=" + intrinsic + "]"), std::string::npos)
+            << found->second;
+    }
+}
+
+}  // namespace
+}  // namespace vesk::compiler::lower
