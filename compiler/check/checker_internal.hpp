@@ -195,7 +195,8 @@ public:
     // VESK-COMPILE-NOT-VISIBLE when it names a private declaration of another file; silent after a failed import.
     void reportUnknown(std::size_t file, NodeId node, CheckCode code, std::string_view what, std::string_view name,
                        const std::vector<std::string>& known);
-    // A private top-level declaration of that name in another file of the package `file` sees (or `packageName`).
+    // A private or internal top-level declaration of that name that `file` does not see, in the package of
+    // `file` (or `packageName`).
     [[nodiscard]] const Symbol* privateElsewhere(std::size_t file, std::string_view name,
                                                  std::string_view packageName = {}) const;
     // Names for "did you mean": what a body sees, the types a file sees, the members of a type.

@@ -507,10 +507,12 @@ TEST(Visibility, InternalDeclarationsStayInTheirModule) {
                                        "internal let limit: Integer = 2\ninternal struct Part {\n}\n"},
         {"middle/user.vesk", "package middle\nimport middle.shared.helper\nimport middle.shared.limit\n"
                              "fun f(): Integer {\n    return helper() + limit\n}\n"},
-        {"probe/a.vesk", "package probe\nimport middle.shared.helper\nimport middle.shared.Part\n"}};
+        {"probe/a.vesk", "package probe\nimport middle.shared.helper\nimport middle.shared.Part\n"},
+        {"probe/b.vesk", "package probe\nfun f(part: middle.shared.Part) {\n}\n"}};
     EXPECT_TRUE(codesFor(texts, "middle/user.vesk").empty());
     EXPECT_EQ(codesFor(texts, "probe/a.vesk"),
               (std::vector<std::string>{"VESK-COMPILE-NOT-VISIBLE@2:22", "VESK-COMPILE-NOT-VISIBLE@3:22"}));
+    EXPECT_EQ(codesFor(texts, "probe/b.vesk"), std::vector<std::string>{"VESK-COMPILE-NOT-VISIBLE@2:13"});
 }
 
 TEST(Intrinsics, CheckedAgainstTheIntrinsicTable) {
