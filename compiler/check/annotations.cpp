@@ -28,7 +28,8 @@ std::string_view targetOf(NodeKind kind) {
 }
 
 constexpr std::string_view notConstantMessage =
-    "annotation arguments are literals, null, lists of them, class literals and enum variants";
+    "annotation arguments are literals, null, lists of them, class literals, field literals, function references "
+    "and enum variants";
 
 // Whether a node has the form of a constant (literals, lists of them, `T::class`, `E.A`); what it
 // names is checked after it is typed.
@@ -48,8 +49,9 @@ bool hasConstantForm(const SyntaxTree& syntax, NodeId node) {
                                [&](NodeId element) { return hasConstantForm(syntax, element); });
         }
         case NodeKind::Reference: {
+            // `T::class`, `Type::field`, `::function`
             const NodeId receiver = syntax.child(node, slot(NodeKind::Reference, "receiver"));
-            return syntax.node(node).has(ClassReference) && receiver != absentNode && hasConstantForm(syntax, receiver);
+            return receiver == absentNode ? !syntax.node(node).has(ClassReference) : hasConstantForm(syntax, receiver);
         }
         case NodeKind::Member: return hasConstantForm(syntax, syntax.child(node, slot(NodeKind::Member, "receiver")));
         default: return false;
@@ -83,7 +85,17 @@ bool Checker::isConstant(std::size_t file, NodeId node) const {
             const auto elements = syntax.children(node);
             return std::all_of(elements.begin(), elements.end(), [&](NodeId element) { return isConstant(file, element); });
         }
-        case NodeKind::Reference: return syntax.node(node).has(ClassReference);
+        case NodeKind::Reference: {
+            if (syntax.node(node).has(ClassReference)) {
+                return true;
+            }
+            // A reference that failed is reported already.
+            const auto found = program_.files[file].resolutions.find(node);
+            const CoreTypePtr& type = program_.files[file].types[node];
+            return found == program_.files[file].resolutions.end()
+                       ? type && isDynamic(type)
+                       : found->second.kind == TargetKind::FunctionReference || found->second.kind == TargetKind::FieldLiteral;
+        }
         case NodeKind::Member: {
             const auto found = program_.files[file].resolutions.find(node);
             return found != program_.files[file].resolutions.end() && found->second.kind == TargetKind::Variant;
@@ -141,8 +153,8 @@ void Checker::checkAnnotations() {
         const SyntaxTree& syntax = tree(file);
         for (NodeId owner = 1; owner < syntax.nodeCount(); ++owner) {
             const NodeKind ownerKind = syntax.node(owner).kind;
-            if (!carriesAnnotations(ownerKind)) {
-                continue;
+            if (!carriesAnnotations(ownerKind) || isConstantDeclaration(file, owner)) {
+                continue;  // a constant's annotations are refused with the constant
             }
             for (const NodeId annotation : syntax.children(syntax.child(owner, 0))) {
                 if (syntax.node(annotation).kind != NodeKind::Annotation) {
@@ -195,11 +207,18 @@ void Checker::checkAnnotation(std::size_t file, NodeId annotation, std::string_v
         report(file, syntax.child(*notConstant, 0), CheckCode::InvalidAnnotation, std::string(notConstantMessage));
         return;
     }
-    // The arguments bind the annotation's fields like its implicit constructor.
+    // The arguments bind the parameters of the annotation's constructor (the implicit one: its fields); a
+    // nullable parameter may be left out, and is then null.
     Body body;
     body.file = file;
     const CoreTypePtr type = declaredType(declaration, {});
-    (void)applyCall(body, annotation, nameNode, constructorsOf(type, body, nameNode), {}, nullptr, "'" + info.name + "'");
+    std::vector<Signature> constructors = constructorsOf(type, body, nameNode);
+    for (Signature& constructor : constructors) {
+        for (ParameterInfo& parameter : constructor.parameters) {
+            parameter.hasDefault = parameter.hasDefault || (parameter.type && parameter.type->isNullable());
+        }
+    }
+    (void)applyCall(body, annotation, nameNode, std::move(constructors), {}, nullptr, "'" + info.name + "'");
     for (const NodeId argument : arguments) {
         const NodeId value = syntax.child(argument, 0);
         if (!isConstant(file, value)) {

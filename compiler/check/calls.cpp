@@ -659,6 +659,15 @@ CoreTypePtr Checker::nameCall(Body& body, NodeId node, NodeId callee, const Core
     if (!functions.empty()) {
         return applyCall(body, node, callee, std::move(functions), typeArguments, expected, "'" + name + "'");
     }
+    if (const auto* symbols = lookupTopLevel(body.file, name);
+        symbols != nullptr && std::any_of(symbols->begin(), symbols->end(), [&](const Symbol& symbol) {
+            return symbol.kind == Symbol::Kind::Function &&
+                   program_.callables[static_cast<std::size_t>(symbol.index)].role == CallableRole::Constant;
+        })) {
+        report(body.file, callee, CheckCode::NotCallable, "'" + name + "' is a constant: read it without '()'");
+        checkArgumentsLoosely(body, node);
+        return dynamicType();
+    }
     if (const CoreTypePtr type = typeReceiver(body, callee)) {
         if (isDynamic(type)) {
             return type;

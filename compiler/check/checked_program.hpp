@@ -50,7 +50,9 @@ struct ParameterInfo {
 
 // FieldInitializer: a field's `= value`, run when the object is made (the
 // node is the field).
-enum class CallableRole : std::uint8_t { Function, Method, Constructor, Getter, Setter, Extension, FieldInitializer };
+// `Constant`: a top-level `let`, a callable without parameters whose body is the initializer; a read of its
+// name calls it.
+enum class CallableRole : std::uint8_t { Function, Method, Constructor, Getter, Setter, Extension, FieldInitializer, Constant };
 
 // A local of a callable's body: parameters first, in order, then variables,
 // pattern bindings, loop variables, catch variables and lambda parameters in
@@ -178,6 +180,7 @@ enum class TargetKind : std::uint8_t {
     ClassLiteral,         // `T::class`
     ValueClass,           // `value::class`
     FieldHandle,          // `this::field`: declaration, index
+    FieldLiteral,         // `Type::field`: declaration, index; typeArguments: the owner type
     MethodReference,      // `o::m`: callable
     FunctionReference,    // `::f`: callable
     Index,                // intrinsic (read), writeIntrinsic

@@ -50,6 +50,7 @@ void Checker::run() {
     checkPendingBounds();
     checkDeclarationRules();
     checkBodies();
+    checkConstants();
     checkAnnotations();
     checkInitialization();
 }

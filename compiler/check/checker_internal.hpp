@@ -26,7 +26,8 @@ using core::CoreTypePtr;
 struct Symbol {
     enum class Kind : std::uint8_t { Type, Function } kind = Kind::Type;
     std::int32_t index = -1;
-    std::int64_t onlyFile = -1;  // private declarations: visible in this file only
+    std::int64_t onlyFile = -1;    // private declarations: visible in this file only
+    std::int64_t onlyModule = -1;  // internal declarations: visible in this module only
 };
 
 // Type parameter names in scope: name to index, innermost last.
@@ -194,7 +195,8 @@ public:
     // VESK-COMPILE-NOT-VISIBLE when it names a private declaration of another file; silent after a failed import.
     void reportUnknown(std::size_t file, NodeId node, CheckCode code, std::string_view what, std::string_view name,
                        const std::vector<std::string>& known);
-    // A private top-level declaration of that name in another file of the package `file` sees (or `packageName`).
+    // A private or internal top-level declaration of that name that `file` does not see, in the package of
+    // `file` (or `packageName`).
     [[nodiscard]] const Symbol* privateElsewhere(std::size_t file, std::string_view name,
                                                  std::string_view packageName = {}) const;
     // Names for "did you mean": what a body sees, the types a file sees, the members of a type.
@@ -247,7 +249,17 @@ public:
     [[nodiscard]] const std::vector<Symbol>* lookupTopLevel(std::size_t file, std::string_view name) const;
     [[nodiscard]] const std::vector<Symbol>* lookupInPackage(std::string_view packageName, std::string_view name) const;
     [[nodiscard]] bool visibleIn(const Symbol& symbol, std::size_t file) const {
-        return symbol.onlyFile < 0 || static_cast<std::size_t>(symbol.onlyFile) == file;
+        return (symbol.onlyFile < 0 || static_cast<std::size_t>(symbol.onlyFile) == file) &&
+               (symbol.onlyModule < 0 || static_cast<std::size_t>(symbol.onlyModule) == set_.files[file].module);
+    }
+
+    // ---- constants (constants.cpp): top-level `let`s hold constant expressions and name no constant that
+    // leads back to them.
+    void checkConstants();
+    [[nodiscard]] bool isConstantDeclaration(std::size_t file, NodeId node) const {
+        const auto found = program_.files[file].callableOf.find(node);
+        return found != program_.files[file].callableOf.end() &&
+               program_.callables[static_cast<std::size_t>(found->second)].role == CallableRole::Constant;
     }
 
     // ---- annotations (annotations.cpp)

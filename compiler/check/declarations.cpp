@@ -93,7 +93,15 @@ void Checker::collect() {
             const Node& node = syntax.node(item);
             const bool isPrivate = node.has(Private);
             const std::int64_t onlyFile = isPrivate ? static_cast<std::int64_t>(file) : -1;
+            const std::int64_t onlyModule = node.has(Internal) ? static_cast<std::int64_t>(loaded.module) : -1;
             const std::string name(syntax.nameText(node.token));
+            // A member is private to its type or public; only top-level declarations are internal.
+            for (const NodeId member : membersOf(syntax, item)) {
+                if (syntax.node(member).has(Internal)) {
+                    report(file, member, CheckCode::InvalidDeclaration,
+                           "'internal' applies to top-level declarations, not to members");
+                }
+            }
             if (const auto kind = declarationKind(node.kind)) {
                 TypeDeclaration declaration;
                 declaration.kind = *kind;
@@ -117,7 +125,7 @@ void Checker::collect() {
                         break;
                     }
                 }
-                symbols.push_back({Symbol::Kind::Type, index, onlyFile});
+                symbols.push_back({Symbol::Kind::Type, index, onlyFile, onlyModule});
             } else if (node.kind == NodeKind::FunctionDecl) {
                 CallableInfo callable;
                 callable.role = CallableRole::Function;
@@ -130,12 +138,39 @@ void Checker::collect() {
                 program_.files[file].callableOf[item] = index;
                 auto& symbols = table[name];
                 for (const Symbol& other : symbols) {
-                    if (other.kind == Symbol::Kind::Type && (visibleIn(other, file) || onlyFile < 0)) {
+                    const bool clashes = other.kind == Symbol::Kind::Type ||
+                                         program_.callables[static_cast<std::size_t>(other.index)].role == CallableRole::Constant;
+                    if (clashes && (visibleIn(other, file) || onlyFile < 0)) {
                         report(file, item, CheckCode::DuplicateDeclaration, "'" + name + "' is declared twice");
                         break;
                     }
                 }
-                symbols.push_back({Symbol::Kind::Function, index, onlyFile});
+                symbols.push_back({Symbol::Kind::Function, index, onlyFile, onlyModule});
+            } else if (node.kind == NodeKind::FieldDecl) {
+                if (node.has(Mutable)) {
+                    report(file, item, CheckCode::InvalidDeclaration,
+                           "a file holds no variables: a top-level declaration is a 'let' constant");
+                }
+                if (syntax.child(item, slot(NodeKind::FieldDecl, "initializer")) == absentNode) {
+                    report(file, item, CheckCode::InvalidDeclaration, "the constant '" + name + "' needs its value");
+                }
+                CallableInfo callable;
+                callable.role = CallableRole::Constant;
+                callable.name = name;
+                callable.file = file;
+                callable.node = item;
+                callable.isPrivate = isPrivate;
+                const auto index = static_cast<std::int32_t>(program_.callables.size());
+                program_.callables.push_back(std::move(callable));
+                program_.files[file].callableOf[item] = index;
+                auto& symbols = table[name];
+                for (const Symbol& other : symbols) {
+                    if (visibleIn(other, file) || onlyFile < 0) {
+                        report(file, item, CheckCode::DuplicateDeclaration, "'" + name + "' is declared twice");
+                        break;
+                    }
+                }
+                symbols.push_back({Symbol::Kind::Function, index, onlyFile, onlyModule});
             } else if (node.kind == NodeKind::ExtensionDecl) {
                 ExtensionDeclaration extension;
                 extension.file = file;
@@ -244,7 +279,8 @@ void Checker::resolveImports() {
                 }
                 report(file, segments.back(), symbols == nullptr ? CheckCode::UnknownImport : CheckCode::NotVisible,
                        symbols == nullptr ? "no declaration '" + full + "'" + didYouMean(declared, known)
-                                          : "'" + full + "' is private to its file");
+                                          : "'" + full + "' is " +
+                                                (symbols->front().onlyModule >= 0 ? "internal to its module" : "private to its file"));
                 continue;
             }
             const std::size_t target = moduleOf(visible.front());
@@ -572,6 +608,12 @@ void Checker::resolveMembers() {
     const auto signature = [&](std::int32_t index, const TypeScope& ownerScope) {
         CallableInfo& callable = program_.callables[static_cast<std::size_t>(index)];
         const SyntaxTree& syntax = tree(callable.file);
+        if (callable.role == CallableRole::Constant) {
+            callable.result = resolveType(callable.file, syntax.child(callable.node, slot(NodeKind::FieldDecl, "type")), ownerScope);
+            callable.hasBody = syntax.child(callable.node, slot(NodeKind::FieldDecl, "initializer")) != absentNode;
+            callable.isPrivate = syntax.node(callable.node).has(Private);
+            return;
+        }
         const BoundContext owner = boundContext_;
         boundContext_ = {.callable = index};
         TypeScope scope = ownerScope;
@@ -741,7 +783,9 @@ void Checker::resolveMembers() {
         for (const auto& [name, symbols] : table) {
             std::vector<std::int32_t> group;
             for (const Symbol& symbol : symbols) {
-                if (symbol.kind == Symbol::Kind::Function) {
+                // A constant clashing with a function is reported when collected.
+                if (symbol.kind == Symbol::Kind::Function &&
+                    program_.callables[static_cast<std::size_t>(symbol.index)].role != CallableRole::Constant) {
                     group.push_back(symbol.index);
                 }
             }
@@ -1235,6 +1279,11 @@ std::vector<Witness> Checker::builtinWitnesses(const CoreTypePtr& target, const 
                         witness.intrinsic = member.intrinsic();
                     }
                 }
+            }
+            // Iterable's `iterator` of a built-in collection is its iteration intrinsic (LIST_ITERATOR, ...).
+            if (witness.implementation < 0 && !witness.intrinsic && definition != nullptr && definition->iterable() &&
+                owner.name == "Iterable" && owner.packageName == corePackage && requirement.name == "iterator") {
+                witness.intrinsic = definition->iterable()->intrinsic();
             }
             if (witness.implementation < 0 && !witness.intrinsic && requirement.hasBody) {
                 witness.implementation = method;

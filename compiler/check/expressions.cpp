@@ -254,7 +254,15 @@ CoreTypePtr Checker::identifier(Body& body, NodeId node) {
         report(body.file, node, CheckCode::UnknownName, "'" + name + "' is a type, not a value");
         return dynamicType();
     }
-    if (lookupTopLevel(body.file, name) != nullptr) {
+    if (const auto* symbols = lookupTopLevel(body.file, name)) {
+        for (const Symbol& symbol : *symbols) {
+            const CallableInfo& callable = program_.callables[static_cast<std::size_t>(symbol.index)];
+            if (symbol.kind == Symbol::Kind::Function && callable.role == CallableRole::Constant &&
+                visibleIn(symbol, body.file)) {
+                resolve(body, node, {.kind = TargetKind::Function, .callable = symbol.index});
+                return callable.result ? callable.result : dynamicType();
+            }
+        }
         report(body.file, node, CheckCode::NotCallable,
                "'" + name + "' is a function: call it, or take it as a value with ::" + name);
         return dynamicType();
@@ -665,6 +673,29 @@ CoreTypePtr Checker::reference(Body& body, NodeId node) {
         resolution.kind = TargetKind::FunctionReference;
         resolve(body, node, resolution);
         return functionTypeOf(function);
+    }
+    // `Type::field`: the field literal, a Field<Type, Value>.
+    if (const CoreTypePtr owner = typeReceiver(body, receiverNode)) {
+        const FoundMember found = isDynamic(owner) ? FoundMember{} : findMember(owner, name);
+        if (found.kind != FoundMember::Kind::Field || found.declaration != declarationOf(owner)) {
+            if (!isDynamic(owner)) {
+                report(body.file, node, CheckCode::UnknownMember,
+                       show(owner) + " declares no field '" + name + "'" + didYouMean(name, memberNames(owner)));
+            }
+            return dynamicType();
+        }
+        if (mentionsInference(owner)) {
+            report(body.file, receiverNode, CheckCode::CannotInfer, "write the type arguments of the field's type");
+            return dynamicType();
+        }
+        const FieldInfo& field =
+            program_.types[static_cast<std::size_t>(found.declaration)].fields[static_cast<std::size_t>(found.index)];
+        if (field.isPrivate && body.owner != found.declaration) {
+            report(body.file, node, CheckCode::NotVisible, "'" + name + "' is private to its type");
+        }
+        resolve(body, node, {.kind = TargetKind::FieldLiteral, .declaration = found.declaration, .index = found.index,
+                             .intrinsic = abi::IntrinsicId::FIELD_LITERAL, .typeArguments = {owner}});
+        return builtinType("Field", {owner, substituteArguments(field.type, found.ownerArguments)});
     }
     const CoreTypePtr receiver = expression(body, receiverNode, nullptr);
     if (isDynamic(receiver)) {

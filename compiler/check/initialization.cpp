@@ -215,6 +215,12 @@ private:
                 }
                 flow.live = false;
                 return;
+            case NodeKind::ContinueStatement:
+                if (continues_ != nullptr) {
+                    continues_->push_back(flow);
+                }
+                flow.live = false;
+                return;
             case NodeKind::ReturnStatement:
                 expression(syntax_.child(node, 0), flow);
                 returns_.push_back(flow);
@@ -241,11 +247,19 @@ private:
     void loop(NodeId body, Flow& flow, bool endless) {
         const Flow entry = flow;
         std::vector<Flow> exits;
+        std::vector<Flow> repeats;
         std::vector<Flow>* const outer = breaks_;
+        std::vector<Flow>* const outerRepeats = continues_;
         breaks_ = &exits;
+        continues_ = &repeats;
         Flow pass = entry;
         block(body, pass);
         breaks_ = outer;
+        continues_ = outerRepeats;
+        // A `continue` starts the body again like its normal end.
+        for (const Flow& repeat : repeats) {
+            join(pass, repeat);
+        }
         Flow after = endless ? unreachable(entry.definite.size()) : entry;
         for (const Flow& exit : exits) {
             join(after, exit);
@@ -380,6 +394,7 @@ private:
     bool thisReported_ = false;
     std::vector<Flow> returns_;
     std::vector<Flow>* breaks_ = nullptr;
+    std::vector<Flow>* continues_ = nullptr;
     std::vector<Flow>* yields_ = nullptr;
     std::vector<std::vector<std::uint8_t>*> tries_;
 };

@@ -164,7 +164,8 @@ Signature Checker::signatureOf(std::int32_t index, const std::vector<CoreTypePtr
                         .declaration = callable.owner,
                         .callable = index,
                         .virtualCall = inClass,
-                        .interfaceCall = inInterface};
+                        // A private interface method is no requirement: it is called directly.
+                        .interfaceCall = inInterface && !callable.isPrivate};
     return signature;
 }
 
@@ -203,7 +204,8 @@ std::vector<Signature> Checker::functionsNamed(Body& body, std::string_view name
     std::vector<Signature> candidates;
     if (const auto* symbols = lookupTopLevel(body.file, name)) {
         for (const Symbol& symbol : *symbols) {
-            if (symbol.kind == Symbol::Kind::Function && visibleIn(symbol, body.file)) {
+            if (symbol.kind == Symbol::Kind::Function && visibleIn(symbol, body.file) &&
+                program_.callables[static_cast<std::size_t>(symbol.index)].role != CallableRole::Constant) {
                 candidates.push_back(signatureOf(symbol.index, {}));
             }
         }

@@ -101,7 +101,10 @@ bool Checker::completes(std::size_t file, NodeId block) const {
     }
     const auto statements = syntax.children(block);
     return std::none_of(statements.begin(), statements.end(),
-                        [&](NodeId statement) { return syntax.node(statement).kind == NodeKind::BreakStatement; });
+                        [&](NodeId statement) {
+                            const NodeKind kind = syntax.node(statement).kind;
+                            return kind == NodeKind::BreakStatement || kind == NodeKind::ContinueStatement;
+                        });
 }
 
 }  // namespace vesk::compiler::check::detail

@@ -71,6 +71,13 @@ void Checker::checkCallableBody(std::int32_t index) {
         case CallableRole::Constructor: block = syntax.child(info.node, slot(NodeKind::ConstructorDecl, "body")); break;
         case CallableRole::Getter:
         case CallableRole::Setter: block = syntax.child(info.node, slot(NodeKind::Accessor, "body")); break;
+        case CallableRole::Constant: {
+            const NodeId value = syntax.child(info.node, slot(NodeKind::FieldDecl, "initializer"));
+            if (value != absentNode) {
+                expectType(body, value, info.result);
+            }
+            return;
+        }
         case CallableRole::FieldInitializer: {
             const auto& fields = program_.types[static_cast<std::size_t>(info.owner)].fields;
             for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -83,6 +90,10 @@ void Checker::checkCallableBody(std::int32_t index) {
     if (info.role == CallableRole::Method && info.owner >= 0 &&
         program_.types[static_cast<std::size_t>(info.owner)].kind != DeclarationKind::Interface && block == absentNode) {
         report(info.file, info.node, CheckCode::InvalidDeclaration, "a method of a class or struct has a body");
+    }
+    if (info.role == CallableRole::Method && info.owner >= 0 && info.isPrivate && block == absentNode) {
+        report(info.file, info.node, CheckCode::InvalidDeclaration,
+               "a private method of an interface has a body: no implementer can meet it");
     }
     if (block == absentNode) {
         return;
@@ -310,8 +321,10 @@ void Checker::checkStatement(Body& body, NodeId statement) {
             return;
         }
         case NodeKind::BreakStatement:
+        case NodeKind::ContinueStatement:
             if (body.loopDepth == 0) {
-                report(body.file, statement, CheckCode::BreakOutsideLoop, "'break' outside a loop");
+                report(body.file, statement, CheckCode::BreakOutsideLoop,
+                       node.kind == NodeKind::BreakStatement ? "'break' outside a loop" : "'continue' outside a loop");
             }
             return;
         case NodeKind::ReturnStatement: {

@@ -31,9 +31,7 @@ const Symbol* Checker::privateElsewhere(std::size_t file, std::string_view name,
     if (symbols == nullptr) {
         return nullptr;
     }
-    const auto found = std::find_if(symbols->begin(), symbols->end(), [&](const Symbol& symbol) {
-        return symbol.onlyFile >= 0 && static_cast<std::size_t>(symbol.onlyFile) != file;
-    });
+    const auto found = std::find_if(symbols->begin(), symbols->end(), [&](const Symbol& symbol) { return !visibleIn(symbol, file); });
     return found == symbols->end() ? nullptr : &*found;
 }
 
@@ -47,7 +45,11 @@ void Checker::reportUnknown(std::size_t file, NodeId node, CheckCode code, std::
     if (const Symbol* hidden =
             privateElsewhere(file, simple, dot == std::string_view::npos ? std::string_view() : name.substr(0, dot))) {
         report(file, node, CheckCode::NotVisible,
-               "'" + std::string(name) + "' is private to " + set_.files[static_cast<std::size_t>(hidden->onlyFile)].relativePath);
+               hidden->onlyFile >= 0
+                   ? "'" + std::string(name) + "' is private to " +
+                         set_.files[static_cast<std::size_t>(hidden->onlyFile)].relativePath
+                   : "'" + std::string(name) + "' is internal to module '" +
+                         set_.modules[static_cast<std::size_t>(hidden->onlyModule)].coordinate.name() + "'");
         return;
     }
     report(file, node, code, std::string(what) + " '" + std::string(name) + "'" + didYouMean(simple, known));

@@ -58,11 +58,32 @@ CoreAnnotationValue Lowering::constant(std::size_t file, NodeId node, const Core
         }
         case NodeKind::Reference: {
             const auto found = results(file).resolutions.find(node);
-            if (found == results(file).resolutions.end() || found->second.kind != TargetKind::ClassLiteral ||
-                found->second.typeArguments.empty()) {
+            if (found == results(file).resolutions.end()) {
                 break;
             }
-            const CoreTypePtr& reflected = found->second.typeArguments.front();
+            const Resolution& how = found->second;
+            if (how.kind == TargetKind::FunctionReference) {
+                const core::CoreDefinitionLinkPtr link = callableLink(how.callable);
+                into.references.emplace_back(path, static_cast<const core::DefinitionReference::External&>(*link).definition());
+                return CoreAnnotationValue(type, core::CoreAnnotationReference::CallableReference::make(
+                                                     {.callable = link,
+                                                      .receiverTypeArguments = {},
+                                                      .reifiedArguments = {},
+                                                      .virtual_ = false}));
+            }
+            if (how.kind == TargetKind::FieldLiteral && !how.typeArguments.empty()) {
+                into.references.emplace_back(path, this->type(how.declaration).id);
+                const check::FieldInfo& field = this->type(how.declaration).fields[static_cast<std::size_t>(how.index)];
+                return CoreAnnotationValue(
+                    type, core::CoreAnnotationReference::FieldReference::make(
+                              {.ordinal = fieldReference(how.declaration, how.index).ordinal(),
+                               .ownerType = how.typeArguments.front(),
+                               .valueType = field.type}));
+            }
+            if (how.kind != TargetKind::ClassLiteral || how.typeArguments.empty()) {
+                break;
+            }
+            const CoreTypePtr& reflected = how.typeArguments.front();
             if (const std::int32_t declaration = declarationOf(reflected); declaration >= 0) {
                 into.references.emplace_back(path, this->type(declaration).id);
             }
@@ -94,6 +115,10 @@ void Lowering::lowerAnnotations() {
         for (NodeId owner = 1; owner < syntax.nodeCount(); ++owner) {
             if (!carriesAnnotations(syntax.node(owner).kind)) {
                 continue;
+            }
+            if (const auto found = results(file).callableOf.find(owner);
+                found != results(file).callableOf.end() && callable(found->second).role == check::CallableRole::Constant) {
+                continue;  // the checker refuses a constant's annotations
             }
             for (const NodeId annotation : syntax.children(syntax.child(owner, 0))) {
                 if (syntax.node(annotation).kind != NodeKind::Annotation) {
@@ -216,26 +241,45 @@ void Lowering::lowerAnnotation(std::size_t file, NodeId owner, NodeId annotation
         }
         default: fail(owner, "an annotation on this declaration");
     }
-    // Every field of the annotation type, in its order: the argument bound to it, else its initializer.
+    // Every parameter of the constructor the arguments bind (the implicit one's are the fields), in its
+    // order: the argument bound to it, else its default (a field's initializer), else null.
     const TypeDeclaration& declared = type(annotationType);
     const auto arguments = syntax.children(annotation).subspan(1);
     const std::vector<std::int32_t>& bound = resolved->second.argumentParameters;
-    for (std::size_t field = 0; field < declared.fields.size(); ++field) {
-        const check::FieldInfo& info = declared.fields[field];
-        const CoreAnnotationPath path = CoreAnnotationPath().child(CoreAnnotationPath::Kind::VALUE, static_cast<std::int32_t>(field));
+    const std::int32_t constructor = resolved->second.callable;
+    const std::size_t count = constructor >= 0 ? callable(constructor).parameters.size() : declared.fields.size();
+    for (std::size_t parameter = 0; parameter < count; ++parameter) {
+        const CoreAnnotationPath path =
+            CoreAnnotationPath().child(CoreAnnotationPath::Kind::VALUE, static_cast<std::int32_t>(parameter));
         NodeId value = absentNode;
         for (std::size_t i = 0; i < arguments.size() && i < bound.size(); ++i) {
-            if (bound[i] == static_cast<std::int32_t>(field)) {
+            if (bound[i] == static_cast<std::int32_t>(parameter)) {
                 value = syntax.child(arguments[i], 0);
             }
         }
-        if (value != absentNode) {
-            lowered.values.push_back(constant(file, value, info.type, path, lowered));
-        } else if (info.hasInitializer) {
-            const NodeId initializer = tree(declared.file).child(info.node, slot(NodeKind::FieldDecl, "initializer"));
-            lowered.values.push_back(constant(declared.file, initializer, info.type, path, lowered));
+        CoreTypePtr valueType;
+        std::string name;
+        NodeId fallback = absentNode;
+        if (constructor >= 0) {
+            const check::ParameterInfo& info = callable(constructor).parameters[parameter];
+            valueType = info.type;
+            name = info.name;
+            fallback = info.hasDefault ? tree(declared.file).child(info.node, slot(NodeKind::Parameter, "default")) : absentNode;
         } else {
-            fail(annotation, "annotation field '" + info.name + "' has no value");
+            const check::FieldInfo& info = declared.fields[parameter];
+            valueType = info.type;
+            name = info.name;
+            fallback = info.hasInitializer ? tree(declared.file).child(info.node, slot(NodeKind::FieldDecl, "initializer"))
+                                           : absentNode;
+        }
+        if (value != absentNode) {
+            lowered.values.push_back(constant(file, value, valueType, path, lowered));
+        } else if (fallback != absentNode) {
+            lowered.values.push_back(constant(declared.file, fallback, valueType, path, lowered));
+        } else if (valueType->isNullable()) {
+            lowered.values.push_back(CoreAnnotationValue(valueType, CoreAnnotationValue::Null::instance()));
+        } else {
+            fail(annotation, "annotation parameter '" + name + "' has no value");
         }
     }
     out_.annotations.push_back(std::move(lowered));

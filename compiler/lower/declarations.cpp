@@ -243,8 +243,11 @@ void Lowering::lowerInterface(std::int32_t declaration) {
     const TypeDeclaration& info = type(declaration);
     std::vector<core::CoreDefinitionLinkPtr> methods;
     for (const std::int32_t method : info.methods) {
-        methods.push_back(signatureLink(method));
-        lowerSignature(method);
+        // A private method is only a callable of the interface: no implementer has a witness for it.
+        if (!callable(method).isPrivate) {
+            methods.push_back(signatureLink(method));
+            lowerSignature(method);
+        }
     }
     auto definition = core::CoreDefinition::Interface::make({.nominalType = info.key,
                                                              .typeParameters = typeParameters(info.typeParameters, 0),
@@ -377,6 +380,7 @@ void Lowering::lowerCallable(std::int32_t index) {
                 break;
             case CallableRole::Constructor: role = core::CoreDefinitionRole::CONSTRUCTOR; break;
             case CallableRole::FieldInitializer: role = core::CoreDefinitionRole::DEFAULT_VALUE; break;
+            case CallableRole::Constant: role = core::CoreDefinitionRole::FUNCTION; break;
         }
         const bool hasReceiver = onType && info.role != CallableRole::FieldInitializer;
         body.scopeTypeParameters = scopeTypeParameters(info);
@@ -403,6 +407,11 @@ void Lowering::lowerCallable(std::int32_t index) {
                 const NodeId value = syntax.child(info.node, slot(NodeKind::FieldDecl, "initializer"));
                 block = body.valueBody(value, value);
                 name = info.name + "/initializer";
+                break;
+            }
+            case CallableRole::Constant: {
+                const NodeId value = syntax.child(info.node, slot(NodeKind::FieldDecl, "initializer"));
+                block = body.valueBody(value, value);
                 break;
             }
             case CallableRole::Constructor:

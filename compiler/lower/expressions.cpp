@@ -206,6 +206,19 @@ CoreExpressionPtr BodyLowering::identifier(NodeId node) {
                                                     .nullSafe = false,
                                                     .type = type});
         }
+        case TargetKind::Function: {
+            // A constant: its callable gives the value.
+            const std::int32_t index = number(node);
+            return CoreExpression::Call::make({.nodeIndex = index,
+                                               .target = refer(index, lowering_.callableLink(how.callable)),
+                                               .receiver = std::nullopt,
+                                               .arguments = {},
+                                               .reifiedArguments = {},
+                                               .receiverTypeArguments = {},
+                                               .virtual_ = false,
+                                               .nullSafe = false,
+                                               .type = type});
+        }
         default: fail(node, "a name that stands for " + std::to_string(static_cast<int>(how.kind)));
     }
 }
@@ -539,6 +552,24 @@ core::CorePatternPtr BodyLowering::pattern(NodeId node, const CoreTypePtr& subje
     }
 }
 
+CoreExpressionPtr BodyLowering::fieldLiteral(NodeId at, std::int32_t index, const Resolution& field,
+                                             const CoreTypePtr& owner, const CoreTypePtr& fieldType) {
+    const check::FieldInfo& info = lowering_.type(field.declaration).fields[static_cast<std::size_t>(field.index)];
+    const std::int32_t nameIndex = number(at);
+    std::vector<core::CoreArgument> nameArgument;
+    nameArgument.emplace_back(core::CoreArgument::Fields{
+        .value = CoreExpression::Literal::make({.nodeIndex = nameIndex, .value = info.name, .type = lowering_.builtin("String")}),
+        .parameterIndex = 0});
+    return CoreExpression::Intrinsic::make({.nodeIndex = index,
+                                            .intrinsic = abi::IntrinsicId::FIELD_LITERAL,
+                                            .receiver = std::nullopt,
+                                            .arguments = std::move(nameArgument),
+                                            .runtimeType = runtimeType(owner),
+                                            .runtimeDependencies = {},
+                                            .nullSafe = false,
+                                            .type = fieldType});
+}
+
 CoreExpressionPtr BodyLowering::reference(NodeId node) {
     const Resolution& how = resolution(node);
     const std::int32_t index = number(node);
@@ -566,27 +597,17 @@ CoreExpressionPtr BodyLowering::reference(NodeId node) {
                                                     .runtimeDependencies = {},
                                                     .nullSafe = false,
                                                     .type = type});
+        case TargetKind::FieldLiteral:
+            if (how.typeArguments.empty()) {
+                fail(node, "a field literal without its owner type");
+            }
+            return fieldLiteral(node, index, how, how.typeArguments.front(), type);
         case TargetKind::FieldHandle: {
             // `this::field`: the field's literal bound to the object.
-            const std::int32_t literalIndex = number(node);
-            const TypeDeclaration& owner = lowering_.type(how.declaration);
-            const check::FieldInfo& field = owner.fields[static_cast<std::size_t>(how.index)];
-            const CoreTypePtr fieldType = lowering_.builtin("Field", {lowering_.selfType(how.declaration), field.type});
-            const std::int32_t nameIndex = number(node);
-            std::vector<core::CoreArgument> nameArgument;
-            nameArgument.emplace_back(core::CoreArgument::Fields{
-                .value = CoreExpression::Literal::make(
-                    {.nodeIndex = nameIndex, .value = field.name, .type = lowering_.builtin("String")}),
-                .parameterIndex = 0});
-            CoreExpressionPtr fieldLiteral = CoreExpression::Intrinsic::make(
-                {.nodeIndex = literalIndex,
-                 .intrinsic = abi::IntrinsicId::FIELD_LITERAL,
-                 .receiver = std::nullopt,
-                 .arguments = std::move(nameArgument),
-                 .runtimeType = runtimeType(typeOf(receiverNode)),
-                 .runtimeDependencies = {},
-                 .nullSafe = false,
-                 .type = fieldType});
+            const check::FieldInfo& field = lowering_.type(how.declaration).fields[static_cast<std::size_t>(how.index)];
+            CoreExpressionPtr fieldLiteral =
+                this->fieldLiteral(node, number(node), how, typeOf(receiverNode),
+                                   lowering_.builtin("Field", {lowering_.selfType(how.declaration), field.type}));
             std::vector<core::CoreArgument> bound;
             bound.emplace_back(core::CoreArgument::Fields{.value = expression(receiverNode), .parameterIndex = 0});
             return CoreExpression::Intrinsic::make({.nodeIndex = index,

@@ -48,7 +48,8 @@ struct LoweredAnnotation {
     core::CoreAnnotationPath path;           // empty for the definition itself
     std::optional<std::int32_t> local{};     // the annotated local of `target`, if any
     core::DefinitionId annotation;           // provisional id of the annotation aggregate
-    std::vector<core::CoreAnnotationValue> values{};  // in the order the annotation declares its fields
+    // One per parameter of the constructor the application binds (the implicit one: per field), in order.
+    std::vector<core::CoreAnnotationValue> values{};
     // Where a value names a declaration (a class reference, an enum variant):
     // the path below the application and the provisional id named.
     std::vector<std::pair<core::CoreAnnotationPath, core::DefinitionId>> references{};

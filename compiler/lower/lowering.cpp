@@ -98,7 +98,7 @@ void Lowering::assignIds() {
         if (info.role == check::CallableRole::FieldInitializer) {
             initializerIds_.emplace(std::pair{info.owner, info.name}, callableIds_.back());
         }
-        if (info.role == check::CallableRole::Method && info.owner >= 0 &&
+        if (info.role == check::CallableRole::Method && info.owner >= 0 && !info.isPrivate &&
             program_.types[static_cast<std::size_t>(info.owner)].kind == check::DeclarationKind::Interface) {
             signatureIds_.emplace(static_cast<std::int32_t>(i), freshId());
         }
@@ -324,6 +324,10 @@ void Lowering::assignKeys() {
                                   signatureText(syntax, typeName, info.parameters));
                 break;
             }
+            case check::CallableRole::Constant:
+                key = Key::declaration(out_.coordinates[info.file], packageName, Key::DeclarationKind::FUNCTION, info.name,
+                                       info.name);
+                break;
             case check::CallableRole::FieldInitializer:
                 key = Key::fieldInitializer(Key::member(typeKey(info.owner), Key::MemberKind::FIELD, info.name, info.name));
                 break;

@@ -219,6 +219,10 @@ public:
 
     // ---- bodies (statements.cpp)
     [[nodiscard]] core::CoreBlockPtr block(NodeId block);
+    // A loop's body. One that holds a `continue` of its loop runs as the body of an inner `while true`
+    // loop: `continue` leaves the inner loop, the end of the body too, and a `break` of the loop sets a
+    // hidden flag before it, which the outer body tests after the inner loop.
+    [[nodiscard]] core::CoreBlockPtr loopBody(NodeId block);
     // A constructor's body (`block` absent for the implicit one): parameter
     // defaults, the parent's constructor, field initializers, the statements.
     [[nodiscard]] core::CoreBlockPtr constructorBody(std::int32_t declaration, std::int32_t callable, NodeId block);
@@ -260,6 +264,8 @@ private:
     [[nodiscard]] CoreStatementPtr tryStatement(NodeId node);
     [[nodiscard]] CoreStatementPtr ifStatement(NodeId node);
     [[nodiscard]] core::CoreIterationPtr iteration(const Resolution& how) const;
+    // The statements of a block; a `break` of a loop with a `continue` becomes two.
+    void blockStatements(NodeId block, std::vector<CoreStatementPtr>& into);
     // expressions.cpp
     [[nodiscard]] CoreExpressionPtr literal(NodeId node);
     [[nodiscard]] core::CoreLiteralValue literalValue(NodeId node) const;
@@ -277,6 +283,10 @@ private:
     [[nodiscard]] CoreExpressionPtr conditional(NodeId node);
     [[nodiscard]] core::CorePatternPtr pattern(NodeId node, const CoreTypePtr& subject);
     [[nodiscard]] CoreExpressionPtr reference(NodeId node);
+    // FIELD_LITERAL of a field (a resolution naming its declaration and index) of `owner`, typed
+    // `fieldType`, as node `index` with the span of `at`.
+    [[nodiscard]] CoreExpressionPtr fieldLiteral(NodeId at, std::int32_t index, const Resolution& field,
+                                                 const CoreTypePtr& owner, const CoreTypePtr& fieldType);
     [[nodiscard]] CoreExpressionPtr index(NodeId node);
     [[nodiscard]] CoreExpressionPtr fieldRead(std::int32_t index, CoreExpressionPtr receiver, const Resolution& field,
                                               bool nullSafe, const CoreTypePtr& type);
@@ -319,6 +329,12 @@ private:
     const NodeId root_;
     const core::DefinitionId id_;
     std::vector<core::CoreLocal> locals_;
+    // The enclosing loops of the statement being lowered, innermost last.
+    struct LoopFrame {
+        bool wrapped = false;                // the body runs inside an inner loop (it continues)
+        std::optional<std::int32_t> exit{};  // the flag a `break` sets in a wrapped body
+    };
+    std::vector<LoopFrame> loops_;
     std::vector<core::CoreTypePtr> captureTypes_;
     std::vector<std::int32_t> captureLocals_;
     std::vector<core::CoreCallableParameter> parameters_;

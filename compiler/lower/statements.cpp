@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "compiler/lower/lowering.hpp"
 
 namespace vesk::compiler::lower::detail {
@@ -8,6 +10,21 @@ using core::CoreStatement;
 using core::CoreType;
 
 CoreTypePtr voidType() { return CoreType::Special::make(CoreType::SpecialKind::VOID); }
+
+// Whether a `break` or `continue` (`kind`) below `node` belongs to the loop whose body `node` is: one
+// inside a nested loop or lambda belongs to that.
+bool leavesLoop(const SyntaxTree& tree, NodeId node, NodeKind kind) {
+    const NodeKind current = tree.node(node).kind;
+    if (current == kind) {
+        return true;
+    }
+    if (current == NodeKind::WhileStatement || current == NodeKind::ForStatement || current == NodeKind::Lambda) {
+        return false;
+    }
+    const auto children = tree.children(node);
+    return std::any_of(children.begin(), children.end(),
+                       [&](NodeId child) { return child != absentNode && leavesLoop(tree, child, kind); });
+}
 
 bool isSuperCall(const SyntaxTree& tree, NodeId statement) {
     if (tree.node(statement).kind != NodeKind::ExpressionStatement) {
@@ -30,10 +47,69 @@ core::CoreBlockPtr BodyLowering::block(NodeId node) {
     }
     const std::int32_t index = number(node);
     std::vector<CoreStatementPtr> statements;
-    for (const NodeId statement : tree_.children(node)) {
-        statements.push_back(this->statement(statement));
-    }
+    blockStatements(node, statements);
     return core::CoreBlock::make({.nodeIndex = index, .statements = std::move(statements)});
+}
+
+void BodyLowering::blockStatements(NodeId node, std::vector<CoreStatementPtr>& into) {
+    for (const NodeId statement : tree_.children(node)) {
+        if (tree_.node(statement).kind == NodeKind::BreakStatement && !loops_.empty() && loops_.back().exit) {
+            const std::int32_t index = number(statement);
+            CoreExpressionPtr set = CoreExpression::Literal::make(
+                {.nodeIndex = number(statement), .value = core::CoreLiteralValue(true), .type = lowering_.builtin("Boolean")});
+            into.push_back(CoreStatement::LocalAssignment::make(
+                {.nodeIndex = index, .localIndex = *loops_.back().exit, .value = std::move(set)}));
+        }
+        into.push_back(this->statement(statement));
+    }
+}
+
+core::CoreBlockPtr BodyLowering::loopBody(NodeId node) {
+    if (!leavesLoop(tree_, node, NodeKind::ContinueStatement)) {
+        loops_.push_back({});
+        core::CoreBlockPtr body = block(node);
+        loops_.pop_back();
+        return body;
+    }
+    const CoreTypePtr boolean = lowering_.builtin("Boolean");
+    const auto literal = [&](bool value) {
+        return CoreExpression::Literal::make({.nodeIndex = number(node), .value = core::CoreLiteralValue(value), .type = boolean});
+    };
+    const std::int32_t index = number(node);
+    std::vector<CoreStatementPtr> outer;
+    LoopFrame frame{.wrapped = true, .exit = std::nullopt};
+    if (leavesLoop(tree_, node, NodeKind::BreakStatement)) {
+        const std::int32_t declaration = number(node);
+        CoreExpressionPtr initial = literal(false);
+        frame.exit = hidden(boolean, core::CoreLocalKind::VARIABLE, "$exit");
+        outer.push_back(CoreStatement::LocalDeclaration::make(
+            {.nodeIndex = declaration, .localIndex = *frame.exit, .initializer = std::move(initial)}));
+    }
+    const std::int32_t loopIndex = number(node);
+    CoreExpressionPtr always = literal(true);
+    const std::int32_t innerIndex = number(node);
+    std::vector<CoreStatementPtr> inner;
+    loops_.push_back(frame);
+    blockStatements(node, inner);
+    loops_.pop_back();
+    inner.push_back(CoreStatement::BreakStatement::make({.nodeIndex = number(node)}));
+    outer.push_back(CoreStatement::ConditionalForStatement::make(
+        {.nodeIndex = loopIndex,
+         .condition = std::move(always),
+         .body = core::CoreBlock::make({.nodeIndex = innerIndex, .statements = std::move(inner)})}));
+    if (frame.exit) {
+        const std::int32_t ifIndex = number(node);
+        CoreExpressionPtr broke = CoreExpression::LocalRead::make({.nodeIndex = number(node), .localIndex = *frame.exit, .type = boolean});
+        const std::int32_t thenIndex = number(node);
+        std::vector<CoreStatementPtr> leave;
+        leave.push_back(CoreStatement::BreakStatement::make({.nodeIndex = number(node)}));
+        core::CoreBlockPtr thenBlock = core::CoreBlock::make({.nodeIndex = thenIndex, .statements = std::move(leave)});
+        outer.push_back(CoreStatement::IfStatement::make({.nodeIndex = ifIndex,
+                                                          .condition = std::move(broke),
+                                                          .thenBlock = std::move(thenBlock),
+                                                          .elseBlock = emptyBlock(node)}));
+    }
+    return core::CoreBlock::make({.nodeIndex = index, .statements = std::move(outer)});
 }
 
 core::CoreBlockPtr BodyLowering::valueBody(NodeId block, NodeId value) {
@@ -235,12 +311,14 @@ CoreStatementPtr BodyLowering::statement(NodeId node) {
         case NodeKind::WhileStatement: {
             const std::int32_t index = number(node);
             CoreExpressionPtr condition = expression(tree_.child(node, slot(NodeKind::WhileStatement, "condition")));
-            core::CoreBlockPtr body = block(tree_.child(node, slot(NodeKind::WhileStatement, "body")));
+            core::CoreBlockPtr body = loopBody(tree_.child(node, slot(NodeKind::WhileStatement, "body")));
             return CoreStatement::ConditionalForStatement::make(
                 {.nodeIndex = index, .condition = std::move(condition), .body = std::move(body)});
         }
         case NodeKind::ForStatement: return forStatement(node);
-        case NodeKind::BreakStatement: return CoreStatement::BreakStatement::make({.nodeIndex = number(node)});
+        // In a wrapped body both leave the inner loop; a `break` has set the exit flag first.
+        case NodeKind::BreakStatement:
+        case NodeKind::ContinueStatement: return CoreStatement::BreakStatement::make({.nodeIndex = number(node)});
         case NodeKind::ReturnStatement: {
             const std::int32_t index = number(node);
             const NodeId value = tree_.child(node, slot(NodeKind::ReturnStatement, "value"));
@@ -313,7 +391,7 @@ CoreStatementPtr BodyLowering::forStatement(NodeId node) {
     if (const NodeId indexNode = tree_.child(node, slot(NodeKind::ForStatement, "index")); indexNode != absentNode) {
         position = declare(indexNode);
     }
-    core::CoreBlockPtr body = block(tree_.child(node, slot(NodeKind::ForStatement, "body")));
+    core::CoreBlockPtr body = loopBody(tree_.child(node, slot(NodeKind::ForStatement, "body")));
     return CoreStatement::ForStatement::make({.nodeIndex = index,
                                               .iteratorLocal = iterator,
                                               .variableLocal = variable,

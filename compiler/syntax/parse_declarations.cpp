@@ -68,10 +68,12 @@ std::uint16_t Parser::parseModifiers() {
         switch (kind()) {
             case TokenKind::KwPublic: flag = Public; break;
             case TokenKind::KwPrivate: flag = Private; break;
+            case TokenKind::KwInternal: flag = Internal; break;
             case TokenKind::KwOverride: flag = Override; break;
             default: return flags;
         }
-        const bool conflict = (flags & flag) != 0 || ((flags | flag) & (Public | Private)) == (Public | Private);
+        constexpr std::uint16_t visibilities = Public | Private | Internal;
+        const bool conflict = (flags & flag) != 0 || ((flags & visibilities) != 0 && (flag & visibilities) != 0);
         if (conflict) {
             errorAtToken(DiagnosticCode::InvalidModifier, pos_,
                          "modifier '" + std::string(text(pos_)) + "' repeats or contradicts an earlier one");
@@ -100,8 +102,9 @@ NodeId Parser::parseDeclaration(DeclarationContext context) {
         case TokenKind::KwExtension: if (!member) return parseExtension(m, flags); break;
         case TokenKind::KwLet:
         case TokenKind::KwVar:
-            // An extension cannot add a field; the checker says so (parsed here for a clear message).
-            if (context == DeclarationContext::Aggregate || context == DeclarationContext::Extension) {
+            // An extension cannot add a field, nor a file a variable; the checker says so (parsed here for a
+            // clear message). A top-level `let` is a constant.
+            if (context != DeclarationContext::Interface) {
                 return parseField(m, flags);
             }
             break;

@@ -46,6 +46,7 @@ NodeId Parser::parseStatement() {
         }
         case TokenKind::KwFor: return parseFor();
         case TokenKind::KwBreak: return leaf(NodeKind::BreakStatement, advance());
+        case TokenKind::KwContinue: return leaf(NodeKind::ContinueStatement, advance());
         case TokenKind::KwReturn: {
             const Mark m = mark();
             const std::uint32_t token = advance();

@@ -54,6 +54,7 @@ namespace vesk::compiler {
     X(WhileStatement, "condition body")                                                  \
     X(ForStatement, "variable index? iterable body")                                     \
     X(BreakStatement, "")                                                                \
+    X(ContinueStatement, "")                                                             \
     X(ReturnStatement, "value?")                                                         \
     X(ThrowStatement, "value")                                                           \
     X(YieldStatement, "value")                                                           \
@@ -151,6 +152,7 @@ enum NodeFlag : std::uint16_t {
     ClassReference = 1 << 7,  // Reference: `T::class`
     Named = 1 << 8,           // Argument: `name: value`
     Empty = 1 << 9,           // covers no token (an empty list, a missing part)
+    Internal = 1 << 10,       // declarations: visible in their module only
 };
 
 struct Node {

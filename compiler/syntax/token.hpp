@@ -58,6 +58,7 @@ namespace vesk::compiler {
     X(KwCatch, "catch")                  \
     X(KwClass, "class")                  \
     X(KwConstructor, "constructor")      \
+    X(KwContinue, "continue")            \
     X(KwElse, "else")                    \
     X(KwEnum, "enum")                    \
     X(KwExtends, "extends")              \
@@ -71,6 +72,7 @@ namespace vesk::compiler {
     X(KwImport, "import")                \
     X(KwIn, "in")                        \
     X(KwInterface, "interface")          \
+    X(KwInternal, "internal")            \
     X(KwLet, "let")                      \
     X(KwNull, "null")                    \
     X(KwOverride, "override")            \

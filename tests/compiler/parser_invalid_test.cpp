@@ -54,7 +54,8 @@ INSTANTIATE_TEST_SUITE_P(
         InvalidCase{"fun f() {\n    && b\n}\n", C::ExpectedExpression, 2, 5},
         InvalidCase{"fun f(a: 1) { }\n", C::ExpectedType, 1, 10},
         InvalidCase{"fun f(): List<> { }\n", C::ExpectedType, 1, 15},
-        InvalidCase{"let x = 1\n", C::ExpectedDeclaration, 1, 1},
+        InvalidCase{"let x = 1\n", C::ExpectedToken, 1, 7},  // a constant writes its type
+        InvalidCase{"constructor() {\n}\n", C::ExpectedDeclaration, 1, 1},
         InvalidCase{"package p\n\nx + 1\n", C::ExpectedDeclaration, 3, 1},
         InvalidCase{"}\n", C::ExpectedDeclaration, 1, 1},
         InvalidCase{"fun f() { a b }\n", C::ExpectedStatementEnd, 1, 13},
@@ -75,6 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
         InvalidCase{"fun f() { for 1 in x { } }\n", C::ExpectedName, 1, 15},
         InvalidCase{"public private fun f() { }\n", C::InvalidModifier, 1, 8},
         InvalidCase{"override override fun f() { }\n", C::InvalidModifier, 1, 10},
+        InvalidCase{"internal public fun f() { }\n", C::InvalidModifier, 1, 10},
         InvalidCase{"fun f() { g(a: 1, 2) }\n", C::PositionalAfterNamed, 1, 19},
         InvalidCase{"class C {\n    import x\n}\n", C::ExpectedMember, 2, 5},
         InvalidCase{"interface I { let x: Integer }\n", C::ExpectedMember, 1, 15},

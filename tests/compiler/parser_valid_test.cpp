@@ -144,6 +144,9 @@ const ValidCase validCases[] = {
               "package p\nfun f() {\n    let text = builder\n        .append(value: \"a\")\n        ?.append(value: \"b\")\n        .toString()\n}\n"},
     ValidCase{"keywords as member names and backtick names",
               "package std.annotation\nfun f() {\n    let a = cls.annotation<A>()\n    let `in` = 1\n    `in`.class\n}\n"},
+    ValidCase{"constants, internal declarations and continue",
+              "package p\ninternal let limit: Integer = 4\nprivate let name: String = \"n\"\ninternal fun f() {\n"
+              "    while true {\n        continue\n    }\n}\n"},
     ValidCase{"semicolons and empty bodies", "package p; fun f() { a(); b() }; class C { }\ninterface I { }\nenum E { }\n"},
     ValidCase{"comments everywhere",
               "package p // the package\n/* a /* nested */ comment */\nfun f(/* no parameters */) {\n    // nothing\n}\n"},

@@ -494,6 +494,27 @@ TEST(Visibility, PrivateDeclarationsStayInTheirFileAndType) {
     EXPECT_EQ(codesFor(texts, "probe/c.vesk"), std::vector<std::string>{"VESK-COMPILE-NOT-VISIBLE@2:17"});
 }
 
+// Internal declarations are seen by every text of their module, through imports across its packages, and by
+// no other module.
+TEST(Visibility, InternalDeclarationsStayInTheirModule) {
+    const std::vector<std::pair<std::string, std::string>> texts{
+        {"probe/module.vesk", "public fun manifest(): Module {\n    return module(name: \"probe\", version: 1, dependencies: [\n"
+                              "        dependency(repository: \"vesk\", name: \"middle\"),\n    ])\n}\n"},
+        {"middle/module.vesk", "public fun manifest(): Module {\n    return module(name: \"middle\", version: 1, exports: "
+                               "[\"middle\"], dependencies: [\n        exportedDependency(repository: \"vesk\", name: \"std\"),\n"
+                               "    ])\n}\n"},
+        {"middle/shared/helpers.vesk", "package middle.shared\ninternal fun helper(): Integer {\n    return 1\n}\n"
+                                       "internal let limit: Integer = 2\ninternal struct Part {\n}\n"},
+        {"middle/user.vesk", "package middle\nimport middle.shared.helper\nimport middle.shared.limit\n"
+                             "fun f(): Integer {\n    return helper() + limit\n}\n"},
+        {"probe/a.vesk", "package probe\nimport middle.shared.helper\nimport middle.shared.Part\n"},
+        {"probe/b.vesk", "package probe\nfun f(part: middle.shared.Part) {\n}\n"}};
+    EXPECT_TRUE(codesFor(texts, "middle/user.vesk").empty());
+    EXPECT_EQ(codesFor(texts, "probe/a.vesk"),
+              (std::vector<std::string>{"VESK-COMPILE-NOT-VISIBLE@2:22", "VESK-COMPILE-NOT-VISIBLE@3:22"}));
+    EXPECT_EQ(codesFor(texts, "probe/b.vesk"), std::vector<std::string>{"VESK-COMPILE-NOT-VISIBLE@2:13"});
+}
+
 TEST(Intrinsics, CheckedAgainstTheIntrinsicTable) {
     const std::string path = "std/probe/probe.vesk";
     const auto codes = codesFor(
@@ -1215,6 +1236,102 @@ TEST(CheckDiagnostics, RenderUnderlinesTheNode) {
     EXPECT_NE(render(diagnostics[0]).find("\n" + std::string(4 + 11, ' ') + std::string(21, '^') + "\n"), std::string::npos)
         << render(diagnostics[0]);
 }
+
+}  // namespace
+}  // namespace vesk::compiler::check
+
+namespace vesk::compiler::check {
+namespace {
+
+INSTANTIATE_TEST_SUITE_P(
+    LoopsConstantsReferences, ValidProgram,
+    testing::Values(
+        // `continue` in both loops; after `if v == null { continue }` the value is not null
+        "fun f(values: List<String?>, limit: Integer): Integer {\n    var total = 0\n    var i = 0\n"
+        "    while i < limit {\n        i = i + 1\n        if i % 2 == 0 {\n            continue\n        }\n"
+        "        total = total + i\n    }\n    for v in values {\n        if v == null {\n            continue\n        }\n"
+        "        total = total + v.codePointSize()\n    }\n    return total\n}\n",
+        // a `let` field assigned in a loop body that always leaves the loop, with a `continue` before it
+        "class C {\n    let a: Integer\n    constructor(values: List<Integer>) {\n        var found = 0\n"
+        "        for v in values {\n            if v < 0 {\n                continue\n            }\n            found = v\n"
+        "        }\n        a = found\n    }\n}\n",
+        // constants of every constant form, reading each other across the package; internal declarations
+        "enum Level {\n    Low,\n    High,\n}\nlet chunk: Integer = 4\nlet limit: Long = 2 * 1024 + chunkLong\n"
+        "private let chunkLong: Long = 8\nlet label: String = \"chunks of \" ++ chunk\nlet sizes: List<Integer> = [chunk, -1]\n"
+        "let level: Level = Level.High\nlet nothing: String? = null\nlet kind: Class<?> = String::class\n"
+        "internal fun helper(): Long {\n    let first = sizes[0]\n    return limit + chunkLong\n}\ninternal struct Shared {\n    let level: Level\n}\n"
+        "fun use(): Shared {\n    return Shared(level: level)\n}\n",
+        // field literals, and references as annotation arguments; nullable parameters left out, values by the
+        // constructor's parameter names
+        "import std.annotation.FieldTarget\nimport std.annotation.TypeTarget\nimport std.annotation.RuntimeRetention\n"
+        "annotation Size implements FieldTarget, RuntimeRetention {\n    let min: Integer?\n    let max: Integer?\n}\n"
+        "annotation Min implements FieldTarget, RuntimeRetention {\n    let minimum: Integer\n"
+        "    constructor(value: Integer) {\n        minimum = value\n    }\n}\n"
+        "struct Settings {\n    let port: Integer\n}\nstruct Box<T> {\n    let item: T\n}\n"
+        "annotation Converted implements TypeTarget, RuntimeRetention {\n    let convert: Function<Void(Settings)>\n"
+        "    let fields: List<Field<?, ?>>?\n}\nfun show(settings: Settings) {\n}\n"
+        "@Converted(convert: ::show, fields: [Settings::port, Box<String>::item])\nclass Request {\n"
+        "    @Size(max: 10)\n    @Min(value: 1)\n    let count: Integer = 1\n}\n"
+        "fun fields(): Field<?, Integer> {\n    let item: Field<Box<Integer>, Integer> = Box<Integer>::item\n"
+        "    return Settings::port\n}\n"),
+    [](const testing::TestParamInfo<const char*>& info) { return "loops_constants_" + std::to_string(info.index); });
+
+INSTANTIATE_TEST_SUITE_P(
+    LoopsConstantsReferences, InvalidProgram,
+    testing::Values(
+        // `continue` outside a loop, and across a lambda
+        InvalidCase{"fun f() {\n    continue\n}\n", "VESK-COMPILE-BREAK-OUTSIDE-LOOP", 3, 5},
+        InvalidCase{"fun f() {\n    while true {\n        let g = { continue }\n    }\n}\n",
+                    "VESK-COMPILE-BREAK-OUTSIDE-LOOP", 4, 19},
+        // a `let` field assigned on each pass a `continue` repeats
+        InvalidCase{"class C {\n    let a: Integer\n    constructor(flag: Boolean) {\n        while true {\n"
+                    "            a = 1\n            if flag {\n                continue\n            }\n            break\n"
+                    "        }\n    }\n}\n",
+                    "VESK-COMPILE-NOT-ASSIGNABLE", 6, 13},
+        // constants: no variables, a value, a constant value, no cycle, the written type, no call, no annotation
+        InvalidCase{"var count: Integer = 0\n", "VESK-COMPILE-INVALID-DECLARATION", 2, 5},
+        InvalidCase{"let limit: Integer\n", "VESK-COMPILE-INVALID-DECLARATION", 2, 5},
+        InvalidCase{"fun g(): Integer {\n    return 1\n}\nlet limit: Integer = g() + 1\n", "VESK-COMPILE-INVALID-DECLARATION", 5, 23},
+        InvalidCase{"let a: Integer = b\nlet b: Integer = a + 1\n", "VESK-COMPILE-INVALID-DECLARATION", 3, 5},
+        InvalidCase{"let limit: Integer = \"x\"\n", "VESK-COMPILE-TYPE-MISMATCH", 2, 22},
+        InvalidCase{"let limit: Integer = 1\nfun f(): Integer {\n    return limit()\n}\n", "VESK-COMPILE-NOT-CALLABLE", 4, 12},
+        InvalidCase{"let limit: Integer = 1\nfun limit(): Integer {\n    return 1\n}\n", "VESK-COMPILE-DUPLICATE-DECLARATION", 3, 5},
+        InvalidCase{"import std.annotation.Document\n@Document(description: \"x\")\nlet limit: Integer = 1\n",
+                    "VESK-COMPILE-INVALID-ANNOTATION", 3, 1},
+        // a private interface method is the interface's own helper, never a requirement
+        InvalidCase{"interface I {\n    private fun m(): Integer\n}\n", "VESK-COMPILE-INVALID-DECLARATION", 3, 17},
+        // `internal` is for top-level declarations
+        InvalidCase{"class C {\n    internal fun m() {\n    }\n}\n", "VESK-COMPILE-INVALID-DECLARATION", 3, 18},
+        InvalidCase{"internal private fun m() {\n}\n", "VESK-COMPILE-INVALID-MODIFIER", 2, 10},
+        // field literals: a field the type declares, type arguments written, visibility
+        InvalidCase{"struct S {\n    let x: Integer\n}\nfun f(): Any {\n    return S::y\n}\n", "VESK-COMPILE-UNKNOWN-MEMBER", 6, 15},
+        InvalidCase{"struct Box<T> {\n    let item: T\n}\nfun f(): Any {\n    return Box::item\n}\n", "VESK-COMPILE-CANNOT-INFER", 6, 12},
+        InvalidCase{"struct S {\n    private let x: Integer = 0\n}\nfun f(): Any {\n    return S::x\n}\n", "VESK-COMPILE-NOT-VISIBLE", 6, 15},
+        InvalidCase{"struct S {\n    let x: Integer\n}\nfun f(): Field<S, String> {\n    return S::x\n}\n", "VESK-COMPILE-TYPE-MISMATCH", 6, 15}),
+    caseName);
+
+// Annotation applications: only nullable parameters may be left out; values bind the constructor's parameters.
+INSTANTIATE_TEST_SUITE_P(
+    AnnotationArguments, InvalidProgram,
+    testing::Values(
+        InvalidCase{"import std.annotation.FieldTarget\nimport std.annotation.TypeTarget\nimport std.annotation.RuntimeRetention\n"
+                    "annotation Size implements FieldTarget, RuntimeRetention {\n    let min: Integer\n    let max: Integer?\n}\n"
+                    "struct S {\n    @Size(max: 1)\n    let x: Integer\n}\n",
+                    "VESK-COMPILE-MISSING-ARGUMENT", 10, 5},
+        InvalidCase{"import std.annotation.FieldTarget\nimport std.annotation.TypeTarget\nimport std.annotation.RuntimeRetention\n"
+                    "annotation Min implements FieldTarget, RuntimeRetention {\n    let minimum: Integer\n"
+                    "    constructor(value: Integer) {\n        minimum = value\n    }\n}\n"
+                    "struct S {\n    @Min(minimum: 1)\n    let x: Integer\n}\n",
+                    "VESK-COMPILE-UNKNOWN-ARGUMENT", 12, 10},
+        InvalidCase{"import std.annotation.FieldTarget\nimport std.annotation.TypeTarget\nimport std.annotation.RuntimeRetention\n"
+                    "annotation Run implements TypeTarget, RuntimeRetention {\n    let action: Function<Void()>\n}\n"
+                    "fun go() {\n}\nfun go(n: Integer) {\n}\n@Run(action: ::go)\nstruct S {\n}\n",
+                    "VESK-COMPILE-AMBIGUOUS-NAME", 12, 16},
+        InvalidCase{"import std.annotation.FieldTarget\nimport std.annotation.TypeTarget\nimport std.annotation.RuntimeRetention\n"
+                    "annotation Run implements TypeTarget, RuntimeRetention {\n    let action: Function<Void()>\n}\n"
+                    "fun go(n: Integer) {\n}\n@Run(action: ::go)\nstruct S {\n}\n",
+                    "VESK-COMPILE-TYPE-MISMATCH", 10, 16}),
+    caseName);
 
 }  // namespace
 }  // namespace vesk::compiler::check

@@ -311,7 +311,53 @@ fun f(named: Named): String {
     fun kind(): Class<Item> { return Item::class }
 })",
             "handle",
-            R"ir(Callable[receiverType=Optional[Item], typeParameters=[], captureTypes=[], captureLocals=[], parameters=[], reifiedTypeLocals=[], interceptors=[], returnType=FieldHandle<Integer>, locals=[CoreLocal[index=0, type=Item, kind=RECEIVER]], body=CoreBlock[nodeIndex=1, statements=[ReturnStatement[nodeIndex=2, value=Optional[Intrinsic[nodeIndex=3, intrinsic=FIELD_BIND, receiver=Optional[Intrinsic[nodeIndex=4, intrinsic=FIELD_LITERAL, receiver=Optional.empty, arguments=[CoreArgument[value=Literal[nodeIndex=5, value=size, type=String], parameterIndex=0]], runtimeType=Optional[CoreRuntimeType[template=Item, captures=[]]], runtimeDependencies=[], nullSafe=false, type=Field<Item, Integer>]], arguments=[CoreArgument[value=LocalRead[nodeIndex=6, localIndex=0, type=Item], parameterIndex=0]], runtimeType=Optional.empty, runtimeDependencies=[], nullSafe=false, type=FieldHandle<Integer>]]]]]])ir"}),
+            R"ir(Callable[receiverType=Optional[Item], typeParameters=[], captureTypes=[], captureLocals=[], parameters=[], reifiedTypeLocals=[], interceptors=[], returnType=FieldHandle<Integer>, locals=[CoreLocal[index=0, type=Item, kind=RECEIVER]], body=CoreBlock[nodeIndex=1, statements=[ReturnStatement[nodeIndex=2, value=Optional[Intrinsic[nodeIndex=3, intrinsic=FIELD_BIND, receiver=Optional[Intrinsic[nodeIndex=4, intrinsic=FIELD_LITERAL, receiver=Optional.empty, arguments=[CoreArgument[value=Literal[nodeIndex=5, value=size, type=String], parameterIndex=0]], runtimeType=Optional[CoreRuntimeType[template=Item, captures=[]]], runtimeDependencies=[], nullSafe=false, type=Field<Item, Integer>]], arguments=[CoreArgument[value=LocalRead[nodeIndex=6, localIndex=0, type=Item], parameterIndex=0]], runtimeType=Optional.empty, runtimeDependencies=[], nullSafe=false, type=FieldHandle<Integer>]]]]]])ir"},
+        // `continue` runs the body in an inner `while true`; a `break` of the loop sets the exit flag first
+        Row{"continue",
+            R"(fun f(values: List<Integer>): Integer {
+    var sum = 0
+    for v in values {
+        if v == 0 {
+            break
+        }
+        if v < 0 {
+            continue
+        }
+        sum = sum + v
+    }
+    return sum
+})",
+            "f",
+            R"ir(Callable[receiverType=Optional.empty, typeParameters=[], captureTypes=[], captureLocals=[], parameters=[CoreCallableParameter[name=values, type=List<Integer>, localIndex=0, interceptors=[]]], reifiedTypeLocals=[], interceptors=[], returnType=Integer, locals=[CoreLocal[index=0, type=List<Integer>, kind=PARAMETER], CoreLocal[index=1, type=Integer, kind=VARIABLE], CoreLocal[index=2, type=DYNAMIC, kind=ITERATOR], CoreLocal[index=3, type=Integer, kind=VARIABLE], CoreLocal[index=4, type=Boolean, kind=VARIABLE]], body=CoreBlock[nodeIndex=1, statements=[LocalDeclaration[nodeIndex=2, localIndex=1, initializer=Literal[nodeIndex=3, value=0, type=Integer]], ForStatement[nodeIndex=4, iteratorLocal=2, variableLocal=3, indexLocal=OptionalInt.empty, iterable=LocalRead[nodeIndex=5, localIndex=0, type=List<Integer>], body=CoreBlock[nodeIndex=6, statements=[LocalDeclaration[nodeIndex=7, localIndex=4, initializer=Literal[nodeIndex=8, value=false, type=Boolean]], ConditionalForStatement[nodeIndex=9, condition=Literal[nodeIndex=10, value=true, type=Boolean], body=CoreBlock[nodeIndex=11, statements=[IfStatement[nodeIndex=12, condition=Binary[nodeIndex=13, left=LocalRead[nodeIndex=14, localIndex=3, type=Integer], operator=EQUAL, right=Literal[nodeIndex=15, value=0, type=Integer], type=Boolean], thenBlock=CoreBlock[nodeIndex=16, statements=[LocalAssignment[nodeIndex=17, localIndex=4, value=Literal[nodeIndex=18, value=true, type=Boolean]], BreakStatement[nodeIndex=19]]], elseBlock=CoreBlock[nodeIndex=20, statements=[]]], IfStatement[nodeIndex=21, condition=Binary[nodeIndex=22, left=LocalRead[nodeIndex=23, localIndex=3, type=Integer], operator=LESS, right=Literal[nodeIndex=24, value=0, type=Integer], type=Boolean], thenBlock=CoreBlock[nodeIndex=25, statements=[BreakStatement[nodeIndex=26]]], elseBlock=CoreBlock[nodeIndex=27, statements=[]]], LocalAssignment[nodeIndex=28, localIndex=1, value=Binary[nodeIndex=29, left=LocalRead[nodeIndex=30, localIndex=1, type=Integer], operator=ADD, right=LocalRead[nodeIndex=31, localIndex=3, type=Integer], type=Integer]], BreakStatement[nodeIndex=32]]]], IfStatement[nodeIndex=33, condition=LocalRead[nodeIndex=34, localIndex=4, type=Boolean], thenBlock=CoreBlock[nodeIndex=35, statements=[BreakStatement[nodeIndex=36]]], elseBlock=CoreBlock[nodeIndex=37, statements=[]]]]], iteration=Builtin[intrinsic=LIST_ITERATOR]], ReturnStatement[nodeIndex=38, value=Optional[LocalRead[nodeIndex=39, localIndex=1, type=Integer]]]]]])ir"},
+        // a private interface method is called directly on the receiver: it is no requirement
+        Row{"private interface methods",
+            R"(interface Named {
+    fun size(): Integer
+    fun label(): Integer { return twice() }
+    private fun twice(): Integer { return size() * 2 }
+})",
+            "METHOD label",
+            R"ir(Callable[receiverType=Optional[Named], typeParameters=[], captureTypes=[], captureLocals=[], parameters=[], reifiedTypeLocals=[], interceptors=[], returnType=Integer, locals=[CoreLocal[index=0, type=Named, kind=RECEIVER]], body=CoreBlock[nodeIndex=1, statements=[ReturnStatement[nodeIndex=2, value=Optional[Call[nodeIndex=3, target=@twice, receiver=Optional[LocalRead[nodeIndex=4, localIndex=0, type=Named]], arguments=[], reifiedArguments=[], receiverTypeArguments=[], virtual=false, nullSafe=false, type=Integer]]]]]])ir"},
+        Row{"constants",
+            R"(let limit: Long = 2 * 1024
+fun f(n: Long): Boolean {
+    return n > limit
+})",
+            "f",
+            R"ir(Callable[receiverType=Optional.empty, typeParameters=[], captureTypes=[], captureLocals=[], parameters=[CoreCallableParameter[name=n, type=Long, localIndex=0, interceptors=[]]], reifiedTypeLocals=[], interceptors=[], returnType=Boolean, locals=[CoreLocal[index=0, type=Long, kind=PARAMETER]], body=CoreBlock[nodeIndex=1, statements=[ReturnStatement[nodeIndex=2, value=Optional[Binary[nodeIndex=3, left=LocalRead[nodeIndex=4, localIndex=0, type=Long], operator=GREATER, right=Call[nodeIndex=5, target=@limit, receiver=Optional.empty, arguments=[], reifiedArguments=[], receiverTypeArguments=[], virtual=false, nullSafe=false, type=Long], type=Boolean]]]]]])ir"},
+        Row{"constant's callable",
+            R"(let limit: Long = 2 * 1024)",
+            "limit",
+            R"ir(Callable[receiverType=Optional.empty, typeParameters=[], captureTypes=[], captureLocals=[], parameters=[], reifiedTypeLocals=[], interceptors=[], returnType=Long, locals=[], body=CoreBlock[nodeIndex=1, statements=[ReturnStatement[nodeIndex=2, value=Optional[Binary[nodeIndex=3, left=Literal[nodeIndex=4, value=2, type=Long], operator=MULTIPLY, right=Literal[nodeIndex=5, value=1024, type=Long], type=Long]]]]]])ir"},
+        Row{"field literals",
+            R"(struct Box<T> {
+    let item: T
+}
+fun f(): Field<Box<String>, String> {
+    return Box<String>::item
+})",
+            "f",
+            R"ir(Callable[receiverType=Optional.empty, typeParameters=[], captureTypes=[], captureLocals=[], parameters=[], reifiedTypeLocals=[], interceptors=[], returnType=Field<Box<String>, String>, locals=[], body=CoreBlock[nodeIndex=1, statements=[ReturnStatement[nodeIndex=2, value=Optional[Intrinsic[nodeIndex=3, intrinsic=FIELD_LITERAL, receiver=Optional.empty, arguments=[CoreArgument[value=Literal[nodeIndex=4, value=item, type=String], parameterIndex=0]], runtimeType=Optional[CoreRuntimeType[template=Box<String>, captures=[]]], runtimeDependencies=[], nullSafe=false, type=Field<Box<String>, String>]]]]]])ir"}),
     [](const testing::TestParamInfo<Row>& info) {
         std::string name;
         for (const char c : std::string(info.param.family)) {
@@ -427,6 +473,100 @@ TEST(LowerModules, SurviveTheArtifactRoundTrip) {
     EXPECT_EQ(read.annotations, assembled.artifact.annotations);
     EXPECT_EQ(lowered.annotations.size(), read.annotations.size());
     EXPECT_FALSE(read.annotations.empty());
+}
+
+}  // namespace
+}  // namespace vesk::compiler::lower
+
+namespace vesk::compiler::lower {
+namespace {
+
+// One value per parameter of the constructor an application binds: the written argument, the default, or null
+// for a nullable parameter left out; function references and field literals are references.
+TEST(AnnotationValues, FollowTheConstructorTheArgumentsBind) {
+    const Probe probe(R"(import std.annotation.FieldTarget
+import std.annotation.TypeTarget
+import std.annotation.RuntimeRetention
+annotation Size implements FieldTarget, RuntimeRetention {
+    let min: Integer?
+    let max: Integer?
+    let unit: String = "chars"
+}
+annotation Min implements FieldTarget, RuntimeRetention {
+    let minimum: Integer
+    constructor(value: Integer) {
+        minimum = value
+    }
+}
+struct Settings {
+    let port: Integer
+}
+annotation Converted implements TypeTarget, RuntimeRetention {
+    let convert: Function<Void(Settings)>
+    let fields: List<Field<?, ?>>
+}
+fun show(settings: Settings) {
+}
+@Converted(convert: ::show, fields: [Settings::port])
+class Request {
+    @Size(max: 10)
+    let path: String = ""
+    @Min(value: 1)
+    let count: Integer = 1
+})");
+    ASSERT_EQ(probe.checkErrors(), "");
+    ASSERT_TRUE(probe.lowered.diagnostics.empty()) << check::render(probe.lowered.diagnostics.front());
+    const auto valuesOf = [&](std::string_view annotation) {
+        const auto declaration = probe.named("AGGREGATE " + std::string(annotation));
+        std::string text;
+        for (const LoweredAnnotation& applied : probe.lowered.annotations) {
+            if (declaration.size() == 1 && applied.annotation == declaration.front()->provisional) {
+                for (const core::CoreAnnotationValue& value : applied.values) {
+                    text += probe.readable(value.toString()) + "\n";
+                }
+            }
+        }
+        return text;
+    };
+    EXPECT_EQ(valuesOf("Size"), "CoreAnnotationValue[type=Integer?, value=INSTANCE]\n"
+                                "CoreAnnotationValue[type=Integer?, value=Literal[value=10]]\n"
+                                "CoreAnnotationValue[type=String, value=Literal[value=chars]]\n");
+    EXPECT_EQ(valuesOf("Min"), "CoreAnnotationValue[type=Integer, value=Literal[value=1]]\n");
+    const std::string field =
+        "Declared[constructor=Builtin[id=BuiltinTypeId[value=std.core.Field]], arguments=[EXISTENTIAL, EXISTENTIAL], "
+        "category=VALUE, nullability=NON_NULL]";
+    EXPECT_EQ(valuesOf("Converted"),
+              "CoreAnnotationValue[type=Function[returnType=VOID, parameterTypes=[Settings], nullability=NON_NULL], "
+              "value=CallableReference[callable=@show, receiverTypeArguments=[], reifiedArguments=[], virtual=false]]\n"
+              "CoreAnnotationValue[type=Declared[constructor=Builtin[id=BuiltinTypeId[value=std.core.List]], arguments=[" +
+                  field + "], category=VALUE, nullability=NON_NULL], value=ListValue[values=[CoreAnnotationValue[type=" +
+                  field + ", value=FieldReference[ordinal=0, ownerType=Settings, valueType=Integer]]]]]\n");
+}
+
+}  // namespace
+}  // namespace vesk::compiler::lower
+
+namespace vesk::compiler::lower {
+namespace {
+
+// The built-in collections meet Iterable's `iterator` through their iteration intrinsic.
+TEST(BuiltinConformances, IterateThroughTheirIntrinsic) {
+    const check::ModuleSet set = check::loadModuleSet(VESK_MODULES_DIR);
+    const LoweredProgram lowered = lowerProgram(set, check::checkModuleSet(set));
+    std::map<std::string, std::string> witnesses;
+    for (const LoweredDefinition& definition : lowered.definitions) {
+        if (definition.role == core::CoreDefinitionRole::BUILTIN_CONFORMANCE) {
+            witnesses.emplace(definition.origin.definitionName(), definition.definition->toString());
+        }
+    }
+    for (const auto& [name, intrinsic] : std::map<std::string, std::string>{{"List", "LIST_ITERATOR"},
+                                                                              {"Map", "MAP_ITERATOR"},
+                                                                              {"Range", "RANGE_ITERATOR"}}) {
+        const auto found = witnesses.find("std.core." + name + " : std.core.Iterable");
+        ASSERT_NE(found, witnesses.end()) << name;
+        EXPECT_NE(found->second.find("implementation=Intrinsic[intrinsic=" + intrinsic + "]"), std::string::npos)
+            << found->second;
+    }
 }
 
 }  // namespace
