@@ -4,6 +4,7 @@
 #include "truffle/intrinsics/collection_intrinsics.hpp"
 #include "truffle/intrinsics/core_intrinsics.hpp"
 #include "truffle/intrinsics/text_intrinsics.hpp"
+#include "truffle/tasks/task_intrinsics.hpp"
 
 namespace vesk::truffle {
 
@@ -12,6 +13,7 @@ void registerStandardIntrinsics(IntrinsicRegistry& registry) {
     registerCollectionIntrinsics(registry);
     registerTextIntrinsics(registry);
     registerApplicationIntrinsics(registry);
+    tasks::registerTaskIntrinsics(registry);
 }
 
 }  // namespace vesk::truffle
