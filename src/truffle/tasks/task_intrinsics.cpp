@@ -145,6 +145,19 @@ struct Registered {
     std::shared_ptr<execution::ManagedResource> handle;
 };
 
+// The type of the value an intrinsic makes: the call's result type without
+// its nullability (`TASK_TERMINATION` answers `Task<Unit>?`, and a field of
+// type `Any` holds only non-null values).
+RuntimeValues::RuntimeType madeType(const IntrinsicCall& call) {
+    const RuntimeValues::RuntimeType type = IntrinsicOperands::callType(call);
+    if (!type->is<core::CoreType::Declared>() || !type->isNullable()) {
+        return type;
+    }
+    const auto& declared = type->as<core::CoreType::Declared>();
+    return RuntimeValues::RuntimeType::of(core::CoreType::Declared::make(
+        declared.constructor(), declared.arguments(), declared.category(), core::CoreNullability::NON_NULL));
+}
+
 // Registers `host` as resource `name` and wraps it in the object of `type`
 // (a std.concurrent class whose one field is the resource value).
 Registered registerValue(ExecutionState& state, RuntimeValues::RuntimeType type,
@@ -485,7 +498,7 @@ public:
                                            [threads = run.threads()](const std::shared_ptr<HostTask>& created) {
                                                threads->start([created] { created->run(); });
                                            });
-        return taskValue(state, IntrinsicOperands::callType(call), task, "Vesk Task");
+        return taskValue(state, madeType(call), task, "Vesk Task");
     }
 
     Value continueWith(const IntrinsicCall& call) const {
@@ -508,7 +521,7 @@ public:
                     }
                 });
             });
-        return taskValue(state, IntrinsicOperands::callType(call), task, "Vesk Task");
+        return taskValue(state, madeType(call), task, "Vesk Task");
     }
 
     Value termination(const IntrinsicCall& call) const {
@@ -522,12 +535,15 @@ public:
         ended->whenDone([future, completed] { future->succeed(completed); });
         const auto task =
             HostTask::fromCompletion(std::move(future), std::make_shared<ThreadExecutor>(runs_->of(state).threads()));
-        return taskValue(state, IntrinsicOperands::callType(call), task, "Task termination");
+        return taskValue(state, madeType(call), task, "Task termination");
     }
 
     Value await(const IntrinsicCall& call) const {
         ExecutionState& state = stateOf(call);
         TaskRegistration& registration = registrationOf(argument(call, 0));
+        // Observed before the wait: a failure that comes while it waits is
+        // this await's to report, not the executor's.
+        registration.observe();
         const HostTask& task = *registration.task();
         const CancellationWait control(state.context().cancellation());
         try {
@@ -576,7 +592,7 @@ private:
 
 Value TaskOperations::completionCreate(const IntrinsicCall& call) const {
     ExecutionState& state = stateOf(call);
-    return registerValue(state, IntrinsicOperands::callType(call), std::make_shared<CompletionSource>(),
+    return registerValue(state, madeType(call), std::make_shared<CompletionSource>(),
                          "Completion")
         .value;
 }
@@ -585,7 +601,7 @@ Value TaskOperations::completionTask(const IntrinsicCall& call) const {
     ExecutionState& state = stateOf(call);
     const auto task = HostTask::fromCompletion(hostOf<CompletionSource>(argument(call, 0)).future(),
                                                std::make_shared<ThreadExecutor>(runs_->of(state).threads()));
-    return taskValue(state, IntrinsicOperands::callType(call), task, "Completion task");
+    return taskValue(state, madeType(call), task, "Completion task");
 }
 
 Value TaskOperations::completionSucceed(const IntrinsicCall& call) {
