@@ -1,6 +1,5 @@
 #include "truffle/tasks/host_future.hpp"
 
-#include <chrono>
 #include <string>
 #include <utility>
 
@@ -82,15 +81,18 @@ void HostFuture::whenDone(std::function<void()> callback) {
     callback();
 }
 
+bool HostFuture::waitFor(std::chrono::nanoseconds timeout) const {
+    std::unique_lock guard(mutex_);
+    return settled_.wait_for(guard, timeout, [this] { return outcome_ != Outcome::Pending; });
+}
+
 void HostFuture::wait() const {
     constexpr auto slice = std::chrono::milliseconds(10);
     const auto interrupt = execution::ThreadInterrupt::current();
-    std::unique_lock guard(mutex_);
-    while (outcome_ == Outcome::Pending) {
+    while (!waitFor(slice)) {
         if (interrupt->isInterrupted()) {
             throw execution::InterruptedError(std::string("future wait was interrupted"));
         }
-        settled_.wait_for(guard, slice);
     }
 }
 

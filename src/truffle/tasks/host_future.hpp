@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -57,6 +58,9 @@ public:
     // A failing callback does not keep later ones from running; its failure
     // is dropped, since the settling thread has no one to report it to.
     void whenDone(std::function<void()> callback);
+
+    // Waits at most `timeout` for the settlement; answers whether it came.
+    [[nodiscard]] bool waitFor(std::chrono::nanoseconds timeout) const;
 
     // Blocks until settled; an interrupt of the waiting thread fails with
     // InterruptedError and leaves the flag set. For host code that holds no

@@ -26,8 +26,10 @@ enum class Phase : std::uint8_t { Waiting, Running, Finished };
 class HostTask : public std::enable_shared_from_this<HostTask> {
 public:
     // The work gets the task's future, so that it can skip what a
-    // cancellation has made pointless; its value or failure settles the future.
-    using Work = std::function<RuntimeValues::Value(const HostFuture& own)>;
+    // cancellation has made pointless, and may settle it itself (to run the
+    // completion callbacks where it likes); its value or failure settles the
+    // future otherwise.
+    using Work = std::function<RuntimeValues::Value(HostFuture& own)>;
     // Arranges for `run` of the new task to be called once, on some thread,
     // now or later; a failure it throws fails the task.
     using Starter = std::function<void(const std::shared_ptr<HostTask>& task)>;

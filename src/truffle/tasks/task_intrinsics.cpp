@@ -14,7 +14,6 @@
 #include "execution/execution_state.hpp"
 #include "execution/resource_scope.hpp"
 #include "execution/thread_interrupt.hpp"
-#include "execution/wait_control.hpp"
 #include "truffle/intrinsics/intrinsic_operands.hpp"
 #include "truffle/nodes/call_target.hpp"
 #include "truffle/nodes/closure.hpp"
@@ -449,37 +448,54 @@ Value taskValue(ExecutionState& state, RuntimeValues::RuntimeType type, const st
 
 TaskRegistration& registrationOf(const Value& task) { return hostOf<TaskRegistration>(task); }
 
-// Runs the work closure under the run's lock. A task cancelled while its
-// thread waited for the lock does not start its work.
+// Runs the work closure under the run's lock, and settles the task before
+// giving the lock up, so that the completion callbacks (releasing the task,
+// starting continuations) run in the same turn instead of queueing for the
+// lock again. A task cancelled while its thread waited for the lock does not
+// start its work.
 HostTask::Work guestWork(ExecutionState& state, Value work) {
     static_cast<void>(requireClosure(work));
-    return [&state, work = std::move(work)](const HostFuture& own) {
+    return [&state, work = std::move(work)](HostFuture& own) {
         return state.callbacks().invoke([&] {
             if (own.done()) {
                 throw CancellationError();
             }
-            Value result = call(state, work);
-            if (result.isEmpty()) {
-                throw base::MissingValueError(std::string("value"));
+            try {
+                Value result = call(state, work);
+                if (result.isEmpty()) {
+                    throw base::MissingValueError(std::string("value"));
+                }
+                own.succeed(result);
+                return result;
+            } catch (...) {
+                own.fail(std::current_exception());
+                throw;
             }
-            return result;
         });
     };
 }
 
-// The await's wait: the context's cancellation ends it as an interruption.
-class CancellationWait final : public execution::WaitControl {
-public:
-    explicit CancellationWait(const std::function<bool()>& cancelled) : cancelled_(cancelled) {}
-    void checkpoint() const override {
-        if (cancelled_ && cancelled_()) {
-            throw execution::InterruptedError(std::string("task await cancelled"));
+// Waits, with the run's lock lent out, until `future` is settled: woken by
+// the settlement, and looking every 10 ms at the context's cancellation
+// (which ends the wait as an interruption) and at the thread's interrupt flag
+// (which it leaves set). An interrupted wait whose future is settled by then
+// goes on.
+void awaitSettled(ExecutionState& state, const HostFuture& future) {
+    const std::function<bool()>& cancelled = state.context().cancellation();
+    state.callbacks().hostCall([&] {
+        const auto interrupt = execution::ThreadInterrupt::current();
+        while (!future.waitFor(pollInterval)) {
+            if (cancelled && cancelled()) {
+                throw execution::InterruptedError(std::string("task await cancelled"));
+            }
+            if (interrupt->isInterrupted() && !future.done()) {
+                throw base::StateError(
+                    std::string("Vesk callback wait was interrupted"),
+                    std::make_exception_ptr(execution::InterruptedError(std::string("sleep interrupted"))));
+            }
         }
-    }
-
-private:
-    const std::function<bool()>& cancelled_;
-};
+    });
+}
 
 // ---- the operations
 
@@ -544,10 +560,8 @@ public:
         // Observed before the wait: a failure that comes while it waits is
         // this await's to report, not the executor's.
         registration.observe();
-        const HostTask& task = *registration.task();
-        const CancellationWait control(state.context().cancellation());
         try {
-            state.runCallbacksUntil([&task] { return task.done(); }, &control);
+            awaitSettled(state, *registration.task()->future());
         } catch (const execution::InterruptedError& cancelled) {
             execution::ThreadInterrupt::current()->interrupt();
             throwHostFailure(HostFailureKind::IllegalState, base::messageOf(cancelled), state, call.location);

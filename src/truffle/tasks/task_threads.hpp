@@ -1,10 +1,13 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string_view>
+#include <vector>
 
 #include "base/failure.hpp"
 #include "execution/failure_text.hpp"
@@ -20,32 +23,50 @@ public:
     }
 };
 
-// The threads that one run's tasks start, each named "vesk-task", one per
-// task or continuation step (no pool: a step may wait on another step for as
-// long as it likes). The run counts them so that it can wait, when it ends,
-// until none of them can touch its state any more. Create with `create`:
-// every thread keeps the counter alive.
+// The threads that one run's tasks run on, each named "vesk-task". Every
+// action gets a thread at once (a step may wait on another for as long as it
+// likes, so nothing ever queues for a thread): an idle one when there is one,
+// else a new one. A thread that finished its action waits up to `keepAlive`
+// for the next before it ends, since making a thread costs far more than
+// running a short task. Each action starts with the thread's interrupt flag
+// clear, as on a thread of its own. The run counts the running actions, so
+// that it can wait, when it ends, until none can touch its state any more.
+// Create with `create`: every thread keeps the set alive.
 class TaskThreads : public std::enable_shared_from_this<TaskThreads> {
 public:
+    static constexpr std::chrono::seconds keepAlive{30};
+
     [[nodiscard]] static std::shared_ptr<TaskThreads> create();
 
-    // Runs `action` on a new thread; a failure that leaves it is dropped (the
-    // task machinery settles every outcome itself). After `close` it fails
-    // with RejectedExecutionError "Vesk execution is closed".
+    // Runs `action` on a task thread; a failure that leaves it is dropped
+    // (the task machinery settles every outcome itself). After `close` it
+    // fails with RejectedExecutionError "Vesk execution is closed".
     void start(std::function<void()> action);
 
-    // Refuses new threads; those running go on.
+    // Refuses new actions and lets idle threads end; running actions go on.
     void close();
 
-    // Whether no started thread is running any more.
-    [[nodiscard]] bool idle() const noexcept { return live_.load(std::memory_order_acquire) == 0; }
+    // Whether no action is running any more.
+    [[nodiscard]] bool idle() const noexcept { return running_.load(std::memory_order_acquire) == 0; }
 
 private:
+    // A thread waiting for its next action.
+    struct Waiting {
+        std::function<void()> next;
+        std::condition_variable wake;
+    };
+
     TaskThreads() = default;
 
-    std::mutex mutex_;  // orders `close` against a start in progress
+    // The loop of one thread, from its first action to its end.
+    void serve(std::function<void()> action);
+    // Waits for the next action; false when the thread should end instead.
+    bool awaitNext(Waiting& waiting, std::function<void()>& action);
+
+    std::mutex mutex_;
     bool closed_ = false;
-    std::atomic<int> live_{0};
+    std::vector<Waiting*> waiting_;
+    std::atomic<int> running_{0};
 };
 
 // Where a task's continuations and completion callbacks run.

@@ -36,7 +36,7 @@ enum class Work : std::uint8_t { Returns5, Fails, WaitsForInterrupt };
 class ManualTask {
 public:
     explicit ManualTask(Work work)
-        : task_(HostTask::create([this, work](const HostFuture&) { return perform(work); },
+        : task_(HostTask::create([this, work](HostFuture&) { return perform(work); },
                                  std::make_shared<InlineExecutor>(), [](const std::shared_ptr<HostTask>&) {})) {}
     ManualTask(const ManualTask&) = delete;
     ManualTask& operator=(const ManualTask&) = delete;
@@ -167,7 +167,7 @@ TEST(HostTaskTest, CancelWhileRunningCountsAtOnceAndTerminatesWhenTheWorkReturns
 }
 
 TEST(HostTaskTest, AStarterThatFailsFailsTheTask) {
-    const auto task = HostTask::create([](const HostFuture&) { return Value::ofInteger(1); },
+    const auto task = HostTask::create([](HostFuture&) { return Value::ofInteger(1); },
                                        std::make_shared<InlineExecutor>(), [](const std::shared_ptr<HostTask>&) {
                                            throw RejectedExecutionError(std::string("Vesk execution is closed"));
                                        });
