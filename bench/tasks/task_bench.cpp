@@ -2,17 +2,9 @@
 // await (every thread queues for the run's lock), and one at a time.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <iostream>
-#include <sstream>
-#include <string>
-#include <vector>
-
-#include "compiler/assemble/assembler.hpp"
-#include "compiler/driver/program_set.hpp"
 #include "execution/execution_context.hpp"
 #include "execution/execution_state.hpp"
-#include "truffle/intrinsics/standard_intrinsics.hpp"
+#include "truffle/compiled_program.hpp"
 #include "truffle/nodes/tree_kit.hpp"
 #include "truffle/program/prepared_program.hpp"
 
@@ -21,22 +13,8 @@ namespace {
 
 constexpr std::int32_t taskCount = 10'000;
 
-std::shared_ptr<const PreparedProgram> prepare() {
-    std::ostringstream errors;
-    const std::vector<std::string> folders{VESK_BENCH_PROGRAM};
-    const auto set = compiler::programModuleSet(folders, VESK_MODULES_DIR, errors);
-    const auto lowered = set ? compiler::compileProgram(*set, errors) : std::nullopt;
-    if (!lowered) {
-        std::cerr << errors.str();
-        std::abort();
-    }
-    IntrinsicRegistry registry;
-    registerStandardIntrinsics(registry);
-    return PreparedProgram::prepare(compiler::assemble::assembleProgram(*lowered).artifact, registry);
-}
-
 void run(benchmark::State& bench, std::string_view name) {
-    const auto program = prepare();
+    const auto program = prepareCompiled(VESK_BENCH_PROGRAM, VESK_MODULES_DIR);
     const auto state = execution::ExecutionState::create(
         execution::ExecutionContext::Builder().build(), *program->annotations(),
         std::shared_ptr<const GuestValueFactory>(program, &program->values()));

@@ -7,16 +7,6 @@
 
 namespace vesk::truffle::tasks {
 
-std::string_view name(Outcome outcome) noexcept {
-    switch (outcome) {
-        case Outcome::Pending: return "PENDING";
-        case Outcome::Succeeded: return "SUCCEEDED";
-        case Outcome::Failed: return "FAILED";
-        case Outcome::Cancelled: return "CANCELLED";
-    }
-    return "?";
-}
-
 bool HostFuture::succeed(RuntimeValues::Value value) { return settle(Outcome::Succeeded, std::move(value), nullptr); }
 
 bool HostFuture::fail(std::exception_ptr failure) {

@@ -21,8 +21,6 @@ namespace vesk::truffle::tasks {
 // How a future was settled.
 enum class Outcome : std::uint8_t { Pending, Succeeded, Failed, Cancelled };
 
-[[nodiscard]] std::string_view name(Outcome outcome) noexcept;
-
 // The failure of a cancelled task. It has no message, so what Vesk code sees
 // of it is its name.
 class CancellationError final : public base::Failure, public execution::NamedHostFailure {

@@ -4,15 +4,6 @@
 
 namespace vesk::truffle::tasks {
 
-std::string_view name(Phase phase) noexcept {
-    switch (phase) {
-        case Phase::Waiting: return "WAITING";
-        case Phase::Running: return "RUNNING";
-        case Phase::Finished: return "FINISHED";
-    }
-    return "?";
-}
-
 HostTask::HostTask(HostFuturePtr future, HostFuturePtr termination, Work work,
                    std::shared_ptr<ContinuationExecutor> executor) noexcept
     : future_(std::move(future)),

@@ -16,8 +16,6 @@ namespace vesk::truffle::tasks {
 // The life of a task's own work.
 enum class Phase : std::uint8_t { Waiting, Running, Finished };
 
-[[nodiscard]] std::string_view name(Phase phase) noexcept;
-
 // The host side of a task: the future that decides its outcome and, for a
 // task with work of its own, that work's phases and a termination future
 // settled once the work has been left (or will never start). Host code that

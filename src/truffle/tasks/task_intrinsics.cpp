@@ -54,9 +54,6 @@ const GuestValueFactory& factoryOf(ExecutionState& state) {
     return *factory;
 }
 
-// The closure an argument holds, or null for the guest null (an absent callback).
-const RuntimeValues::ClosureValue* optionalClosure(const Value& value) { return asClosure(value); }
-
 const RuntimeValues::ClosureValue& requireClosure(const Value& value) {
     const auto* closure = asClosure(value);
     if (closure == nullptr) {
@@ -505,7 +502,8 @@ public:
 
     Value start(const IntrinsicCall& call) const {
         ExecutionState& state = stateOf(call);
-        const auto closureOrNone = [](const Value& value) { return optionalClosure(value) ? value : Value(); };
+        // An absent callback is the guest null.
+        const auto closureOrNone = [](const Value& value) { return asClosure(value) != nullptr ? value : Value(); };
         const TaskRun& run = runs_->of(state);
         auto callbacks = std::make_shared<TaskCallbacks>(state, run.threads(), closureOrNone(argument(call, 1)),
                                                          argument(call, 2), argument(call, 3),

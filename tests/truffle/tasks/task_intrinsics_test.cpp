@@ -2,23 +2,18 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <functional>
-#include <iostream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "compiler/assemble/assembler.hpp"
-#include "compiler/driver/program_set.hpp"
 #include "execution/execution_context.hpp"
 #include "execution/execution_state.hpp"
 #include "execution/thread_interrupt.hpp"
-#include "truffle/intrinsics/standard_intrinsics.hpp"
 #include "truffle/nodes/guest_exceptions.hpp"
 #include "truffle/nodes/tree_kit.hpp"
+#include "truffle/compiled_program.hpp"
 #include "truffle/program/prepared_program.hpp"
 #include "truffle/values/closure_value.hpp"
 #include "truffle/values/runtime_values.hpp"
@@ -32,19 +27,7 @@ using abi::IntrinsicId;
 using namespace std::chrono_literals;
 
 const std::shared_ptr<const PreparedProgram>& preparedProbe() {
-    static const std::shared_ptr<const PreparedProgram> prepared = [] {
-        std::ostringstream errors;
-        const std::vector<std::string> folders{VESK_TASK_PROBE};
-        const auto set = compiler::programModuleSet(folders, VESK_MODULES_DIR, errors);
-        const auto lowered = set ? compiler::compileProgram(*set, errors) : std::nullopt;
-        if (!lowered) {
-            std::cerr << errors.str();
-            std::abort();
-        }
-        IntrinsicRegistry registry;
-        registerStandardIntrinsics(registry);
-        return PreparedProgram::prepare(compiler::assemble::assembleProgram(*lowered).artifact, registry);
-    }();
+    static const std::shared_ptr<const PreparedProgram> prepared = prepareCompiled(VESK_TASK_PROBE, VESK_MODULES_DIR);
     return prepared;
 }
 
