@@ -4,18 +4,20 @@
 
 namespace vesk::truffle::tasks {
 
-HostTask::HostTask(HostFuturePtr future, HostFuturePtr termination, Work work,
+HostTask::HostTask(HostFuturePtr future, HostFuturePtr termination, Work work, Gate gate,
                    std::shared_ptr<ContinuationExecutor> executor) noexcept
     : future_(std::move(future)),
       termination_(std::move(termination)),
       work_(std::move(work)),
+      gate_(std::move(gate)),
       executor_(std::move(executor)),
       phase_(work_ ? Phase::Waiting : Phase::Finished) {}
 
-std::shared_ptr<HostTask> HostTask::create(Work work, std::shared_ptr<ContinuationExecutor> executor,
+std::shared_ptr<HostTask> HostTask::create(Work work, Gate gate, std::shared_ptr<ContinuationExecutor> executor,
                                            const Starter& starter) {
     const std::shared_ptr<HostTask> task(new HostTask(std::make_shared<HostFuture>(), std::make_shared<HostFuture>(),
                                                       base::requirePresent(std::move(work), "work"),
+                                                      base::requirePresent(std::move(gate), "gate"),
                                                       base::requirePresent(std::move(executor), "continuationExecutor")));
     task->future_->whenDone([weak = std::weak_ptr<HostTask>(task)] {
         if (const auto self = weak.lock()) {
@@ -32,7 +34,7 @@ std::shared_ptr<HostTask> HostTask::create(Work work, std::shared_ptr<Continuati
 
 std::shared_ptr<HostTask> HostTask::fromCompletion(HostFuturePtr future,
                                                    std::shared_ptr<ContinuationExecutor> executor) {
-    return std::shared_ptr<HostTask>(new HostTask(base::requirePresent(std::move(future), "future"), nullptr, {},
+    return std::shared_ptr<HostTask>(new HostTask(base::requirePresent(std::move(future), "future"), nullptr, {}, {},
                                                   base::requirePresent(std::move(executor), "continuationExecutor")));
 }
 
@@ -53,6 +55,17 @@ void HostTask::settled() {
 }
 
 void HostTask::run() {
+    if (phase() != Phase::Waiting) {
+        return;
+    }
+    try {
+        gate_([this] { step(); });
+    } catch (...) {
+        future_->fail(std::current_exception());
+    }
+}
+
+void HostTask::step() {
     Phase waiting = Phase::Waiting;
     if (!phase_.compare_exchange_strong(waiting, Phase::Running, std::memory_order_acq_rel)) {
         return;
@@ -67,7 +80,7 @@ void HostTask::run() {
         settled();
     }
     try {
-        future_->succeed(work_(*future_));
+        future_->succeed(work_());
     } catch (...) {
         future_->fail(std::current_exception());
     }

@@ -23,17 +23,18 @@ enum class Phase : std::uint8_t { Waiting, Running, Finished };
 // one over its own future with `fromCompletion` and settles that future.
 class HostTask : public std::enable_shared_from_this<HostTask> {
 public:
-    // The work gets the task's future, so that it can skip what a
-    // cancellation has made pointless, and may settle it itself (to run the
-    // completion callbacks where it likes); its value or failure settles the
-    // future otherwise.
-    using Work = std::function<RuntimeValues::Value(HostFuture& own)>;
+    // The work; its value or failure settles the future.
+    using Work = std::function<RuntimeValues::Value()>;
+    // Runs `body` where the work must run (under the run's lock, say). A
+    // failure of its own (the body never ran) fails the task.
+    using Gate = std::function<void(const std::function<void()>& body)>;
     // Arranges for `run` of the new task to be called once, on some thread,
     // now or later; a failure it throws fails the task.
     using Starter = std::function<void(const std::shared_ptr<HostTask>& task)>;
 
-    // Missing work or executor: "work", "continuationExecutor".
-    [[nodiscard]] static std::shared_ptr<HostTask> create(Work work, std::shared_ptr<ContinuationExecutor> executor,
+    // Missing work, gate or executor: "work", "gate", "continuationExecutor".
+    [[nodiscard]] static std::shared_ptr<HostTask> create(Work work, Gate gate,
+                                                          std::shared_ptr<ContinuationExecutor> executor,
                                                           const Starter& starter);
     // A task whose outcome is `future`'s: cancelling the task cancels it.
     [[nodiscard]] static std::shared_ptr<HostTask> fromCompletion(HostFuturePtr future,
@@ -54,13 +55,19 @@ public:
     // whether this call cancelled it.
     bool cancel() { return future_->cancel(); }
 
-    // The run step: does nothing unless the work is still waiting; otherwise
-    // runs it, settles the future with its outcome and then the termination.
+    // The run step: passes the gate, and there, unless the work has been
+    // cancelled meanwhile, runs it and settles the future with its outcome;
+    // then settles the termination. The work counts as waiting until it has
+    // passed the gate, so a cancellation while the step waits at the gate
+    // ends it at once.
     void run();
 
 private:
-    HostTask(HostFuturePtr future, HostFuturePtr termination, Work work,
+    HostTask(HostFuturePtr future, HostFuturePtr termination, Work work, Gate gate,
              std::shared_ptr<ContinuationExecutor> executor) noexcept;
+
+    // The part of the run step behind the gate.
+    void step();
 
     // Ends a work that was cancelled before it started; interrupts one that runs.
     void settled();
@@ -68,6 +75,7 @@ private:
     const HostFuturePtr future_;
     const HostFuturePtr termination_;
     const Work work_;
+    const Gate gate_;
     const std::shared_ptr<ContinuationExecutor> executor_;
     std::atomic<Phase> phase_;
     std::mutex runnerMutex_;

@@ -445,31 +445,24 @@ Value taskValue(ExecutionState& state, RuntimeValues::RuntimeType type, const st
 
 TaskRegistration& registrationOf(const Value& task) { return hostOf<TaskRegistration>(task); }
 
-// Runs the work closure under the run's lock, and settles the task before
-// giving the lock up, so that the completion callbacks (releasing the task,
-// starting continuations) run in the same turn instead of queueing for the
-// lock again. A task cancelled while its thread waited for the lock does not
-// start its work.
+// The work closure's value; a work that yields none fails with "value".
 HostTask::Work guestWork(ExecutionState& state, Value work) {
     static_cast<void>(requireClosure(work));
-    return [&state, work = std::move(work)](HostFuture& own) {
-        return state.callbacks().invoke([&] {
-            if (own.done()) {
-                throw CancellationError();
-            }
-            try {
-                Value result = call(state, work);
-                if (result.isEmpty()) {
-                    throw base::MissingValueError(std::string("value"));
-                }
-                own.succeed(result);
-                return result;
-            } catch (...) {
-                own.fail(std::current_exception());
-                throw;
-            }
-        });
+    return [&state, work = std::move(work)] {
+        Value result = call(state, work);
+        if (result.isEmpty()) {
+            throw base::MissingValueError(std::string("value"));
+        }
+        return result;
     };
+}
+
+// The work runs under the run's lock and settles its task before giving the
+// lock up, so that the completion callbacks (releasing the task, starting
+// continuations) run in the same turn instead of queueing for the lock again.
+// A task cancelled while its thread waited for the lock never starts.
+HostTask::Gate runLock(ExecutionState& state) {
+    return [&state](const std::function<void()>& body) { state.callbacks().invoke(body); };
 }
 
 // Waits, with the run's lock lent out, until `future` is settled: woken by
@@ -508,7 +501,7 @@ public:
         auto callbacks = std::make_shared<TaskCallbacks>(state, run.threads(), closureOrNone(argument(call, 1)),
                                                          argument(call, 2), argument(call, 3),
                                                          closureOrNone(argument(call, 4)));
-        const auto task = HostTask::create(guestWork(state, argument(call, 0)), std::move(callbacks),
+        const auto task = HostTask::create(guestWork(state, argument(call, 0)), runLock(state), std::move(callbacks),
                                            [threads = run.threads()](const std::shared_ptr<HostTask>& created) {
                                                threads->start([created] { created->run(); });
                                            });
@@ -521,7 +514,7 @@ public:
         antecedent.observe();
         const std::shared_ptr<HostTask> before = antecedent.task();
         const auto task = HostTask::create(
-            guestWork(state, argument(call, 1)), before->executor(),
+            guestWork(state, argument(call, 1)), runLock(state), before->executor(),
             [before](const std::shared_ptr<HostTask>& created) {
                 before->future()->whenDone([before, weak = std::weak_ptr<HostTask>(created)] {
                     const auto next = weak.lock();

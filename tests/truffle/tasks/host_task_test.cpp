@@ -36,8 +36,17 @@ enum class Work : std::uint8_t { Returns5, Fails, WaitsForInterrupt };
 class ManualTask {
 public:
     explicit ManualTask(Work work)
-        : task_(HostTask::create([this, work](HostFuture&) { return perform(work); },
-                                 std::make_shared<InlineExecutor>(), [](const std::shared_ptr<HostTask>&) {})) {}
+        : task_(HostTask::create(
+              [this, work] { return perform(work); },
+              [this](const std::function<void()>& body) {
+                  // The run's lock, as it were: held by the test until it opens the gate.
+                  atGate_.store(true);
+                  while (!gateOpen_.load()) {
+                      std::this_thread::sleep_for(1ms);
+                  }
+                  body();
+              },
+              std::make_shared<InlineExecutor>(), [](const std::shared_ptr<HostTask>&) {})) {}
     ManualTask(const ManualTask&) = delete;
     ManualTask& operator=(const ManualTask&) = delete;
     ~ManualTask() {
@@ -46,9 +55,15 @@ public:
         }
     }
 
-    void start() {
+    // Starts the run step; it passes the gate at once unless `holdAtGate`.
+    void start(bool holdAtGate = false) {
+        gateOpen_.store(!holdAtGate);
         runner_ = std::thread([this] { task_->run(); });
+        while (holdAtGate && !atGate_.load()) {
+            std::this_thread::sleep_for(1ms);
+        }
     }
+    void openGate() { gateOpen_.store(true); }
     void waitUntilRunning() const {
         while (!running_.load()) {
             std::this_thread::sleep_for(1ms);
@@ -89,6 +104,8 @@ private:
     std::atomic<bool> running_{false};
     std::atomic<bool> sawInterrupt_{false};
     std::atomic<bool> released_{false};
+    std::atomic<bool> atGate_{false};
+    std::atomic<bool> gateOpen_{true};
     std::shared_ptr<HostTask> task_;
     std::thread runner_;
 };
@@ -108,27 +125,37 @@ TEST(HostTaskTest, OutcomesOfAwaitAndCancel) {
     struct Case {
         const char* name;
         Work work;
-        bool cancelBeforeStart;
+        enum class Cancel : std::uint8_t { Never, BeforeStart, AtGate } cancel;
         Outcome outcome;
         int runs;
         const char* failure;  // null when it succeeds
         std::int32_t value;
     };
     const Case cases[] = {
-        {"returns a value, awaited twice", Work::Returns5, false, Outcome::Succeeded, 1, nullptr, 5},
-        {"awaiting a failed task", Work::Fails, false, Outcome::Failed, 1, "x", 0},
-        {"cancelled before start", Work::Returns5, true, Outcome::Cancelled, 0, "vesk.truffle.CancellationError", 0},
+        {"returns a value, awaited twice", Work::Returns5, Case::Cancel::Never, Outcome::Succeeded, 1, nullptr, 5},
+        {"awaiting a failed task", Work::Fails, Case::Cancel::Never, Outcome::Failed, 1, "x", 0},
+        {"cancelled before start", Work::Returns5, Case::Cancel::BeforeStart, Outcome::Cancelled, 0,
+         "vesk.truffle.CancellationError", 0},
+        {"cancelled while waiting for the lock", Work::Returns5, Case::Cancel::AtGate, Outcome::Cancelled, 0,
+         "vesk.truffle.CancellationError", 0},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         ManualTask task(test.work);
-        if (test.cancelBeforeStart) {
+        const auto cancel = [&task] {
             EXPECT_TRUE(task.task().cancel());
             // The work will never run, so its termination is complete at once.
             EXPECT_TRUE(task.task().termination()->done());
             EXPECT_EQ(task.task().phase(), Phase::Finished);
+        };
+        if (test.cancel == Case::Cancel::BeforeStart) {
+            cancel();
         }
-        task.start();
+        task.start(test.cancel == Case::Cancel::AtGate);
+        if (test.cancel == Case::Cancel::AtGate) {
+            cancel();
+            task.openGate();
+        }
         task.join();
         const HostFuture& future = *task.task().future();
         EXPECT_EQ(future.outcome(), test.outcome);
@@ -167,7 +194,8 @@ TEST(HostTaskTest, CancelWhileRunningCountsAtOnceAndTerminatesWhenTheWorkReturns
 }
 
 TEST(HostTaskTest, AStarterThatFailsFailsTheTask) {
-    const auto task = HostTask::create([](HostFuture&) { return Value::ofInteger(1); },
+    const auto task = HostTask::create([] { return Value::ofInteger(1); },
+                                       [](const std::function<void()>& body) { body(); },
                                        std::make_shared<InlineExecutor>(), [](const std::shared_ptr<HostTask>&) {
                                            throw RejectedExecutionError(std::string("Vesk execution is closed"));
                                        });
