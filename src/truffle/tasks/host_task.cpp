@@ -80,7 +80,9 @@ void HostTask::step() {
         settled();
     }
     try {
-        future_->succeed(work_());
+        const Work work = std::move(work_);
+        work_ = nullptr;
+        future_->succeed(work());
     } catch (...) {
         future_->fail(std::current_exception());
     }

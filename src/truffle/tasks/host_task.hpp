@@ -74,7 +74,7 @@ private:
 
     const HostFuturePtr future_;
     const HostFuturePtr termination_;
-    const Work work_;
+    Work work_;  // dropped once it ran: what it holds may hold the task
     const Gate gate_;
     const std::shared_ptr<ContinuationExecutor> executor_;
     std::atomic<Phase> phase_;

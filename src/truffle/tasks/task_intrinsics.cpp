@@ -174,6 +174,15 @@ public:
         return Value::ofBoolean(registrationOf(argument(call, 0)).task()->done());
     }
 
+    // The task's completion as a host future (`TaskCompletionFuture`).
+    static Value completionFuture(const IntrinsicCall& call) {
+        TaskRegistration& registration = registrationOf(argument(call, 0));
+        registration.observe();
+        return Value(RuntimeValues::OpaqueValue::make(IntrinsicOperands::callType(call),
+                                                      std::make_shared<TaskCompletionFuture>(registration.task()),
+                                                      u"Task completion future"));
+    }
+
     static Value close(const IntrinsicCall& call) {
         registrationOf(argument(call, 0)).closeValue();
         return {};
@@ -281,6 +290,7 @@ constexpr std::array bindings{
     TaskBinding{IntrinsicId::JAR_TASK_CANCEL, &unbound<&TaskOperations::cancel>},
     TaskBinding{IntrinsicId::JAR_TASK_COMPLETED, &unbound<&TaskOperations::completed>},
     TaskBinding{IntrinsicId::JAR_TASK_CLOSE, &unbound<&TaskOperations::close>},
+    TaskBinding{IntrinsicId::TASK_JAVA_COMPLETION, &unbound<&TaskOperations::completionFuture>},
     TaskBinding{IntrinsicId::COMPLETION_CREATE, &bound<&TaskOperations::completionCreate>},
     TaskBinding{IntrinsicId::COMPLETION_TASK, &bound<&TaskOperations::completionTask>},
     TaskBinding{IntrinsicId::COMPLETION_SUCCEED, &unbound<&TaskOperations::completionSucceed>},
@@ -294,6 +304,29 @@ Value taskOverFuture(ExecutionState& state, RuntimeValues::RuntimeType taskType,
                      std::shared_ptr<ContinuationExecutor> executor, std::string name) {
     return taskValue(state, taskType, HostTask::fromCompletion(std::move(future), std::move(executor)),
                      std::move(name));
+}
+
+TaskCompletionFuture::TaskCompletionFuture(std::shared_ptr<HostTask> task)
+    : task_(base::requirePresent(std::move(task), "task")) {
+    task_->future()->whenDone([future = future_, settled = task_->future()] {
+        switch (settled->outcome()) {
+            case Outcome::Pending:
+            case Outcome::Succeeded: future->succeed({}); return;
+            case Outcome::Failed: future->fail(settled->failure()); return;
+            case Outcome::Cancelled: future->cancel(); return;
+        }
+    });
+}
+
+bool TaskCompletionFuture::cancel() {
+    if (future_->done()) {
+        return future_->outcome() == Outcome::Cancelled;
+    }
+    if (!task_->cancel()) {
+        return false;
+    }
+    future_->cancel();  // already, through the task's settlement
+    return true;
 }
 
 void registerTaskIntrinsics(IntrinsicRegistry& registry) {

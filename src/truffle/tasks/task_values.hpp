@@ -5,6 +5,7 @@
 
 #include "truffle/tasks/host_future.hpp"
 #include "truffle/tasks/host_task.hpp"
+#include "truffle/values/host_values.hpp"
 #include "truffle/values/runtime_type.hpp"
 
 namespace vesk::execution {
@@ -25,5 +26,23 @@ namespace vesk::truffle::tasks {
 [[nodiscard]] RuntimeValues::Value taskOverFuture(execution::ExecutionState& state, RuntimeValues::RuntimeType taskType,
                                                   HostFuturePtr future,
                                                   std::shared_ptr<ContinuationExecutor> executor, std::string name);
+
+// A task's completion as a host future, for host code that waits on futures:
+// it settles with no value when the task succeeds, with the task's failure
+// when it fails, and as cancelled when the task is cancelled. Cancelling it
+// cancels the task, and counts only when that took effect.
+class TaskCompletionFuture final : public RuntimeValues::HostObject {
+public:
+    explicit TaskCompletionFuture(std::shared_ptr<HostTask> task);
+
+    [[nodiscard]] const HostFuture& future() const noexcept { return *future_; }
+    // While pending: cancels the task and answers whether that worked. Once
+    // settled: whether it was settled by a cancellation.
+    bool cancel();
+
+private:
+    const std::shared_ptr<HostTask> task_;
+    const HostFuturePtr future_ = std::make_shared<HostFuture>();
+};
 
 }  // namespace vesk::truffle::tasks

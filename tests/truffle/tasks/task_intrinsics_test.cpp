@@ -15,6 +15,7 @@
 #include "truffle/nodes/tree_kit.hpp"
 #include "truffle/compiled_program.hpp"
 #include "truffle/program/prepared_program.hpp"
+#include "truffle/tasks/task_values.hpp"
 #include "truffle/values/closure_value.hpp"
 #include "truffle/values/runtime_values.hpp"
 
@@ -92,6 +93,9 @@ public:
                                                            return Value::ofInteger(5);
                                                        })},
                        &taskType_);
+    }
+    Value completionFuture(const Value& task) const {
+        return (*this)(IntrinsicId::TASK_JAVA_COMPLETION, {task}, &taskType_);
     }
     Value source() const { return (*this)(IntrinsicId::COMPLETION_CREATE, {}, &sourceType_); }
     Value sourceTask(const Value& source) const {
@@ -311,6 +315,50 @@ TEST(TaskIntrinsicsTest, TasksOfOneSourceShareItsOutcome) {
         ADD_FAILURE() << "no failure";
     } catch (const VeskThrownException& thrown) {
         EXPECT_TRUE(thrown.value().sameReference(error));
+    }
+}
+
+TEST(TaskIntrinsicsTest, ACompletionFutureFollowsItsTaskAndCancelsIt) {
+    enum class Settle : std::uint8_t { Succeed, Fail, CancelTheFuture };
+    struct Case {
+        const char* name;
+        Settle settle;
+        tasks::Outcome future;
+        bool sourceTaskDone;
+    };
+    const Case cases[] = {
+        {"the task completes", Settle::Succeed, tasks::Outcome::Succeeded, true},
+        {"the task fails", Settle::Fail, tasks::Outcome::Failed, true},
+        {"the future is cancelled while the task is pending", Settle::CancelTheFuture, tasks::Outcome::Cancelled, true},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        const ProbeRun run;
+        const Value source = run.source();
+        const Value task = run.sourceTask(source);
+        const Value projected = run.completionFuture(task);
+        auto& future = dynamic_cast<tasks::TaskCompletionFuture&>(*projected.as<RuntimeValues::OpaqueValue>().value());
+        EXPECT_FALSE(future.future().done());
+        switch (test.settle) {
+            case Settle::Succeed:
+                EXPECT_TRUE(run.flag(IntrinsicId::COMPLETION_SUCCEED, {source, Value::ofInteger(5)}));
+                EXPECT_TRUE(future.future().result().isEmpty());
+                break;
+            case Settle::Fail:
+                EXPECT_TRUE(run.flag(IntrinsicId::COMPLETION_FAIL,
+                                     {source, program().values().hostExceptionValue(
+                                                  std::make_exception_ptr(base::StateError(std::string("x"))),
+                                                  run.state())}));
+                break;
+            case Settle::CancelTheFuture:
+                EXPECT_TRUE(future.cancel());
+                EXPECT_FALSE(run.flag(IntrinsicId::COMPLETION_SUCCEED, {source, Value::ofInteger(5)}));
+                break;
+        }
+        EXPECT_EQ(future.future().outcome(), test.future);
+        EXPECT_EQ(run.flag(IntrinsicId::JAR_TASK_COMPLETED, {task}), test.sourceTaskDone);
+        // Once settled, cancelling answers whether it was cancelled.
+        EXPECT_EQ(future.cancel(), test.future == tasks::Outcome::Cancelled);
     }
 }
 
