@@ -5,6 +5,7 @@
 #include "truffle/intrinsics/core_intrinsics.hpp"
 #include "truffle/intrinsics/text_intrinsics.hpp"
 #include "truffle/intrinsics/time_and_io_intrinsics.hpp"
+#include "truffle/tasks/task_intrinsics.hpp"
 
 namespace vesk::truffle {
 
@@ -14,6 +15,7 @@ void registerStandardIntrinsics(IntrinsicRegistry& registry) {
     registerTextIntrinsics(registry);
     registerApplicationIntrinsics(registry);
     registerTimeAndIoIntrinsics(registry);
+    tasks::registerTaskIntrinsics(registry);
 }
 
 }  // namespace vesk::truffle

@@ -1,0 +1,40 @@
+// Ten thousand tasks per iteration, in one run: all started before the first
+// await (every thread queues for the run's lock), and one at a time.
+#include <benchmark/benchmark.h>
+
+#include "execution/execution_context.hpp"
+#include "execution/execution_state.hpp"
+#include "truffle/compiled_program.hpp"
+#include "truffle/nodes/tree_kit.hpp"
+#include "truffle/program/prepared_program.hpp"
+
+namespace vesk::truffle::testing {
+namespace {
+
+constexpr std::int32_t taskCount = 10'000;
+
+void run(benchmark::State& bench, std::string_view name) {
+    const auto program = prepareCompiled(VESK_BENCH_PROGRAM, VESK_MODULES_DIR);
+    const auto state = execution::ExecutionState::create(
+        execution::ExecutionContext::Builder().build(), *program->annotations(),
+        std::shared_ptr<const GuestValueFactory>(program, &program->values()));
+    const FunctionRootNode& timed = *program->function("task_bench", name);
+    const Value count = Value::ofInteger(taskCount);
+    constexpr std::int32_t expected = taskCount * (taskCount - 1) / 2;
+    for (auto _ : bench) {
+        if (callWith(timed, *state, {count}).asInteger() != expected) {
+            bench.SkipWithError("a task result went missing");
+            break;
+        }
+    }
+    state->close(nullptr);
+    bench.SetItemsProcessed(bench.iterations() * taskCount);
+}
+
+void startThenAwait(benchmark::State& bench) { run(bench, "startThenAwait"); }
+void startAndAwaitEach(benchmark::State& bench) { run(bench, "startAndAwaitEach"); }
+BENCHMARK(startThenAwait)->Unit(benchmark::kMillisecond);
+BENCHMARK(startAndAwaitEach)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace vesk::truffle::testing

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <vector>
+
+#include "base/failure.hpp"
+#include "execution/failure_text.hpp"
+
+namespace vesk::truffle::tasks {
+
+// An action refused because the run that would have run it has ended.
+class RejectedExecutionError final : public base::Failure, public execution::NamedHostFailure {
+public:
+    using Failure::Failure;
+    [[nodiscard]] std::string_view hostClassName() const noexcept override {
+        return "vesk.truffle.RejectedExecutionError";
+    }
+};
+
+// The threads that one run's tasks run on, each named "vesk-task". Every
+// action gets a thread at once (a step may wait on another for as long as it
+// likes, so nothing ever queues for a thread): an idle one when there is one,
+// else a new one. A thread that finished its action waits up to `keepAlive`
+// for the next before it ends, since making a thread costs far more than
+// running a short task. Each action starts with the thread's interrupt flag
+// clear, as on a thread of its own. The run counts the running actions, so
+// that it can wait, when it ends, until none can touch its state any more.
+// Create with `create`: every thread keeps the set alive.
+class TaskThreads : public std::enable_shared_from_this<TaskThreads> {
+public:
+    static constexpr std::chrono::seconds keepAlive{30};
+
+    [[nodiscard]] static std::shared_ptr<TaskThreads> create();
+
+    // Runs `action` on a task thread; a failure that leaves it is dropped
+    // (the task machinery settles every outcome itself). After `close` it
+    // fails with RejectedExecutionError "Vesk execution is closed".
+    void start(std::function<void()> action);
+
+    // Refuses new actions and lets idle threads end; running actions go on.
+    void close();
+
+    // Whether no action is running any more.
+    [[nodiscard]] bool idle() const noexcept { return running_.load(std::memory_order_acquire) == 0; }
+
+private:
+    // A thread waiting for its next action.
+    struct Waiting {
+        std::function<void()> next;
+        std::condition_variable wake;
+    };
+
+    TaskThreads() = default;
+
+    // The loop of one thread, from its first action to its end.
+    void serve(std::function<void()> action);
+    // Waits for the next action; false when the thread should end instead.
+    bool awaitNext(Waiting& waiting, std::function<void()>& action);
+
+    std::mutex mutex_;
+    bool closed_ = false;
+    std::vector<Waiting*> waiting_;
+    std::atomic<int> running_{0};
+};
+
+// Where a task's continuations and completion callbacks run.
+class ContinuationExecutor {
+public:
+    virtual ~ContinuationExecutor() = default;
+    // May fail (a closed run); the caller settles the task with that failure.
+    virtual void execute(std::function<void()> action) = 0;
+};
+
+// Runs each action on a new task thread.
+class ThreadExecutor final : public ContinuationExecutor {
+public:
+    explicit ThreadExecutor(std::shared_ptr<TaskThreads> threads);
+    void execute(std::function<void()> action) override { threads_->start(std::move(action)); }
+
+private:
+    const std::shared_ptr<TaskThreads> threads_;
+};
+
+}  // namespace vesk::truffle::tasks
