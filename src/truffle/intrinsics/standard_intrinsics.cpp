@@ -3,6 +3,7 @@
 #include "truffle/intrinsics/application_intrinsics.hpp"
 #include "truffle/intrinsics/collection_intrinsics.hpp"
 #include "truffle/intrinsics/core_intrinsics.hpp"
+#include "truffle/intrinsics/state_intrinsics.hpp"
 #include "truffle/intrinsics/text_intrinsics.hpp"
 
 namespace vesk::truffle {
@@ -12,6 +13,7 @@ void registerStandardIntrinsics(IntrinsicRegistry& registry) {
     registerCollectionIntrinsics(registry);
     registerTextIntrinsics(registry);
     registerApplicationIntrinsics(registry);
+    registerStateIntrinsics(registry);
 }
 
 }  // namespace vesk::truffle
