@@ -596,6 +596,43 @@ TEST(StateTransaction, OneFailingAfterCommitActionDoesNotDropTheOthers) {
     EXPECT_EQ(RuntimeStateTransaction::current(), nullptr);
 }
 
+TEST(MirroredFieldWrite, AFailingMirrorLeavesTheGuestFieldUnchanged) {
+    struct Case {
+        const char* name;
+        bool inTransaction;
+        bool mirrorFails;
+        std::int32_t expected;
+    };
+    for (const Case& test : {Case{"direct, mirrored", false, false, 2}, Case{"direct, mirror fails", false, true, 1},
+                             Case{"transaction, mirrored", true, false, 2},
+                             Case{"transaction, mirror fails", true, true, 1}}) {
+        SCOPED_TRACE(test.name);
+        const AggregateInfoPtr info = layout(boxDefinition, "Box", {{"x", integerType()}}, nullptr);
+        const Ref<ObjectValue> box = ObjectValue::make(info, userType(7), {{key("x"), integer(1)}}, {});
+        std::vector<std::int32_t> mirrored;
+        const auto mirror = [&](const Value& value) {
+            if (test.mirrorFails) {
+                throw StateMigrationFailure(std::string("host refused"));
+            }
+            mirrored.push_back(value.asInteger());
+        };
+        const std::string failure = failureOf([&] {
+            if (!test.inTransaction) {
+                box->writeMirroredField(key("x"), integer(2), info, 0, mirror);
+                return;
+            }
+            auto transaction = RuntimeStateTransaction::open();
+            box->writeMirroredField(key("x"), integer(2), info, 0, mirror);
+            EXPECT_TRUE(mirrored.empty());  // not before the commit
+            transaction->commit();
+            transaction->close();
+        });
+        EXPECT_EQ(failure, test.mirrorFails ? "host refused" : "no failure");
+        EXPECT_EQ(box->rawField(key("x"), info).asInteger(), test.expected);
+        EXPECT_EQ(mirrored, test.mirrorFails ? std::vector<std::int32_t>{} : std::vector<std::int32_t>{2});
+    }
+}
+
 TEST_F(StateMigrationTest, MigratingFollowsTheInnermostTransactionOfTheRun) {
     EXPECT_FALSE(RuntimeValues::migrating(run->callbacks()));
     {

@@ -254,6 +254,29 @@ void ObjectValue::writeRawField(const FieldKey& key, const Value& value, const A
     view.write(key, position, value);
 }
 
+void ObjectValue::writeMirroredField(const FieldKey& key, const Value& value, const AggregateInfoPtr& info,
+                                     std::size_t position, std::function<void(const Value&)> mirror) {
+    if (RuntimeStateTransaction::current() == nullptr) {
+        viewFor(info)->checkWrite(key, value);
+        mirror(value);
+        writeRawField(key, value, info, position);
+        return;
+    }
+    const Value previous = rawField(key, info);
+    writeRawField(key, value, info, position);
+    RuntimeValues::afterStateCommit([self = Ref<ObjectValue>(this), key, value, previous, info,
+                                     mirror = std::move(mirror)] {
+        try {
+            mirror(value);
+        } catch (...) {
+            if (self->rawField(key, info).sameReference(value)) {
+                self->writeRawField(key, previous, info);
+            }
+            throw;
+        }
+    });
+}
+
 std::vector<std::pair<FieldKey, Value>> ObjectValue::rawFields() const {
     const AggregateInfoPtr selected = selectedInfo();
     const ViewPtr view = viewFor(selected);

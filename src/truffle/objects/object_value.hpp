@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -126,6 +127,15 @@ public:
     void writeRawField(const FieldKey& key, const Value& value) { writeRawField(key, value, selectedInfo()); }
     // The same with the field's position, as for readField.
     void writeRawField(const FieldKey& key, const Value& value, const AggregateInfoPtr& info, std::size_t position);
+
+    // writeRawField at `position` for an object with a host mirror, so that a
+    // failing mirror write leaves the guest field as it was. Outside a
+    // transaction the write is checked, then mirrored, then stored. Inside one
+    // it is staged and the mirror runs after the outermost commit; when it
+    // fails there, the field gets its previous value back (unless a later write
+    // replaced this one) and the failure continues.
+    void writeMirroredField(const FieldKey& key, const Value& value, const AggregateInfoPtr& info,
+                            std::size_t position, std::function<void(const Value&)> mirror);
 
     // The lazy layout check: nothing when the current schema is the one for
     // (info, type) and every field is present, which opens no transaction.
