@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "base/failure.hpp"
+#include "base/text.hpp"
 #include "core/core_types.hpp"
 #include "core/relations/type_relations.hpp"
 #include "core/schema/runtime_schema.hpp"
@@ -27,10 +29,6 @@ std::shared_ptr<const execution::AnnotationRuntime> runtimeOf(const execution::A
 std::string indexText(std::int64_t index) { return std::to_string(index); }
 
 }  // namespace
-
-const StateMigrationServices* migrationServices(const execution::AnnotationRuntime* annotations) noexcept {
-    return dynamic_cast<const StateMigrationServices*>(annotations);
-}
 
 EnumMigrationContext::EnumMigrationContext(RuntimeValues::Ref<RuntimeValues::EnumValue> value,
                                            std::shared_ptr<execution::AnnotationExecution> candidate)

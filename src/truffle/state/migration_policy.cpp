@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "base/text.hpp"
 #include "execution/execution_state.hpp"
 #include "truffle/nodes/runtime_invocation.hpp"
 #include "truffle/nodes/runtime_text.hpp"

@@ -8,10 +8,10 @@
 #include "core/definition_id.hpp"
 #include "core/definition_link.hpp"
 #include "core/schema/state_migration_protocol.hpp"
+#include "execution/program_parts.hpp"
 #include "truffle/values/value.hpp"
 
 namespace vesk::execution {
-class AnnotationRuntime;
 class ExecutionState;
 }  // namespace vesk::execution
 
@@ -44,7 +44,10 @@ public:
 };
 
 // The services of `annotations`, or null.
-[[nodiscard]] const StateMigrationServices* migrationServices(const execution::AnnotationRuntime* annotations) noexcept;
+[[nodiscard]] inline const StateMigrationServices* migrationServices(
+    const execution::AnnotationRuntime* annotations) noexcept {
+    return dynamic_cast<const StateMigrationServices*>(annotations);
+}
 
 // What an enum value records of the run that built it (its annotation
 // execution) leads back to the annotation runtime of that program revision:
