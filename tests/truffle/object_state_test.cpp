@@ -170,13 +170,12 @@ protected:
     std::shared_ptr<RuntimeObjectState> state = RuntimeObjectState::make(info, type, {{key("x"), integer(1)}});
     RuntimeObjectState::ViewPtr view = RuntimeValues::stateView(*state);
 
-    // Prepares `next` in a transaction and commits it; returns the new view.
+    // Prepares `next` and publishes the candidate view as it was prepared,
+    // without the converter's coverage a transaction's commit asks for
+    // (state_migration_test.cpp covers that); returns the new view.
     RuntimeObjectState::ViewPtr migrate(const AggregateInfoPtr& next, const CoreTypePtr& nextType) {
-        auto transaction = RuntimeStateTransaction::open();
-        transaction->objectJournalForWrite().stageMigration(state->prepare(Value::null(), next, nextType));
-        RuntimeObjectState::ViewPtr candidate = RuntimeValues::stateView(*state);
-        transaction->commit();
-        transaction->close();
+        RuntimeObjectState::ViewPtr candidate = state->prepare(Value::null(), next, nextType)->candidateView();
+        state->publish(candidate);
         return candidate;
     }
 };
@@ -445,7 +444,9 @@ TEST_F(ObjectStateTest, NestedMigrationPublishesOnlyAtTheOutermostCommit) {
     auto outer = RuntimeStateTransaction::open();
     {
         auto nested = RuntimeStateTransaction::open();
-        nested->objectJournalForWrite().stageMigration(state->prepare(Value::null(), next, type));
+        auto context = state->prepare(Value::null(), next, type);
+        context->remove(key("y"));  // what a converter does for a dropped field
+        nested->objectJournalForWrite().stageMigration(std::move(context));
         nested->commit();
         nested->close();
     }

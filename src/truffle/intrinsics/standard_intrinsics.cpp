@@ -3,6 +3,7 @@
 #include "truffle/intrinsics/application_intrinsics.hpp"
 #include "truffle/intrinsics/collection_intrinsics.hpp"
 #include "truffle/intrinsics/core_intrinsics.hpp"
+#include "truffle/intrinsics/state_intrinsics.hpp"
 #include "truffle/intrinsics/text_intrinsics.hpp"
 #include "truffle/intrinsics/time_and_io_intrinsics.hpp"
 #include "truffle/tasks/task_intrinsics.hpp"
@@ -16,6 +17,7 @@ void registerStandardIntrinsics(IntrinsicRegistry& registry) {
     registerApplicationIntrinsics(registry);
     registerTimeAndIoIntrinsics(registry);
     tasks::registerTaskIntrinsics(registry);
+    registerStateIntrinsics(registry);
 }
 
 }  // namespace vesk::truffle

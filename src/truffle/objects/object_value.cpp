@@ -6,6 +6,7 @@
 #include "base/failure.hpp"
 #include "truffle/nodes/runtime_value_execution.hpp"
 #include "truffle/state/object_journal.hpp"
+#include "truffle/state/object_preparation.hpp"
 #include "truffle/values/reference_tracer.hpp"
 
 namespace vesk::truffle::RuntimeValues {
@@ -39,16 +40,16 @@ void ConfiguredFields::put(const FieldKey& key, Value value) {
     entries_.emplace_back(key, std::move(value));
 }
 
+bool ConfiguredFields::remove(const FieldKey& key) {
+    return std::erase_if(entries_, [&key](const Entry& entry) { return entry.first == key; }) != 0;
+}
+
 // ---- ObjectValue
 
 namespace {
 
 [[noreturn]] void fieldAbsent(const FieldKey& key) {
     throw base::ArgumentError("object field is absent: " + key.toString());
-}
-
-[[noreturn]] void migrationUnsupported(const AggregateInfo& info) {
-    throw base::UnsupportedOperationError("runtime object state migration is not supported yet: " + info.name());
 }
 
 }  // namespace
@@ -143,28 +144,41 @@ const RuntimeObjectState::ViewMap& ObjectValue::layoutView(const AggregateInfoPt
         return *holder;
     }
     // The current schema is for `info` exactly when its layout is `info`: the
-    // type of the object follows that schema (see type()). Anything else is
-    // a migration.
-    if (!holder->schema()->hasLayout(info.get())) {
-        migrationUnsupported(*info);
+    // type of the object follows that schema (see type()).
+    if (holder->schema()->hasLayout(info.get()) && holdsEveryField(*holder)) {
+        return *holder;
     }
-    fillFromConfiguration(*holder, info);
+    // Guest code runs under the run's lock, so the object may be prepared in place.
+    ObjectPreparation::ensure(const_cast<ObjectValue&>(*this), info);
+    holder = viewFor(info);
     return *holder;
 }
 
-void ObjectValue::fillFromConfiguration(RuntimeObjectState::ViewMap& view, const AggregateInfoPtr& info) const {
-    const auto& fields = view.schema()->fields();
-    for (std::size_t index = 0; index < fields.size(); ++index) {
-        if (stateCellView(*view.cells()[index]).present()) {
-            continue;
+bool ObjectValue::holdsEveryField(const RuntimeObjectState::ViewMap& view) {
+    for (const RuntimeObjectState::CellPtr& cell : view.cells()) {
+        if (!stateCellView(*cell).present()) {
+            return false;
         }
-        // An absent field is filled from its configured value; without one it
-        // needs its initializer, which only the object preparation runs.
-        const Value* value = configured(fields[index].key, info);
-        if (value == nullptr) {
-            migrationUnsupported(*info);
+    }
+    return true;
+}
+
+std::vector<ConfiguredFields::Entry> ObjectValue::configurationFor(const AggregateInfoPtr& info) const {
+    std::vector<ConfiguredFields::Entry> entries;
+    if (!hasConfiguration_) {
+        return entries;
+    }
+    for (const ConfiguredFields::Entry& entry : configuration_.view().entries()) {
+        if (state_->sameFieldType(info_, info, type().shared(), entry.first)) {
+            entries.push_back(entry);
         }
-        static_cast<void>(view.put(fields[index].key, *value));
+    }
+    return entries;
+}
+
+void ObjectValue::dropConfigured(const FieldKey& key, const AggregateInfoPtr& info) {
+    if (configured(key, info) != nullptr) {
+        static_cast<void>(configuration_.write().remove(key));
     }
 }
 
@@ -238,6 +252,29 @@ void ObjectValue::writeRawField(const FieldKey& key, const Value& value, const A
         return;
     }
     view.write(key, position, value);
+}
+
+void ObjectValue::writeMirroredField(const FieldKey& key, const Value& value, const AggregateInfoPtr& info,
+                                     std::size_t position, std::function<void(const Value&)> mirror) {
+    if (RuntimeStateTransaction::current() == nullptr) {
+        viewFor(info)->checkWrite(key, value);
+        mirror(value);
+        writeRawField(key, value, info, position);
+        return;
+    }
+    const Value previous = rawField(key, info);
+    writeRawField(key, value, info, position);
+    RuntimeValues::afterStateCommit([self = Ref<ObjectValue>(this), key, value, previous, info,
+                                     mirror = std::move(mirror)] {
+        try {
+            mirror(value);
+        } catch (...) {
+            if (self->rawField(key, info).sameReference(value)) {
+                self->writeRawField(key, previous, info);
+            }
+            throw;
+        }
+    });
 }
 
 std::vector<std::pair<FieldKey, Value>> ObjectValue::rawFields() const {

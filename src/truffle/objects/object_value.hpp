@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -38,6 +39,8 @@ public:
     [[nodiscard]] const Value* find(const FieldKey& key) const noexcept;
     // Replaces the value of `key` in place, or appends it.
     void put(const FieldKey& key, Value value);
+    // Removes `key`; whether it was there.
+    bool remove(const FieldKey& key);
 
 private:
     std::vector<Entry> entries_;
@@ -125,16 +128,36 @@ public:
     // The same with the field's position, as for readField.
     void writeRawField(const FieldKey& key, const Value& value, const AggregateInfoPtr& info, std::size_t position);
 
+    // writeRawField at `position` for an object with a host mirror, so that a
+    // failing mirror write leaves the guest field as it was. Outside a
+    // transaction the write is checked, then mirrored, then stored. Inside one
+    // it is staged and the mirror runs after the outermost commit; when it
+    // fails there, the field gets its previous value back (unless a later write
+    // replaced this one) and the failure continues.
+    void writeMirroredField(const FieldKey& key, const Value& value, const AggregateInfoPtr& info,
+                            std::size_t position, std::function<void(const Value&)> mirror);
+
     // The lazy layout check: nothing when the current schema is the one for
     // (info, type) and every field is present, which opens no transaction.
-    // Absent fields that are configured take their configured value (in the
-    // current transaction, if any). Anything else needs the object
-    // preparation of the state transaction (migration, field initializers),
-    // which is not built: an unsupported-operation error naming the layout.
+    // Anything else is the object preparation of the state transaction
+    // (migration, configured values, field initializers), in the current
+    // transaction or in one of its own (object_preparation.hpp).
     void ensureLayout(const AggregateInfoPtr& info) const {
         RuntimeObjectState::ViewPtr holder;
         static_cast<void>(layoutView(info, holder));
     }
+
+    // ---- configured fields as the retained state sees them
+
+    // The configured values whose field type is the same under the creation
+    // info and `info`, in configuration order (as the transaction sees them).
+    [[nodiscard]] std::vector<ConfiguredFields::Entry> configurationFor(const AggregateInfoPtr& info) const;
+    [[nodiscard]] bool isConfigured(const FieldKey& key, const AggregateInfoPtr& info) const {
+        return configured(key, info) != nullptr;
+    }
+    // Removes the configured value of `key` for `info` (in the current
+    // transaction), so a value a migration wrote wins.
+    void dropConfigured(const FieldKey& key, const AggregateInfoPtr& info);
 
     // ---- value comparison and copying
 
@@ -182,10 +205,8 @@ private:
     // view alive that the object does not hold itself.
     [[nodiscard]] const RuntimeObjectState::ViewMap& layoutView(const AggregateInfoPtr& info,
                                                                 RuntimeObjectState::ViewPtr& holder) const;
-    // Stores the configured value of each absent field of `view` into it
-    // (through the write check and the current transaction); an absent field
-    // without one fails as a migration.
-    void fillFromConfiguration(RuntimeObjectState::ViewMap& view, const AggregateInfoPtr& info) const;
+    // Whether every field of `view` is present, as the thread sees it.
+    [[nodiscard]] static bool holdsEveryField(const RuntimeObjectState::ViewMap& view);
     // The view for `info` without layout check.
     [[nodiscard]] RuntimeObjectState::ViewPtr viewFor(const AggregateInfoPtr& info) const;
     // The same, with `holder` keeping alive a view the object does not hold.

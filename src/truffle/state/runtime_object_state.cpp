@@ -10,6 +10,7 @@
 #include "core/relations/type_relations.hpp"
 #include "truffle/objects/aggregate_info.hpp"
 #include "truffle/state/object_journal.hpp"
+#include "truffle/state/object_migration_context.hpp"
 #include "truffle/state/state_migration_failure.hpp"
 #include "truffle/state/state_schema_services.hpp"
 #include "truffle/values/runtime_values.hpp"
@@ -517,7 +518,7 @@ RuntimeObjectState::MigrationContextPtr RuntimeObjectState::prepare(Value object
         cells.push_back(std::make_shared<Cell>(field.type, std::move(start)));
     }
     auto candidateView = std::make_shared<ViewMap>(weak_from_this(), std::move(candidate), std::move(cells));
-    return std::make_shared<const MigrationContext>(std::move(object), shared_from_this(), info, std::move(previous),
+    return std::make_shared<MigrationContext>(std::move(object), shared_from_this(), info, std::move(previous),
                                                     std::move(candidateView));
 }
 

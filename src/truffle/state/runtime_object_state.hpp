@@ -48,7 +48,7 @@ public:
     using SchemaPtr = std::shared_ptr<const Schema>;
     using CellPtr = std::shared_ptr<Cell>;
     using ViewPtr = std::shared_ptr<ViewMap>;
-    using MigrationContextPtr = std::shared_ptr<const MigrationContext>;
+    using MigrationContextPtr = std::shared_ptr<MigrationContext>;
     // Values for some of the fields; a field without one starts absent.
     using InitialValues = std::unordered_map<RuntimeValues::FieldKey, RuntimeValues::Value>;
 
@@ -400,36 +400,6 @@ struct RuntimeObjectState::CopySource {
     AggregateInfoPtr info;
     core::CoreTypePtr type;
     ViewPtr values;
-};
-
-// What `prepare` makes for one object and layout: the guest object, its state,
-// the target layout, the view the object had (previous) and the view under the
-// target schema (candidate). Staged in a state transaction, its candidate view
-// is the object's view in that transaction's chain, and the outermost commit
-// publishes it. The converter operations, snapshot and coverage checks of a
-// full migration build on this record.
-class RuntimeObjectState::MigrationContext {
-public:
-    MigrationContext(RuntimeValues::Value object, std::shared_ptr<RuntimeObjectState> state,
-                     AggregateInfoPtr targetInfo, ViewPtr previousView, ViewPtr candidateView) noexcept
-        : object_(std::move(object)),
-          state_(std::move(state)),
-          targetInfo_(std::move(targetInfo)),
-          previousView_(std::move(previousView)),
-          candidateView_(std::move(candidateView)) {}
-
-    [[nodiscard]] const RuntimeValues::Value& object() const noexcept { return object_; }
-    [[nodiscard]] const std::shared_ptr<RuntimeObjectState>& state() const noexcept { return state_; }
-    [[nodiscard]] const AggregateInfoPtr& targetInfo() const noexcept { return targetInfo_; }
-    [[nodiscard]] const ViewPtr& previousView() const noexcept { return previousView_; }
-    [[nodiscard]] const ViewPtr& candidateView() const noexcept { return candidateView_; }
-
-private:
-    RuntimeValues::Value object_;
-    std::shared_ptr<RuntimeObjectState> state_;
-    AggregateInfoPtr targetInfo_;
-    ViewPtr previousView_;
-    ViewPtr candidateView_;
 };
 
 // The state access functions of object fields. With no transaction on the

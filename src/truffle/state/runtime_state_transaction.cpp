@@ -1,5 +1,7 @@
 #include "truffle/state/runtime_state_transaction.hpp"
 
+#include "execution/execution_state.hpp"
+#include "execution/suppression.hpp"
 #include "truffle/state/object_journal.hpp"
 
 namespace vesk::truffle {
@@ -9,7 +11,8 @@ namespace {
 constexpr std::size_t initialJournalRoom = 32;
 }  // namespace
 
-RuntimeStateTransaction::RuntimeStateTransaction() noexcept : parent_(currentSlot) {}
+RuntimeStateTransaction::RuntimeStateTransaction(execution::ExecutionState* execution) noexcept
+    : parent_(currentSlot), execution_(execution) {}
 
 RuntimeStateTransaction::~RuntimeStateTransaction() {
     if (!closed_) {
@@ -17,12 +20,18 @@ RuntimeStateTransaction::~RuntimeStateTransaction() {
         // drop the actions, which must not throw from a destructor).
         closed_ = true;
         currentSlot = parent_;
+        if (objects_ != nullptr) {
+            objects_->closeContexts();
+        }
     }
 }
 
-std::unique_ptr<RuntimeStateTransaction> RuntimeStateTransaction::open() {
-    std::unique_ptr<RuntimeStateTransaction> transaction(new RuntimeStateTransaction());
+std::unique_ptr<RuntimeStateTransaction> RuntimeStateTransaction::open(execution::ExecutionState* execution) {
+    std::unique_ptr<RuntimeStateTransaction> transaction(new RuntimeStateTransaction(execution));
     transaction->storageCopies_.reserve(initialJournalRoom);
+    if (execution != nullptr) {
+        transaction->migrationMark_.emplace(execution->callbacks());
+    }
     currentSlot = transaction.get();
     return transaction;
 }
@@ -59,6 +68,13 @@ RuntimeStateTransaction::ObjectJournal& RuntimeStateTransaction::objectJournalFo
 }
 
 void RuntimeStateTransaction::commit() {
+    // Everything that can fail comes first: a commit applies all or nothing.
+    if (objects_ != nullptr) {
+        objects_->validateCoverage();
+        if (parent_ == nullptr) {
+            objects_->checkPublishable();
+        }
+    }
     ObjectJournal* parentObjects = nullptr;
     if (objects_ != nullptr && parent_ != nullptr) {
         parentObjects = &parent_->objectJournalForWrite();
@@ -78,7 +94,6 @@ void RuntimeStateTransaction::commit() {
     storageCopies_.clear();
     if (objects_ != nullptr) {
         objects_->commitMigrations(parentObjects);
-        objects_.reset();
     }
     committed_ = true;
 }
@@ -89,6 +104,11 @@ void RuntimeStateTransaction::close() {
     }
     closed_ = true;
     currentSlot = parent_;
+    migrationMark_.reset();
+    // Contexts a committed child handed up stay active until the parent closes.
+    if (objects_ != nullptr) {
+        objects_->closeContexts();
+    }
     if (!committed_) {
         return;
     }
@@ -100,9 +120,13 @@ void RuntimeStateTransaction::close() {
         }
         return;
     }
+    // The state is applied: one failing action must not keep the others
+    // from running.
+    execution::FailureCollector failures;
     for (Action& action : actions) {
-        action();
+        failures.run(action);
     }
+    failures.rethrow();
 }
 
 void RuntimeValues::afterStateCommit(RuntimeStateTransaction::Action action) {
@@ -111,6 +135,16 @@ void RuntimeValues::afterStateCommit(RuntimeStateTransaction::Action action) {
         return;
     }
     action();
+}
+
+bool RuntimeValues::migrating(const execution::GuestCallbackScheduler& scheduler) noexcept {
+    const RuntimeStateTransaction* transaction = RuntimeStateTransaction::current();
+    return transaction != nullptr && transaction->execution() != nullptr &&
+           &transaction->execution()->callbacks() == &scheduler;
+}
+
+std::unique_ptr<RuntimeStateTransaction> RuntimeValues::prepareState(execution::ExecutionState* execution) {
+    return RuntimeStateTransaction::open(execution);
 }
 
 }  // namespace vesk::truffle

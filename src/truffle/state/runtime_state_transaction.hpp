@@ -2,23 +2,33 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
+#include "execution/state_migration.hpp"
 #include "truffle/state/storage_base.hpp"
 #include "truffle/values/value.hpp"
 
+namespace vesk::execution {
+class ExecutionState;
+class GuestCallbackScheduler;
+}  // namespace vesk::execution
+
 namespace vesk::truffle {
 
-// The per-thread, nesting state transaction: its storage side. The first write
-// of a storage inside a transaction makes a private copy; later reads on this
-// thread see the copy; a nested commit hands its copies to the parent and the
-// outermost commit applies them in place; a close without commit drops them.
-// After-commit actions run once the outermost transaction has committed and
-// closed. Object field cells and staged migration contexts live in its object
-// journal (object_journal.hpp), made on first use. Configuration maps,
-// migration roots and object preparation join this class with the full
-// migration machinery.
+// The per-thread, nesting state transaction. The first write of a storage
+// inside a transaction makes a private copy; later reads on this thread see
+// the copy; a nested commit hands its copies to the parent and the outermost
+// commit applies them in place; a close without commit drops them. Object
+// field cells and staged migration contexts live in its object journal
+// (object_journal.hpp), made on first use. An object's configured fields are
+// a storage like a container's, so they need no journal of their own: a
+// configuration only read is never copied nor written back.
+//
+// Object preparation (object_preparation.hpp) brings a guest object to a
+// layout inside a transaction. After-commit actions run once the outermost
+// transaction has committed and closed.
 class RuntimeStateTransaction {
 public:
     using Action = std::function<void()>;
@@ -33,8 +43,13 @@ public:
     // load on every state access.
     [[nodiscard]] static RuntimeStateTransaction* current() noexcept { return currentSlot; }
 
-    // Opens a transaction nested in the thread's current one and makes it current.
-    [[nodiscard]] static std::unique_ptr<RuntimeStateTransaction> open();
+    // Opens a transaction nested in the thread's current one and makes it
+    // current. With an execution, the thread counts as migrating for that
+    // run's scheduler while the transaction is open.
+    [[nodiscard]] static std::unique_ptr<RuntimeStateTransaction> open(execution::ExecutionState* execution = nullptr);
+
+    // The run that owns the transaction, or null.
+    [[nodiscard]] execution::ExecutionState* execution() const noexcept { return execution_; }
 
     // This transaction's copy of the storage, else the nearest ancestor's, else null.
     [[nodiscard]] const std::shared_ptr<void>* find(const RuntimeCollections::StorageBase& storage) const;
@@ -48,13 +63,17 @@ public:
     // This transaction's object journal, made on first use.
     [[nodiscard]] ObjectJournal& objectJournalForWrite();
 
-    // Hands the staged cells, copies and migration contexts to the parent, or,
-    // when outermost, stores the cells, applies the copies and publishes the
-    // candidate views; then marks the transaction committed.
+    // Validates every context's coverage, then hands the staged cells, copies
+    // and migration contexts to the parent, or, when outermost, stores the
+    // cells, applies the copies and publishes the candidate views; then marks
+    // the transaction committed. Only the validation fails: nothing is
+    // applied before every check has passed.
     void commit();
     // Ends the transaction (again: nothing). Restores the parent as current.
     // After a commit: the actions move to the parent, or run in order when
-    // outermost (a failing one ends the loop and leaves close with its failure).
+    // outermost; every action runs, and the first failure leaves close with
+    // the later ones suppressed in it. Closes the contexts unless a parent
+    // took them.
     void close();
 
     [[nodiscard]] RuntimeStateTransaction* parent() const noexcept { return parent_; }
@@ -62,17 +81,18 @@ public:
     [[nodiscard]] bool closed() const noexcept { return closed_; }
 
 private:
-    RuntimeStateTransaction() noexcept;
+    explicit RuntimeStateTransaction(execution::ExecutionState* execution) noexcept;
 
     struct StorageCopy {
         RuntimeCollections::StorageBase* storage;
         RuntimeValues::Ref<const RuntimeValues::HeapObject> owner;  // keeps the storage alive
         std::shared_ptr<void> copy;
     };
-
     static constinit inline thread_local RuntimeStateTransaction* currentSlot = nullptr;
 
     RuntimeStateTransaction* parent_;
+    execution::ExecutionState* execution_;
+    std::optional<execution::StateMigrationMark> migrationMark_;
     std::unordered_map<const RuntimeCollections::StorageBase*, StorageCopy> storageCopies_;
     std::unique_ptr<ObjectJournal> objects_;
     std::vector<Action> afterCommit_;
@@ -85,6 +105,13 @@ namespace RuntimeValues {
 // Runs the action now when the thread has no transaction, else defers it to
 // the outermost commit (dropped if a transaction of the chain rolls back).
 void afterStateCommit(RuntimeStateTransaction::Action action);
+
+// Whether the thread's innermost transaction belongs to the run of `scheduler`.
+[[nodiscard]] bool migrating(const execution::GuestCallbackScheduler& scheduler) noexcept;
+
+// Opens a transaction for a state update of `execution` (may be null),
+// nested in the current one. Its caller prepares, commits and closes it.
+[[nodiscard]] std::unique_ptr<RuntimeStateTransaction> prepareState(execution::ExecutionState* execution);
 
 }  // namespace RuntimeValues
 

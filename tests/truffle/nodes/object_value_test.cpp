@@ -196,10 +196,12 @@ TEST(ObjectValue, MatchingLayoutIsReadWithoutStagingAnything) {
     EXPECT_EQ(object->readField(key("x"), layout).asInteger(), 1);
     EXPECT_EQ(transaction->objectJournal(), nullptr);
     transaction->close();
-    // A layout the state was never prepared for needs the object migration.
-    EXPECT_EQ(failureOf<base::UnsupportedOperationError>(
-                  [&] { static_cast<void>(object->readField(key("x"), pointLayout())); }),
-              "runtime object state migration is not supported yet: Point");
+    // A layout the state was never prepared for is migrated to (here with
+    // every cell shared), in a transaction of its own.
+    const AggregateInfoPtr next = pointLayout();
+    EXPECT_EQ(object->readField(key("x"), next).asInteger(), 1);
+    EXPECT_EQ(object->state()->published()->info, next);
+    EXPECT_EQ(RuntimeStateTransaction::current(), nullptr);
 }
 
 TEST(ObjectValue, ConfiguredFieldsAreReadAndWrittenThroughTheConfiguration) {

@@ -1,0 +1,138 @@
+#include "truffle/state/object_preparation.hpp"
+
+#include <string>
+#include <vector>
+
+#include "base/failure.hpp"
+#include "truffle/nodes/call_target.hpp"
+#include "truffle/nodes/runtime_value_execution.hpp"
+#include "truffle/nodes/type_values.hpp"
+#include "truffle/objects/aggregate_info.hpp"
+#include "truffle/objects/object_value.hpp"
+#include "truffle/state/migration_policy.hpp"
+#include "truffle/state/object_journal.hpp"
+#include "truffle/state/state_migration_failure.hpp"
+#include "truffle/values/runtime_values.hpp"
+
+namespace vesk::truffle::ObjectPreparation {
+
+namespace {
+
+using RuntimeValues::FieldKey;
+using RuntimeValues::StateMigrationFailure;
+using RuntimeValues::Value;
+
+StateMigrationFailure keyFailure(const char* message, const FieldKey& key) {
+    return StateMigrationFailure(message + key.toString());
+}
+
+}  // namespace
+
+void prepare(RuntimeStateTransaction& transaction, RuntimeValues::ObjectValue& object, const AggregateInfoPtr& info) {
+    prepare(transaction, object, info, object.type().shared());
+}
+
+void prepare(RuntimeStateTransaction& transaction, RuntimeValues::ObjectValue& object, const AggregateInfoPtr& info,
+             const core::CoreTypePtr& type) {
+    RuntimeObjectState& state = *object.state();
+    const bool matches = state.schemaMatches(info, type);
+    // Readers with that layout already have a view of their own.
+    if (!matches && state.hasView(info, type)) {
+        return;
+    }
+    if (!matches) {
+        RuntimeObjectState::MigrationContext& context = migrate(transaction, object, info, type);
+        bool handled = context.hasExplicitChanges();
+        if (!handled && context.requiresConverter() && transaction.execution() != nullptr) {
+            handled = MigrationPolicy::migrate(context, *transaction.execution());
+        }
+        if (!handled && context.destructive()) {
+            throw StateMigrationFailure("Destructive runtime state migration requires a converter for " +
+                                        object.creationInfo()->name() + ": " + context.objectType()->toString() +
+                                        " -> " + context.targetType()->toString());
+        }
+        const RuntimeObjectState::SchemaPtr schema = RuntimeObjectState::Schema::of(info, object.type().shared());
+        for (const auto& [key, value] : object.configurationFor(info)) {
+            if (const RuntimeObjectState::Schema::Field* field = schema->field(key); field != nullptr) {
+                context.write(key, field->type, value);
+            }
+        }
+    }
+    for (const RuntimeValues::FieldPlan& plan : info->fields()) {
+        const RuntimeObjectState::ViewPtr view = object.cells();
+        if (!RuntimeStateTransaction::ObjectJournal::isInitializing(transaction, *view, plan.key())) {
+            prepareField(transaction, object, plan);
+        }
+    }
+}
+
+RuntimeObjectState::MigrationContext& migrate(RuntimeStateTransaction& transaction,
+                                              RuntimeValues::ObjectValue& object, const AggregateInfoPtr& info,
+                                              const core::CoreTypePtr& type) {
+    RuntimeStateTransaction::ObjectJournal& journal = transaction.objectJournalForWrite();
+    if (const auto* staged = journal.ownMigration(*object.state());
+        staged != nullptr && (*staged)->targetInfo() == info) {
+        return **staged;
+    }
+    RuntimeObjectState::MigrationContextPtr context =
+        object.state()->prepare(Value(RuntimeValues::Ref<RuntimeValues::ObjectValue>(&object)), info, type);
+    RuntimeObjectState::MigrationContext& made = *context;
+    journal.stageMigration(std::move(context));
+    return made;
+}
+
+void prepareField(RuntimeStateTransaction& transaction, RuntimeValues::ObjectValue& object,
+                  const RuntimeValues::FieldPlan& plan) {
+    const FieldKey key = plan.key();
+    const RuntimeObjectState::ViewPtr view = object.cells();
+    if (view->containsKey(key)) {
+        return;
+    }
+    const AggregateInfoPtr info = object.selectedInfo();
+    for (const auto& [configuredKey, value] : object.configurationFor(info)) {
+        if (configuredKey == key) {
+            static_cast<void>(view->put(key, value));
+            return;
+        }
+    }
+    if (RuntimeStateTransaction::ObjectJournal::isInitializing(transaction, *view, key)) {
+        throw keyFailure("cyclic runtime field initializer: ", key);
+    }
+    const RuntimeStateTransaction::ObjectJournal::Initializing running(transaction.objectJournalForWrite(), view, key);
+    if (plan.initializer() == nullptr) {
+        throw keyFailure("New field requires an explicit initializer or migration: ", key);
+    }
+    if (transaction.execution() == nullptr) {
+        // Guest code needs a run to call into.
+        throw keyFailure("New field initializer needs a running execution: ", key);
+    }
+    std::vector<Value> arguments{Value(RuntimeValues::Ref<RuntimeValues::ObjectValue>(&object))};
+    const core::CoreTypePtr type = object.type().shared();
+    if (type->is<core::CoreType::Declared>()) {
+        for (const core::CoreTypePtr& argument : type->as<core::CoreType::Declared>().arguments()) {
+            arguments.push_back(TypeValues::of(argument));
+        }
+    }
+    const Value result =
+        plan.initializer()->target().call(CallArguments{transaction.execution(), arguments, nullptr, nullptr});
+    static_cast<void>(object.cells()->put(key, RuntimeValues::copy(result)));
+}
+
+void ensure(RuntimeValues::ObjectValue& object, const AggregateInfoPtr& info) {
+    if (RuntimeStateTransaction* transaction = RuntimeStateTransaction::current(); transaction != nullptr) {
+        prepare(*transaction, object, info);
+        return;
+    }
+    const std::unique_ptr<RuntimeStateTransaction> transaction =
+        RuntimeValues::prepareState(RuntimeValueExecution::current());
+    try {
+        prepare(*transaction, object, info);
+        transaction->commit();
+    } catch (...) {
+        transaction->close();
+        throw;
+    }
+    transaction->close();
+}
+
+}  // namespace vesk::truffle::ObjectPreparation

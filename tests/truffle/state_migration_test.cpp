@@ -1,0 +1,753 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "core/definition.hpp"
+#include "core/fixtures.hpp"
+#include "core/relations/type_relations.hpp"
+#include "execution/execution_state.hpp"
+#include "execution/state_migration.hpp"
+#include "base/text.hpp"
+#include "truffle/intrinsics/state_intrinsics.hpp"
+#include "truffle/nodes/call_target.hpp"
+#include "truffle/nodes/guest_exceptions.hpp"
+#include "truffle/nodes/intrinsics.hpp"
+#include "truffle/nodes/runtime_text.hpp"
+#include "truffle/nodes/runtime_value_execution.hpp"
+#include "truffle/objects/aggregate_info.hpp"
+#include "truffle/objects/object_value.hpp"
+#include "truffle/state/migration_policy.hpp"
+#include "truffle/state/object_journal.hpp"
+#include "truffle/state/object_preparation.hpp"
+#include "truffle/state/runtime_state_transaction.hpp"
+#include "truffle/state/state_migration_failure.hpp"
+#include "truffle/state/state_migration_services.hpp"
+#include "truffle/values/closure_value.hpp"
+#include "truffle/values/containers.hpp"
+#include "truffle/values/enum_value.hpp"
+#include "truffle/values/host_values.hpp"
+#include "truffle/values/runtime_values.hpp"
+#include "value_builders.hpp"
+
+namespace vesk::truffle {
+namespace {
+
+using core::CoreNullability;
+using core::CoreType;
+using core::CoreTypePtr;
+using core::testing::builtinType;
+using core::testing::integerType;
+using core::testing::stringType;
+using RuntimeValues::AggregateInfo;
+using RuntimeValues::AggregateInfoPtr;
+using RuntimeValues::FieldKey;
+using RuntimeValues::ObjectValue;
+using RuntimeValues::Ref;
+using RuntimeValues::StateMigrationFailure;
+using RuntimeValues::Value;
+using testing::integer;
+using testing::text;
+
+core::DefinitionId definitionId(std::int32_t member) {
+    return core::DefinitionId::parse(core::testing::groupHex + ":" + std::to_string(member));
+}
+
+const core::DefinitionId boxDefinition = definitionId(7);
+const core::DefinitionId innerDefinition = definitionId(6);
+const core::DefinitionId colorDefinition = definitionId(5);
+const core::DefinitionId annotationDefinition = definitionId(4);
+const core::DefinitionId stateDefinition = definitionId(3);
+
+FieldKey key(const char* name, const core::DefinitionId& owner = boxDefinition) { return FieldKey(owner, name); }
+
+CoreTypePtr userType(std::int32_t member) {
+    return CoreType::Declared::make(core::CoreTypeConstructor::User::make(core::testing::external(member)), {},
+                                    core::CoreValueCategory::IDENTITY, CoreNullability::NON_NULL);
+}
+CoreTypePtr longType() { return builtinType("std.core.Long"); }
+CoreTypePtr dynamicType() { return CoreType::Special::make(CoreType::SpecialKind::DYNAMIC); }
+
+// A call target whose body is host code: initializers and converters.
+class HostTarget final : public CallTarget {
+public:
+    using Body = std::function<Value(const CallArguments&)>;
+    explicit HostTarget(Body body) : body_(std::move(body)) {}
+    [[nodiscard]] Value call(const CallArguments& arguments) const override { return body_(arguments); }
+    [[nodiscard]] std::string toString() const override { return "host"; }
+
+private:
+    Body body_;
+};
+
+// The context behind the guest migration state a converter receives.
+MigrationContext& contextOf(const CallArguments& arguments) {
+    const auto& state = arguments.values[0].as<RuntimeValues::OpaqueValue>();
+    return dynamic_cast<const MigrationPolicy::Handle&>(*state.value()).context();
+}
+
+// One revision of a program: its annotation runtime answers for converters
+// (per target type definition) and enum declarations.
+class Revision final : public execution::AnnotationRuntime,
+                       public StateMigrationServices,
+                       public std::enable_shared_from_this<Revision> {
+public:
+    using Converter = std::function<void(MigrationContext&)>;
+
+    class Execution final : public execution::AnnotationExecution, public AnnotationExecutionSource {
+    public:
+        explicit Execution(std::shared_ptr<const Revision> revision) : revision_(std::move(revision)) {}
+        [[nodiscard]] std::shared_ptr<const execution::AnnotationRuntime> annotationRuntime() const override {
+            return revision_;
+        }
+
+    private:
+        std::shared_ptr<const Revision> revision_;
+    };
+
+    [[nodiscard]] std::shared_ptr<execution::AnnotationExecution> newExecution() const override {
+        return std::make_shared<Execution>(shared_from_this());
+    }
+    [[nodiscard]] const core::CoreTypeRelations& typeRelations() const override { return relations_; }
+
+    [[nodiscard]] std::optional<core::CoreStateMigrationProtocol> migrationProtocol() const override {
+        return core::CoreStateMigrationProtocol(annotationDefinition, core::CoreValueCategory::IDENTITY,
+                                                stateDefinition, core::CoreValueCategory::IDENTITY);
+    }
+    [[nodiscard]] Value annotation(const CoreTypePtr&, const CoreTypePtr& target,
+                                   execution::ExecutionState&) const override {
+        for (const auto& [type, object] : annotations_) {
+            if (*type == *target) {
+                return object;
+            }
+        }
+        return Value::null();
+    }
+    [[nodiscard]] std::shared_ptr<const core::CoreDefinition::Enum> enumDeclaration(
+        const core::DefinitionId& definition) const override {
+        const auto found = enums_.find(definition);
+        return found == enums_.end() ? nullptr : found->second;
+    }
+    [[nodiscard]] const core::DefinitionResolver& resolver() const override { return relations_; }
+
+    // Declares `converter` for the type through an annotation object whose
+    // "convert" field holds a closure over it.
+    void convert(const CoreTypePtr& type, Converter converter) {
+        auto target = std::make_shared<HostTarget>([this, converter](const CallArguments& arguments) {
+            lastState_ = arguments.values[0];
+            converter(contextOf(arguments));
+            return Value();
+        });
+        targets_.push_back(target);
+        const Value closure = RuntimeValues::ClosureValue::make({.target = target,
+                                                                 .sourceDeclaration = std::nullopt,
+                                                                 .receiver = Value(),
+                                                                 .captures = {},
+                                                                 .receiverTypeArguments = {},
+                                                                 .reifiedArguments = {},
+                                                                 .functionType = dynamicType(),
+                                                                 .annotations = nullptr});
+        std::vector<RuntimeValues::FieldPlan> plans;
+        plans.emplace_back(RuntimeValues::FieldPlan::Parts{
+            .owner = core::DefinitionOccurrenceId(annotationDefinition, 0),
+            .name = "convert",
+            .index = 0,
+            .publicField = true,
+            .interceptors = {},
+            .type = dynamicType(),
+            .initializer = nullptr});
+        AggregateInfoPtr info = AggregateInfo::make({.definition = annotationDefinition,
+                                                     .name = "StateMigration",
+                                                     .fieldCount = 1,
+                                                     .fields = std::move(plans),
+                                                     .dispatch = {},
+                                                     .ancestors = {annotationDefinition},
+                                                     .annotations = nullptr});
+        annotations_.emplace_back(type, ObjectValue::make(info, userType(4), {{key("convert", annotationDefinition),
+                                                                               closure}},
+                                                          {}));
+    }
+    // The guest migration state the last converter received.
+    [[nodiscard]] const Value& lastState() const noexcept { return lastState_; }
+    void declareEnum(const core::DefinitionId& definition, std::vector<core::CoreEnumVariant> variants,
+                     const char* name) {
+        enums_[definition] = std::dynamic_pointer_cast<const core::CoreDefinition::Enum>(
+            core::CoreDefinition::Enum::make({.nominalType = core::CoreNominalTypeKey{value::ModuleCoordinate("app", 1),
+                                                                                      "app", name,
+                                                                                      core::CoreVisibility::PUBLIC,
+                                                                                      std::nullopt},
+                                              .typeParameters = {},
+                                              .variants = std::move(variants)}));
+    }
+
+private:
+    const core::CoreTypeRelations relations_{{}};
+    std::vector<std::pair<CoreTypePtr, Value>> annotations_;
+    std::vector<std::shared_ptr<const HostTarget>> targets_;
+    std::map<core::DefinitionId, std::shared_ptr<const core::CoreDefinition::Enum>> enums_;
+    Value lastState_;
+};
+
+class PlainValues final : public execution::GuestValueFactory {};
+
+// A field of a layout: name, type and an optional initializer.
+struct FieldSpec {
+    const char* name;
+    CoreTypePtr type;
+    CallTargetHandlePtr initializer = nullptr;
+};
+
+AggregateInfoPtr layout(const core::DefinitionId& definition, const char* name, const std::vector<FieldSpec>& fields,
+                        std::shared_ptr<const execution::AnnotationRuntime> annotations) {
+    std::vector<RuntimeValues::FieldPlan> plans;
+    for (const FieldSpec& field : fields) {
+        plans.emplace_back(RuntimeValues::FieldPlan::Parts{.owner = core::DefinitionOccurrenceId(definition, 0),
+                                                           .name = field.name,
+                                                           .index = static_cast<std::int32_t>(plans.size()),
+                                                           .publicField = true,
+                                                           .interceptors = {},
+                                                           .type = field.type,
+                                                           .initializer = field.initializer});
+    }
+    return AggregateInfo::make({.definition = definition,
+                                .name = name,
+                                .fieldCount = static_cast<std::int32_t>(plans.size()),
+                                .fields = std::move(plans),
+                                .dispatch = {},
+                                .ancestors = {definition},
+                                .annotations = std::move(annotations)});
+}
+
+std::string failureOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const StateMigrationFailure& failure) {
+        return failure.message().value_or("");
+    }
+    return "no failure";
+}
+
+std::string textOf(const Value& value) {
+    return base::utf16ToUtf8Lossy(value.as<RuntimeValues::StringValue>().text());
+}
+
+// A run over revision 2 of the program; revision 1 built the retained values.
+class StateMigrationTest : public ::testing::Test {
+protected:
+    std::shared_ptr<Revision> before = std::make_shared<Revision>();
+    std::shared_ptr<Revision> after = std::make_shared<Revision>();
+    std::shared_ptr<execution::ExecutionState> run = execution::ExecutionState::create(
+        execution::ExecutionContext::Builder().build(), *after, std::make_shared<PlainValues>());
+    RuntimeValueExecution::Scope entered{*run};
+    std::vector<std::shared_ptr<const HostTarget>> initializers;
+
+    ~StateMigrationTest() override { run->close(nullptr); }
+
+    // A bound initializer handle whose body answers `value`.
+    CallTargetHandlePtr initializer(std::function<Value(const CallArguments&)> body) {
+        auto target = std::make_shared<HostTarget>(std::move(body));
+        initializers.push_back(target);
+        auto handle = std::make_shared<CallTargetHandle>("initializer");
+        handle->bind(target);
+        return handle;
+    }
+};
+
+// ---- object migration through the lazy layout check
+
+struct LayoutChange {
+    const char* name;
+    std::vector<FieldSpec> fields;
+    Revision::Converter converter;  // null: the type has none
+    std::string failure;            // empty: the migration succeeds
+    std::vector<std::pair<const char*, std::string>> expected;  // field → text of its value after
+};
+
+std::string shown(const Value& value) {
+    if (value.kind() == RuntimeValues::ValueKind::String) {
+        return textOf(value);
+    }
+    if (value.kind() == RuntimeValues::ValueKind::Long) {
+        return std::to_string(value.asLong()) + "L";
+    }
+    return std::to_string(value.asInteger());
+}
+
+TEST_F(StateMigrationTest, LayoutChangesMigrateLiveObjectsAndRollBackOnFailure) {
+    const CallTargetHandlePtr zero = initializer([](const CallArguments&) { return integer(0); });
+    const std::vector<LayoutChange> changes{
+        {"added field with an initializer, the others shared",
+         {{"x", integerType()}, {"y", integerType()}, {"name", stringType()}, {"z", integerType(), zero}},
+         nullptr,
+         "",
+         {{"x", "1"}, {"y", "2"}, {"name", "box"}, {"z", "0"}}},
+        {"added field without initializer or converter",
+         {{"x", integerType()}, {"y", integerType()}, {"name", stringType()}, {"z", integerType()}},
+         nullptr,
+         "New field requires an explicit initializer or migration: " + key("z").toString(),
+         {{"x", "1"}, {"y", "2"}, {"name", "box"}}},
+        {"renamed by transfer and remove",
+         {{"x", integerType()}, {"y", integerType()}, {"label", stringType()}},
+         [](MigrationContext& context) {
+             context.write(key("label"), stringType(), context.read(key("name"), stringType()));
+             context.remove(key("name"));
+         },
+         "",
+         {{"x", "1"}, {"y", "2"}, {"label", "box"}}},
+        {"renamed without consuming the old field",
+         {{"x", integerType()}, {"y", integerType()}, {"label", stringType()}},
+         [](MigrationContext& context) {
+             context.write(key("label"), stringType(), context.read(key("name"), stringType()));
+         },
+         "migration has not consumed source field: FieldKey[owner=" + boxDefinition.toString() + ", name=name]",
+         {{"x", "1"}, {"y", "2"}, {"name", "box"}}},
+        {"retyped and removed by the converter",
+         {{"x", integerType()}, {"y", longType()}},
+         [](MigrationContext& context) {
+             context.write(key("y"), longType(), Value::ofLong(context.read(key("y"), integerType()).asInteger() * 10));
+             context.remove(key("name"));
+         },
+         "",
+         {{"x", "1"}, {"y", "20L"}}},
+        {"removed field without converter",
+         {{"x", integerType()}, {"y", integerType()}},
+         nullptr,
+         "Destructive runtime state migration requires a converter for Box: " + userType(7)->toString() +
+                      " -> " + userType(7)->toString(),
+         {{"x", "1"}, {"y", "2"}, {"name", "box"}}},
+        {"converter that fails after staging",
+         {{"x", integerType()}, {"y", longType()}, {"name", stringType()}},
+         [](MigrationContext& context) {
+             context.write(key("y"), longType(), Value::ofLong(9));
+             throw StateMigrationFailure(std::string("converter gave up"));
+         },
+         "converter gave up",
+         {{"x", "1"}, {"y", "2"}, {"name", "box"}}},
+    };
+    for (const LayoutChange& change : changes) {
+        SCOPED_TRACE(change.name);
+        after = std::make_shared<Revision>();
+        const AggregateInfoPtr old =
+            layout(boxDefinition, "Box", {{"x", integerType()}, {"y", integerType()}, {"name", stringType()}}, before);
+        const AggregateInfoPtr next = layout(boxDefinition, "Box", change.fields, after);
+        if (change.converter) {
+            after->convert(userType(7), change.converter);
+        }
+        const Ref<ObjectValue> box =
+            ObjectValue::make(old, userType(7), {{key("x"), integer(1)}, {key("y"), integer(2)},
+                                                  {key("name"), text("box")}}, {});
+        const std::string failure = failureOf([&] { static_cast<void>(box->readField(key("x"), next)); });
+        EXPECT_EQ(failure, change.failure.empty() ? "no failure" : change.failure);
+        EXPECT_EQ(RuntimeStateTransaction::current(), nullptr);
+        const AggregateInfoPtr seen = change.failure.empty() ? next : old;
+        for (const auto& [name, value] : change.expected) {
+            EXPECT_EQ(shown(box->rawField(key(name), seen)), value) << name;
+        }
+        EXPECT_EQ(box->state()->published()->info, seen);
+    }
+}
+
+// A new field takes its initializer (which may read other fields); an absent
+// field with a configured value takes that value.
+TEST_F(StateMigrationTest, AddedFieldsTakeInitializerOrConfiguredValueAndNestedObjectsMigrateWhenRead) {
+    const AggregateInfoPtr innerOld = layout(innerDefinition, "Inner", {{"v", integerType()}}, before);
+    const CallTargetHandlePtr fromV = initializer([](const CallArguments& arguments) {
+        // The initializer reads another field of the object being prepared.
+        const auto& object = arguments.values[0].as<ObjectValue>();
+        return integer(object.rawField(key("v", innerDefinition)).asInteger() + 100);
+    });
+    const AggregateInfoPtr innerNew =
+        layout(innerDefinition, "Inner", {{"v", integerType()}, {"w", integerType(), fromV}}, after);
+    const AggregateInfoPtr old =
+        layout(boxDefinition, "Box", {{"x", integerType()}, {"inner", userType(6)}, {"c", integerType()}}, before);
+    const CallTargetHandlePtr seven = initializer([](const CallArguments&) { return integer(7); });
+    const AggregateInfoPtr next = layout(
+        boxDefinition, "Box",
+        {{"x", integerType()}, {"inner", userType(6)}, {"z", integerType(), seven}, {"c", integerType()}}, after);
+    const Ref<ObjectValue> inner = ObjectValue::make(innerOld, userType(6), {{key("v", innerDefinition), integer(5)}}, {});
+    const Ref<ObjectValue> box =
+        ObjectValue::make(old, userType(7), {{key("x"), integer(1)}, {key("inner"), Value(inner)}},
+                          RuntimeValues::ConfiguredFields({{key("c"), integer(42)}}));
+    EXPECT_EQ(box->readField(key("z"), next).asInteger(), 7);
+    EXPECT_EQ(box->readField(key("c"), next).asInteger(), 42);
+    EXPECT_EQ(box->readField(key("x"), next).asInteger(), 1);
+    // The nested object migrates on its own, when read with its new layout.
+    const Value nested = box->readField(key("inner"), next);
+    EXPECT_EQ(nested.as<ObjectValue>().readField(key("w", innerDefinition), innerNew).asInteger(), 105);
+    EXPECT_EQ(inner->state()->published()->info, innerNew);
+}
+
+TEST_F(StateMigrationTest, CyclicInitializersFailAndLeaveTheObjectAsItWas) {
+    const AggregateInfoPtr old = layout(boxDefinition, "Box", {{"x", integerType()}}, before);
+    AggregateInfoPtr next;
+    const CallTargetHandlePtr readsB = initializer([&next](const CallArguments& arguments) {
+        return arguments.values[0].as<ObjectValue>().readField(key("b"), next);
+    });
+    const CallTargetHandlePtr readsA = initializer([&next](const CallArguments& arguments) {
+        return arguments.values[0].as<ObjectValue>().readField(key("a"), next);
+    });
+    next = layout(boxDefinition, "Box", {{"x", integerType()}, {"a", integerType(), readsB}, {"b", integerType(), readsA}},
+                  after);
+    const Ref<ObjectValue> box = ObjectValue::make(old, userType(7), {{key("x"), integer(1)}}, {});
+    try {
+        static_cast<void>(box->readField(key("x"), next));
+        ADD_FAILURE() << "no failure";
+    } catch (const base::ArgumentError& failure) {
+        EXPECT_EQ(failure.message().value_or(""), "object field is absent: " + key("a").toString());
+    }
+    EXPECT_EQ(box->state()->published()->info, old);
+    EXPECT_EQ(RuntimeStateTransaction::current(), nullptr);
+}
+
+TEST_F(StateMigrationTest, FailedConverterRollsBackObjectsCollectionsAndEnumFields) {
+    const CoreTypePtr color = userType(5);
+    const Value red = RuntimeValues::EnumValue::make(colorDefinition, color, u"Color", u"Red", {}, nullptr);
+    const Value blue = RuntimeValues::EnumValue::make(colorDefinition, color, u"Color", u"Blue", {}, nullptr);
+    const Value log = testing::list({integer(1)});
+    const Ref<ObjectValue> other = ObjectValue::make(
+        layout(innerDefinition, "Inner", {{"v", integerType()}}, before), userType(6), {{key("v", innerDefinition),
+                                                                                          integer(5)}}, {});
+    const AggregateInfoPtr old =
+        layout(boxDefinition, "Box", {{"x", integerType()}, {"paint", color}}, before);
+    const AggregateInfoPtr next = layout(boxDefinition, "Box", {{"x", longType()}, {"paint", color}}, after);
+    const Ref<ObjectValue> box = ObjectValue::make(old, userType(7), {{key("x"), integer(1)}, {key("paint"), red}}, {});
+    after->convert(userType(7), [&](MigrationContext& context) {
+        // Everything the converter touches is journaled in the transaction.
+        log.as<RuntimeValues::ListValue>().list().add(integer(2));
+        other->writeRawField(key("v", innerDefinition), integer(6));
+        box->writeRawField(key("paint"), blue);
+        context.write(key("x"), longType(), Value::ofLong(1));
+        throw StateMigrationFailure(std::string("no"));
+    });
+    EXPECT_EQ(failureOf([&] { static_cast<void>(box->readField(key("x"), next)); }), "no");
+    EXPECT_EQ(log.as<RuntimeValues::ListValue>().list().size(), 1U);
+    EXPECT_EQ(other->rawField(key("v", innerDefinition)).asInteger(), 5);
+    EXPECT_TRUE(RuntimeValues::equal(box->rawField(key("paint"), old), red));
+    EXPECT_EQ(box->state()->published()->info, old);
+    // The program goes on with the old state.
+    box->writeRawField(key("x"), integer(3), old);
+    EXPECT_EQ(box->readField(key("x"), old).asInteger(), 3);
+}
+
+Value callIntrinsic(execution::ExecutionState& run, abi::IntrinsicId id, std::vector<Value> arguments,
+                    const CoreTypePtr& type = nullptr) {
+    IntrinsicRegistry registry;
+    registerStateIntrinsics(registry);
+    const Value receiver;
+    return registry.find(id)->execute(IntrinsicCall{.receiver = receiver,
+                                                    .arguments = arguments,
+                                                    .type = type.get(),
+                                                    .context = &run.context(),
+                                                    .location = nullptr,
+                                                    .annotations = &run.annotationExecution(),
+                                                    .state = &run});
+}
+
+TEST_F(StateMigrationTest, MigrationIntrinsicsDriveTheConverterAndRefuseAKeptState) {
+    const AggregateInfoPtr old =
+        layout(boxDefinition, "Box", {{"x", integerType()}, {"name", stringType()}}, before);
+    const AggregateInfoPtr next =
+        layout(boxDefinition, "Box", {{"x", longType()}, {"label", stringType()}}, after);
+    std::vector<std::string> seen;
+    after->convert(userType(7), [&](MigrationContext& context) {
+        const Value state = after->lastState();
+        using abi::IntrinsicId;
+        const auto name = [](const char* field) { return text(field); };
+        seen.push_back(callIntrinsic(*run, IntrinsicId::STATE_MIGRATION_CONTAINS, {state, name("label")}).asBoolean()
+                           ? "label"
+                           : "no label");
+        seen.push_back(failureOf([&] {
+            static_cast<void>(callIntrinsic(*run, IntrinsicId::STATE_MIGRATION_READ, {state, name("x")}, stringType()));
+        }));
+        seen.push_back(failureOf([&] {
+            static_cast<void>(callIntrinsic(*run, IntrinsicId::STATE_MIGRATION_COPY, {state, name("gone"), name("nope")}));
+        }));
+        seen.push_back(failureOf([&] {
+            static_cast<void>(callIntrinsic(*run, IntrinsicId::STATE_MIGRATION_COPY, {state, name("name"), name("nope")}));
+        }));
+        static_cast<void>(callIntrinsic(*run, IntrinsicId::STATE_MIGRATION_COPY, {state, name("name"), name("label")}));
+        static_cast<void>(callIntrinsic(*run, IntrinsicId::STATE_MIGRATION_REMOVE, {state, name("name")}));
+        seen.push_back(callIntrinsic(*run, IntrinsicId::STATE_MIGRATION_VARIANT, {state}).isNull() ? "object"
+                                                                                                    : "variant");
+        const Value x = callIntrinsic(*run, IntrinsicId::STATE_MIGRATION_READ, {state, name("x")}, integerType());
+        context.write(key("x"), longType(), Value::ofLong(x.asInteger()));
+    });
+    const Ref<ObjectValue> box =
+        ObjectValue::make(old, userType(7), {{key("x"), integer(3)}, {key("name"), text("n")}}, {});
+    EXPECT_EQ(box->readField(key("x"), next).asLong(), 3);
+    EXPECT_EQ(textOf(box->readField(key("label"), next)), "n");
+    EXPECT_EQ(seen, (std::vector<std::string>{
+                        "no label",
+                        "migration source field type does not match: " + key("x").toString(),
+                        "Migration source field is absent: gone",
+                        "Migration target field is absent: nope",
+                        "object",
+                    }));
+    // A state kept past its converter refuses every operation.
+    EXPECT_EQ(failureOf([&] {
+                  static_cast<void>(
+                      callIntrinsic(*run, abi::IntrinsicId::STATE_MIGRATION_CONTAINS, {after->lastState(), text("x")}));
+              }),
+              "Migration state is no longer active");
+    EXPECT_EQ(failureOf([&] {
+                  static_cast<void>(callIntrinsic(*run, abi::IntrinsicId::STATE_MIGRATION_VARIANT, {integer(1)}));
+              }),
+              "Migration operation requires an active migration state");
+}
+
+TEST_F(StateMigrationTest, LiveUpdateIntrinsicsAreUnavailable) {
+    using abi::IntrinsicId;
+    for (const IntrinsicId id : {IntrinsicId::RUNTIME_STATUS, IntrinsicId::RUNTIME_LATEST, IntrinsicId::RUNTIME_PUBLISH,
+                                 IntrinsicId::RUNTIME_PREVIEW, IntrinsicId::RUNTIME_PREVIEW_BATCH,
+                                 IntrinsicId::RUNTIME_BEGIN, IntrinsicId::RUNTIME_COMMIT, IntrinsicId::RUNTIME_CLOSE,
+                                 IntrinsicId::RUNTIME_ON_UPDATE}) {
+        try {
+            static_cast<void>(callIntrinsic(*run, id, {}));
+            ADD_FAILURE() << "no failure";
+        } catch (const VeskGuestException& failure) {
+            EXPECT_EQ(failure.message().value_or(""), "Source runtime updates are unavailable in this execution");
+        }
+    }
+}
+
+// ---- the transaction
+
+TEST_F(StateMigrationTest, NestedTransactionsApplyOnlyWhatTheWholeChainCommits) {
+    struct Case {
+        const char* name;
+        bool childCommits;
+        bool parentCommits;
+        std::int32_t expected;
+        std::vector<std::string> actions;
+    };
+    const std::vector<Case> cases{
+        {"both commit", true, true, 2, {"parent", "child", "parent after child"}},
+        {"child rolls back", false, true, 1, {"parent", "parent after child"}},
+        {"parent rolls back", true, false, 0, {}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        const AggregateInfoPtr info = layout(boxDefinition, "Box", {{"x", integerType()}}, nullptr);
+        const Ref<ObjectValue> box = ObjectValue::make(info, userType(7), {{key("x"), integer(0)}}, {});
+        const Value list = testing::list({});
+        std::vector<std::string> ran;
+        {
+            auto parent = RuntimeStateTransaction::open();
+            box->writeRawField(key("x"), integer(1));
+            RuntimeValues::afterStateCommit([&ran] { ran.emplace_back("parent"); });
+            {
+                auto child = RuntimeStateTransaction::open();
+                EXPECT_EQ(box->rawField(key("x")).asInteger(), 1);  // the parent's staged value
+                box->writeRawField(key("x"), integer(2));
+                list.as<RuntimeValues::ListValue>().list().add(integer(2));
+                RuntimeValues::afterStateCommit([&ran] { ran.emplace_back("child"); });
+                if (test.childCommits) {
+                    child->commit();
+                }
+                child->close();
+            }
+            RuntimeValues::afterStateCommit([&ran] { ran.emplace_back("parent after child"); });
+            EXPECT_EQ(ran, std::vector<std::string>{});
+            if (test.parentCommits) {
+                parent->commit();
+            }
+            parent->close();
+        }
+        EXPECT_EQ(box->rawField(key("x")).asInteger(), test.expected);
+        EXPECT_EQ(list.as<RuntimeValues::ListValue>().list().size(), test.childCommits && test.parentCommits ? 1U : 0U);
+        EXPECT_EQ(ran, test.actions);
+    }
+}
+
+TEST(StateTransaction, OneFailingAfterCommitActionDoesNotDropTheOthers) {
+    std::vector<int> ran;
+    auto transaction = RuntimeStateTransaction::open();
+    RuntimeValues::afterStateCommit([&ran] {
+        ran.push_back(1);
+        throw StateMigrationFailure(std::string("first"));
+    });
+    RuntimeValues::afterStateCommit([&ran] {
+        ran.push_back(2);
+        throw StateMigrationFailure(std::string("second"));
+    });
+    RuntimeValues::afterStateCommit([&ran] { ran.push_back(3); });
+    transaction->commit();
+    try {
+        transaction->close();
+        ADD_FAILURE() << "no failure";
+    } catch (const StateMigrationFailure& failure) {
+        EXPECT_EQ(failure.message().value_or(""), "first");
+        ASSERT_EQ(failure.suppressed().size(), 1U);
+        try {
+            std::rethrow_exception(failure.suppressed()[0]);
+        } catch (const StateMigrationFailure& suppressed) {
+            EXPECT_EQ(suppressed.message().value_or(""), "second");
+        }
+    }
+    EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(RuntimeStateTransaction::current(), nullptr);
+}
+
+TEST(MirroredFieldWrite, AFailingMirrorLeavesTheGuestFieldUnchanged) {
+    struct Case {
+        const char* name;
+        bool inTransaction;
+        bool mirrorFails;
+        std::int32_t expected;
+    };
+    for (const Case& test : {Case{"direct, mirrored", false, false, 2}, Case{"direct, mirror fails", false, true, 1},
+                             Case{"transaction, mirrored", true, false, 2},
+                             Case{"transaction, mirror fails", true, true, 1}}) {
+        SCOPED_TRACE(test.name);
+        const AggregateInfoPtr info = layout(boxDefinition, "Box", {{"x", integerType()}}, nullptr);
+        const Ref<ObjectValue> box = ObjectValue::make(info, userType(7), {{key("x"), integer(1)}}, {});
+        std::vector<std::int32_t> mirrored;
+        const auto mirror = [&](const Value& value) {
+            if (test.mirrorFails) {
+                throw StateMigrationFailure(std::string("host refused"));
+            }
+            mirrored.push_back(value.asInteger());
+        };
+        const std::string failure = failureOf([&] {
+            if (!test.inTransaction) {
+                box->writeMirroredField(key("x"), integer(2), info, 0, mirror);
+                return;
+            }
+            auto transaction = RuntimeStateTransaction::open();
+            box->writeMirroredField(key("x"), integer(2), info, 0, mirror);
+            EXPECT_TRUE(mirrored.empty());  // not before the commit
+            transaction->commit();
+            transaction->close();
+        });
+        EXPECT_EQ(failure, test.mirrorFails ? "host refused" : "no failure");
+        EXPECT_EQ(box->rawField(key("x"), info).asInteger(), test.expected);
+        EXPECT_EQ(mirrored, test.mirrorFails ? std::vector<std::int32_t>{} : std::vector<std::int32_t>{2});
+    }
+}
+
+TEST_F(StateMigrationTest, MigratingFollowsTheInnermostTransactionOfTheRun) {
+    EXPECT_FALSE(RuntimeValues::migrating(run->callbacks()));
+    {
+        auto plain = RuntimeStateTransaction::open();
+        EXPECT_FALSE(RuntimeValues::migrating(run->callbacks()));
+        auto update = RuntimeValues::prepareState(run.get());
+        EXPECT_TRUE(RuntimeValues::migrating(run->callbacks()));
+        EXPECT_TRUE(execution::StateMigrationMark::activeFor(run->callbacks()));
+        update->close();
+        EXPECT_FALSE(execution::StateMigrationMark::activeFor(run->callbacks()));
+        plain->close();
+    }
+}
+
+// ---- enum values
+
+core::CoreEnumVariant variant(const char* name, std::vector<CoreTypePtr> payload = {}) {
+    std::vector<core::CoreField> fields;
+    for (CoreTypePtr& type : payload) {
+        fields.push_back(core::CoreField(
+            {.name = "p" + std::to_string(fields.size()), .ordinal = static_cast<std::int32_t>(fields.size()),
+             .type = std::move(type)}));
+    }
+    return core::CoreEnumVariant({.key = name, .fields = std::move(fields)});
+}
+
+TEST_F(StateMigrationTest, EnumValuesCarryOverOrMigrateThroughTheConverter) {
+    before->declareEnum(colorDefinition, {variant("Red"), variant("Rgb", {integerType()})}, "Color");
+    before->declareEnum(definitionId(2), {variant("A")}, "Gone");
+    after->declareEnum(colorDefinition, {variant("Red"), variant("Rgb", {longType()})}, "Colour");
+    const auto previous = before->newExecution();
+    const CoreTypePtr color = userType(5);
+    const Value red = RuntimeValues::EnumValue::make(colorDefinition, color, u"Color", u"Red", {}, previous);
+    const std::vector<Value> payload{integer(7)};
+    const Value rgb = RuntimeValues::EnumValue::make(colorDefinition, color, u"Color", u"Rgb", payload, previous);
+    auto transaction = RuntimeStateTransaction::open(run.get());
+
+    // Unchanged variant: carried over, its name following the candidate.
+    const Value carried = MigrationPolicy::migrateValue(red, *run);
+    EXPECT_TRUE(carried.as<RuntimeValues::EnumValue>().enumName() == u"Colour");
+    EXPECT_EQ(carried.as<RuntimeValues::EnumValue>().annotations(), run->annotationExecutionPointer());
+    EXPECT_TRUE(MigrationPolicy::migrateValue(carried, *run).sameReference(carried));
+
+    // A changed payload type needs the converter.
+    EXPECT_EQ(failureOf([&] { static_cast<void>(MigrationPolicy::migrateValue(rgb, *run)); }),
+              "Retained enum requires an explicit state converter: " +
+                  base::utf16ToUtf8Lossy(RuntimeText::textOf(rgb)));
+    const auto current = run->annotationExecutionPointer();
+    after->convert(color, [&](MigrationContext& context) {
+        EXPECT_TRUE(context.variant() == std::u16string(u"Rgb"));
+        EXPECT_EQ(failureOf([&] { static_cast<void>(context.readPayload(1, integerType())); }),
+                  "Migration source enum payload index is outside its schema: 1");
+        EXPECT_EQ(failureOf([&] { context.replace(rgb); }), "Migration replacement must use the candidate enum schema");
+        const std::vector<Value> wide{Value::ofLong(context.readPayload(0, integerType()).asInteger())};
+        context.replace(RuntimeValues::EnumValue::make(colorDefinition, color, u"Colour", u"Rgb", wide, current));
+    });
+    const Value migrated = MigrationPolicy::migrateValue(rgb, *run);
+    EXPECT_EQ(migrated.as<RuntimeValues::EnumValue>().payload()[0].asLong(), 7);
+
+    // An enum the candidate lacks is pending, not impossible.
+    const Value stranger = RuntimeValues::EnumValue::make(definitionId(2), color, u"Gone", u"A", {}, previous);
+    try {
+        static_cast<void>(MigrationPolicy::migrateValue(stranger, *run));
+        ADD_FAILURE() << "no failure";
+    } catch (const RuntimeValues::StateMigrationPending&) {
+    }
+    transaction->close();
+}
+
+// ---- concurrency
+
+// Two threads write fields through transactions under the run's lock while
+// a third migrates the object to a new layout again and again; no write is
+// lost and every value stays whole. Run under the thread sanitizer by
+// scripts/tsan-state.
+TEST(StateMigrationStress, TransactionalWritersAndAMigratingThread) {
+    constexpr int rounds = 300;
+    std::mutex runLock;
+    const auto fields = std::vector<FieldSpec>{{"x", integerType()}, {"y", integerType()}};
+    const Ref<ObjectValue> box = ObjectValue::make(layout(boxDefinition, "Box", fields, nullptr), userType(7),
+                                                   {{key("x"), integer(0)}, {key("y"), integer(0)}}, {});
+    std::vector<AggregateInfoPtr> layouts;  // kept alive: running code may still hold one
+    std::mutex layoutsLock;
+    const auto writer = [&](const char* name) {
+        for (int round = 0; round < rounds; ++round) {
+            const std::lock_guard guard(runLock);
+            auto transaction = RuntimeStateTransaction::open();
+            const AggregateInfoPtr info = box->selectedInfo();
+            const std::int32_t seen = box->readField(key(name), info).asInteger();
+            box->writeRawField(key(name), integer(seen + 1), info);
+            transaction->commit();
+            transaction->close();
+        }
+    };
+    std::thread first(writer, "x");
+    std::thread second(writer, "y");
+    std::thread migrator([&] {
+        for (int round = 0; round < rounds; ++round) {
+            AggregateInfoPtr next = layout(boxDefinition, "Box", fields, nullptr);
+            {
+                const std::lock_guard guard(layoutsLock);
+                layouts.push_back(next);
+            }
+            const std::lock_guard guard(runLock);
+            static_cast<void>(box->readField(key("x"), next));
+        }
+    });
+    first.join();
+    second.join();
+    migrator.join();
+    const AggregateInfoPtr info = box->state()->published()->info;
+    EXPECT_EQ(box->readField(key("x"), info).asInteger(), rounds);
+    EXPECT_EQ(box->readField(key("y"), info).asInteger(), rounds);
+    EXPECT_EQ(info, layouts.back());
+}
+
+}  // namespace
+}  // namespace vesk::truffle
