@@ -3,6 +3,9 @@
 #include "truffle/intrinsics/application_intrinsics.hpp"
 #include "truffle/intrinsics/collection_intrinsics.hpp"
 #include "truffle/intrinsics/core_intrinsics.hpp"
+#include "truffle/intrinsics/file_intrinsics.hpp"
+#include "truffle/intrinsics/log_intrinsics.hpp"
+#include "truffle/intrinsics/process_intrinsics.hpp"
 #include "truffle/intrinsics/text_intrinsics.hpp"
 
 namespace vesk::truffle {
@@ -12,6 +15,9 @@ void registerStandardIntrinsics(IntrinsicRegistry& registry) {
     registerCollectionIntrinsics(registry);
     registerTextIntrinsics(registry);
     registerApplicationIntrinsics(registry);
+    registerProcessIntrinsics(registry);
+    registerFileIntrinsics(registry);
+    registerLogIntrinsics(registry);
 }
 
 }  // namespace vesk::truffle
