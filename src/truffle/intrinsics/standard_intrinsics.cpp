@@ -6,6 +6,7 @@
 #include "truffle/intrinsics/file_intrinsics.hpp"
 #include "truffle/intrinsics/log_intrinsics.hpp"
 #include "truffle/intrinsics/process_intrinsics.hpp"
+#include "truffle/intrinsics/provider_intrinsics.hpp"
 #include "truffle/intrinsics/text_intrinsics.hpp"
 
 namespace vesk::truffle {
@@ -18,6 +19,7 @@ void registerStandardIntrinsics(IntrinsicRegistry& registry) {
     registerProcessIntrinsics(registry);
     registerFileIntrinsics(registry);
     registerLogIntrinsics(registry);
+    registerProviderIntrinsics(registry);
 }
 
 }  // namespace vesk::truffle
