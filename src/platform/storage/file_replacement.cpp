@@ -18,43 +18,6 @@ namespace {
                                  std::string(what) + " " + path.string() + ": " + std::strerror(errorNumber));
 }
 
-// A descriptor closed on every path; `release` hands over the close.
-class Descriptor {
-public:
-    explicit Descriptor(int descriptor) noexcept : descriptor_(descriptor) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (descriptor_ >= 0) {
-            ::close(descriptor_);
-        }
-    }
-    [[nodiscard]] int get() const noexcept { return descriptor_; }
-    [[nodiscard]] int release() noexcept { return std::exchange(descriptor_, -1); }
-
-private:
-    int descriptor_;
-};
-
-// The new file until it has replaced the target: removed unless kept.
-class PendingFile {
-public:
-    explicit PendingFile(std::filesystem::path path) : path_(std::move(path)) {}
-    PendingFile(const PendingFile&) = delete;
-    PendingFile& operator=(const PendingFile&) = delete;
-    ~PendingFile() {
-        if (!kept_) {
-            ::unlink(path_.c_str());
-        }
-    }
-    [[nodiscard]] const std::filesystem::path& path() const noexcept { return path_; }
-    void keep() noexcept { kept_ = true; }
-
-private:
-    std::filesystem::path path_;
-    bool kept_ = false;
-};
-
 std::filesystem::path pendingName(const std::filesystem::path& target) {
     thread_local std::mt19937_64 random{std::random_device{}()};
     return target.parent_path() / ("." + target.filename().string() + "." + std::to_string(random()) + ".tmp");
@@ -76,26 +39,16 @@ int createPending(const std::filesystem::path& target, const std::filesystem::pa
     return descriptor;
 }
 
-void writeAll(int descriptor, std::span<const std::uint8_t> content, const std::filesystem::path& target) {
-    while (!content.empty()) {
-        const ::ssize_t written = ::write(descriptor, content.data(), content.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            fail(errno, FileStep::WRITE, target, "cannot write");
-        }
-        content = content.subspan(static_cast<std::size_t>(written));
-    }
-}
-
 void syncDirectory(const std::filesystem::path& directory, const std::filesystem::path& target) {
-    const Descriptor handle(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (handle.get() < 0) {
+    const int handle = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (handle < 0) {
         fail(errno, FileStep::SYNC, target, "cannot open the directory of");
     }
-    if (::fsync(handle.get()) != 0 && errno != EINVAL) {  // some file systems cannot sync directories
-        fail(errno, FileStep::SYNC, target, "cannot sync the directory of");
+    const int synced = ::fsync(handle);
+    const int error = errno;
+    ::close(handle);
+    if (synced != 0 && error != EINVAL) {  // some file systems cannot sync directories
+        fail(error, FileStep::SYNC, target, "cannot sync the directory of");
     }
 }
 
@@ -125,34 +78,78 @@ FileReplacementFailure::FileReplacementFailure(FileFailureKind kind, FileStep st
                                                std::string message)
     : Failure(std::move(message)), kind_(kind), step_(step), path_(std::move(path)) {}
 
-void replaceFile(const std::filesystem::path& target, std::span<const std::uint8_t> content,
-                 const std::function<void()>& written) {
-    if (target.empty() || !target.has_filename() || target.native().find('\0') != std::string::npos) {
-        throw FileReplacementFailure(FileFailureKind::INVALID_PATH, FileStep::OPEN_WRITE, target.string(),
-                                     "not a file path: " + target.string());
+FileReplacement::FileReplacement(std::filesystem::path target) : target_(std::move(target)) {
+    if (target_.empty() || !target_.has_filename() || target_.native().find('\0') != std::string::npos) {
+        throw FileReplacementFailure(FileFailureKind::INVALID_PATH, FileStep::OPEN_WRITE, target_.string(),
+                                     "not a file path: " + target_.string());
     }
     std::error_code error;
-    std::filesystem::create_directories(target.parent_path(), error);
+    std::filesystem::create_directories(target_.parent_path(), error);
     if (error) {
-        fail(error.value(), FileStep::OPEN_WRITE, target, "cannot create the directories of");
+        fail(error.value(), FileStep::OPEN_WRITE, target_, "cannot create the directories of");
     }
-    PendingFile pending(pendingName(target));
-    Descriptor handle(createPending(target, pending.path()));
-    writeAll(handle.get(), content, target);
-    if (::fsync(handle.get()) != 0) {
-        fail(errno, FileStep::SYNC, target, "cannot sync");
+    pending_ = pendingName(target_);
+    descriptor_ = createPending(target_, pending_);
+}
+
+FileReplacement::~FileReplacement() {
+    if (descriptor_ >= 0) {
+        ::close(descriptor_);
     }
-    if (::close(handle.release()) != 0) {
-        fail(errno, FileStep::CLOSE, target, "cannot close");
+    if (!committed_) {
+        ::unlink(pending_.c_str());
     }
-    if (written) {
-        written();
+}
+
+void FileReplacement::requireOpen(FileStep step) const {
+    if (descriptor_ < 0) {
+        throw FileReplacementFailure(FileFailureKind::CLOSED, step, target_.string(),
+                                     "file is closed: " + target_.string());
     }
-    if (::rename(pending.path().c_str(), target.c_str()) != 0) {
-        fail(errno, FileStep::WRITE, target, "cannot replace");
+}
+
+void FileReplacement::write(std::span<const std::uint8_t> content) {
+    requireOpen(FileStep::WRITE);
+    while (!content.empty()) {
+        const ::ssize_t written = ::write(descriptor_, content.data(), content.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            fail(errno, FileStep::WRITE, target_, "cannot write");
+        }
+        content = content.subspan(static_cast<std::size_t>(written));
     }
-    pending.keep();
-    syncDirectory(target.parent_path(), target);
+}
+
+void FileReplacement::sync(bool metadata) {
+    requireOpen(FileStep::SYNC);
+    if ((metadata ? ::fsync(descriptor_) : ::fdatasync(descriptor_)) != 0) {
+        fail(errno, FileStep::SYNC, target_, "cannot sync");
+    }
+}
+
+void FileReplacement::commit(const std::function<void()>& durable) {
+    sync(true);
+    const int descriptor = std::exchange(descriptor_, -1);
+    if (::close(descriptor) != 0) {
+        fail(errno, FileStep::CLOSE, target_, "cannot close");
+    }
+    if (durable) {
+        durable();
+    }
+    if (::rename(pending_.c_str(), target_.c_str()) != 0) {
+        fail(errno, FileStep::WRITE, target_, "cannot replace");
+    }
+    committed_ = true;
+    syncDirectory(target_.parent_path(), target_);
+}
+
+void replaceFile(const std::filesystem::path& target, std::span<const std::uint8_t> content,
+                 const std::function<void()>& durable) {
+    FileReplacement replacement(target);
+    replacement.write(content);
+    replacement.commit(durable);
 }
 
 }  // namespace vesk::platform::storage

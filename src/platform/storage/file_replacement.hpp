@@ -50,14 +50,39 @@ private:
     std::string path_;
 };
 
-// Replaces the file at `target` (absolute) with `content` so that it holds
-// either its old or its new content, whatever happens meanwhile: the parent
-// directories are created, the bytes go to a new file beside the target
-// (which takes the target's permissions), are synced to the disk, and the
-// file is renamed over the target; then the directory is synced, so the
-// rename lasts too. Nothing of the new file is left behind after a failure.
-// `written` runs once the new file is durable, before the rename.
+// A new content for the file at `target` (absolute), written beside it and
+// moved over it in one step by `commit`, so that the file holds either its
+// old or its new content whatever happens meanwhile. Opening creates the
+// parent directories and the new file `.<name>.<random>.tmp` (with the
+// target's permissions when it exists). `commit` syncs the new file to the
+// disk, renames it over the target and syncs the directory, so the rename
+// lasts too. A replacement dropped without a commit leaves the target as it
+// was and removes its new file. A replacing file writer is one of these.
+class FileReplacement {
+public:
+    explicit FileReplacement(std::filesystem::path target);
+    FileReplacement(const FileReplacement&) = delete;
+    FileReplacement& operator=(const FileReplacement&) = delete;
+    ~FileReplacement();
+
+    // Writes all of the bytes; CLOSED after the commit.
+    void write(std::span<const std::uint8_t> content);
+    // Makes the written bytes durable: data only, or data and metadata.
+    void sync(bool metadata);
+    // `durable` runs once the new file is on the disk, before the rename.
+    void commit(const std::function<void()>& durable = {});
+
+private:
+    void requireOpen(FileStep step) const;
+
+    std::filesystem::path target_;
+    std::filesystem::path pending_;
+    int descriptor_ = -1;
+    bool committed_ = false;
+};
+
+// The whole replacement in one call.
 void replaceFile(const std::filesystem::path& target, std::span<const std::uint8_t> content,
-                 const std::function<void()>& written = {});
+                 const std::function<void()>& durable = {});
 
 }  // namespace vesk::platform::storage

@@ -89,6 +89,34 @@ TEST_F(FileReplacementTest, KillBetweenWriteAndRenameKeepsTheOldContent) {
     EXPECT_EQ(contentOf(target), "old");
 }
 
+// A replacing writer: pieces written, synced, committed; one dropped without
+// a commit leaves the file as it was.
+TEST_F(FileReplacementTest, WriterReplacesOnCommitOnly) {
+    const fs::path target = root_ / "log.txt";
+    put(target, "old");
+    {
+        FileReplacement dropped(target);
+        dropped.write(bytes("never seen"));
+    }
+    EXPECT_EQ(contentOf(target), "old");
+    EXPECT_TRUE(strays("log.txt").empty());
+    FileReplacement replacement(target);
+    replacement.write(bytes("new "));
+    replacement.sync(false);
+    replacement.write(bytes("content"));
+    EXPECT_EQ(contentOf(target), "old");
+    replacement.commit();
+    EXPECT_EQ(contentOf(target), "new content");
+    try {
+        replacement.write(bytes("late"));
+        ADD_FAILURE() << "no failure";
+    } catch (const FileReplacementFailure& failure) {
+        EXPECT_EQ(name(failure.kind()), "CLOSED");
+        EXPECT_EQ(name(failure.step()), "WRITE");
+    }
+    EXPECT_TRUE(strays("log.txt").empty());
+}
+
 TEST_F(FileReplacementTest, FailedReplacementLeavesNothingBehind) {
     const fs::path target = root_ / "folder";
     fs::create_directories(target / "inside");
