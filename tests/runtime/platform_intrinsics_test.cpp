@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -127,6 +128,9 @@ std::string field(const Value& object, const std::string& name) {
 class PlatformIntrinsicsTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The runtime's main ignores SIGPIPE; the process runner relies on it
+        // when a child does not read its input.
+        ASSERT_NE(::signal(SIGPIPE, SIG_IGN), SIG_ERR);
         root_ = fs::temp_directory_path() / ("vesk-platform-" + std::to_string(::getpid()) + "-" +
                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root_);
@@ -147,6 +151,7 @@ struct ProcessCase {
     std::string state;
     std::string exitCode;
     std::string stdout_;
+    std::string input;  // only for a child that reads it: one that exits unread makes the feeding fail
 };
 
 // What reaches the runner and what comes back, as the module sees it; refused
@@ -155,25 +160,25 @@ TEST_F(PlatformIntrinsicsTest, ProcessRunCompletions) {
     const PlatformRun run(root_ / "work");
     const auto completion = run.type("std.process", "ProcessCompletion");
     const ProcessCase cases[] = {
-        {"exit status", "sh", {"-c", "printf out; exit 3"}, "", 5, 1024, "EXITED", "3", "out"},
+        {"exit status", "sh", {"-c", "printf out; exit 3"}, "", 5, 1024, "EXITED", "3", "out", ""},
         {"relative directory is the run's", "sh", {"-c", "pwd"}, "sub", 5, 1024, "EXITED", "0",
-         (root_ / "work" / "sub").string() + "\n"},
+         (root_ / "work" / "sub").string() + "\n", ""},
         {"environment over the inherited", "sh", {"-c", "printf \"$VESK_PROBE:${PATH:+path}\""}, "", 5, 1024, "EXITED",
-         "0", "set:path"},
-        {"input is fed", "sh", {"-c", "cat"}, "", 5, 1024, "EXITED", "0", "fed"},
-        {"budget of zero", "sh", {"-c", "printf lost"}, "", 5, 0, "EXITED", "0", ""},
-        {"timed out", "sh", {"-c", "sleep 5"}, "", 0, 1024, "TIMED_OUT", "137", ""},
-        {"missing executable", "vesk-no-such-executable", {}, "", 5, 1024, "START_FAILED", "null", ""},
-        {"negative timeout", "sh", {"-c", "exit 0"}, "", -1, 1024, "INVALID_REQUEST", "null", ""},
-        {"blank executable", " ", {}, "", 5, 1024, "INVALID_REQUEST", "null", ""},
-        {"negative budget", "sh", {}, "", 5, -1, "INVALID_REQUEST", "null", ""},
-        {"directory with a NUL", "sh", {}, std::string("a\0b", 3), 5, 1024, "INVALID_REQUEST", "null", ""},
+         "0", "set:path", ""},
+        {"input is fed", "sh", {"-c", "cat"}, "", 5, 1024, "EXITED", "0", "fed", "fed"},
+        {"budget of zero", "sh", {"-c", "printf lost"}, "", 5, 0, "EXITED", "0", "", ""},
+        {"timed out", "sh", {"-c", "sleep 5"}, "", 0, 1024, "TIMED_OUT", "137", "", ""},
+        {"missing executable", "vesk-no-such-executable", {}, "", 5, 1024, "START_FAILED", "null", "", ""},
+        {"negative timeout", "sh", {"-c", "exit 0"}, "", -1, 1024, "INVALID_REQUEST", "null", "", ""},
+        {"blank executable", " ", {}, "", 5, 1024, "INVALID_REQUEST", "null", "", ""},
+        {"negative budget", "sh", {}, "", 5, -1, "INVALID_REQUEST", "null", "", ""},
+        {"directory with a NUL", "sh", {}, std::string("a\0b", 3), 5, 1024, "INVALID_REQUEST", "null", "", ""},
     };
     for (const ProcessCase& row : cases) {
         const bool timed = row.state == "TIMED_OUT";
         const Value result = run(abi::IntrinsicId::PROCESS_RUN,
                                  {text(row.executable), run.strings(row.arguments), text(row.directory),
-                                  run.environment("VESK_PROBE", "set"), run.bytes("fed"),
+                                  run.environment("VESK_PROBE", "set"), run.bytes(row.input),
                                   Value::ofLong(row.timeoutSeconds), Value::ofInteger(timed ? 200'000'000 : 0),
                                   Value::ofInteger(row.maximumOutputBytes)},
                                  completion.get());

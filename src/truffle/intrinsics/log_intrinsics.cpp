@@ -20,6 +20,7 @@
 #include "truffle/intrinsics/intrinsic_results.hpp"
 #include "truffle/nodes/runtime_invocation.hpp"
 #include "truffle/values/closure_value.hpp"
+#include "truffle/values/containers.hpp"
 #include "truffle/values/enum_value.hpp"
 
 namespace vesk::truffle {
@@ -45,7 +46,7 @@ std::filesystem::path homeDirectory(const execution::ExecutionContext& context) 
     return context.workingDirectory();
 }
 
-logging::ApplicationLogSettings settingsOf(const execution::ExecutionContext& context) {
+logging::ApplicationLogSettings settingsOf(const execution::ExecutionContext& context, const Value& defaults) {
     const auto environment = context.environment();
     const auto error = context.error();
     const logging::LogFilePlace place{context.workingDirectory(), homeDirectory(context),
@@ -60,10 +61,15 @@ logging::ApplicationLogSettings settingsOf(const execution::ExecutionContext& co
          [error] { return std::make_unique<logging::ConsoleLogOutputer>(error, logging::utcLogTime); }},
         {"std.logging.FileLogOutputer", [place] { return std::make_unique<logging::FileLogOutputer>(place); }},
     };
+    const auto& lists = IntrinsicOperands::as<RuntimeValues::ListValue>(defaults).list();
+    for (std::size_t index = 0; index < lists.size(); ++index) {
+        settings.defaults.push_back(base::utf16ToUtf8Lossy(IntrinsicOperands::text(lists.get(index))));
+    }
     return settings;
 }
 
-// Binds the run's log session to a new routing, then starts it. The session
+// Binds the run's log session to a new routing, then starts it with the
+// destination lists of the program's log defaults (operand 0). The session
 // is bound first, so the routes opened before a failing start are still
 // closed when the run ends. A start-up failure reaches Vesk code as an
 // Exception with the host's message.
@@ -75,7 +81,7 @@ Value bindLogs(const IntrinsicCall& call) {
         [logs](const execution::ApplicationLogEvent& event) { logs->emit(event.level, event.source, event.message); },
         [logs] { logs->close(); }, false);
     try {
-        logs->start(settingsOf(context));
+        logs->start(settingsOf(context, argument(call, 0)));
     } catch (const base::Failure&) {
         IntrinsicResults::throwHostException(call, std::current_exception());
     }
