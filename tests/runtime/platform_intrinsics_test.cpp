@@ -3,6 +3,8 @@
 
 #include <csignal>
 #include <cstdint>
+#include <cstring>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,6 +15,8 @@
 #include "base/text.hpp"
 #include "execution/execution_context.hpp"
 #include "execution/execution_state.hpp"
+#include "execution/text_writer.hpp"
+#include "truffle/nodes/guest_exceptions.hpp"
 #include "runtime/probe_program.hpp"
 #include "truffle/intrinsics/standard_intrinsics.hpp"
 #include "truffle/objects/object_value.hpp"
@@ -21,7 +25,7 @@
 #include "truffle/values/containers.hpp"
 #include "truffle/values/string_value.hpp"
 
-// The process and file intrinsics over a prepared program, called as the std
+// The process, file and console intrinsics over a prepared program, called as the std
 // texts call them, with operands made here.
 namespace vesk::truffle {
 namespace {
@@ -32,10 +36,11 @@ namespace fs = std::filesystem;
 class PlatformRun {
 public:
     explicit PlatformRun(const fs::path& workingDirectory)
+        : PlatformRun(execution::ExecutionContext::Builder().workingDirectory(workingDirectory)) {}
+    explicit PlatformRun(const execution::ExecutionContext::Builder& context)
         : program_(PreparedProgram::prepare(runtime::probe::compileProbe("fun main() {\n}\n"), intrinsics())),
           state_(execution::ExecutionState::create(
-              execution::ExecutionContext::Builder().workingDirectory(workingDirectory).build(),
-              *program_->annotations(),
+              context.build(), *program_->annotations(),
               std::shared_ptr<const execution::GuestValueFactory>(program_, &program_->values()))) {}
     PlatformRun(const PlatformRun&) = delete;
     PlatformRun& operator=(const PlatformRun&) = delete;
@@ -201,6 +206,66 @@ TEST_F(PlatformIntrinsicsTest, AtomicWriteReplacesRelativeToTheRunAndFailsAsFile
     } catch (const VeskThrownException& thrown) {
         EXPECT_EQ(field(thrown.value(), "code"), "VESK-FS-IO");
         EXPECT_EQ(field(thrown.value(), "path"), "sub");
+    }
+}
+
+// Standard input in chunks of at most 8 KiB, raw, then null at its end.
+TEST_F(PlatformIntrinsicsTest, ConsoleReadsChunksOfTheRunsInput) {
+    class TextInput final : public execution::ByteInput {
+    public:
+        explicit TextInput(std::string text) : text_(std::move(text)) {}
+        std::int64_t read(std::span<std::byte> buffer) override {
+            if (position_ == text_.size()) {
+                return -1;
+            }
+            const std::size_t count = std::min(buffer.size(), text_.size() - position_);
+            std::memcpy(buffer.data(), text_.data() + position_, count);
+            position_ += count;
+            return static_cast<std::int64_t>(count);
+        }
+
+    private:
+        std::string text_;
+        std::size_t position_ = 0;
+    };
+    const std::string input = std::string(10'000, 'x') + "\xC3\xA9";
+    const PlatformRun run(execution::ExecutionContext::Builder().input(std::make_shared<TextInput>(input)));
+    std::vector<std::size_t> sizes;
+    std::string read;
+    for (Value chunk = run(abi::IntrinsicId::CONSOLE_READ, {Value::ofInteger(100'000)}); !chunk.isNull();
+         chunk = run(abi::IntrinsicId::CONSOLE_READ, {Value::ofInteger(100'000)})) {
+        const auto bytes = RuntimeValues::byteSequenceOf(chunk).bytes();
+        sizes.push_back(bytes.size());
+        read.append(bytes.begin(), bytes.end());
+    }
+    EXPECT_EQ(sizes, (std::vector<std::size_t>{8192, 1810}));
+    EXPECT_EQ(read, input);
+    try {
+        static_cast<void>(run(abi::IntrinsicId::CONSOLE_READ, {Value::ofInteger(0)}));
+        ADD_FAILURE() << "no failure";
+    } catch (const VeskGuestException& failure) {
+        EXPECT_EQ(failure.code(), execution::RuntimeErrorCode::INVALID_ARGUMENT);
+        EXPECT_EQ(base::messageOf(failure), "maximumBytes must be positive");
+    }
+}
+
+// A writer in its error state is a catchable Exception, for either stream.
+TEST_F(PlatformIntrinsicsTest, FailedConsoleWriteIsAnException) {
+    class BrokenWriter final : public execution::TextWriter {
+    public:
+        void write(std::string_view) override {}
+        void flush() override {}
+        [[nodiscard]] bool checkError() const override { return true; }
+    };
+    const auto broken = std::make_shared<BrokenWriter>();
+    const PlatformRun run(execution::ExecutionContext::Builder().output(broken).error(broken));
+    for (const bool error : {false, true}) {
+        try {
+            run(abi::IntrinsicId::CONSOLE_WRITE, {text("lost"), Value::ofBoolean(error)});
+            ADD_FAILURE() << "no failure";
+        } catch (const VeskThrownException& thrown) {
+            EXPECT_EQ(field(thrown.value(), "message"), "standard output write failed");
+        }
     }
 }
 
