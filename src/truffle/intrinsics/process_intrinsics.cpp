@@ -60,6 +60,8 @@ std::optional<std::filesystem::path> directoryOf(const Value& value, const execu
     return directory.is_absolute() ? directory : context.workingDirectory() / directory;
 }
 
+// The std.process completion record (the call's type) of `state`, with the
+// result's exit code, outputs and flags.
 Value completion(const IntrinsicCall& call, std::string_view state, const process::ProcessResult& result) {
     const Value arguments[] = {
         IntrinsicOperands::string(base::utf8ToUtf16(state)),
@@ -73,8 +75,11 @@ Value completion(const IntrinsicCall& call, std::string_view state, const proces
                                                      IntrinsicResults::state(call), arguments);
 }
 
+// A run that never produced a result: no exit code, empty outputs. Only the
+// state tells the module what failed; the host failure itself stays here.
 Value failedCompletion(const IntrinsicCall& call, process::ProcessFailure failure) {
-    return completion(call, process::name(failure), process::ProcessResult{process::ProcessOutcome::EXITED, {}, {}, {}});
+    const process::ProcessResult nothing{process::ProcessOutcome::EXITED, std::nullopt, {}, {}, false, false};
+    return completion(call, process::name(failure), nothing);
 }
 
 // The request is checked by the module first; what its checks let through and
