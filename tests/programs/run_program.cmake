@@ -4,10 +4,16 @@
 #   expected-error.txt   standard error, exactly, with @DIR@ for the program's folder (optional)
 #   status               the exit status (optional; 0 when absent)
 #   long                 (empty) the program runs for seconds: the sanitizer run skips it
+#   environment          NAME=VALUE lines set for the run (optional)
+#   pending              the program waits for operations not bound yet: not run (optional)
 # Invoked as: cmake -DVESKC=... -DPROGRAM=<folder> -DENTRY=<package.function> -P run_program.cmake, or with
 # -DCOMMAND=<executable> for an executable that carries the program.
 if(NOT COMMAND)
   set(COMMAND ${VESKC} run ${PROGRAM} --main ${ENTRY})
+endif()
+if(EXISTS ${PROGRAM}/environment)
+  file(STRINGS ${PROGRAM}/environment variables)
+  set(COMMAND ${CMAKE_COMMAND} -E env ${variables} ${COMMAND})
 endif()
 execute_process(
   COMMAND ${COMMAND}

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/failure.hpp"
@@ -26,7 +28,8 @@ using Value = RuntimeValues::Value;
 using Factory = GuestValueFactory;
 
 // The standard exception classes that the shipped std texts do not declare
-// yet, as the runtime expects them; `fileFields` is the body of FileException.
+// yet, as the runtime expects them, and a std.filesystem text that replaces
+// the shipped one, so that a test can move a field of FileException (its body).
 std::string fileText(const std::string& fileFields) {
     return "package std.filesystem\n\nimport std.io.IOException\n\n"
            "public struct Path {\n    let value: String\n}\n"
@@ -37,12 +40,6 @@ std::string fileText(const std::string& fileFields) {
            "public class FileException extends IOException {\n" +
            fileFields + "}\n";
 }
-
-const std::string fileFields =
-    "    let operation: FileOperation\n    let reason: FileFailure\n    let path: Path\n"
-    "    constructor(code: String, message: String, operation: FileOperation, reason: FileFailure, path: Path) {\n"
-    "        super(code, message)\n        this.operation = operation\n        this.reason = reason\n"
-    "        this.path = path\n    }\n";
 
 const std::string webSocketText =
     "package std.websocket\n\nimport std.io.IOException\nimport std.http.Uri\n\n"
@@ -80,12 +77,10 @@ truffle::IntrinsicRegistry standardIntrinsics() {
 // run state over its factory.
 class ProbeRun {
 public:
-    explicit ProbeRun(const std::string& fields = fileFields)
-        : program_(PreparedProgram::prepare(
-              runtime::probe::compileProbe(probeText, {{"std/filesystem/files.vesk", fileText(fields)},
-                                                       {"std/websocket/websocket.vesk", webSocketText},
-                                                       {"std/json/json.vesk", jsonText}}),
-              standardIntrinsics())),
+    // Over the shipped std.filesystem, or one whose FileException has the given body.
+    explicit ProbeRun(const std::optional<std::string>& fileFields = std::nullopt)
+        : program_(PreparedProgram::prepare(runtime::probe::compileProbe(probeText, extraTexts(fileFields)),
+                                            standardIntrinsics())),
           state_(execution::ExecutionState::create(
               execution::ExecutionContext::Builder().build(), *program_->annotations(),
               std::shared_ptr<const execution::GuestValueFactory>(program_, &program_->values()))) {}
@@ -94,6 +89,15 @@ public:
     [[nodiscard]] execution::ExecutionState& state() const { return *state_; }
 
 private:
+    static std::vector<std::pair<std::string, std::string>> extraTexts(const std::optional<std::string>& fileFields) {
+        std::vector<std::pair<std::string, std::string>> texts{{"std/websocket/websocket.vesk", webSocketText},
+                                                               {"std/json/json.vesk", jsonText}};
+        if (fileFields.has_value()) {
+            texts.emplace_back("std/filesystem/filesystem.vesk", fileText(*fileFields));
+        }
+        return texts;
+    }
+
     std::shared_ptr<const PreparedProgram> program_;
     std::shared_ptr<execution::ExecutionState> state_;
 };

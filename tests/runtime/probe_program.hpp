@@ -15,7 +15,7 @@ namespace vesk::runtime::probe {
 
 // The project's modules with one more module "probe" holding `text` (package
 // probe), and any further module texts given as (relative path, text), as an
-// artifact.
+// artifact. A further text replaces the project's text of the same path.
 inline core::CoreProgramArtifact compileProbe(const std::string& text,
                                               const std::vector<std::pair<std::string, std::string>>& extra = {}) {
     compiler::check::ModuleSet set = compiler::check::loadModuleSet(VESK_MODULES_DIR);
@@ -24,6 +24,7 @@ inline core::CoreProgramArtifact compileProbe(const std::string& text,
                                    "dependencies: [dependency(repository: \"vesk\", name: \"std\", version: 1)])\n}\n");
     compiler::check::addModuleText(set, "probe/probe.vesk", "package probe\n" + text);
     for (const auto& [path, moduleText] : extra) {
+        std::erase_if(set.files, [&](const auto& file) { return file.relativePath == path; });
         compiler::check::addModuleText(set, path, moduleText);
     }
     compiler::check::placeModuleTexts(set);

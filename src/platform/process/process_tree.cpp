@@ -7,6 +7,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <ios>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -37,7 +38,12 @@ std::optional<Number> parseNumber(std::string_view text) {
 
 std::optional<ProcessStatus> readStatus(pid_t pid) {
     std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-    const std::string line((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::string line;
+    try {
+        line.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    } catch (const std::ios_base::failure&) {
+        return std::nullopt;  // the process ended between the open and the read (ESRCH)
+    }
     // The name may hold blanks and parentheses: the fields start after the last ')'.
     const auto nameEnd = line.rfind(')');
     if (nameEnd == std::string::npos) {

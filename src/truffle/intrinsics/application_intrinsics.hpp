@@ -4,8 +4,9 @@
 
 namespace vesk::truffle {
 
-// What a program sees of its surroundings: APPLICATION_WORKING_DIRECTORY,
-// APPLICATION_ENVIRONMENT and APPLICATION_LOG_DEBUG.
+// What a program sees of its surroundings: its package, arguments, exit code,
+// working directory and environment, APPLICATION_LOG_DEBUG, and the console
+// (CONSOLE_READ, CONSOLE_WRITE).
 void registerApplicationIntrinsics(IntrinsicRegistry& registry);
 
 }  // namespace vesk::truffle

@@ -8,9 +8,12 @@
 #include "execution/execution_state.hpp"
 #include "execution/thread_interrupt.hpp"
 #include "truffle/intrinsics/intrinsic_operands.hpp"
+#include "truffle/intrinsics/intrinsic_results.hpp"
 #include "truffle/intrinsics/platform_values.hpp"
 #include "truffle/nodes/guest_exceptions.hpp"
+#include "truffle/nodes/runtime_invocation.hpp"
 #include "truffle/nodes/runtime_text.hpp"
+#include "truffle/values/closure_value.hpp"
 
 namespace vesk::truffle {
 namespace {
@@ -19,19 +22,8 @@ using abi::IntrinsicId;
 using IntrinsicOperands::argument;
 using RuntimeValues::Value;
 
-const execution::ExecutionContext& context(const IntrinsicCall& call) {
-    if (call.context == nullptr) {
-        internalFailure("execution context is unavailable");
-    }
-    return *call.context;
-}
-
-execution::ExecutionState& state(const IntrinsicCall& call) {
-    if (call.state == nullptr) {
-        internalFailure("execution state is unavailable");
-    }
-    return *call.state;
-}
+using IntrinsicResults::context;
+using IntrinsicResults::state;
 
 // The value's text form and a line break, in one write.
 Value printLine(const IntrinsicCall& call) {
@@ -75,11 +67,29 @@ Value delay(const IntrinsicCall& call) {
     return {};
 }
 
+// Context values are keyed by the text of the call's first type argument
+// (the context type, reified), so each Vesk type has at most one current
+// value per thread; no class value needs to be made per call.
+std::string contextKey(const IntrinsicCall& call) { return IntrinsicOperands::callType(call)->toString(); }
+
+Value contextCurrent(const IntrinsicCall& call) { return state(call).contexts().get<Value>(contextKey(call)); }
+
+// The binding is in force for the action's extent on this thread only; the
+// earlier one is back when the action returns or fails.
+Value contextWith(const IntrinsicCall& call) {
+    execution::ExecutionState& run = state(call);
+    const auto& action = IntrinsicOperands::as<RuntimeValues::ClosureValue>(argument(call, 1));
+    return run.contexts().with(contextKey(call), argument(call, 0),
+                               [&] { return RuntimeInvocation::invoke(run, action, {}, call.location); });
+}
+
 constexpr std::array bindings{
     IntrinsicBinding{IntrinsicId::PRINT_LINE, &printLine},
     IntrinsicBinding{IntrinsicId::REQUIRE_ARGUMENT, &requireArgument},
     IntrinsicBinding{IntrinsicId::APPLICATION_DIRECTORY, &applicationDirectory},
     IntrinsicBinding{IntrinsicId::DELAY, &delay},
+    IntrinsicBinding{IntrinsicId::CONTEXT_CURRENT, &contextCurrent},
+    IntrinsicBinding{IntrinsicId::CONTEXT_WITH, &contextWith},
 };
 
 }  // namespace

@@ -6,7 +6,7 @@
 
 #include "base/text.hpp"
 #include "execution/suppression.hpp"
-#include "truffle/intrinsics/byte_sequence.hpp"
+#include "truffle/values/byte_sequence.hpp"
 #include "truffle/intrinsics/intrinsic_operands.hpp"
 #include "truffle/intrinsics/run_access.hpp"
 #include "truffle/nodes/guest_exceptions.hpp"
@@ -21,6 +21,7 @@ namespace RV = RuntimeValues;
 using abi::IntrinsicId;
 using execution::RuntimeErrorCode;
 using IntrinsicOperands::argument;
+using RV::ByteSequence;
 using RV::Value;
 using RV::ValueKind;
 
@@ -32,19 +33,6 @@ RV::RuntimeType requiredType(const IntrinsicCall& call, const char* message) {
     return IntrinsicOperands::callType(call);
 }
 
-const ByteSequence& sequenceOf(const Value& value) {
-    if (value.kind() == ValueKind::Opaque) {
-        if (const auto* sequence = dynamic_cast<const ByteSequence*>(value.as<RV::OpaqueValue>().value().get())) {
-            return *sequence;
-        }
-    }
-    internalFailure("bytes host value is unavailable");
-}
-
-Value bytesValue(RV::RuntimeType type, std::shared_ptr<ByteSequence> sequence) {
-    return RV::OpaqueValue::make(type, std::move(sequence), u"Bytes");
-}
-
 Value bytesCreate(const IntrinsicCall& call) {
     const RV::RuntimeType type = requiredType(call, "bytes runtime type is unavailable");
     const RV::ValueArray& values = IntrinsicOperands::as<RV::ArrayValue>(argument(call, 0)).list().elements();
@@ -53,13 +41,13 @@ Value bytesCreate(const IntrinsicCall& call) {
         // The std function checked the range; only the low 8 bits count here.
         bytes[i] = static_cast<std::uint8_t>(IntrinsicOperands::integer(values[i]));
     }
-    return bytesValue(type, std::make_shared<ByteSequence>(std::move(bytes)));
+    return RV::bytesValue(type, std::move(bytes));
 }
 
-Value bytesSize(const IntrinsicCall& call) { return Value::ofInteger(sequenceOf(argument(call, 0)).length()); }
+Value bytesSize(const IntrinsicCall& call) { return Value::ofInteger(RV::byteSequenceOf(argument(call, 0)).length()); }
 
 Value bytesAt(const IntrinsicCall& call) {
-    const ByteSequence& sequence = sequenceOf(argument(call, 0));
+    const ByteSequence& sequence = RV::byteSequenceOf(argument(call, 0));
     const std::int32_t index = IntrinsicOperands::integer(argument(call, 1));
     if (index < 0 || index >= sequence.length()) {
         IntrinsicOperands::fail(call, RuntimeErrorCode::INVALID_ARGUMENT, "byte index is outside the sequence");
@@ -69,18 +57,18 @@ Value bytesAt(const IntrinsicCall& call) {
 
 Value bytesSlice(const IntrinsicCall& call) {
     const RV::RuntimeType type = requiredType(call, "bytes runtime type is unavailable");
-    const ByteSequence& sequence = sequenceOf(argument(call, 0));
+    const ByteSequence& sequence = RV::byteSequenceOf(argument(call, 0));
     const std::int32_t start = IntrinsicOperands::integer(argument(call, 1));
     const std::int32_t length = IntrinsicOperands::integer(argument(call, 2));
     if (start < 0 || length < 0 || static_cast<std::int64_t>(start) + length > sequence.length()) {
         IntrinsicOperands::fail(call, RuntimeErrorCode::INVALID_ARGUMENT, "byte slice is outside the sequence");
     }
-    return bytesValue(type, sequence.slice(start, length));
+    return RV::bytesValue(type, sequence.slice(start, length));
 }
 
 Value bytesToArray(const IntrinsicCall& call) {
     const RV::RuntimeType type = requiredType(call, "byte array runtime type is unavailable");
-    const auto bytes = sequenceOf(argument(call, 0)).bytes();
+    const auto bytes = RV::byteSequenceOf(argument(call, 0)).bytes();
     std::vector<Value> values;
     values.reserve(bytes.size());
     for (const std::uint8_t byte : bytes) {
@@ -94,7 +82,7 @@ Value bytesJoin(const IntrinsicCall& call) {
     const RV::ValueArray& parts = IntrinsicOperands::as<RV::ListValue>(argument(call, 0)).list().elements();
     std::int64_t total = 0;
     for (std::size_t i = 0; i < parts.size(); ++i) {
-        total += sequenceOf(parts[i]).length();
+        total += RV::byteSequenceOf(parts[i]).length();
     }
     if (total > std::numeric_limits<std::int32_t>::max()) {
         internalFailure("byte sequence exceeds the runtime array limit");
@@ -102,10 +90,10 @@ Value bytesJoin(const IntrinsicCall& call) {
     std::vector<std::uint8_t> joined;
     joined.reserve(static_cast<std::size_t>(total));
     for (std::size_t i = 0; i < parts.size(); ++i) {
-        const auto bytes = sequenceOf(parts[i]).bytes();
+        const auto bytes = RV::byteSequenceOf(parts[i]).bytes();
         joined.insert(joined.end(), bytes.begin(), bytes.end());
     }
-    return bytesValue(type, std::make_shared<ByteSequence>(std::move(joined)));
+    return RV::bytesValue(type, std::move(joined));
 }
 
 // An unpaired surrogate has no UTF-8 form: the guest null, never a replacement.
@@ -116,13 +104,13 @@ Value encodeUtf8(const IntrinsicCall& call) {
         return Value::null();
     }
     const std::string encoded = base::utf16ToUtf8(text);
-    return bytesValue(type, std::make_shared<ByteSequence>(std::vector<std::uint8_t>(encoded.begin(), encoded.end())));
+    return RV::bytesValue(type, std::vector<std::uint8_t>(encoded.begin(), encoded.end()));
 }
 
 // Strict: overlong forms, encoded surrogates, values above U+10FFFF, stray or
 // missing continuation bytes give the guest null. A byte order mark is kept.
 Value decodeUtf8(const IntrinsicCall& call) {
-    const auto bytes = sequenceOf(argument(call, 0)).bytes();
+    const auto bytes = RV::byteSequenceOf(argument(call, 0)).bytes();
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     if (!base::isValidUtf8(text)) {
         return Value::null();

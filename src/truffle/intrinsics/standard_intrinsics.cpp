@@ -3,6 +3,10 @@
 #include "truffle/intrinsics/application_intrinsics.hpp"
 #include "truffle/intrinsics/collection_intrinsics.hpp"
 #include "truffle/intrinsics/core_intrinsics.hpp"
+#include "truffle/intrinsics/file_intrinsics.hpp"
+#include "truffle/intrinsics/log_intrinsics.hpp"
+#include "truffle/intrinsics/process_intrinsics.hpp"
+#include "truffle/intrinsics/provider_intrinsics.hpp"
 #include "truffle/intrinsics/state_intrinsics.hpp"
 #include "truffle/intrinsics/text_intrinsics.hpp"
 #include "truffle/intrinsics/time_and_io_intrinsics.hpp"
@@ -18,6 +22,10 @@ void registerStandardIntrinsics(IntrinsicRegistry& registry) {
     registerTimeAndIoIntrinsics(registry);
     tasks::registerTaskIntrinsics(registry);
     registerStateIntrinsics(registry);
+    registerProcessIntrinsics(registry);
+    registerFileIntrinsics(registry);
+    registerLogIntrinsics(registry);
+    registerProviderIntrinsics(registry);
 }
 
 }  // namespace vesk::truffle

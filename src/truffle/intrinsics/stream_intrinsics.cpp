@@ -8,7 +8,7 @@
 #include "execution/execution_state.hpp"
 #include "execution/failure_text.hpp"
 #include "execution/io_error.hpp"
-#include "truffle/intrinsics/byte_sequence.hpp"
+#include "truffle/values/byte_sequence.hpp"
 #include "truffle/intrinsics/host_streams.hpp"
 #include "truffle/intrinsics/intrinsic_operands.hpp"
 #include "truffle/intrinsics/run_access.hpp"
@@ -97,20 +97,14 @@ Value inputStreamRead(const IntrinsicCall& call) {
     if (bytes.empty()) {
         return Value::null();
     }
-    return RV::OpaqueValue::make(bytesType(call), std::make_shared<ByteSequence>(std::move(bytes)), u"Bytes");
+    return RV::bytesValue(bytesType(call), std::move(bytes));
 }
 
 Value outputStreamWrite(const IntrinsicCall& call) {
     auto& stream = streamOf<HostOutputStream>(call);
-    const Value& content = argument(call, 1);
-    const ByteSequence* sequence = content.kind() == RV::ValueKind::Opaque
-                                       ? dynamic_cast<const ByteSequence*>(content.as<RV::OpaqueValue>().value().get())
-                                       : nullptr;
-    if (sequence == nullptr) {
-        internalFailure("bytes host value is unavailable");
-    }
-    lendingTheLock(call, [&] { stream.write(sequence->bytes()); });
-    return Value::ofInteger(sequence->length());
+    const RV::ByteSequence& sequence = RV::byteSequenceOf(argument(call, 1));
+    lendingTheLock(call, [&] { stream.write(sequence.bytes()); });
+    return Value::ofInteger(sequence.length());
 }
 
 Value outputStreamFlush(const IntrinsicCall& call) {

@@ -96,6 +96,9 @@ public:
     GuestValueFactory(const GuestValueFactory&) = delete;
     GuestValueFactory& operator=(const GuestValueFactory&) = delete;
 
+    // Every aggregate plan, in the program's order.
+    [[nodiscard]] const std::vector<AggregatePlan>& aggregates() const noexcept { return aggregates_; }
+
     // ---- lookup (state failures with the runtime's fixed messages)
     [[nodiscard]] const AggregatePlan& requireAggregate(const Key& key) const;
     [[nodiscard]] const EnumPlan& requireEnum(const Key& key) const;

@@ -32,6 +32,8 @@ public:
     ContextRun& operator=(const ContextRun&) = delete;
     ~ContextRun() { state_->close(nullptr); }
 
+    [[nodiscard]] const execution::ExecutionContext& context() const { return state_->context(); }
+
     Value operator()(const Intrinsics& call, IntrinsicId id, std::vector<Value> arguments) const {
         return call(id, Value(), std::move(arguments), nullptr, &state_->context(), state_.get());
     }
@@ -113,6 +115,33 @@ TEST(CoreIntrinsicsTest, DelayWaitsAndACancelledRunFailsIt) {
     const auto interrupt = execution::ThreadInterrupt::current();
     EXPECT_TRUE(interrupt->isInterrupted());
     interrupt->clear();
+}
+
+TEST(CoreIntrinsicsTest, ConsoleWriteGoesToTheChosenStreamAndFlushes) {
+    class CountingWriter final : public execution::TextWriter {
+    public:
+        void write(std::string_view text) override { written += text; }
+        void flush() override { written += "|"; }
+        [[nodiscard]] bool checkError() const override { return false; }
+        std::string written;
+    };
+    const auto output = std::make_shared<CountingWriter>();
+    const auto error = std::make_shared<CountingWriter>();
+    const ContextRun run(execution::ExecutionContext::Builder().output(output).error(error));
+    const Intrinsics call;
+    run(call, IntrinsicId::CONSOLE_WRITE, {text("no newline"), Value::ofBoolean(false)});
+    run(call, IntrinsicId::CONSOLE_WRITE, {Value::null(), Value::ofBoolean(false)});
+    run(call, IntrinsicId::CONSOLE_WRITE, {text("w\u00E4rning\n"), Value::ofBoolean(true)});
+    EXPECT_EQ(output->written, "no newline|null|");
+    EXPECT_EQ(error->written, "w\u00E4rning\n|");
+}
+
+TEST(CoreIntrinsicsTest, ApplicationPackageAndExitCode) {
+    const Intrinsics call;
+    const ContextRun run(execution::ExecutionContext::Builder().applicationPackage("veyport.desktop"));
+    EXPECT_EQ(utf8(run(call, IntrinsicId::APPLICATION_PACKAGE, {})), "veyport.desktop");
+    run(call, IntrinsicId::APPLICATION_EXIT_CODE, {Value::ofInteger(7)});
+    EXPECT_EQ(run.context().exitStatus().load(), 7);
 }
 
 TEST(CoreIntrinsicsTest, EveryOperationIsRegisteredOnce) {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "intrinsic_fixture.hpp"
-#include "truffle/intrinsics/byte_sequence.hpp"
+#include "truffle/values/byte_sequence.hpp"
 #include "truffle/values/containers.hpp"
 #include "truffle/values/host_values.hpp"
 #include "truffle/values/runtime_values.hpp"
@@ -133,9 +133,9 @@ TEST(IoIntrinsicsTest, PositionsOutsideTheSequenceAreRuntimeFailures) {
 
 TEST(IoIntrinsicsTest, ByteSequenceHashFollowsTheSigned31Polynomial) {
     // 1 * 31 + (-1), then * 31 + 1.
-    EXPECT_EQ(ByteSequence({0xFF, 0x01}).hostHash(), (31 - 1) * 31 + 1);
-    EXPECT_EQ(ByteSequence(std::vector<std::uint8_t>{}).hostHash(), 1);
-    EXPECT_THROW(ByteSequence(std::make_shared<const std::vector<std::uint8_t>>(3), 2, 2), base::IndexError);
+    EXPECT_EQ(RuntimeValues::ByteSequence({0xFF, 0x01}).hostHash(), (31 - 1) * 31 + 1);
+    EXPECT_EQ(RuntimeValues::ByteSequence(std::vector<std::uint8_t>{}).hostHash(), 1);
+    EXPECT_THROW(RuntimeValues::ByteSequence(std::make_shared<const std::vector<std::uint8_t>>(3), 2, 2), base::IndexError);
 }
 
 }  // namespace

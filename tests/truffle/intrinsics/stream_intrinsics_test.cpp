@@ -11,7 +11,7 @@
 #include "execution/execution_state.hpp"
 #include "execution/io_error.hpp"
 #include "intrinsic_fixture.hpp"
-#include "truffle/intrinsics/byte_sequence.hpp"
+#include "truffle/values/byte_sequence.hpp"
 #include "truffle/intrinsics/host_streams.hpp"
 #include "truffle/nodes/tree_kit.hpp"
 
@@ -106,7 +106,7 @@ public:
             return "<end>";
         }
         const auto span =
-            dynamic_cast<const ByteSequence&>(*bytes.as<RV::OpaqueValue>().value()).bytes();
+            dynamic_cast<const RV::ByteSequence&>(*bytes.as<RV::OpaqueValue>().value()).bytes();
         return {span.begin(), span.end()};
     }
     [[nodiscard]] execution::ExecutionState& state() const { return *run_; }
@@ -150,7 +150,7 @@ TEST(StreamIntrinsicsTest, WritesFlushesAndHostFailuresReachVeskCode) {
     const auto output = std::make_shared<CollectingOutput>();
     const Value stream = run.stream(output);
     const Value content = RV::OpaqueValue::make(builtinType("std.io.BytesValue"),
-                                                std::make_shared<ByteSequence>(std::vector<std::uint8_t>{'o', 'k'}),
+                                                std::make_shared<RuntimeValues::ByteSequence>(std::vector<std::uint8_t>{'o', 'k'}),
                                                 u"Bytes");
     EXPECT_EQ(run.call(IntrinsicId::JAR_OUTPUT_STREAM_WRITE, {stream, content}).asInteger(), 2);
     static_cast<void>(run.call(IntrinsicId::JAR_OUTPUT_STREAM_FLUSH, {stream}));

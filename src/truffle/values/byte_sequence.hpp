@@ -7,11 +7,11 @@
 
 #include "truffle/values/host_values.hpp"
 
-namespace vesk::truffle {
+namespace vesk::truffle::RuntimeValues {
 
 // The host value of `Bytes`: an immutable view of shared storage. Slices
 // share their parent's storage; only the makers of new sequences copy.
-class ByteSequence final : public RuntimeValues::HostObject {
+class ByteSequence final : public HostObject {
 public:
     using Storage = std::shared_ptr<const std::vector<std::uint8_t>>;
 
@@ -31,7 +31,7 @@ public:
     [[nodiscard]] std::shared_ptr<ByteSequence> slice(std::int32_t start, std::int32_t length) const;
 
     // Same length and bytes; offsets and storage do not matter.
-    [[nodiscard]] bool hostEquals(const RuntimeValues::HostObject& other) const override;
+    [[nodiscard]] bool hostEquals(const HostObject& other) const override;
     // 31-polynomial over the bytes taken as signed 8-bit values, from 1.
     [[nodiscard]] std::int32_t hostHash() const override;
 
@@ -41,4 +41,11 @@ private:
     std::int32_t length_;
 };
 
-}  // namespace vesk::truffle
+// The byte sequence of a `Bytes` operand; an internal failure "bytes host value is unavailable" for anything else.
+[[nodiscard]] const ByteSequence& byteSequenceOf(const Value& value);
+
+// A `Bytes` value of `type` (std.io BytesValue) over the sequence, or over the bytes taken whole.
+[[nodiscard]] Value bytesValue(RuntimeType type, std::shared_ptr<ByteSequence> sequence);
+[[nodiscard]] Value bytesValue(RuntimeType type, std::vector<std::uint8_t> bytes);
+
+}  // namespace vesk::truffle::RuntimeValues

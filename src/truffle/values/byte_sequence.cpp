@@ -1,11 +1,11 @@
-#include "truffle/intrinsics/byte_sequence.hpp"
+#include "truffle/values/byte_sequence.hpp"
 
 #include <algorithm>
 #include <string>
 
 #include "base/failure.hpp"
 
-namespace vesk::truffle {
+namespace vesk::truffle::RuntimeValues {
 
 ByteSequence::ByteSequence(std::vector<std::uint8_t> bytes)
     : storage_(std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes))),
@@ -37,7 +37,7 @@ std::shared_ptr<ByteSequence> ByteSequence::slice(std::int32_t start, std::int32
     return std::make_shared<ByteSequence>(storage_, offset_ + start, length);
 }
 
-bool ByteSequence::hostEquals(const RuntimeValues::HostObject& other) const {
+bool ByteSequence::hostEquals(const HostObject& other) const {
     const auto* sequence = dynamic_cast<const ByteSequence*>(&other);
     if (sequence == nullptr) {
         return false;
@@ -55,4 +55,21 @@ std::int32_t ByteSequence::hostHash() const {
     return static_cast<std::int32_t>(hash);
 }
 
-}  // namespace vesk::truffle
+const ByteSequence& byteSequenceOf(const Value& value) {
+    if (value.kind() == ValueKind::Opaque) {
+        if (const auto* sequence = dynamic_cast<const ByteSequence*>(value.as<OpaqueValue>().value().get())) {
+            return *sequence;
+        }
+    }
+    throw base::StateError(std::string("bytes host value is unavailable"));
+}
+
+Value bytesValue(RuntimeType type, std::shared_ptr<ByteSequence> sequence) {
+    return OpaqueValue::make(type, std::move(sequence), u"Bytes");
+}
+
+Value bytesValue(RuntimeType type, std::vector<std::uint8_t> bytes) {
+    return bytesValue(type, std::make_shared<ByteSequence>(std::move(bytes)));
+}
+
+}  // namespace vesk::truffle::RuntimeValues
