@@ -1,0 +1,228 @@
+// Host calls made by a run: the thread they run on, the run's lock while they
+// run, callbacks from the call's thread, failures, and the application bridge.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "bridge/binding_failures.hpp"
+#include "bridge/host_call_intrinsics.hpp"
+#include "bridge/java_application_bridge.hpp"
+#include "execution/thread_interrupt.hpp"
+#include "jvm/boxes.hpp"
+#include "jvm/host_string.hpp"
+#include "jvm/thread.hpp"
+#include "run_fixture.hpp"
+
+namespace vesk::bridge {
+namespace {
+
+using testhost::TestRun;
+
+std::string messageOf(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& caught) {
+        return base::messageOf(caught);
+    }
+}
+
+std::string textOf(const ResultPtr& result) {
+    return result->as<JarBindingResult::Scalar>().value()->toString();
+}
+
+}  // namespace
+
+ResultPtr testhost::TestRun::call(const std::string& name, const std::string& descriptor,
+                                  const std::vector<jvm::Ref>& arguments) {
+    return invokeJar(runtime, true, *state, callId(name, descriptor), arguments);
+}
+
+TEST(HostCalls, RunOnTheirOwnNamedThreadWhileTheCallerLendsTheLock) {
+    TestRun run;
+    EXPECT_EQ(textOf(run.call("threadName", "()Ljava/lang/String;")), "vesk-java-binding");
+    EXPECT_EQ(textOf(run.call("twice", "(I)I", {jvm::integerOf(21)})), "42");
+    EXPECT_TRUE(run.state->callbacks().heldByCurrentThread());  // taken back after the call
+    EXPECT_EQ(run.state->callbacks().holdCount(), 1);
+}
+
+// Guest code that a host thread runs through the scheduler, or the owner
+// inside one of its own host calls, is a borrowed execution: no new thread.
+TEST(HostCalls, InsideABorrowedExecutionStayOnTheCallingThread) {
+    TestRun run;
+    auto& callbacks = run.state->callbacks();
+    const std::string nested = callbacks.hostCall(
+        [&] { return callbacks.invoke([&] { return textOf(run.call("threadName", "()Ljava/lang/String;")); }); });
+    EXPECT_EQ(nested, "");  // the test's own thread, which no HostThread runs
+    std::string onHostThread;
+    {
+        jvm::HostThread host("ui-thread", [&] {
+            onHostThread = callbacks.invoke([&] { return textOf(run.call("threadName", "()Ljava/lang/String;")); });
+        });
+        callbacks.hostCall([&] { host.join(); });
+    }
+    EXPECT_EQ(onHostThread, "ui-thread");
+}
+
+// A guest function called back by host code on the call's thread takes the
+// run's lock there, while the owner waits.
+TEST(HostCalls, ACallbackFromTheCallsThreadTakesTheRunLock) {
+    class Recording final : public JarBindingCallback {
+    public:
+        explicit Recording(execution::ExecutionState& state) : state_(state) {}
+        jvm::Ref invoke(const std::vector<ResultPtr>&) override {
+            return state_.callbacks().invoke([&]() -> jvm::Ref {
+                held = state_.callbacks().heldByCurrentThread();
+                borrowed = state_.callbacks().isBorrowedExecution();
+                thread = jvm::HostThread::currentName();
+                return nullptr;
+            });
+        }
+        [[nodiscard]] const void* functionIdentity() const noexcept override { return this; }
+        bool held = false;
+        bool borrowed = false;
+        std::string thread;
+
+    private:
+        execution::ExecutionState& state_;
+    };
+    TestRun run;
+    const auto callback = std::make_shared<Recording>(*run.state);
+    EXPECT_EQ(run.call("callBack", "(Ljava/lang/Runnable;)V", {callback})->kind(), JarBindingResult::Kind::VOID);
+    EXPECT_TRUE(callback->held);
+    EXPECT_TRUE(callback->borrowed);
+    EXPECT_EQ(callback->thread, "vesk-java-binding");
+}
+
+TEST(HostCalls, AHostFailureComesBackAsTheInvocationFailure) {
+    TestRun run;
+    try {
+        static_cast<void>(run.call("boom", "()V"));
+        FAIL() << "no failure";
+    } catch (const JarBindingInvocationException& failure) {
+        EXPECT_EQ(failure.message().value_or(""), "JAR binding call failed: test.host.Calc.boom()V");
+        EXPECT_EQ(messageOf(failure.failure()), "boom");
+    }
+    EXPECT_TRUE(run.state->callbacks().heldByCurrentThread());
+}
+
+// The caller stops waiting when interrupted; the call's late result is a
+// started server, which is closed rather than dropped.
+TEST(HostCalls, AnInterruptedWaitClosesTheLateClosableResult) {
+    TestRun run;
+    const auto caller = execution::ThreadInterrupt::current();
+    std::thread interrupter([&] {
+        ASSERT_TRUE(testhost::eventually([&] { return run.host->entered.load(); }));
+        caller->interrupt();
+    });
+    try {
+        static_cast<void>(run.call("openServer", "()Ltest/host/Server;"));
+        ADD_FAILURE() << "no failure";
+    } catch (const base::StateError& failure) {
+        EXPECT_EQ(failure.message().value_or(""), "Vesk callback wait was interrupted");
+    }
+    interrupter.join();
+    EXPECT_TRUE(caller->clear());  // the wait set the flag again
+    EXPECT_EQ(run.host->closedServers, 0);
+    run.host->release();
+    EXPECT_TRUE(testhost::eventually([&] { return run.host->closedServers == 1; }));
+}
+
+TEST(HostCalls, CallbacksOfAClosedRunFail) {
+    TestRun run;
+    const RunLinkPtr link = run.runtime->runLink(*run.state);
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->enter([](execution::ExecutionState&) { return 7; }), 7);
+    run.end();
+    try {
+        link->enter([](execution::ExecutionState&) { return 7; });
+        ADD_FAILURE() << "no failure";
+    } catch (const base::StateError& failure) {
+        EXPECT_EQ(failure.message().value_or(""), "Vesk execution is closed");
+    }
+    EXPECT_FALSE(link->tryEnter([](execution::ExecutionState&) {}));
+}
+
+// ---- the application bridge
+
+namespace {
+
+class NoHandler final : public JavaApplicationBridge::Handler {
+public:
+    truffle::RuntimeValues::Value invokeHost(const std::string&, const jvm::Ref&,
+                                             std::span<const truffle::RuntimeValues::Value>,
+                                             truffle::RuntimeValues::RuntimeType,
+                                             std::span<const truffle::RuntimeValues::Value>) override {
+        return truffle::RuntimeValues::Value::ofInteger(++calls);
+    }
+    truffle::RuntimeValues::Value fromJava(const jvm::Ref&) override { return {}; }
+    jvm::Ref toJava(const truffle::RuntimeValues::Value&) override { return nullptr; }
+    void writeField(const jvm::Ref&, const std::string&, const truffle::RuntimeValues::Value&) override {}
+    int calls = 0;
+};
+
+std::shared_ptr<const jvm::ClassSpace> space(const char* name) {
+    return std::make_shared<const jvm::ClassSpace>(name, jvm::ClassSpace::bootstrap(),
+                                                   std::vector<std::shared_ptr<const jvm::Class>>{});
+}
+
+std::string stateFailure(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const base::StateError& failure) {
+        return failure.message().value_or("");
+    }
+    return "no failure";
+}
+
+}  // namespace
+
+TEST(ApplicationBridge, RegistersOneLiveHandlerPerClassSpace) {
+    JavaApplicationBridge bridge;
+    const auto first = space("first");
+    const auto second = space("second");
+    EXPECT_EQ(stateFailure([&] { static_cast<void>(bridge.handler(first.get())); }),
+              "Vesk Java application bridge is not installed");
+    const auto handler = std::make_shared<NoHandler>();
+    auto closer = bridge.registerHandler(std::vector{first, second, first}, handler);  // the duplicate once
+    EXPECT_EQ(bridge.handler(second.get()), handler);
+    EXPECT_EQ(stateFailure([&] { static_cast<void>(bridge.registerHandler(first, handler)); }),
+              "Vesk Java application bridge is already installed");
+    closer->close();
+    closer->close();  // harmless
+    EXPECT_EQ(stateFailure([&] { static_cast<void>(bridge.handler(first.get())); }),
+              "Vesk Java application bridge is not installed");
+}
+
+TEST(ApplicationBridge, AFailedRegistrationOfSeveralLeavesNoneRegistered) {
+    JavaApplicationBridge bridge;
+    const auto first = space("first");
+    const auto taken = space("taken");
+    auto holder = bridge.registerHandler(std::vector{taken}, std::make_shared<NoHandler>());
+    EXPECT_EQ(stateFailure([&] {
+                  static_cast<void>(bridge.registerHandler(std::vector{first, taken}, std::make_shared<NoHandler>()));
+              }),
+              "Vesk Java application bridge is already installed");
+    EXPECT_EQ(stateFailure([&] { static_cast<void>(bridge.handler(first.get())); }),
+              "Vesk Java application bridge is not installed");
+}
+
+TEST(ApplicationBridge, ADeadHandlerMakesRoomAndItsLateCloseLeavesTheNewEntry) {
+    JavaApplicationBridge bridge;
+    const auto loader = space("application");
+    auto handler = std::make_shared<NoHandler>();
+    JavaApplicationBridge::Registration stale = bridge.registerHandler(loader, handler);
+    handler.reset();  // the registry holds it weakly
+    const auto next = std::make_shared<NoHandler>();
+    JavaApplicationBridge::Registration current = bridge.registerHandler(loader, next);
+    stale.close();
+    EXPECT_EQ(bridge.handler(loader.get()), next);
+    const jvm::Ref receiver = jvm::integerOf(1);
+    EXPECT_EQ(bridge.invokeHost(loader.get(), receiver, "key", {}, truffle::RuntimeValues::RuntimeTypes::integerType(), {})
+                  .asInteger(),
+              1);
+    current.close();
+}
+
+}  // namespace vesk::bridge
