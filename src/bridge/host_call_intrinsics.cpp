@@ -1,7 +1,8 @@
 #include "bridge/host_call_intrinsics.hpp"
 
 #include <algorithm>
-#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 
 #include "base/failure.hpp"
@@ -10,6 +11,7 @@
 #include "bridge/java_value_adapter.hpp"
 #include "bridge/jvm_jar_binding_runtime.hpp"
 #include "execution/execution_state.hpp"
+#include "execution/thread_interrupt.hpp"
 #include "jvm/functional.hpp"
 #include "jvm/host_failures.hpp"
 #include "jvm/thread.hpp"
@@ -55,16 +57,32 @@ public:
             } else {
                 result_ = std::move(result);
             }
+            done_ = true;
         }
-        done_.store(true, std::memory_order_release);
+        changed_.notify_all();
         closeUnclaimed(unclaimed);
     }
     void fail(std::exception_ptr failure) {
         {
             const std::lock_guard hold(mutex_);
             failure_ = std::move(failure);
+            done_ = true;
         }
-        done_.store(true, std::memory_order_release);
+        changed_.notify_all();
+    }
+    // Waits for the end of the call, woken by it rather than polling for it.
+    // An interrupt of the waiting thread (its flag stays set) ends the wait
+    // with "Vesk callback wait was interrupted" unless the call is done.
+    void awaitDone() {
+        const auto interrupt = execution::ThreadInterrupt::current();
+        std::unique_lock hold(mutex_);
+        while (!done_) {
+            if (interrupt->isInterrupted()) {
+                throw base::StateError(std::string("Vesk callback wait was interrupted"),
+                                       std::make_exception_ptr(execution::InterruptedError(std::string("sleep interrupted"))));
+            }
+            changed_.wait_for(hold, std::chrono::milliseconds(10));
+        }
     }
     // The waiting thread gave up: a result already in, or still to come, is closed.
     void abandon() {
@@ -76,8 +94,7 @@ public:
         }
         closeUnclaimed(unclaimed);
     }
-    [[nodiscard]] bool done() const noexcept { return done_.load(std::memory_order_acquire); }
-    // After `done`: the result, or the call's own failure rethrown.
+    // After `awaitDone`: the result, or the call's own failure rethrown.
     [[nodiscard]] ResultPtr take() {
         const std::lock_guard hold(mutex_);
         if (failure_) {
@@ -91,7 +108,8 @@ public:
 
 private:
     std::mutex mutex_;
-    std::atomic<bool> done_{false};
+    std::condition_variable changed_;
+    bool done_ = false;
     bool abandoned_ = false;
     ResultPtr result_;
     std::exception_ptr failure_;
@@ -190,7 +208,9 @@ ResultPtr invokeJar(const std::shared_ptr<JarBindingRuntime>& runtime, bool host
         }
     });
     try {
-        state.runCallbacksUntil([&outcome] { return outcome->done(); }, nullptr);
+        // As the run's callback wait, with the lock lent out: callbacks of
+        // other threads run meanwhile.
+        state.callbacks().hostCall([&outcome] { outcome->awaitDone(); });
     } catch (...) {
         outcome->abandon();
         thread->interrupt();

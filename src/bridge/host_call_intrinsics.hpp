@@ -26,7 +26,7 @@ void registerHostCallIntrinsics(truffle::IntrinsicRegistry& registry);
 // runtime, or with a callback among the arguments, outside a borrowed
 // execution, the call runs on a new "vesk-java-binding" thread while the
 // calling thread waits with the run's lock lent out (callbacks of that thread
-// take the lock meanwhile); otherwise on the calling thread, the lock lent
+// take the lock meanwhile), woken by the call's end; otherwise on the calling thread, the lock lent
 // out. The call's own failure is rethrown as it is. When the wait itself
 // fails (the waiting thread was interrupted), the call's thread is
 // interrupted, and a closable result that still arrives is closed, not lost.
