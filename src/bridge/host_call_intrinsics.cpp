@@ -148,6 +148,27 @@ void synchronizeJarArguments(JvmJarBindingRuntime& runtime, const std::vector<jv
     }
 }
 
+// The run's handle of a guest resource receiver, or null.
+const ManagedHostResource* managedReceiver(const Value& receiver) {
+    if (receiver.kind() != ValueKind::OpaqueResource) {
+        return nullptr;
+    }
+    return dynamic_cast<const ManagedHostResource*>(receiver.as<truffle::RuntimeValues::OpaqueResource>().resource().get());
+}
+
+// The close of a guest resource: the run's handle closes the host object
+// once; the host member is not called.
+ResultPtr closeResource(const ManagedHostResource& handle) {
+    try {
+        handle.managed().close();
+    } catch (const execution::ResourceCloseException& failure) {
+        throw JarBindingInvocationException("Java resource close failed", failure.cause());
+    } catch (const base::StateError&) {
+        throw JarBindingInvocationException("Java resource close failed", std::current_exception());
+    }
+    return JarBindingResult::ResourceClosed::INSTANCE();
+}
+
 Value jarInvoke(const truffle::IntrinsicCall& call) {
     execution::ExecutionState& state = *base::requirePresent(call.state, "state");
     const std::optional<std::string> callId = callIdOf(truffle::IntrinsicOperands::argument(call, 0));
@@ -168,7 +189,10 @@ Value jarInvoke(const truffle::IntrinsicCall& call) {
         ResultPtr result;
         std::exception_ptr failure;
         try {
-            result = invokeJar(runtime, host != nullptr, state, callId, arguments);
+            const ManagedHostResource* resource = managedReceiver(receiver);
+            result = resource != nullptr && runtime->closesResource(callId)
+                         ? closeResource(*resource)
+                         : invokeJar(runtime, host != nullptr, state, callId, arguments);
         } catch (...) {
             failure = std::current_exception();
         }

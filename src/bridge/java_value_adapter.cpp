@@ -5,6 +5,7 @@
 #include "base/failure.hpp"
 #include "base/text.hpp"
 #include "bridge/binding_failures.hpp"
+#include "bridge/java_application_dispatch.hpp"
 #include "execution/execution_state.hpp"
 #include "jvm/boxes.hpp"
 #include "jvm/functional.hpp"
@@ -58,6 +59,12 @@ const jvm::Class& GuestValueObject::hostClass() const noexcept { return *jvm::li
 bool HostReference::hostEquals(const RV::HostObject& other) const {
     const auto* reference = dynamic_cast<const HostReference*>(&other);
     return reference != nullptr && value_->equals(*reference->value_);
+}
+
+void ClosableHostReference::close() { dynamic_cast<jvm::AutoCloseable&>(*value()).close(); }
+
+RV::HostObjectPtr ManagedHostResource::hostValue() const {
+    return std::dynamic_pointer_cast<ClosableHostReference>(managed_->hostValue());
 }
 
 // ---- callbacks
@@ -128,14 +135,32 @@ RV::RuntimeType concreteType(const core::CoreType* expected, const char* unavail
     return RV::RuntimeType::of(nonNullable(expected->shared_from_this()));
 }
 
-Value opaque(const core::CoreType* expected, const jvm::Ref& value, const std::string& displayName,
-             const char* unavailable, RV::OpaqueOwner owner) {
+// The guest value a host object already stands for, or the empty value.
+Value mappedGuest(const jvm::Ref& value) {
     if (const auto* carried = dynamic_cast<const GuestValueObject*>(value.get())) {
         return carried->value();
     }
+    if (const auto* application = dynamic_cast<const JavaApplicationObject*>(value.get())) {
+        return application->state();
+    }
+    return Value();
+}
+
+Value opaque(const core::CoreType* expected, const jvm::Ref& value, const std::string& displayName,
+             const char* unavailable, RV::OpaqueOwner owner) {
     return RV::OpaqueValue::make(concreteType(expected, unavailable), std::make_shared<HostReference>(value),
                                  base::utf8ToUtf16(displayName), nullptr, std::move(owner));
 }
+
+Value ownedResource(const core::CoreType* expected, const jvm::Ref& value, const std::string& displayName,
+                    execution::ExecutionState& state) {
+    const RV::RuntimeType type = concreteType(expected, "JAR resource result type is unavailable");
+    auto managed = state.resources().registerResource(displayName, std::make_shared<ClosableHostReference>(value));
+    return RV::OpaqueResource::make(type, std::make_shared<ManagedHostResource>(std::move(managed)),
+                                    base::utf8ToUtf16(displayName));
+}
+
+bool closable(const jvm::Ref& value) { return dynamic_cast<const jvm::AutoCloseable*>(value.get()) != nullptr; }
 
 }  // namespace
 
@@ -260,11 +285,24 @@ Value jarBindingValue(const core::CoreType* expected, const JarBindingResult& re
         case Kind::VOID: return Value();
         case Kind::CLASS_REFERENCE: throw base::StateError(std::string("JAR class result type is unavailable"));
         case Kind::ENUM_REFERENCE: throw base::StateError(std::string("JAR enum result type is unavailable"));
-        case Kind::REFERENCE:
-        case Kind::RESOURCE_REFERENCE: {
+        case Kind::REFERENCE: {
             const auto& reference = result.as<JarBindingResult::Reference>();
+            if (Value mapped = mappedGuest(reference.value()); !mapped.isEmpty()) {
+                return mapped;
+            }
+            if (closable(reference.value())) {
+                return ownedResource(expected, reference.value(), reference.displayName(), state);
+            }
             return opaque(expected, reference.value(), reference.displayName(), "JAR reference result type is unavailable",
                           nullptr);
+        }
+        case Kind::RESOURCE_REFERENCE: {
+            const auto& reference = result.as<JarBindingResult::ResourceReference>();
+            if (!closable(reference.value())) {
+                return opaque(expected, reference.value(), reference.displayName(),
+                              "JAR resource result type is unavailable", nullptr);
+            }
+            return ownedResource(expected, reference.value(), reference.displayName(), state);
         }
         case Kind::BORROWED_REFERENCE: {
             const auto& reference = result.as<JarBindingResult::BorrowedReference>();
@@ -277,11 +315,17 @@ Value jarBindingValue(const core::CoreType* expected, const JarBindingResult& re
         }
         case Kind::RECEIVER_ALIAS:
             return jarBindingValue(expected, *result.as<JarBindingResult::ReceiverAlias>().value(), state, receiver);
-        case Kind::RESOURCE_CLOSED:
-            if (receiver.kind() != ValueKind::OpaqueResource) {
+        case Kind::RESOURCE_CLOSED: {
+            const auto* handle = receiver.kind() == ValueKind::OpaqueResource
+                                     ? dynamic_cast<const ManagedHostResource*>(
+                                           receiver.as<RV::OpaqueResource>().resource().get())
+                                     : nullptr;
+            if (handle == nullptr) {
                 throw base::StateError(std::string("JAR resource close receiver is unavailable"));
             }
+            handle->managed().closedExternally();
             return Value();
+        }
     }
     throw base::StateError(std::string("unknown JAR binding result kind"));
 }

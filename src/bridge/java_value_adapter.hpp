@@ -7,6 +7,7 @@
 
 #include "bridge/jar_binding_runtime.hpp"
 #include "core/core_type.hpp"
+#include "execution/resource_scope.hpp"
 #include "truffle/nodes/host_application.hpp"
 #include "truffle/values/closure_value.hpp"
 #include "truffle/values/host_values.hpp"
@@ -94,7 +95,7 @@ private:
 
 // A host object held by Vesk code (what opaque values wrap). Host equality
 // and hash are the object's own.
-class HostReference final : public truffle::HostApplicationInstance {
+class HostReference : public truffle::HostApplicationInstance {
 public:
     explicit HostReference(jvm::Ref value) : value_(std::move(value)) {}
     [[nodiscard]] const jvm::Ref& value() const noexcept { return value_; }
@@ -103,6 +104,24 @@ public:
 
 private:
     jvm::Ref value_;
+};
+
+// A closable host object as the run's resource scope closes it.
+class ClosableHostReference final : public HostReference, public execution::HostResource {
+public:
+    using HostReference::HostReference;
+    void close() override;
+};
+
+// The managed handle of a guest resource over a closable host object.
+class ManagedHostResource final : public truffle::RuntimeValues::HostResource {
+public:
+    explicit ManagedHostResource(std::shared_ptr<execution::ManagedResource> managed) : managed_(std::move(managed)) {}
+    [[nodiscard]] truffle::RuntimeValues::HostObjectPtr hostValue() const override;
+    [[nodiscard]] execution::ManagedResource& managed() const noexcept { return *managed_; }
+
+private:
+    std::shared_ptr<execution::ManagedResource> managed_;
 };
 
 // A guest closure handed to host code. It keeps the closure and the run's
@@ -134,7 +153,10 @@ namespace JavaValueAdapter {
 [[nodiscard]] jvm::Ref jarArgument(const truffle::RuntimeValues::Value& value, const RunLinkPtr& run);
 
 // A classified host result as the guest value of `expected` (null: none).
-// `receiver` is the call's first argument (empty when it has none).
+// `receiver` is the call's first argument (empty when it has none). A host
+// object that stands for a guest value gives that value; a closable one an
+// owned guest resource registered with the run's resource scope; a borrowed
+// one an opaque value owned by the receiver.
 [[nodiscard]] truffle::RuntimeValues::Value jarBindingValue(const core::CoreType* expected,
                                                              const JarBindingResult& result,
                                                              execution::ExecutionState& state,

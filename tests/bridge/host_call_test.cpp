@@ -9,8 +9,10 @@
 #include "bridge/binding_failures.hpp"
 #include "bridge/host_call_intrinsics.hpp"
 #include "bridge/java_application_bridge.hpp"
+#include "bridge/java_value_adapter.hpp"
 #include "execution/thread_interrupt.hpp"
 #include "jvm/boxes.hpp"
+#include "jvm/host_failures.hpp"
 #include "jvm/host_string.hpp"
 #include "jvm/thread.hpp"
 #include "run_fixture.hpp"
@@ -223,6 +225,70 @@ TEST(ApplicationBridge, ADeadHandlerMakesRoomAndItsLateCloseLeavesTheNewEntry) {
                   .asInteger(),
               1);
     current.close();
+}
+
+}  // namespace vesk::bridge
+
+namespace vesk::bridge {
+
+// A closable result is an owned guest resource: the run's scope closes it
+// when the run ends, and a close reported by the host marks it closed.
+TEST(HostCallValues, ClosableResultsAreResourcesOfTheRun) {
+    testhost::TestRun run;
+    const core::CoreTypePtr serverType =
+        truffle::RuntimeValues::RuntimeTypes::builtin("test.Server", {}, core::CoreValueCategory::IDENTITY,
+                                                      core::CoreNullability::NULLABLE)
+            .shared();
+    run.host->release();
+    const ResultPtr opened = run.call("openServer", "()Ltest/host/Server;");
+    ASSERT_EQ(opened->kind(), JarBindingResult::Kind::RESOURCE_REFERENCE);
+    const auto first = JavaValueAdapter::jarBindingValue(serverType.get(), *opened, *run.state, {});
+    ASSERT_EQ(first.kind(), truffle::RuntimeValues::ValueKind::OpaqueResource);
+    EXPECT_EQ(first.as<truffle::RuntimeValues::OpaqueResource>().type()->as<core::CoreType::Declared>().nullability(), core::CoreNullability::NON_NULL);
+    EXPECT_EQ(JavaValueAdapter::jarArgument(first, nullptr), opened->as<JarBindingResult::ResourceReference>().value());
+
+    const auto second = JavaValueAdapter::jarBindingValue(serverType.get(), *run.call("openServer", "()Ltest/host/Server;"),
+                                                          *run.state, {});
+    const auto closedByHost =
+        JavaValueAdapter::jarBindingValue(nullptr, *JarBindingResult::ResourceClosed::INSTANCE(), *run.state, second);
+    EXPECT_TRUE(closedByHost.isEmpty());
+    EXPECT_EQ(run.host->closedServers, 0);
+    run.end();
+    EXPECT_EQ(run.host->closedServers, 1);  // the first by the scope; the second was closed by its own code
+}
+
+}  // namespace vesk::bridge
+
+namespace vesk::bridge {
+
+TEST(HostCallValues, ScalarsTakeTheExpectedWidth) {
+    namespace RT = truffle::RuntimeValues::RuntimeTypes;
+    using truffle::RuntimeValues::Value;
+    const auto any = RT::builtin("std.core.Any", {}, core::CoreValueCategory::IDENTITY, core::CoreNullability::NULLABLE);
+    struct Case {
+        truffle::RuntimeValues::RuntimeType expected;
+        jvm::Ref host;
+        Value guest;
+    };
+    const std::vector<Case> cases{
+        {RT::longType(), jvm::integerOf(3), Value::ofLong(3)},
+        {RT::integerType(), jvm::Long::of(0x1'0000'0005), Value::ofInteger(5)},  // the host's narrowing
+        {RT::doubleType(), jvm::integerOf(2), Value::ofDouble(2.0)},
+        {RT::codePointType(), std::make_shared<jvm::Character>(u'A'), Value::ofCheckedCodePoint(65)},
+        {RT::codePointType(), jvm::integerOf(66), Value::ofCheckedCodePoint(66)},
+        {any, jvm::Short::of(7), Value::ofInteger(7)},
+        {any, std::make_shared<jvm::Character>(u'C'), Value::ofCheckedCodePoint(67)},
+        {RT::booleanType(), jvm::Boolean::of(true), Value::ofBoolean(true)},
+    };
+    for (const Case& test : cases) {
+        const Value got = JavaValueAdapter::scalarValue(&test.expected.type(), test.host);
+        EXPECT_EQ(got.kind(), test.guest.kind()) << test.host->toString();
+        EXPECT_EQ(JavaValueAdapter::jarArgument(got, nullptr)->toString(),
+                  JavaValueAdapter::jarArgument(test.guest, nullptr)->toString());
+    }
+    EXPECT_TRUE(JavaValueAdapter::scalarValue(&RT::integerType().type(), nullptr).isNull());
+    EXPECT_THROW(static_cast<void>(JavaValueAdapter::scalarValue(&RT::integerType().type(), jvm::String::of("x"))),
+                 jvm::ClassCastError);
 }
 
 }  // namespace vesk::bridge
