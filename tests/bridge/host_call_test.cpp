@@ -9,12 +9,16 @@
 #include "bridge/binding_failures.hpp"
 #include "bridge/host_call_intrinsics.hpp"
 #include "bridge/java_application_bridge.hpp"
+#include "bridge/java_application_dispatch.hpp"
+#include "bridge/java_direct_call.hpp"
 #include "bridge/java_value_adapter.hpp"
 #include "execution/thread_interrupt.hpp"
 #include "jvm/boxes.hpp"
 #include "jvm/host_failures.hpp"
 #include "jvm/host_string.hpp"
 #include "jvm/thread.hpp"
+#include "failure_expect.hpp"
+#include "jvm/library.hpp"
 #include "run_fixture.hpp"
 
 namespace vesk::bridge {
@@ -289,6 +293,71 @@ TEST(HostCallValues, ScalarsTakeTheExpectedWidth) {
     EXPECT_TRUE(JavaValueAdapter::scalarValue(&RT::integerType().type(), nullptr).isNull());
     EXPECT_THROW(static_cast<void>(JavaValueAdapter::scalarValue(&RT::integerType().type(), jvm::String::of("x"))),
                  jvm::ClassCastError);
+}
+
+}  // namespace vesk::bridge
+
+namespace vesk::bridge {
+namespace {
+
+// An instance of a generated host class: its Vesk value and one mirrored field.
+class Mirrored final : public jvm::Object, public JavaApplicationObject {
+public:
+    [[nodiscard]] const jvm::Class& hostClass() const noexcept override { return *jvm::library().object; }
+    [[nodiscard]] truffle::RuntimeValues::Value state() const override { return state_; }
+    void state(truffle::RuntimeValues::Value value) override { state_ = std::move(value); }
+    bool writeField(const std::string& field, const jvm::Ref& value) override {
+        if (field != "count") {
+            return false;
+        }
+        count = value;
+        return true;
+    }
+    jvm::Ref count;
+
+private:
+    truffle::RuntimeValues::Value state_;
+};
+
+class Adder final : public JavaDirectCall {
+public:
+    jvm::Ref invoke(const std::vector<jvm::Ref>* args) const override {
+        heldDuringCall = state->callbacks().heldByCurrentThread();
+        return jvm::integerOf(DirectCallArgs(args, 2).intValue(1) + 1);
+    }
+    execution::ExecutionState* state = nullptr;
+    mutable bool heldDuringCall = true;
+};
+
+}  // namespace
+
+// Host-backed guest objects: a host method runs through the application call
+// table with the run's lock lent out; a field write reaches the mirror.
+TEST(HostBackedObjects, HostMethodsAndFieldMirrorsGoThroughTheRunsDispatch) {
+    const auto adder = std::make_shared<Adder>();
+    testhost::TestRun run(std::make_shared<const JavaApplicationLinkage>(JavaApplicationLinkage::Calls{{"add", adder}},
+                                                                         std::set<std::string>{}));
+    adder->state = run.state.get();
+    const auto mirrored = std::make_shared<Mirrored>();
+    const HostReference receiver(mirrored);
+    using truffle::RuntimeValues::Value;
+    const std::vector<Value> arguments{Value::ofInteger(41)};
+    truffle::HostApplicationCalls& calls = truffle::HostApplicationCalls::of(*run.state);
+    const Value answer = calls.invokeHost(*run.state, receiver, "add", arguments,
+                                          truffle::RuntimeValues::RuntimeTypes::integerType(), {});
+    EXPECT_EQ(answer.asInteger(), 42);
+    EXPECT_FALSE(adder->heldDuringCall);
+    EXPECT_TRUE(run.state->callbacks().heldByCurrentThread());
+    EXPECT_BINDING_FAILURE(static_cast<void>(calls.invokeHost(*run.state, receiver, "missing", arguments,
+                                                              truffle::RuntimeValues::RuntimeTypes::integerType(), {})),
+                           "VESK-RUNTIME-0008", "Unknown Java application call: missing");
+
+    calls.writeField(*run.state, receiver, "count", Value::ofInteger(3));
+    EXPECT_EQ(mirrored->count->toString(), "3");
+    EXPECT_EQ(stateFailure([&] { calls.writeField(*run.state, receiver, "other", Value::ofInteger(3)); }),
+              "Vesk application field cannot be written");
+    mirrored->state(Value::ofInteger(9));
+    EXPECT_EQ(run.runtime->bridge().fromJava(run.runtime->applicationClassLoader().get(), mirrored).asInteger(), 9);
 }
 
 }  // namespace vesk::bridge

@@ -24,9 +24,9 @@ class TestRun {
     testing::NoValues values_;
 
 public:
-    TestRun()
+    explicit TestRun(std::shared_ptr<const JavaApplicationLinkage> application = JavaApplicationLinkage::empty())
         : host(std::make_shared<HostState>()),
-          runtime(openRuntime(host)),
+          runtime(openRuntime(host, std::move(application))),
           state(execution::ExecutionState::create(execution::ExecutionContext::Builder().jarBindingRuntime(runtime).build(),
                                                   annotations_, std::make_shared<testing::NoValues>())),
           registration(runtime->registerRun(tables_, targets_, values_, *state)) {}

@@ -75,7 +75,8 @@ std::string callId(const std::string& name, const std::string& descriptor) {
            ":" + descriptor;
 }
 
-std::shared_ptr<JvmJarBindingRuntime> openRuntime(const std::shared_ptr<HostState>& state) {
+std::shared_ptr<JvmJarBindingRuntime> openRuntime(const std::shared_ptr<HostState>& state,
+                                                  std::shared_ptr<const JavaApplicationLinkage> application) {
     const auto string = std::make_shared<const JavaReferenceType>("java.lang.String", JavaReferenceKind::STRING);
     const auto server = std::make_shared<const JavaReferenceType>("test.host.Server", JavaReferenceKind::RESOURCE);
     const auto runnable = std::make_shared<const JavaCallbackType>("java.lang.Runnable", "run",
@@ -130,7 +131,7 @@ std::shared_ptr<JvmJarBindingRuntime> openRuntime(const std::shared_ptr<HostStat
                                     declaration, std::move(conversions), conversions::forResult(member.returnType),
                                     std::make_shared<const Adapter>(member.body)));
     }
-    return JvmJarBindingRuntime::closedWorld(calls, LinkedJavaClasses({}, {}), JavaApplicationLinkage::empty(),
+    return JvmJarBindingRuntime::closedWorld(calls, LinkedJavaClasses({}, {}), std::move(application),
                                              classes().space);
 }
 

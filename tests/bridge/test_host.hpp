@@ -39,6 +39,9 @@ struct HostState {
 // Members: twice (I)I, reset ()V, resets ()I, boom ()V (fails "boom"),
 // threadName ()Ljava/lang/String;, callBack (Ljava/lang/Runnable;)V,
 // openServer ()Ltest/host/Server; (blocks until released; a closable result).
-[[nodiscard]] std::shared_ptr<JvmJarBindingRuntime> openRuntime(const std::shared_ptr<HostState>& state);
+// `application`: the application call table (none by default).
+[[nodiscard]] std::shared_ptr<JvmJarBindingRuntime> openRuntime(
+    const std::shared_ptr<HostState>& state,
+    std::shared_ptr<const JavaApplicationLinkage> application = JavaApplicationLinkage::empty());
 
 }  // namespace vesk::bridge::testhost
