@@ -43,6 +43,15 @@ void CallbackCache::Core::record(const CallbackKey& key, const std::shared_ptr<j
     object->watchDeath(weak_from_this());
 }
 
+std::shared_ptr<jvm::Proxy> CallbackCache::find(const CallbackKey& key) const {
+    std::shared_ptr<jvm::Proxy> live;  // outlives the lock: its release may reach `died`
+    const std::lock_guard guard(core_->mutex);
+    if (const auto found = core_->entries.find(key); found != core_->entries.end()) {
+        live = found->second.object.lock();
+    }
+    return live;
+}
+
 std::size_t CallbackCache::size() const {
     const std::lock_guard guard(core_->mutex);
     return core_->entries.size();

@@ -42,21 +42,28 @@ class CallbackCache {
 public:
     CallbackCache();
 
-    // The live object for an equal key, or one made by `make` and recorded;
-    // lookup, making and recording happen under the cache's lock.
+    // The live object for an equal key, or null.
+    [[nodiscard]] std::shared_ptr<jvm::Proxy> find(const CallbackKey& key) const;
+
+    // The live object for an equal key, or one made by `make` and recorded.
+    // `make` runs outside the cache's lock (making a host object may reach
+    // other locks or guest code); when another thread recorded an object for
+    // the key meanwhile, that one is returned and the new one dropped, so an
+    // equal key still gives one object.
     template <typename Make>
     [[nodiscard]] std::shared_ptr<jvm::Proxy> getOrMake(const CallbackKey& key, Make&& make) {
-        std::shared_ptr<jvm::Proxy> result;  // outlives the lock: its release may reach `died`
+        if (auto found = find(key)) {
+            return found;
+        }
+        std::shared_ptr<jvm::Proxy> made = std::forward<Make>(make)();  // released, if it lost, after the lock
         const std::lock_guard guard(core_->mutex);
         if (const auto found = core_->entries.find(key); found != core_->entries.end()) {
-            result = found->second.object.lock();
-            if (result) {
-                return result;
+            if (auto live = found->second.object.lock()) {
+                return live;
             }
         }
-        result = make();
-        core_->record(key, result);
-        return result;
+        core_->record(key, made);
+        return made;
     }
 
     [[nodiscard]] std::size_t size() const;

@@ -2,6 +2,7 @@
 
 #include "base/component.hpp"
 #include "bridge/binding_failures.hpp"
+#include "bridge/java_application_dispatch.hpp"
 #include "execution/suppression.hpp"
 #include "jvm/library.hpp"
 
@@ -177,12 +178,65 @@ const std::set<std::string>& JvmJarBindingRuntime::applicationTypes() const {
     return linkage_->types();
 }
 
+namespace {
+
+// Removes the run's handler from the bridge, then closes the run's link.
+class RunRegistration final : public execution::BridgeRegistration {
+public:
+    RunRegistration(std::unique_ptr<execution::BridgeRegistration> registration, std::shared_ptr<RunLink> link)
+        : registration_(std::move(registration)), link_(std::move(link)) {}
+    ~RunRegistration() override { close(); }
+    void close() override {
+        if (registration_ != nullptr) {
+            registration_->close();
+            registration_ = nullptr;
+            link_->close();
+        }
+    }
+
+private:
+    std::unique_ptr<execution::BridgeRegistration> registration_;
+    std::shared_ptr<RunLink> link_;
+};
+
+const HostReference& instanceOf(const truffle::HostApplicationInstance& receiver) {
+    if (const auto* reference = dynamic_cast<const HostReference*>(&receiver)) {
+        return *reference;
+    }
+    throw base::StateError(std::string("managed method receiver has no host instance"));
+}
+
+}  // namespace
+
 std::unique_ptr<execution::BridgeRegistration> JvmJarBindingRuntime::registerRun(const execution::RuntimeProgram&,
                                                                                 const execution::BridgeTargets&,
                                                                                 const execution::GuestValueFactory&,
-                                                                                execution::ExecutionState&) {
+                                                                                execution::ExecutionState& state) {
     requireOpen();
-    return nullptr;
+    auto link = std::make_shared<RunLink>(state);
+    auto dispatch = std::make_shared<JavaApplicationDispatch>(linkage_, link);
+    return std::make_unique<RunRegistration>(bridge_->registerHandler(std::vector{classLoader_}, std::move(dispatch)),
+                                             std::move(link));
+}
+
+RunLinkPtr JvmJarBindingRuntime::runLink(const execution::ExecutionState& state) {
+    requireOpen();
+    const auto dispatch = std::dynamic_pointer_cast<JavaApplicationDispatch>(bridge_->handler(classLoader_.get()));
+    return dispatch != nullptr && dispatch->run()->serves(state) ? dispatch->run() : nullptr;
+}
+
+truffle::RuntimeValues::Value JvmJarBindingRuntime::invokeHost(
+    execution::ExecutionState&, const truffle::HostApplicationInstance& receiver, const std::string& key,
+    std::span<const truffle::RuntimeValues::Value> arguments, truffle::RuntimeValues::RuntimeType receiverType,
+    std::span<const truffle::RuntimeValues::Value> typeArguments) {
+    const auto& loader = applicationClassLoader();
+    return bridge_->invokeHost(loader.get(), instanceOf(receiver).value(), key, arguments, receiverType, typeArguments);
+}
+
+void JvmJarBindingRuntime::writeField(const execution::ExecutionState&, const truffle::HostApplicationInstance& receiver,
+                                      const std::string& field, const truffle::RuntimeValues::Value& value) {
+    const auto& loader = applicationClassLoader();
+    bridge_->writeField(loader.get(), instanceOf(receiver).value(), field, value);
 }
 
 void JvmJarBindingRuntime::requireOpen() const {

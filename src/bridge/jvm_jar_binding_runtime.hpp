@@ -10,8 +10,11 @@
 #include "bridge/class_catalog.hpp"
 #include "bridge/conversions.hpp"
 #include "bridge/jar_binding_runtime.hpp"
+#include "bridge/java_application_bridge.hpp"
 #include "bridge/java_application_linkage.hpp"
+#include "bridge/java_value_adapter.hpp"
 #include "bridge/java_direct_call.hpp"
+#include "truffle/nodes/host_application.hpp"
 
 namespace vesk::bridge {
 
@@ -33,7 +36,9 @@ public:
 
 // The host side of every call Vesk code makes into a host class: links call
 // ids to adapters, checks and converts arguments, calls once, classifies.
-class JvmJarBindingRuntime final : public JarBindingRuntime, public JavaApplicationRuntime {
+class JvmJarBindingRuntime final : public JarBindingRuntime,
+                                   public JavaApplicationRuntime,
+                                   public truffle::HostApplicationCalls {
 public:
     // One host member the program calls, fixed when the program is built.
     class LinkedCall {
@@ -87,12 +92,27 @@ public:
     [[nodiscard]] const std::shared_ptr<const jvm::ClassSpace>& applicationClassLoader() const override;
     [[nodiscard]] const std::set<std::string>& applicationTypes() const override;
 
-    // The run's bridge registration belongs to the application bridge, which
-    // is not part of this layer yet: no handler is registered.
+    // Makes the run's application dispatch and registers it with the bridge
+    // for the application class space. Closing the registration removes it
+    // and then closes the run's link: host objects that outlive the run
+    // (callbacks, tasks) fail with "Vesk execution is closed" from then on.
     std::unique_ptr<execution::BridgeRegistration> registerRun(const execution::RuntimeProgram& program,
                                                                const execution::BridgeTargets& targets,
                                                                const execution::GuestValueFactory& values,
                                                                execution::ExecutionState& state) override;
+
+    // The link of the run registered with this state; null when no
+    // registered run has it.
+    [[nodiscard]] RunLinkPtr runLink(const execution::ExecutionState& state);
+    [[nodiscard]] JavaApplicationBridge& bridge() noexcept { return *bridge_; }
+
+    // Host-backed guest objects, through the bridge with the application class space.
+    [[nodiscard]] truffle::RuntimeValues::Value invokeHost(
+        execution::ExecutionState& state, const truffle::HostApplicationInstance& receiver, const std::string& key,
+        std::span<const truffle::RuntimeValues::Value> arguments, truffle::RuntimeValues::RuntimeType receiverType,
+        std::span<const truffle::RuntimeValues::Value> typeArguments) override;
+    void writeField(const execution::ExecutionState& state, const truffle::HostApplicationInstance& receiver,
+                    const std::string& field, const truffle::RuntimeValues::Value& value) override;
     // Idempotent; "cannot close application resources" when a resource fails.
     void close() override;
 
@@ -109,6 +129,7 @@ private:
     std::shared_ptr<const jvm::ClassSpace> classLoader_;
     std::shared_ptr<const JavaApplicationLinkage> linkage_;
     std::vector<std::shared_ptr<JavaApplicationResource>> resources_;
+    std::shared_ptr<JavaApplicationBridge> bridge_ = std::make_shared<JavaApplicationBridge>();
 };
 
 }  // namespace vesk::bridge

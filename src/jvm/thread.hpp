@@ -30,6 +30,12 @@ public:
     // The name of the calling thread if a `HostThread` runs it, else "".
     [[nodiscard]] static const std::string& currentName() noexcept;
 
+    // Starts `body` on a new thread named `name` that nobody joins: for work
+    // whose caller may stop waiting for it (an interrupted host call). The
+    // body owns everything it uses and hands its own failures on (one that
+    // escapes ends the process). Returns the thread's interrupt flag.
+    static std::shared_ptr<execution::ThreadInterrupt> startDetached(std::string name, std::function<void()> body);
+
 private:
     std::string name_;
     std::shared_ptr<execution::ThreadInterrupt> interrupt_;

@@ -1,6 +1,7 @@
 #include "runtime/program_preparation.hpp"
 
 #include "base/failure.hpp"
+#include "bridge/host_call_intrinsics.hpp"
 #include "execution/host_services.hpp"
 #include "truffle/nodes/truffle_execution_backend.hpp"
 #include "truffle/program/prepared_program.hpp"
@@ -35,6 +36,9 @@ private:
 std::shared_ptr<const PreparedTruffleProgram> prepareProgram(const core::CoreProgramArtifact& artifact,
                                                              truffle::IntrinsicRegistry intrinsics,
                                                              std::string_view packageName, std::string_view function) {
+    if (!intrinsics.contains(abi::IntrinsicId::JAR_INVOKE)) {
+        bridge::registerHostCallIntrinsics(intrinsics);
+    }
     auto program = truffle::PreparedProgram::prepare(artifact, std::move(intrinsics));
     auto root = program->function(packageName, function);
     if (!root || !root->parameters().empty()) {

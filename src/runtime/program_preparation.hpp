@@ -11,7 +11,8 @@
 // From a program artifact to the records the program host runs.
 namespace vesk::runtime {
 
-// Prepares the artifact's program with the given intrinsic operations, its
+// Prepares the artifact's program with the given intrinsic operations (and
+// the host call intrinsics when the registry has none of its own), its
 // entry point `function` (a function without parameters) of `packageName`:
 // "the program has no function <package>.<function>() to start" when there is none.
 [[nodiscard]] std::shared_ptr<const PreparedTruffleProgram> prepareProgram(const core::CoreProgramArtifact& artifact,

@@ -5,6 +5,8 @@
 #include "host_fixture.hpp"
 #include "jvm/boxes.hpp"
 #include "jvm/host_failures.hpp"
+#include "jvm/library.hpp"
+#include "jvm/proxy.hpp"
 
 namespace vesk::bridge {
 namespace {
@@ -72,6 +74,25 @@ TEST_F(CallbackTest, EntriesExpireWithTheirHostObject) {
     EXPECT_EQ(cache.size(), 0u);
     dynamic_cast<jvm::Runnable&>(*again).run();  // still works after close
     EXPECT_EQ(guest->calls, 1);
+}
+
+// Making a host object never runs under the cache's lock; when another maker
+// recorded an object for the key meanwhile, that one wins and the key still
+// gives one object.
+TEST_F(CallbackTest, MakingRunsOutsideTheCacheLockAndTheFirstRecordedWins) {
+    struct Silent final : jvm::ProxyHandler {
+        Ref invoke(jvm::Proxy&, const jvm::Method&, std::span<const Ref>) override { return nullptr; }
+    };
+    const auto guest = std::make_shared<GuestFunction>(&function, nullptr);
+    CallbackCache& cache = runtime->classes()->callbacks();
+    Ref recordedMeanwhile;
+    const auto got = cache.getOrMake(CallbackKey(guest, runnable), [&] {
+        EXPECT_EQ(cache.size(), 0u);  // the lock is free: this would wait forever under it
+        recordedMeanwhile = adapt(runnable, guest);
+        return jvm::makeProxy(jvm::library().runnable, std::make_shared<Silent>());
+    });
+    EXPECT_EQ(got, recordedMeanwhile);
+    EXPECT_EQ(cache.size(), 1u);
 }
 
 TEST_F(CallbackTest, HandlerConvertsArgumentsAndResults) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "bridge/jvm_jar_binding_runtime.hpp"
 #include "execution/memory_writer.hpp"
 #include "logging/dependency_logger.hpp"
 #include "runtime/executable_program.hpp"
@@ -71,6 +72,28 @@ TEST(ExecutableProgram, ClosesLogsThenResourcesThenSchedulerThenBridge) {
     EXPECT_EQ(fixture.log->events(),
               (std::vector<std::string>{"bridge registered", "logs started", "main", "logs closed", "closed b",
                                         "closed a", "bridge removed after scheduler closed"}));
+}
+
+// With the host binding runtime, the run's dispatch is installed in the
+// runtime's bridge before the entry runs and removed when the run has ended.
+TEST(ExecutableProgram, TheRunsDispatchIsInTheBridgeExactlyWhileItRuns) {
+    const auto space = std::make_shared<const jvm::ClassSpace>("application", jvm::ClassSpace::bootstrap(),
+                                                               std::vector<std::shared_ptr<const jvm::Class>>{});
+    const auto runtime = bridge::JvmJarBindingRuntime::closedWorld({}, bridge::LinkedJavaClasses({}, {}),
+                                                                   bridge::JavaApplicationLinkage::empty(), space);
+    const auto context = ExecutionContext::Builder().jarBindingRuntime(runtime).build();
+    bool installed = false;
+    const auto program = testing::programOf([&](ExecutionState& state) {
+        installed = runtime->bridge().handler(space.get()) != nullptr && runtime->runLink(state) != nullptr;
+    });
+    program->execute(context);
+    EXPECT_TRUE(installed);
+    try {
+        static_cast<void>(runtime->bridge().handler(space.get()));
+        ADD_FAILURE() << "still installed";
+    } catch (const base::StateError& failure) {
+        EXPECT_EQ(failure.message().value_or(""), "Vesk Java application bridge is not installed");
+    }
 }
 
 TEST(ExecutableProgram, LibraryLogsOfTheRunGoToItsApplicationLog) {

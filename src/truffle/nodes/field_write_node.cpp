@@ -4,6 +4,7 @@
 
 #include "base/failure.hpp"
 #include "truffle/nodes/guest_exceptions.hpp"
+#include "truffle/nodes/host_application.hpp"
 #include "truffle/nodes/value_copy.hpp"
 #include "truffle/state/runtime_state_transaction.hpp"
 
@@ -32,15 +33,18 @@ const RuntimeValues::FieldPlan& planOf(const RuntimeValues::AggregateInfo& layou
 }  // namespace
 
 void FieldWriteNode::execute(RuntimeValues::ObjectValue& object, const RuntimeValues::FieldKey& key,
-                             const RuntimeValues::Value& value, const RuntimeValues::AggregateInfoPtr& layout,
-                             std::size_t position) const {
+                             const RuntimeValues::Value& value, const execution::ExecutionState& state,
+                             const RuntimeValues::AggregateInfoPtr& layout, std::size_t position) const {
     object.ensureLayout(layout);
     const RuntimeValues::FieldPlan& plan = planOf(*layout, key, position);
-    object.writeRawField(key, copyValue(value), layout, position);
-    if (object.host() != nullptr) {
-        RuntimeValues::afterStateCommit([name = plan.name()] {
-            throw base::UnsupportedOperationError("host field writes are not supported yet: " + name);
-        });
+    RuntimeValues::Value copy = copyValue(value);
+    object.writeRawField(key, copy, layout, position);
+    if (std::dynamic_pointer_cast<const HostApplicationInstance>(object.host()) != nullptr) {
+        RuntimeValues::afterStateCommit(
+            [state = &state, host = object.host(), name = plan.name(), copy = std::move(copy)] {
+                HostApplicationCalls::of(*state).writeField(
+                    *state, static_cast<const HostApplicationInstance&>(*host), name, copy);
+            });
     }
 }
 

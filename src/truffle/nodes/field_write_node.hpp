@@ -27,18 +27,18 @@ public:
     void execute(RuntimeValues::ObjectValue& object, const RuntimeValues::FieldKey& key,
                  const RuntimeValues::Value& value, const execution::ExecutionState& state,
                  std::size_t position) const {
-        execute(object, key, value, object.info(state), position);
+        execute(object, key, value, state, object.info(state), position);
     }
     // `position` finds the field plan without comparing every plan's key:
     // the field's index in its declaring type's layout (the same in every
     // layout that inherits it); any other position only costs a scan. A key
     // without a plan is an internal failure, raised after the layout check.
-    // With a host object attached, the mirror write is registered to run
-    // after the commit and needs the host bridge, which is not built: it
-    // fails "host field writes are not supported yet: " and the field name.
+    // When the object mirrors a host instance, the stored copy is written to
+    // that instance's field after the commit (at once outside a transaction)
+    // through the run's host side; a failure there is the commit's.
     void execute(RuntimeValues::ObjectValue& object, const RuntimeValues::FieldKey& key,
-                 const RuntimeValues::Value& value, const RuntimeValues::AggregateInfoPtr& layout,
-                 std::size_t position) const;
+                 const RuntimeValues::Value& value, const execution::ExecutionState& state,
+                 const RuntimeValues::AggregateInfoPtr& layout, std::size_t position) const;
 };
 
 }  // namespace vesk::truffle

@@ -4,6 +4,7 @@
 
 #include "base/failure.hpp"
 #include "execution/execution_state.hpp"
+#include "truffle/nodes/host_application.hpp"
 #include "truffle/nodes/intrinsics.hpp"
 #include "truffle/nodes/type_values.hpp"
 #include "truffle/objects/aggregate_info.hpp"
@@ -18,8 +19,25 @@ namespace {
 
 [[noreturn]] void slotAbsent() { throw base::StateError("verified method dispatch slot is absent"); }
 
-[[noreturn]] void needsHostBridge(const core::DefinitionId& method) {
-    throw base::UnsupportedOperationError("host method calls are not supported yet: " + method.toString());
+// The host object a host method runs on: an opaque value's, a guest object's
+// attached instance; any other receiver is no host object.
+const HostApplicationInstance& hostReceiver(const Value& receiver, const RuntimeValues::ObjectValue* object) {
+    const RuntimeValues::HostObject* host = nullptr;
+    if (object != nullptr) {
+        host = object->host().get();
+        if (host == nullptr) {
+            throw base::StateError("managed method receiver has no host instance");
+        }
+    } else if (receiver.kind() == RuntimeValues::ValueKind::Opaque) {
+        host = receiver.as<RuntimeValues::OpaqueValue>().value().get();
+    } else if (receiver.kind() == RuntimeValues::ValueKind::OpaqueResource) {
+        host = receiver.as<RuntimeValues::OpaqueResource>().hostValue().get();
+    }
+    const auto* instance = dynamic_cast<const HostApplicationInstance*>(host);
+    if (instance == nullptr) {
+        throw base::StateError("managed method receiver has no host instance");
+    }
+    return *instance;
 }
 
 // The type arguments of a receiver's run-time type: those of a declared type, else none.
@@ -116,7 +134,6 @@ std::vector<Value> MethodDispatchNode::ownerTypeArguments(const DispatchTarget::
 Value MethodDispatchNode::callOther(execution::ExecutionState& state, const Lookup& lookup, const Value& receiver,
                                     std::span<const Value> arguments, std::span<const Value> typeArguments,
                                     const Node& site) const {
-    static_cast<void>(typeArguments);  // for the host bridge
     switch (lookup.target.kind()) {
         case DispatchTarget::Kind::Intrinsic:
             return lookup.target.as<DispatchTarget::Intrinsic>().operation().execute(
@@ -125,14 +142,16 @@ Value MethodDispatchNode::callOther(execution::ExecutionState& state, const Look
             if (receiver.isEmpty()) {
                 throw base::MissingValueError("receiver");
             }
-            if (lookup.object != nullptr && lookup.object->host() == nullptr) {
-                throw base::StateError("managed method receiver has no host instance");
-            }
-            needsHostBridge(lookup.target.as<DispatchTarget::HostMethod>().definition());
+            const HostApplicationInstance& host = hostReceiver(receiver, lookup.object);
+            return HostApplicationCalls::of(state).invokeHost(
+                state, host, lookup.target.as<DispatchTarget::HostMethod>().definition().toString(), arguments,
+                RuntimeValues::runtimeType(receiver), typeArguments);
         }
         case DispatchTarget::Kind::Callable:
             // Reached only for an object whose calls go to its host instance.
-            needsHostBridge(slot_.definition());
+            return HostApplicationCalls::of(state).invokeHost(state, hostReceiver(receiver, lookup.object),
+                                                              slot_.definition().toString(), arguments,
+                                                              lookup.object->type(), typeArguments);
     }
     internalFailure("unknown dispatch target kind");
 }

@@ -42,8 +42,8 @@ public:
     // Finds the target and calls it. An intrinsic runs with the receiver, the
     // arguments, the run's context and `site` as its failure location; a Vesk
     // method is called with one array of exactly its length. Host methods,
-    // and objects whose calls go to their host instance, need the host
-    // bridge and fail with an unsupported-operation error.
+    // and objects whose calls go to their host instance, go through the run's
+    // host side (`HostApplicationCalls`) with the receiver's host object.
     [[nodiscard]] RuntimeValues::Value execute(execution::ExecutionState& state, const RuntimeValues::Value& receiver,
                                                std::span<const RuntimeValues::Value> arguments,
                                                std::span<const RuntimeValues::Value> typeArguments,

@@ -4,6 +4,7 @@
 #include "dispatch_support.hpp"
 #include "truffle/nodes/closure.hpp"
 #include "truffle/nodes/function_root.hpp"
+#include "truffle/nodes/host_application.hpp"
 #include "truffle/nodes/method_dispatch.hpp"
 #include "truffle/nodes/runtime_invocation.hpp"
 #include "truffle/nodes/type_values.hpp"
@@ -172,24 +173,27 @@ TEST(MethodDispatch, BuiltinReceiversRunTheirIntrinsic) {
     EXPECT_EQ(dispatch.execute(*state, list({integer(1), integer(2)}), arguments, {}, dispatch).asInteger(), 23);
 }
 
-// Host methods and host-dispatched objects go through the host bridge, which
-// this runtime does not have yet; the receiver checks come first.
+// Host methods and host-dispatched objects go through the run's host side,
+// which a run without the host binding runtime lacks; the receiver checks
+// come first.
 TEST(MethodDispatch, HostTargetsNeedTheHostBridge) {
     RunState state;
     const auto method = std::make_shared<const RecordingTarget>();
-    const auto host = std::make_shared<RuntimeValues::HostObject>();
+    const auto host = std::make_shared<HostApplicationInstance>();
     const MethodDispatchNode dispatch(slot, noBuiltins());
     const auto run = [&](const Value& receiver) { return dispatch.execute(*state, receiver, {}, {}, dispatch); };
     const AggregateInfoPtr hostMethods = layout(definitionId(9), {{slot, DispatchTarget::HostMethod::make(otherSlot)}});
     EXPECT_EQ(failureOf<base::StateError>([&] { static_cast<void>(run(objectOf(hostMethods, userType(9)))); }),
               "managed method receiver has no host instance");
-    EXPECT_EQ(failureOf<base::UnsupportedOperationError>(
-                  [&] { static_cast<void>(run(objectOf(hostMethods, userType(9), host))); }),
-              "host method calls are not supported yet: " + otherSlot.toString());
+    EXPECT_EQ(failureOf<base::StateError>([&] {
+                  static_cast<void>(run(objectOf(hostMethods, userType(9), std::make_shared<RuntimeValues::HostObject>())));
+              }),
+              "managed method receiver has no host instance");
+    EXPECT_EQ(failureOf<base::StateError>([&] { static_cast<void>(run(objectOf(hostMethods, userType(9), host))); }),
+              "Vesk Java application bridge is not installed");
     const AggregateInfoPtr vesk = layout(definitionId(9), {{slot, callableOf(method)}});
-    EXPECT_EQ(failureOf<base::UnsupportedOperationError>(
-                  [&] { static_cast<void>(run(objectOf(vesk, userType(9), host, true))); }),
-              "host method calls are not supported yet: " + slot.toString());
+    EXPECT_EQ(failureOf<base::StateError>([&] { static_cast<void>(run(objectOf(vesk, userType(9), host, true))); }),
+              "Vesk Java application bridge is not installed");
     EXPECT_TRUE(method->received.empty());
     // Without a host instance the flag does not apply.
     static_cast<void>(run(objectOf(vesk, userType(9), nullptr, true)));

@@ -8,6 +8,7 @@
 #include "core/fixtures.hpp"
 #include "test_support.hpp"
 #include "truffle/nodes/field_write_node.hpp"
+#include "truffle/nodes/host_application.hpp"
 #include "truffle/nodes/guest_exceptions.hpp"
 #include "truffle/nodes/statement_nodes.hpp"
 #include "truffle/nodes/type_values.hpp"
@@ -399,16 +400,21 @@ TEST_F(ObjectNodes, WriteFieldStoresACopy) {
     EXPECT_EQ(elementsOf(object.as<ObjectValue>().rawField(key("items"))), (std::vector<std::int32_t>{5}));
 }
 
-TEST_F(ObjectNodes, FieldWriteWithAHostAttachedNeedsTheBridge) {
-    struct Host final : RuntimeValues::HostObject {};
-    const auto object = point(layout, identityType(), 1, 2);
-    object->attachHost(std::make_shared<Host>());
+TEST_F(ObjectNodes, FieldWriteCopiesToAMirroredHostOnlyThroughTheRunsHostSide) {
+    struct Carried final : RuntimeValues::HostObject {};
+    struct Mirror final : HostApplicationInstance {};
     const FieldWriteNode writer;
-    EXPECT_EQ(failureOf<base::UnsupportedOperationError>(
-                  [&] { writer.execute(*object, key("x"), Value::ofInteger(3), *state, 0); }),
-              "host field writes are not supported yet: x");
-    EXPECT_EQ(object->rawField(key("x")).asInteger(), 3);  // the guest value is stored first
-    EXPECT_EQ(failureOf<base::StateError>([&] { writer.execute(*object, key("z"), Value::ofInteger(3), *state, 0); }),
+    const auto carrying = point(layout, identityType(), 1, 2);
+    carrying->attachHost(std::make_shared<Carried>());
+    writer.execute(*carrying, key("x"), Value::ofInteger(3), *state, 0);  // a carried host object is no mirror
+    EXPECT_EQ(carrying->rawField(key("x")).asInteger(), 3);
+
+    const auto mirrored = point(layout, identityType(), 1, 2);
+    mirrored->attachHost(std::make_shared<Mirror>());
+    EXPECT_EQ(failureOf<base::StateError>([&] { writer.execute(*mirrored, key("x"), Value::ofInteger(3), *state, 0); }),
+              "Vesk Java application bridge is not installed");
+    EXPECT_EQ(mirrored->rawField(key("x")).asInteger(), 3);  // the guest value is stored first
+    EXPECT_EQ(failureOf<base::StateError>([&] { writer.execute(*mirrored, key("z"), Value::ofInteger(3), *state, 0); }),
               "runtime field plan is absent: FieldKey[owner=" + pointDefinition.toString() + ", name=z]");
 }
 

@@ -1,0 +1,357 @@
+#include "bridge/java_value_adapter.hpp"
+
+#include <string>
+
+#include "base/failure.hpp"
+#include "base/text.hpp"
+#include "bridge/binding_failures.hpp"
+#include "bridge/java_application_dispatch.hpp"
+#include "execution/execution_state.hpp"
+#include "jvm/boxes.hpp"
+#include "jvm/functional.hpp"
+#include "jvm/host_class.hpp"
+#include "jvm/host_failures.hpp"
+#include "jvm/host_string.hpp"
+#include "jvm/library.hpp"
+#include "truffle/nodes/runtime_invocation.hpp"
+#include "truffle/objects/object_value.hpp"
+#include "truffle/values/code_point_value.hpp"
+#include "truffle/values/string_value.hpp"
+
+namespace vesk::bridge {
+
+using truffle::RuntimeValues::Value;
+using truffle::RuntimeValues::ValueKind;
+namespace RV = truffle::RuntimeValues;
+
+// ---- run link
+
+RunLink::Hold::Hold(const RunLink& link) : link_(link) {
+    const std::lock_guard lock(link.mutex_);
+    open_ = !link.closed_;
+    if (open_) {
+        ++link.active_;
+    }
+}
+
+RunLink::Hold::~Hold() {
+    if (!open_) {
+        return;
+    }
+    const std::lock_guard lock(link_.mutex_);
+    if (--link_.active_ == 0) {
+        link_.idle_.notify_all();
+    }
+}
+
+void RunLink::close() noexcept {
+    std::unique_lock lock(mutex_);
+    closed_ = true;
+    idle_.wait(lock, [this] { return active_ == 0; });
+}
+
+void RunLink::throwClosed() { throw base::StateError(std::string("Vesk execution is closed")); }
+
+// ---- host forms of guest values
+
+const jvm::Class& GuestValueObject::hostClass() const noexcept { return *jvm::library().object; }
+
+bool HostReference::hostEquals(const RV::HostObject& other) const {
+    const auto* reference = dynamic_cast<const HostReference*>(&other);
+    return reference != nullptr && value_->equals(*reference->value_);
+}
+
+void ClosableHostReference::close() { dynamic_cast<jvm::AutoCloseable&>(*value()).close(); }
+
+RV::HostObjectPtr ManagedHostResource::hostValue() const {
+    return std::dynamic_pointer_cast<ClosableHostReference>(managed_->hostValue());
+}
+
+// ---- callbacks
+
+GuestCallback::GuestCallback(RV::Ref<RV::ClosureValue> closure, RunLinkPtr run, core::CoreTypePtr functionType)
+    : closure_(std::move(closure)), run_(std::move(run)), functionType_(std::move(functionType)) {}
+
+const void* GuestCallback::functionIdentity() const noexcept { return closure_.get(); }
+
+jvm::Ref GuestCallback::invoke(const std::vector<ResultPtr>& arguments) {
+    return run_->enter([&](execution::ExecutionState& state) {
+        return state.callbacks().invoke([&]() -> jvm::Ref {
+            try {
+                const auto& parameters = functionType_->as<core::CoreType::Function>().parameterTypes();
+                if (parameters.size() != arguments.size()) {
+                    throw base::StateError("JAR callback expected " + std::to_string(parameters.size()) +
+                                           " arguments but received " + std::to_string(arguments.size()));
+                }
+                std::vector<Value> values;
+                values.reserve(arguments.size());
+                for (std::size_t i = 0; i < arguments.size(); ++i) {
+                    values.push_back(JavaValueAdapter::jarBindingValue(parameters[i].get(), *arguments[i], state, Value()));
+                }
+                const Value answer = truffle::RuntimeInvocation::invoke(state, *closure_, values);
+                return JavaValueAdapter::jarArgument(answer, run_);
+            } catch (const JarBindingCallbackException&) {
+                throw;
+            } catch (const std::exception&) {
+                throw JarBindingCallbackException(std::current_exception());
+            }
+        });
+    });
+}
+
+namespace JavaValueAdapter {
+namespace {
+
+const jvm::Ref& hostObjectOf(const RV::HostObjectPtr& host) {
+    if (const auto* reference = dynamic_cast<const HostReference*>(host.get())) {
+        return reference->value();
+    }
+    throw base::StateError(std::string("JAR argument has no host object"));
+}
+
+[[noreturn]] void unsupported(const char* what) {
+    throw base::UnsupportedOperationError(std::string("host call arguments of ") + what + " are not supported yet");
+}
+
+// The builtin id of the expected type's constructor, or null.
+const core::BuiltinTypeId* builtinOf(const core::CoreType* expected) {
+    if (expected == nullptr || !expected->is<core::CoreType::Declared>()) {
+        return nullptr;
+    }
+    return RV::RuntimeType::of(expected->shared_from_this()).builtinId();
+}
+
+const jvm::Number& number(const jvm::Ref& value) {
+    if (const auto* found = dynamic_cast<const jvm::Number*>(value.get())) {
+        return *found;
+    }
+    throw jvm::castFailure(value->hostClass().binaryName(), "java.lang.Number");
+}
+
+RV::RuntimeType concreteType(const core::CoreType* expected, const char* unavailable) {
+    if (expected == nullptr) {
+        throw base::StateError(std::string(unavailable));
+    }
+    return RV::RuntimeType::of(nonNullable(expected->shared_from_this()));
+}
+
+// The guest value a host object already stands for, or the empty value.
+Value mappedGuest(const jvm::Ref& value) {
+    if (const auto* carried = dynamic_cast<const GuestValueObject*>(value.get())) {
+        return carried->value();
+    }
+    if (const auto* application = dynamic_cast<const JavaApplicationObject*>(value.get())) {
+        return application->state();
+    }
+    return Value();
+}
+
+Value opaque(const core::CoreType* expected, const jvm::Ref& value, const std::string& displayName,
+             const char* unavailable, RV::OpaqueOwner owner) {
+    return RV::OpaqueValue::make(concreteType(expected, unavailable), std::make_shared<HostReference>(value),
+                                 base::utf8ToUtf16(displayName), nullptr, std::move(owner));
+}
+
+Value ownedResource(const core::CoreType* expected, const jvm::Ref& value, const std::string& displayName,
+                    execution::ExecutionState& state) {
+    const RV::RuntimeType type = concreteType(expected, "JAR resource result type is unavailable");
+    auto managed = state.resources().registerResource(displayName, std::make_shared<ClosableHostReference>(value));
+    return RV::OpaqueResource::make(type, std::make_shared<ManagedHostResource>(std::move(managed)),
+                                    base::utf8ToUtf16(displayName));
+}
+
+bool closable(const jvm::Ref& value) { return dynamic_cast<const jvm::AutoCloseable*>(value.get()) != nullptr; }
+
+}  // namespace
+
+jvm::Ref jarArgument(const Value& value, const RunLinkPtr& run) {
+    switch (value.kind()) {
+        case ValueKind::Empty:
+        case ValueKind::Null: return nullptr;
+        case ValueKind::Boolean: return jvm::Boolean::of(value.asBoolean());
+        case ValueKind::Integer: return jvm::integerOf(value.asInteger());
+        case ValueKind::Long: return jvm::Long::of(value.asLong());
+        case ValueKind::Float: return jvm::Float::of(value.asFloat());
+        case ValueKind::Double: return jvm::Double::of(value.asDouble());
+        case ValueKind::CodePoint: return jvm::integerOf(value.asCodePoint());
+        case ValueKind::String: return std::make_shared<jvm::String>(value.as<RV::StringValue>().text());
+        case ValueKind::Closure: {
+            if (run == nullptr) {
+                throw base::StateError(std::string("JAR callback execution is unavailable"));
+            }
+            auto& closure = const_cast<RV::ClosureValue&>(value.as<RV::ClosureValue>());  // immutable: shared on copy
+            core::CoreTypePtr type = nonNullable(closure.functionType().shared());
+            if (!type->is<core::CoreType::Function>()) {
+                throw base::StateError(std::string("JAR callback value has no function type"));
+            }
+            return std::make_shared<GuestCallback>(RV::Ref<RV::ClosureValue>(&closure), run, std::move(type));
+        }
+        case ValueKind::Opaque: return hostObjectOf(value.as<RV::OpaqueValue>().value());
+        case ValueKind::OpaqueResource: return hostObjectOf(value.as<RV::OpaqueResource>().hostValue());
+        case ValueKind::Object: {
+            const RV::ObjectValue& object = value.as<RV::ObjectValue>();
+            if (const auto* instance = dynamic_cast<const HostReference*>(object.host().get())) {
+                return instance->value();
+            }
+            return std::make_shared<GuestValueObject>(value);
+        }
+        case ValueKind::Class: unsupported("class values");
+        case ValueKind::Enum: unsupported("enum values");
+        case ValueKind::Array:
+        case ValueKind::List:
+        case ValueKind::Map:
+        case ValueKind::Set:
+        case ValueKind::Stack:
+        case ValueKind::Queue:
+        case ValueKind::Deque:
+        case ValueKind::Pair:
+        case ValueKind::Builder:
+        case ValueKind::Range:
+        case ValueKind::NativeIterator:
+        case ValueKind::Field:
+        case ValueKind::FieldContext: return std::make_shared<GuestValueObject>(value);
+    }
+    throw base::StateError(std::string("unknown guest value kind"));
+}
+
+Value plainGuest(const jvm::Ref& value) {
+    if (value == nullptr) {
+        return Value::null();
+    }
+    const jvm::Object* object = value.get();
+    if (const auto* carried = dynamic_cast<const GuestValueObject*>(object)) {
+        return carried->value();
+    }
+    if (const auto* text = dynamic_cast<const jvm::String*>(object)) {
+        return RV::string(text->units());
+    }
+    if (const auto* flag = dynamic_cast<const jvm::Boolean*>(object)) {
+        return Value::ofBoolean(flag->value());
+    }
+    if (const auto* unit = dynamic_cast<const jvm::Character*>(object)) {
+        return Value::ofCheckedCodePoint(unit->value());
+    }
+    if (const auto* box = dynamic_cast<const jvm::Long*>(object)) {
+        return Value::ofLong(box->value());
+    }
+    if (const auto* box = dynamic_cast<const jvm::Float*>(object)) {
+        return Value::ofFloat(box->value());
+    }
+    if (const auto* box = dynamic_cast<const jvm::Double*>(object)) {
+        return Value::ofDouble(box->value());
+    }
+    if (const auto* box = dynamic_cast<const jvm::Number*>(object)) {
+        return Value::ofInteger(box->intValue());  // Integer, Short, Byte
+    }
+    throw jvm::castFailure(object->hostClass().binaryName(), "a guest value");
+}
+
+Value scalarValue(const core::CoreType* expected, const jvm::Ref& value) {
+    if (value == nullptr) {
+        return Value::null();
+    }
+    const core::BuiltinTypeId* builtin = builtinOf(expected);
+    if (builtin == nullptr) {
+        return plainGuest(value);
+    }
+    const std::string& id = builtin->value();
+    if (id == "std.core.Integer") {
+        return Value::ofInteger(number(value).intValue());
+    }
+    if (id == "std.core.Long") {
+        return Value::ofLong(number(value).longValue());
+    }
+    if (id == "std.core.Float") {
+        return Value::ofFloat(number(value).floatValue());
+    }
+    if (id == "std.core.Double") {
+        return Value::ofDouble(number(value).doubleValue());
+    }
+    if (id == "std.core.CodePoint") {
+        if (const auto* unit = dynamic_cast<const jvm::Character*>(value.get())) {
+            return Value::ofCheckedCodePoint(unit->value());
+        }
+        return Value::ofCheckedCodePoint(number(value).intValue());
+    }
+    return plainGuest(value);  // Any and the other builtins: characters become code points, small boxes integers
+}
+
+Value jarBindingValue(const core::CoreType* expected, const JarBindingResult& result, execution::ExecutionState& state,
+                      const Value& receiver) {
+    using Kind = JarBindingResult::Kind;
+    switch (result.kind()) {
+        case Kind::SCALAR: return scalarValue(expected, result.as<JarBindingResult::Scalar>().value());
+        case Kind::NULL_: return Value::null();
+        case Kind::VOID: return Value();
+        case Kind::CLASS_REFERENCE: throw base::StateError(std::string("JAR class result type is unavailable"));
+        case Kind::ENUM_REFERENCE: throw base::StateError(std::string("JAR enum result type is unavailable"));
+        case Kind::REFERENCE: {
+            const auto& reference = result.as<JarBindingResult::Reference>();
+            if (Value mapped = mappedGuest(reference.value()); !mapped.isEmpty()) {
+                return mapped;
+            }
+            if (closable(reference.value())) {
+                return ownedResource(expected, reference.value(), reference.displayName(), state);
+            }
+            return opaque(expected, reference.value(), reference.displayName(), "JAR reference result type is unavailable",
+                          nullptr);
+        }
+        case Kind::RESOURCE_REFERENCE: {
+            const auto& reference = result.as<JarBindingResult::ResourceReference>();
+            if (!closable(reference.value())) {
+                return opaque(expected, reference.value(), reference.displayName(),
+                              "JAR resource result type is unavailable", nullptr);
+            }
+            return ownedResource(expected, reference.value(), reference.displayName(), state);
+        }
+        case Kind::BORROWED_REFERENCE: {
+            const auto& reference = result.as<JarBindingResult::BorrowedReference>();
+            if (receiver.isEmpty() || !receiver.isHeap()) {
+                throw base::StateError(std::string("borrowed JAR result requires its owning receiver"));
+            }
+            return opaque(expected, reference.value(), reference.displayName(),
+                          "borrowed JAR result requires its owning receiver",
+                          RV::OpaqueOwner(std::make_shared<Value>(receiver)));
+        }
+        case Kind::RECEIVER_ALIAS:
+            return jarBindingValue(expected, *result.as<JarBindingResult::ReceiverAlias>().value(), state, receiver);
+        case Kind::RESOURCE_CLOSED: {
+            const auto* handle = receiver.kind() == ValueKind::OpaqueResource
+                                     ? dynamic_cast<const ManagedHostResource*>(
+                                           receiver.as<RV::OpaqueResource>().resource().get())
+                                     : nullptr;
+            if (handle == nullptr) {
+                throw base::StateError(std::string("JAR resource close receiver is unavailable"));
+            }
+            handle->managed().closedExternally();
+            return Value();
+        }
+    }
+    throw base::StateError(std::string("unknown JAR binding result kind"));
+}
+
+core::CoreTypePtr nonNullable(const core::CoreTypePtr& type) {
+    const core::CoreType& present = *base::requirePresent(type, "type");
+    switch (present.kind()) {
+        case core::CoreType::Kind::Declared: {
+            const auto& declared = present.as<core::CoreType::Declared>();
+            return core::CoreType::Declared::make(declared.constructor(), declared.arguments(), declared.category(),
+                                                  core::CoreNullability::NON_NULL);
+        }
+        case core::CoreType::Kind::Function: {
+            const auto& function = present.as<core::CoreType::Function>();
+            return core::CoreType::Function::make(function.returnType(), function.parameterTypes(),
+                                                  core::CoreNullability::NON_NULL);
+        }
+        case core::CoreType::Kind::Parameter:
+            return core::CoreType::Parameter::make(present.as<core::CoreType::Parameter>().index(),
+                                                   core::CoreNullability::NON_NULL);
+        case core::CoreType::Kind::Reference:
+        case core::CoreType::Kind::Special: return type;
+    }
+    return type;
+}
+
+}  // namespace JavaValueAdapter
+
+}  // namespace vesk::bridge
