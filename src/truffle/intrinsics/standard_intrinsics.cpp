@@ -3,6 +3,8 @@
 #include "truffle/intrinsics/application_intrinsics.hpp"
 #include "truffle/intrinsics/collection_intrinsics.hpp"
 #include "truffle/intrinsics/core_intrinsics.hpp"
+#include "truffle/intrinsics/observation_intrinsics.hpp"
+#include "truffle/intrinsics/reflection_intrinsics.hpp"
 #include "truffle/intrinsics/text_intrinsics.hpp"
 
 namespace vesk::truffle {
@@ -12,6 +14,8 @@ void registerStandardIntrinsics(IntrinsicRegistry& registry) {
     registerCollectionIntrinsics(registry);
     registerTextIntrinsics(registry);
     registerApplicationIntrinsics(registry);
+    registerObservationIntrinsics(registry);
+    registerReflectionIntrinsics(registry);
 }
 
 }  // namespace vesk::truffle

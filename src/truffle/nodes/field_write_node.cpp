@@ -1,6 +1,7 @@
 #include "truffle/nodes/field_write_node.hpp"
 
 #include <string>
+#include <utility>
 
 #include "base/failure.hpp"
 #include "truffle/nodes/guest_exceptions.hpp"
@@ -29,6 +30,16 @@ const RuntimeValues::FieldPlan& planOf(const RuntimeValues::AggregateInfo& layou
     internalFailure("runtime field plan is absent: " + key.toString());
 }
 
+// The observed write: the previous value is read raw before the store and
+// handed to the change report, which runs after the commit.
+[[gnu::noinline]] void writeObserved(RuntimeValues::ObjectValue& object, const RuntimeValues::FieldKey& key,
+                                     const RuntimeValues::Value& value, const RuntimeValues::AggregateInfoPtr& layout,
+                                     std::size_t position) {
+    RuntimeValues::Value previous = object.rawField(key, layout);
+    object.writeRawField(key, copyValue(value), layout, position);
+    object.fieldChanged(key, layout, std::move(previous));
+}
+
 }  // namespace
 
 void FieldWriteNode::execute(RuntimeValues::ObjectValue& object, const RuntimeValues::FieldKey& key,
@@ -36,7 +47,11 @@ void FieldWriteNode::execute(RuntimeValues::ObjectValue& object, const RuntimeVa
                              std::size_t position) const {
     object.ensureLayout(layout);
     const RuntimeValues::FieldPlan& plan = planOf(*layout, key, position);
-    object.writeRawField(key, copyValue(value), layout, position);
+    if (object.observations() == nullptr) [[likely]] {
+        object.writeRawField(key, copyValue(value), layout, position);
+    } else {
+        writeObserved(object, key, value, layout, position);
+    }
     if (object.host() != nullptr) {
         RuntimeValues::afterStateCommit([name = plan.name()] {
             throw base::UnsupportedOperationError("host field writes are not supported yet: " + name);

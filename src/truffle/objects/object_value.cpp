@@ -6,6 +6,8 @@
 #include "base/failure.hpp"
 #include "truffle/nodes/runtime_value_execution.hpp"
 #include "truffle/state/object_journal.hpp"
+#include "truffle/state/runtime_state_transaction.hpp"
+#include "truffle/values/runtime_values.hpp"
 #include "truffle/values/reference_tracer.hpp"
 
 namespace vesk::truffle::RuntimeValues {
@@ -187,6 +189,9 @@ Value ObjectValue::readField(const FieldKey& key, const AggregateInfoPtr& info, 
     ViewPtr holder;
     const RuntimeObjectState::ViewMap& view = layoutView(info, holder);
     if (const Value* value = configured(key, info)) {
+        if (observations_ != nullptr) {
+            reportRead(key, info);
+        }
         return *value;
     }
     const RuntimeObjectState::CellPtr* cell = view.cellAt(key, position);
@@ -197,7 +202,36 @@ Value ObjectValue::readField(const FieldKey& key, const AggregateInfoPtr& info, 
     if (!seen.present()) {
         fieldAbsent(key);
     }
+    if (observations_ != nullptr) [[unlikely]] {
+        reportRead(key, info);
+    }
     return std::move(seen).value();
+}
+
+void ObjectValue::reportRead(const FieldKey& key, const AggregateInfoPtr& info) const {
+    afterStateCommit(
+        [object = Ref<const ObjectValue>(this), key, info] { object->observations_->read(key, info); });
+}
+
+FieldObservations& ObjectValue::observationsForWrite() {
+    if (observations_ == nullptr) {
+        observations_ = std::make_shared<FieldObservations>(*this);
+    }
+    return *observations_;
+}
+
+void ObjectValue::fieldChanged(const FieldKey& key, const AggregateInfoPtr& info, Value previous) const {
+    if (observations_ == nullptr) {
+        return;
+    }
+    afterStateCommit([object = Ref<const ObjectValue>(this), key, info, previous = std::move(previous)] {
+        FieldObservations& registry = *object->observations_;
+        registry.bind(key, info);
+        const Value current = object->rawField(key, info);
+        if (!equal(previous, current)) {
+            registry.changed(key, info, previous, current);
+        }
+    });
 }
 
 Value ObjectValue::readField(const FieldKey& key, const AggregateInfoPtr& info) const {

@@ -1,0 +1,87 @@
+#include "truffle/intrinsics/observation_intrinsics.hpp"
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <utility>
+
+#include "execution/execution_state.hpp"
+#include "execution/resource_scope.hpp"
+#include "truffle/intrinsics/intrinsic_operands.hpp"
+#include "truffle/nodes/closure.hpp"
+#include "truffle/nodes/guest_exceptions.hpp"
+#include "truffle/nodes/host_function.hpp"
+#include "truffle/nodes/runtime_invocation.hpp"
+#include "truffle/objects/object_value.hpp"
+
+namespace vesk::truffle {
+namespace {
+
+using abi::IntrinsicId;
+using RuntimeValues::Value;
+
+execution::ExecutionState& stateOf(const IntrinsicCall& call) {
+    if (call.state == nullptr) {
+        internalFailure("execution state is unavailable");
+    }
+    return *call.state;
+}
+
+const RuntimeValues::ClosureValue& functionOf(const Value& value) {
+    const RuntimeValues::ClosureValue* function = asClosure(value);
+    if (function == nullptr) {
+        internalFailure("function operand is unavailable");
+    }
+    return *function;
+}
+
+// Calls a guest function of one Integer (a field's index in its view).
+void callWithIndex(execution::ExecutionState& state, const Value& function, std::int32_t index) {
+    const Value argument = Value::ofInteger(index);
+    static_cast<void>(RuntimeInvocation::invoke(state, functionOf(function), {&argument, 1}));
+}
+
+// `__observeFields(target, read, changed)`: every read and change of every
+// field of the target until the returned function is called (or the run
+// ends: the run's resource scope closes the subscription).
+Value observeFields(const IntrinsicCall& call) {
+    execution::ExecutionState& state = stateOf(call);
+    RuntimeValues::ObjectValue* object = RuntimeValues::asObject(IntrinsicOperands::argument(call, 0));
+    if (object == nullptr) {
+        throwHostFailure(HostFailureKind::IllegalState, "field observation requires a Vesk object", state,
+                         call.location);
+    }
+    const RuntimeValues::AggregateInfoPtr& view = object->info(state);
+    object->ensureLayout(view);
+    const Value read = IntrinsicOperands::argument(call, 1);
+    const Value changed = IntrinsicOperands::argument(call, 2);
+    static_cast<void>(functionOf(read));
+    static_cast<void>(functionOf(changed));
+    std::shared_ptr<RuntimeValues::FieldObservations::Subscription> subscription =
+        object->observationsForWrite().subscribe(
+            std::nullopt, view, [&state, read](std::int32_t field) { callWithIndex(state, read, field); },
+            [&state, changed](const RuntimeValues::FieldObservations::Change& change) {
+                callWithIndex(state, changed, change.field);
+            });
+    std::shared_ptr<execution::ManagedResource> handle;
+    try {
+        handle = state.resources().registerResource("field observation", subscription);
+    } catch (...) {
+        subscription->close();
+        throw;
+    }
+    return hostFunction("field observation", voidActionType(), [handle = std::move(handle)](auto) {
+        handle->close();
+        return Value();
+    });
+}
+
+constexpr std::array bindings{
+    IntrinsicBinding{IntrinsicId::OBSERVE_FIELDS, &observeFields},
+};
+
+}  // namespace
+
+void registerObservationIntrinsics(IntrinsicRegistry& registry) { addIntrinsics(registry, bindings); }
+
+}  // namespace vesk::truffle
