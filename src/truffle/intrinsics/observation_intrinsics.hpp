@@ -4,7 +4,7 @@
 
 namespace vesk::truffle {
 
-// Field observation: OBSERVE_FIELDS.
+// Field observation: OBSERVE_FIELDS, OBSERVE_FIELD.
 void registerObservationIntrinsics(IntrinsicRegistry& registry);
 
 }  // namespace vesk::truffle

@@ -12,6 +12,7 @@
 #include "truffle/nodes/guest_exceptions.hpp"
 #include "truffle/nodes/runtime_value_execution.hpp"
 #include "truffle/nodes/value_copy.hpp"
+#include "truffle/objects/field_handle.hpp"
 #include "truffle/objects/object_value.hpp"
 #include "truffle/program/guest_value_factory.hpp"
 #include "truffle/program/run_annotations.hpp"
@@ -125,6 +126,19 @@ core::CoreTypePtr fieldTypeIn(const core::CoreType& reflected, const RV::FieldPl
     });
 }
 
+// The reflected field of `plan` in the type `reflected`.
+RV::Ref<RV::FieldValue> fieldValue(const core::CoreType& reflected, const RV::FieldPlan& plan,
+                                   RV::ReflectionBindingPtr binding) {
+    const core::CoreTypePtr fieldType = fieldTypeIn(reflected, plan);
+    return RV::FieldValue::make({.type = builtin("std.core.Field", {reflected.shared_from_this(), fieldType}),
+                                 .ownerType = reflected.shared_from_this(),
+                                 .owner = plan.owner(),
+                                 .name = plan.name(),
+                                 .index = plan.index(),
+                                 .fieldType = fieldType,
+                                 .binding = std::move(binding)});
+}
+
 Value classFields(const IntrinsicCall& call) {
     const RV::ClassValue& owner = as<RV::ClassValue>(call.receiver);
     static_cast<void>(select(owner.binding()));
@@ -133,15 +147,7 @@ Value classFields(const IntrinsicCall& call) {
     const bool frozen = owner.binding()->frozen();
     std::vector<Value> fields;
     for (const RV::FieldPlan& field : plan.info->fields()) {
-        const core::CoreTypePtr fieldType = fieldTypeIn(reflected, field);
-        const RV::Ref<RV::FieldValue> value =
-            RV::FieldValue::make({.type = builtin("std.core.Field", {reflected.shared_from_this(), fieldType}),
-                                  .ownerType = reflected.shared_from_this(),
-                                  .owner = field.owner(),
-                                  .name = field.name(),
-                                  .index = field.index(),
-                                  .fieldType = fieldType,
-                                  .binding = owner.binding()});
+        const RV::Ref<RV::FieldValue> value = fieldValue(reflected, field, owner.binding());
         fields.emplace_back(frozen ? value->snapshot() : value);
     }
     const core::CoreTypePtr listType =
@@ -258,6 +264,41 @@ Value fieldCopy(const IntrinsicCall& call) {
     });
 }
 
+// `this::field`'s field: the last field of that name in the receiver type's
+// layout (a type's own field follows the inherited ones).
+Value fieldLiteral(const IntrinsicCall& call) {
+    if (call.type == nullptr) {
+        throw base::MissingValueError("type");
+    }
+    RV::ReflectionBinding::AnnotationsPtr annotations = annotationsOf(call);
+    if (annotations == nullptr) {
+        throw base::MissingValueError("annotations");
+    }
+    const std::string name = base::utf16ToUtf8Lossy(IntrinsicOperands::text(argument(call, 0)));
+    const GuestValueFactory::AggregatePlan& plan = reflectedAggregate(call, *call.type);
+    const auto& fields = plan.info->fields();
+    for (auto field = fields.rbegin(); field != fields.rend(); ++field) {
+        if (field->name() == name) {
+            return fieldValue(*call.type, *field, RV::ReflectionBinding::make(std::move(annotations), false));
+        }
+    }
+    throw base::StateError("reflected field is absent: " + name);
+}
+
+// `field.bind(receiver)`: a handle on that object's field.
+Value fieldBind(const IntrinsicCall& call) {
+    const RV::FieldValue& field = as<RV::FieldValue>(call.receiver);
+    return catchable(call, [&] {
+        RV::ObjectValue& object = objectArgument(call, 0, "field handle requires a non-null value");
+        static_cast<void>(planOf(call, field));
+        const core::CoreTypePtr type = builtin("std.core.FieldHandle", {field.fieldType().shared()});
+        return Value(RV::OpaqueValue::make(
+            RV::RuntimeType::of(type),
+            std::make_shared<RV::FieldHandle>(RV::Ref<RV::ObjectValue>(&object), RV::Ref<const RV::FieldValue>(&field)),
+            base::utf8ToUtf16("FieldHandle[" + field.name() + "]")));
+    });
+}
+
 constexpr std::array bindings{
     IntrinsicBinding{IntrinsicId::CLASS_LITERAL, &classLiteral},
     IntrinsicBinding{IntrinsicId::VALUE_CLASS, &valueClass},
@@ -270,6 +311,8 @@ constexpr std::array bindings{
     IntrinsicBinding{IntrinsicId::FIELD_NAME, &fieldName},
     IntrinsicBinding{IntrinsicId::FIELD_TYPE, &fieldType},
     IntrinsicBinding{IntrinsicId::FIELD_READ, &fieldRead},
+    IntrinsicBinding{IntrinsicId::FIELD_LITERAL, &fieldLiteral},
+    IntrinsicBinding{IntrinsicId::FIELD_BIND, &fieldBind},
 };
 
 }  // namespace
