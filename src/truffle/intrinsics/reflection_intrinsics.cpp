@@ -177,8 +177,9 @@ Value fieldIsPublic(const IntrinsicCall& call) {
     return Value::ofBoolean(planOf(call, as<RV::FieldValue>(call.receiver)).publicField());
 }
 
-// Field annotations are not kept in the run: no field carries a run-time
-// annotation, so none conforms to any annotation class.
+// The run keeps no annotations of fields (layouts carry none), so the answer
+// cannot be given: it fails rather than answering false for a field that
+// does carry one.
 Value fieldHasAnnotation(const IntrinsicCall& call) {
     static_cast<void>(planOf(call, as<RV::FieldValue>(call.receiver)));
     const Value& annotation = argument(call, 0);
@@ -186,7 +187,7 @@ Value fieldHasAnnotation(const IntrinsicCall& call) {
         throw base::MissingValueError("annotation");
     }
     static_cast<void>(as<RV::ClassValue>(annotation));
-    return Value::ofBoolean(false);
+    throw base::UnsupportedOperationError("runtime field annotations are not supported yet");
 }
 
 Value fieldName(const IntrinsicCall& call) {

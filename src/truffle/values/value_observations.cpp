@@ -116,7 +116,10 @@ void ValueObservations::complete(const std::vector<Completion>& completions, con
         try {
             completion();
         } catch (const base::Failure&) {
-            failures.add(std::current_exception());
+            std::exception_ptr failure = std::current_exception();
+            if (failure != primary) {  // never suppressed in itself
+                failures.add(std::move(failure));
+            }
         }
     }
     if (!primary) {
