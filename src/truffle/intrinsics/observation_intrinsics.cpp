@@ -5,9 +5,11 @@
 #include <optional>
 #include <utility>
 
+#include "base/failure.hpp"
 #include "execution/execution_state.hpp"
 #include "execution/resource_scope.hpp"
 #include "truffle/intrinsics/intrinsic_operands.hpp"
+#include "truffle/intrinsics/run_services.hpp"
 #include "truffle/nodes/closure.hpp"
 #include "truffle/nodes/guest_exceptions.hpp"
 #include "truffle/nodes/host_function.hpp"
@@ -20,13 +22,6 @@ namespace {
 
 using abi::IntrinsicId;
 using RuntimeValues::Value;
-
-execution::ExecutionState& stateOf(const IntrinsicCall& call) {
-    if (call.state == nullptr) {
-        internalFailure("execution state is unavailable");
-    }
-    return *call.state;
-}
 
 const RuntimeValues::ClosureValue& functionOf(const Value& value) {
     const RuntimeValues::ClosureValue* function = asClosure(value);
@@ -63,11 +58,11 @@ Value releaseFunction(execution::ExecutionState& state,
 // field of the target until the returned function is called (or the run
 // ends: the run's resource scope closes the subscription).
 Value observeFields(const IntrinsicCall& call) {
-    execution::ExecutionState& state = stateOf(call);
+    execution::ExecutionState& state = RunServices::state(call);
     RuntimeValues::ObjectValue* object = RuntimeValues::asObject(IntrinsicOperands::argument(call, 0));
     if (object == nullptr) {
-        throwHostFailure(HostFailureKind::IllegalState, "field observation requires a Vesk object", state,
-                         call.location);
+        RunServices::throwCatchable(
+            call, std::make_exception_ptr(base::ArgumentError("field observation requires a Vesk object")));
     }
     const RuntimeValues::AggregateInfoPtr& view = object->info(state);
     object->ensureLayout(view);
@@ -88,7 +83,7 @@ Value observeFields(const IntrinsicCall& call) {
 // given to `changed` as (previous, current), until the returned function is
 // called. Reads of the field are not reported.
 Value observeField(const IntrinsicCall& call) {
-    execution::ExecutionState& state = stateOf(call);
+    execution::ExecutionState& state = RunServices::state(call);
     const Value& handleValue = IntrinsicOperands::argument(call, 0);
     const auto* handle = handleValue.kind() == RuntimeValues::ValueKind::Opaque
                              ? dynamic_cast<const RuntimeValues::FieldHandle*>(

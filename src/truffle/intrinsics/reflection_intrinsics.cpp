@@ -8,13 +8,12 @@
 #include "base/text.hpp"
 #include "execution/execution_state.hpp"
 #include "truffle/intrinsics/intrinsic_operands.hpp"
+#include "truffle/intrinsics/run_services.hpp"
 #include "truffle/nodes/field_write_node.hpp"
 #include "truffle/nodes/guest_exceptions.hpp"
-#include "truffle/nodes/runtime_value_execution.hpp"
 #include "truffle/nodes/value_copy.hpp"
 #include "truffle/objects/field_handle.hpp"
 #include "truffle/objects/object_value.hpp"
-#include "truffle/program/guest_value_factory.hpp"
 #include "truffle/program/run_annotations.hpp"
 #include "truffle/values/containers.hpp"
 #include "truffle/values/reflection_values.hpp"
@@ -30,31 +29,13 @@ using RuntimeValues::Value;
 
 namespace RV = RuntimeValues;
 
-// Builtin member calls reached through dispatch carry no state: the run
-// entered on this thread is the one.
-execution::ExecutionState& stateOf(const IntrinsicCall& call) {
-    execution::ExecutionState* state = call.state != nullptr ? call.state : RuntimeValueExecution::current();
-    if (state == nullptr) {
-        internalFailure("execution state is unavailable");
-    }
-    return *state;
-}
-
 // The program's annotation runtime, as the run's annotation state names it;
 // null when the run was made without one.
 RV::ReflectionBinding::AnnotationsPtr annotationsOf(const IntrinsicCall& call) {
     execution::AnnotationExecution* annotations =
-        call.annotations != nullptr ? call.annotations : &stateOf(call).annotationExecution();
+        call.annotations != nullptr ? call.annotations : &RunServices::state(call).annotationExecution();
     const auto* run = dynamic_cast<const RunAnnotations*>(annotations);
     return run != nullptr ? run->runtime() : nullptr;
-}
-
-const GuestValueFactory& factoryOf(const IntrinsicCall& call) {
-    const auto* factory = dynamic_cast<const GuestValueFactory*>(&stateOf(call).values());
-    if (factory == nullptr) {
-        internalFailure("reflection needs the program's value factory");
-    }
-    return *factory;
 }
 
 // Which runtime answers for a binding: a frozen one its own; a live one the
@@ -109,7 +90,7 @@ const GuestValueFactory::AggregatePlan& reflectedAggregate(const IntrinsicCall& 
         throw base::StateError("fields require a class or value type");
     }
     try {
-        return factoryOf(call).requireAggregate(reflected);
+        return RunServices::values(call).requireAggregate(reflected);
     } catch (const base::StateError&) {
         throw base::StateError("fields require an aggregate type");
     }
@@ -216,8 +197,7 @@ Value catchable(const IntrinsicCall& call, Operation operation) {
     try {
         return operation();
     } catch (const base::ArgumentError&) {
-        execution::ExecutionState& state = stateOf(call);
-        throw factoryOf(call).hostException(std::current_exception(), state, call.location);
+        RunServices::throwCatchable(call, std::current_exception());
     }
 }
 
@@ -226,7 +206,7 @@ Value fieldRead(const IntrinsicCall& call) {
     return catchable(call, [&] {
         const RV::ObjectValue& object = objectArgument(call, 0, "field read requires a non-null value");
         static_cast<void>(planOf(call, field));
-        execution::ExecutionState& state = stateOf(call);
+        execution::ExecutionState& state = RunServices::state(call);
         const Value value = object.readField(field.key(), object.info(state));
         if (value.isEmpty()) {
             throwHostFailure(HostFailureKind::IllegalState, "field has not been initialized", state, call.location);
@@ -257,7 +237,7 @@ Value fieldCopy(const IntrinsicCall& call) {
         RV::ObjectValue& target = objectArgument(call, 0, "field copy requires a non-null target");
         const RV::ObjectValue& source = objectArgument(call, 1, "field copy requires a non-null source");
         const RV::FieldPlan& plan = planOf(call, field);
-        execution::ExecutionState& state = stateOf(call);
+        execution::ExecutionState& state = RunServices::state(call);
         const Value value = source.readField(field.key(), source.info(state));
         const FieldWriteNode writer;
         writer.execute(target, field.key(), value, target.info(state), static_cast<std::size_t>(plan.index()));
