@@ -185,13 +185,13 @@ const Value* ObjectValue::configured(const FieldKey& key, const AggregateInfoPtr
     return value;
 }
 
-Value ObjectValue::readField(const FieldKey& key, const AggregateInfoPtr& info, std::size_t position) const {
+// Inlined into both reads, so the unobserved one keeps its code as it was:
+// testing the registry after the read made it save more registers.
+[[gnu::always_inline]] inline Value ObjectValue::readPresent(const FieldKey& key, const AggregateInfoPtr& info,
+                                                              std::size_t position) const {
     ViewPtr holder;
     const RuntimeObjectState::ViewMap& view = layoutView(info, holder);
     if (const Value* value = configured(key, info)) {
-        if (observations_ != nullptr) {
-            reportRead(key, info);
-        }
         return *value;
     }
     const RuntimeObjectState::CellPtr* cell = view.cellAt(key, position);
@@ -202,10 +202,20 @@ Value ObjectValue::readField(const FieldKey& key, const AggregateInfoPtr& info, 
     if (!seen.present()) {
         fieldAbsent(key);
     }
-    if (observations_ != nullptr) [[unlikely]] {
-        reportRead(key, info);
-    }
     return std::move(seen).value();
+}
+
+Value ObjectValue::readField(const FieldKey& key, const AggregateInfoPtr& info, std::size_t position) const {
+    if (observations_ != nullptr) [[unlikely]] {
+        return readObserved(key, info, position);
+    }
+    return readPresent(key, info, position);
+}
+
+Value ObjectValue::readObserved(const FieldKey& key, const AggregateInfoPtr& info, std::size_t position) const {
+    Value value = readPresent(key, info, position);
+    reportRead(key, info);
+    return value;
 }
 
 void ObjectValue::reportRead(const FieldKey& key, const AggregateInfoPtr& info) const {

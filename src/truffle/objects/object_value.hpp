@@ -238,6 +238,11 @@ private:
     FieldObservationsPtr observations_;
     bool hostDispatch_ = false;
 
+    // The read without observation: layout check, absence check, value.
+    [[nodiscard]] Value readPresent(const FieldKey& key, const AggregateInfoPtr& info, std::size_t position) const;
+    // The read of an observed object: the value, then the read report.
+    [[gnu::noinline]] [[nodiscard]] Value readObserved(const FieldKey& key, const AggregateInfoPtr& info,
+                                                       std::size_t position) const;
     // Registers the read report with the current transaction.
     void reportRead(const FieldKey& key, const AggregateInfoPtr& info) const;
 };
