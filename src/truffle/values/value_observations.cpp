@@ -28,11 +28,14 @@ void ValueObservations::subscribeTree(const Value& root, const Listener& listene
     // An explicit stack, in the container's own order: deep trees must not
     // overflow the C++ stack.
     std::vector<Value> pending{root};
-    const auto pushReversed = [&pending](auto first, auto last) {
+    // Hooks the container and queues its elements to be walked in order.
+    const auto hook = [&](ContainerValue& container, const auto& elements) {
+        releases.push_back(subscribe(container, listener));
         const std::size_t start = pending.size();
-        pending.insert(pending.end(), first, last);
+        pending.insert(pending.end(), elements.begin(), elements.end());
         std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(start), pending.end());
     };
+    const std::vector<Value> none;
     while (!pending.empty()) {
         const Value value = std::move(pending.back());
         pending.pop_back();
@@ -40,39 +43,32 @@ void ValueObservations::subscribeTree(const Value& root, const Listener& listene
             case ValueKind::Array:
             case ValueKind::List: {
                 auto& container = value.as<ListBackedValue>();
-                releases.push_back(subscribe(container, listener));
-                const ValueArray& elements = container.list().elements();
-                pushReversed(elements.begin(), elements.end());
+                hook(container, container.list().elements());
                 break;
             }
             case ValueKind::Stack:
             case ValueKind::Queue:
             case ValueKind::Deque: {
                 auto& container = value.as<DequeBackedContainer>();
-                releases.push_back(subscribe(container, listener));
-                const auto& elements = container.deque().elements();
-                pushReversed(elements.begin(), elements.end());
+                hook(container, container.deque().elements());
                 break;
             }
             case ValueKind::Map: {
                 auto& container = value.as<MapValue>();
-                releases.push_back(subscribe(container, listener));
                 std::vector<Value> values;
                 for (auto& entry : RuntimeCollections::entries(container.map())) {
                     values.push_back(std::move(entry.second));
                 }
-                pushReversed(values.begin(), values.end());
+                hook(container, values);
                 break;
             }
             case ValueKind::Pair: {
                 auto& container = value.as<PairValue>();
-                releases.push_back(subscribe(container, listener));
-                pending.push_back(container.second());
-                pending.push_back(container.first());
+                hook(container, container.slots());
                 break;
             }
-            case ValueKind::Set: releases.push_back(subscribe(value.as<SetValue>(), listener)); break;
-            case ValueKind::Builder: releases.push_back(subscribe(value.as<BuilderValue>(), listener)); break;
+            case ValueKind::Set: hook(value.as<SetValue>(), none); break;
+            case ValueKind::Builder: hook(value.as<BuilderValue>(), none); break;
             case ValueKind::Empty:
             case ValueKind::Null:
             case ValueKind::Boolean:
