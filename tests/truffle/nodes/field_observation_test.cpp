@@ -34,12 +34,19 @@ core::CoreTypePtr listOf(const core::CoreTypePtr& element) {
 
 core::CoreTypePtr integerList() { return listOf(core::testing::integerType()); }
 
-// Board(count: Integer, rows: List<List<Integer>>).
+core::CoreTypePtr indexType() {
+    return RuntimeValues::RuntimeTypes::builtin("std.core.Map", {core::testing::stringType(), integerList()},
+                                                core::CoreValueCategory::VALUE, core::CoreNullability::NON_NULL)
+        .shared();
+}
+
+// Board(count: Integer, rows: List<List<Integer>>, index: Map<String, List<Integer>>).
 RuntimeValues::AggregateInfoPtr boardLayout() {
     static const RuntimeValues::AggregateInfoPtr layout =
         objectLayout(boardDefinition, "Board",
                      {fieldPlan(boardDefinition, "count", 0, core::testing::integerType()),
-                      fieldPlan(boardDefinition, "rows", 1, listOf(integerList()))});
+                      fieldPlan(boardDefinition, "rows", 1, listOf(integerList())),
+                      fieldPlan(boardDefinition, "index", 2, indexType())});
     return layout;
 }
 
@@ -60,19 +67,22 @@ Ref<ObjectValue> board() {
     auto object = ObjectValue::make(boardLayout(), declaredType(40));
     object->writeRawField(key("count"), Value::ofInteger(0));
     object->writeRawField(key("rows"), list(listOf(integerList()), {row({1, 2})}));
+    object->writeRawField(key("index"), RuntimeValues::MapValue::make(RuntimeValues::RuntimeType::of(indexType())));
     return object;
 }
 
-// Appends through the bound intrinsic, as Vesk code does.
-void append(const Value& target, Value element) {
+// Changes a container through its bound intrinsic, as Vesk code does.
+void mutate(abi::IntrinsicId id, const Value& target, std::vector<Value> arguments) {
     static const IntrinsicRegistry registry = [] {
         IntrinsicRegistry made;
         registerCollectionIntrinsics(made);
         return made;
     }();
-    static_cast<void>(registry.find(abi::IntrinsicId::LIST_ADD)
-                          ->execute(IntrinsicCall{target, {&element, 1}, nullptr, nullptr, nullptr, nullptr, nullptr}));
+    static_cast<void>(registry.find(id)->execute(
+        IntrinsicCall{target, arguments, nullptr, nullptr, nullptr, nullptr, nullptr}));
 }
+
+void append(const Value& target, Value element) { mutate(abi::IntrinsicId::LIST_ADD, target, {std::move(element)}); }
 
 void write(ObjectValue& object, const char* name, const Value& value) {
     const FieldWriteNode writer;
@@ -96,6 +106,9 @@ private:
     static std::string describe(const Value& value) {
         if (value.kind() == RuntimeValues::ValueKind::Integer) {
             return std::to_string(value.asInteger());
+        }
+        if (value.kind() == RuntimeValues::ValueKind::Map) {
+            return "map of " + std::to_string(value.as<RuntimeValues::MapValue>().map().size());
         }
         const auto& rows = value.as<RuntimeValues::ListValue>().list().elements();
         std::string text = "[";
@@ -154,6 +167,23 @@ TEST(FieldObservations, ANestedListChangedInPlaceIsAChangeOfItsField) {
     EXPECT_TRUE(recorder.seen.empty());
     append(object->rawField(key("rows")).as<RuntimeValues::ListValue>().list().elements()[0], Value::ofInteger(7));
     EXPECT_EQ(recorder.seen, std::vector<std::string>{"changed 1: [1 ] -> [2 ]"});
+}
+
+TEST(FieldObservations, ListsHeldAsMapValuesReportUntilTheirKeyIsReplaced) {
+    const auto object = board();
+    Recorder recorder;
+    const auto subscription = recorder.subscribe(*object);
+    const Value index = object->rawField(key("index"));
+    const Value name = Value(RuntimeValues::string(u"a"));
+    mutate(abi::IntrinsicId::MAP_PUT, index, {name, row({1})});
+    EXPECT_EQ(recorder.seen, std::vector<std::string>{"changed 2: map of 0 -> map of 1"});
+    const Value old = RuntimeValues::mapGet(index.as<RuntimeValues::MapValue>(), name);
+    append(old, Value::ofInteger(2));
+    EXPECT_EQ(recorder.seen.size(), 2U);
+    mutate(abi::IntrinsicId::MAP_PUT, index, {name, row({})});
+    recorder.seen.clear();
+    append(old, Value::ofInteger(3));
+    EXPECT_TRUE(recorder.seen.empty());
 }
 
 TEST(FieldObservations, EveryFailingSubscriberRunsAndTheFirstFailureCarriesTheRest) {
