@@ -292,5 +292,108 @@ TEST(GuestValueFactory, HostFailuresBecomeExceptionsThatCarryThem) {
     EXPECT_EQ(fieldText(bare, "message"), "vesk.base.StateError");
 }
 
+// A host resource that counts its closes.
+class CountingResource final : public Factory::HostResourceObject {
+public:
+    void close() override { ++closes; }
+    int closes = 0;
+};
+
+const core::CoreType& probeType(const ProbeRun& run, const std::string& name) {
+    return *run.values().requireAggregate(Factory::Key{"probe", 1, "probe", name}).type;
+}
+
+TEST(GuestValueFactory, OwnedResourcesCloseWithTheRunAndBorrowedOnesNever) {
+    struct Case {
+        std::string name;
+        bool borrowed;
+        int closesAtEnd;
+    };
+    const std::vector<Case> cases = {{"owned", false, 1}, {"borrowed", true, 0}};
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        const ProbeRun run;
+        const auto host = std::make_shared<CountingResource>();
+        const auto lender = std::make_shared<int>(0);
+        const core::CoreType& type = probeType(run, "Defaulted");
+        const Value value = test.borrowed
+                                ? run.values().borrowedResource(type, host, u"handle", lender, run.state())
+                                : run.values().resource(type, host, u"handle", run.state());
+        const auto& resource = value.as<RuntimeValues::OpaqueResource>();
+        EXPECT_EQ(resource.hostValue(), host);
+        EXPECT_EQ(resource.displayName(), u"handle");
+        EXPECT_NE(resource.hostInfo(), nullptr);
+        EXPECT_FALSE(resource.type()->isNullable());
+        if (test.borrowed) {
+            EXPECT_EQ(resource.owner(), lender);
+        }
+        run.state().resources().close();
+        EXPECT_EQ(host->closes, test.closesAtEnd);
+    }
+}
+
+TEST(GuestValueFactory, AFailedRegistrationClosesTheResourceAtOnce) {
+    const ProbeRun run;
+    run.state().resources().close();
+    const auto host = std::make_shared<CountingResource>();
+    EXPECT_EQ(failureOf([&] {
+                  static_cast<void>(run.values().resource(probeType(run, "Defaulted"), host, u"late", run.state()));
+              }),
+              "resource scope is closed");
+    EXPECT_EQ(host->closes, 1);
+}
+
+TEST(GuestValueFactory, OpaqueValuesCarryTheirHostTypesLayout) {
+    const ProbeRun& run = shared();
+    const auto any = core::CoreType::Declared::make(
+        core::CoreTypeConstructor::Builtin::make(core::BuiltinTypeId("std.core.Any")), {},
+        core::CoreValueCategory::POLYMORPHIC, core::CoreNullability::NULLABLE);
+    const auto host = std::make_shared<RuntimeValues::HostObject>();
+    const Value untyped = run.values().opaque(*any, host, u"thing");
+    EXPECT_EQ(untyped.as<RuntimeValues::OpaqueValue>().hostInfo(), nullptr);
+    const Value typed = run.values().opaque(probeType(run, "Defaulted"), host, u"thing");
+    ASSERT_NE(typed.as<RuntimeValues::OpaqueValue>().hostInfo(), nullptr);
+    EXPECT_EQ(typed.as<RuntimeValues::OpaqueValue>().hostInfo()->layout()->name(), "Defaulted");
+    const Value bytes = run.values().bytes(host);
+    EXPECT_EQ(bytes.as<RuntimeValues::OpaqueValue>().displayName(), u"Bytes");
+    EXPECT_EQ(bytes.as<RuntimeValues::OpaqueValue>().hostInfo()->layout()->name(), "BytesValue");
+}
+
+TEST(GuestValueFactory, EnumValuesByTypeNameTheirFailures) {
+    const ProbeRun& run = shared();
+    const core::CoreType& failures =
+        *run.values().requireEnum(Factory::Key{"std", 1, "std.filesystem", "FileFailure"}).type;
+    const Value found = run.values().enumValue(*failures.asNullable(), "Closed", {}, run.state());
+    EXPECT_EQ(found.as<RuntimeValues::EnumValue>().variantKey(), u"Closed");
+    EXPECT_EQ(failureOf([&] { static_cast<void>(run.values().enumValue(failures, "Lost", {}, run.state())); }),
+              "enum variant is unavailable: Lost");
+    EXPECT_EQ(failureOf([&] {
+                  static_cast<void>(run.values().enumValue(probeType(run, "Defaulted"), "Closed", {}, run.state()));
+              }),
+              "enum variant is unavailable: Closed");
+    EXPECT_EQ(failureOf([&] {
+                  static_cast<void>(run.values().enumValue(
+                      *core::CoreType::Special::make(core::CoreType::SpecialKind::NULL_), "Closed", {}, run.state()));
+              }),
+              "enum result is not a user enum type");
+}
+
+TEST(GuestValueFactory, AGuestExceptionCrossesToTheHostAndBackAsItself) {
+    const ProbeRun& run = shared();
+    const Value message = Value(RuntimeValues::string(u"broken"));
+    const Value exception = run.values().construct({"std", 1, "std.core", "Exception"}, run.state(), {&message, 1});
+    const RuntimeValues::HostObjectPtr host = run.values().hostArgument(exception);
+    ASSERT_NE(host, nullptr);
+    EXPECT_EQ(run.values().hostArgument(exception), host);
+    const auto& failure = dynamic_cast<const RuntimeValues::HostFailure&>(*host);
+    EXPECT_EQ(execution::factsOf(failure.failure()).message, "broken");
+    EXPECT_EQ(execution::factsOf(failure.failure()).typeName, "vesk.truffle.VeskHostException");
+    const Value back = run.values().hostExceptionValue(failure.failure(), run.state());
+    EXPECT_EQ(RuntimeValues::asObject(back), RuntimeValues::asObject(exception));
+    // Anything that is no guest exception is left to the caller.
+    const Value plain = run.values().construct({"probe", 1, "probe", "Defaulted"}, run.state(), {});
+    EXPECT_EQ(run.values().hostArgument(plain), nullptr);
+}
+
 }  // namespace
 }  // namespace vesk::truffle

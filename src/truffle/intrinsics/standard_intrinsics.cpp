@@ -5,8 +5,10 @@
 #include "truffle/intrinsics/core_intrinsics.hpp"
 #include "truffle/intrinsics/file_intrinsics.hpp"
 #include "truffle/intrinsics/log_intrinsics.hpp"
+#include "truffle/intrinsics/observation_intrinsics.hpp"
 #include "truffle/intrinsics/process_intrinsics.hpp"
 #include "truffle/intrinsics/provider_intrinsics.hpp"
+#include "truffle/intrinsics/reflection_intrinsics.hpp"
 #include "truffle/intrinsics/state_intrinsics.hpp"
 #include "truffle/intrinsics/text_intrinsics.hpp"
 #include "truffle/intrinsics/time_and_io_intrinsics.hpp"
@@ -26,6 +28,8 @@ void registerStandardIntrinsics(IntrinsicRegistry& registry) {
     registerFileIntrinsics(registry);
     registerLogIntrinsics(registry);
     registerProviderIntrinsics(registry);
+    registerObservationIntrinsics(registry);
+    registerReflectionIntrinsics(registry);
 }
 
 }  // namespace vesk::truffle

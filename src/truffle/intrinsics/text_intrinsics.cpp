@@ -7,6 +7,7 @@
 
 #include "base/text.hpp"
 #include "truffle/intrinsics/intrinsic_operands.hpp"
+#include "truffle/intrinsics/observed_mutation.hpp"
 #include "truffle/intrinsics/text_operations.hpp"
 #include "truffle/nodes/runtime_text.hpp"
 #include "truffle/values/code_point_value.hpp"
@@ -231,7 +232,7 @@ bool isAsciiDigit(char32_t codePoint) noexcept { return codePoint >= U'0' && cod
 constexpr std::array bindings{
     IntrinsicBinding{IntrinsicId::TO_STRING, &toString},
     IntrinsicBinding{IntrinsicId::STRING_BUILDER_CONSTRUCT, &builderConstruct},
-    IntrinsicBinding{IntrinsicId::BUILDER_APPEND, &builderAppend},
+    IntrinsicBinding{IntrinsicId::BUILDER_APPEND, &observedMutation<&builderAppend>},
     IntrinsicBinding{IntrinsicId::BUILDER_TO_STRING, &builderToString},
     IntrinsicBinding{IntrinsicId::STRING_CODE_POINT_SIZE, &codePointSize},
     IntrinsicBinding{IntrinsicId::STRING_GRAPHEME_SIZE, &graphemeSize},

@@ -1,6 +1,7 @@
 #include "truffle/nodes/field_write_node.hpp"
 
 #include <string>
+#include <utility>
 
 #include "base/failure.hpp"
 #include "truffle/nodes/guest_exceptions.hpp"
@@ -30,6 +31,16 @@ const RuntimeValues::FieldPlan& planOf(const RuntimeValues::AggregateInfo& layou
     internalFailure("runtime field plan is absent: " + key.toString());
 }
 
+// The observed write: the previous value is read raw before the store and
+// handed to the change report, which runs after the commit.
+[[gnu::noinline]] void writeObserved(RuntimeValues::ObjectValue& object, const RuntimeValues::FieldKey& key,
+                                     const RuntimeValues::Value& copy, const RuntimeValues::AggregateInfoPtr& layout,
+                                     std::size_t position) {
+    RuntimeValues::Value previous = object.rawField(key, layout);
+    object.writeRawField(key, copy, layout, position);
+    object.fieldChanged(key, layout, std::move(previous));
+}
+
 }  // namespace
 
 void FieldWriteNode::execute(RuntimeValues::ObjectValue& object, const RuntimeValues::FieldKey& key,
@@ -38,7 +49,11 @@ void FieldWriteNode::execute(RuntimeValues::ObjectValue& object, const RuntimeVa
     object.ensureLayout(layout);
     const RuntimeValues::FieldPlan& plan = planOf(*layout, key, position);
     RuntimeValues::Value copy = copyValue(value);
-    object.writeRawField(key, copy, layout, position);
+    if (object.observations() == nullptr) [[likely]] {
+        object.writeRawField(key, copy, layout, position);
+    } else {
+        writeObserved(object, key, copy, layout, position);
+    }
     if (std::dynamic_pointer_cast<const HostApplicationInstance>(object.host()) != nullptr) {
         RuntimeValues::afterStateCommit(
             [state = &state, host = object.host(), name = plan.name(), copy = std::move(copy)] {

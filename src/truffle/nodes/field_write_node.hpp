@@ -17,10 +17,9 @@ namespace vesk::truffle {
 // Stores one value into one field of a guest object: the one path by which
 // the interpreter assigns a field. Brings the object's state to the layout,
 // stores a copy of the value through the validated raw write, and leaves the
-// host mirror to the commit. A support node without state of its own.
-//
-// Field observation is not built: no object has an observation registry, so
-// there is no change to report and the previous value is not read.
+// host mirror and the observers to the commit. A support node without state
+// of its own. Only an observed object has its previous value read (one test
+// of its registry otherwise).
 class FieldWriteNode final : public Node {
 public:
     // With the object's layout for the run (`info`).

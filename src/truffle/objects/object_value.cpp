@@ -7,6 +7,8 @@
 #include "truffle/nodes/runtime_value_execution.hpp"
 #include "truffle/state/object_journal.hpp"
 #include "truffle/state/object_preparation.hpp"
+#include "truffle/state/runtime_state_transaction.hpp"
+#include "truffle/values/runtime_values.hpp"
 #include "truffle/values/reference_tracer.hpp"
 
 namespace vesk::truffle::RuntimeValues {
@@ -197,7 +199,10 @@ const Value* ObjectValue::configured(const FieldKey& key, const AggregateInfoPtr
     return value;
 }
 
-Value ObjectValue::readField(const FieldKey& key, const AggregateInfoPtr& info, std::size_t position) const {
+// Inlined into both reads, so the unobserved one keeps its code as it was:
+// testing the registry after the read made it save more registers.
+[[gnu::always_inline]] inline Value ObjectValue::readPresent(const FieldKey& key, const AggregateInfoPtr& info,
+                                                              std::size_t position) const {
     ViewPtr holder;
     const RuntimeObjectState::ViewMap& view = layoutView(info, holder);
     if (const Value* value = configured(key, info)) {
@@ -212,6 +217,45 @@ Value ObjectValue::readField(const FieldKey& key, const AggregateInfoPtr& info, 
         fieldAbsent(key);
     }
     return std::move(seen).value();
+}
+
+Value ObjectValue::readField(const FieldKey& key, const AggregateInfoPtr& info, std::size_t position) const {
+    if (observations_ != nullptr) [[unlikely]] {
+        return readObserved(key, info, position);
+    }
+    return readPresent(key, info, position);
+}
+
+Value ObjectValue::readObserved(const FieldKey& key, const AggregateInfoPtr& info, std::size_t position) const {
+    Value value = readPresent(key, info, position);
+    reportRead(key, info);
+    return value;
+}
+
+void ObjectValue::reportRead(const FieldKey& key, const AggregateInfoPtr& info) const {
+    afterStateCommit(
+        [object = Ref<const ObjectValue>(this), key, info] { object->observations_->read(key, info); });
+}
+
+FieldObservations& ObjectValue::observationsForWrite() {
+    if (observations_ == nullptr) {
+        observations_ = std::make_shared<FieldObservations>(*this);
+    }
+    return *observations_;
+}
+
+void ObjectValue::fieldChanged(const FieldKey& key, const AggregateInfoPtr& info, Value previous) const {
+    if (observations_ == nullptr) {
+        return;
+    }
+    afterStateCommit([object = Ref<const ObjectValue>(this), key, info, previous = std::move(previous)] {
+        FieldObservations& registry = *object->observations_;
+        registry.bind(key, info);
+        const Value current = object->rawField(key, info);
+        if (!equal(previous, current)) {
+            registry.changed(key, info, previous, current);
+        }
+    });
 }
 
 Value ObjectValue::readField(const FieldKey& key, const AggregateInfoPtr& info) const {

@@ -10,6 +10,7 @@
 #include "core/definition_id.hpp"
 #include "truffle/objects/aggregate_info.hpp"
 #include "truffle/objects/field_key.hpp"
+#include "truffle/objects/field_observations.hpp"
 #include "truffle/state/runtime_object_state.hpp"
 #include "truffle/state/storage.hpp"
 #include "truffle/values/host_values.hpp"
@@ -110,6 +111,8 @@ public:
     // the key's text. `position`, the field's index in the layout of its
     // declaring type (the same in every layout that inherits it), finds the
     // cell without hashing the key; any other position is only slower.
+    // With an observation registry, the read is reported to it once the
+    // state transaction commits.
     [[nodiscard]] Value readField(const FieldKey& key, const AggregateInfoPtr& info, std::size_t position) const;
     [[nodiscard]] Value readField(const FieldKey& key, const AggregateInfoPtr& info) const;
     // The configured value, else the value the view for `info` holds: no
@@ -158,6 +161,18 @@ public:
     // Removes the configured value of `key` for `info` (in the current
     // transaction), so a value a migration wrote wins.
     void dropConfigured(const FieldKey& key, const AggregateInfoPtr& info);
+
+    // ---- observation
+
+    // The registry, or null while nobody ever subscribed: field access tests
+    // only this when the object is not observed.
+    [[nodiscard]] FieldObservations* observations() const noexcept { return observations_.get(); }
+    // The registry, made on first use.
+    [[nodiscard]] FieldObservations& observationsForWrite();
+    // Reports a change of the field after the commit: re-hooks the field's
+    // value tree, then tells the registry when the current raw value differs
+    // from `previous` by value equality. Nothing without a registry.
+    void fieldChanged(const FieldKey& key, const AggregateInfoPtr& info, Value previous) const;
 
     // ---- value comparison and copying
 
@@ -241,7 +256,16 @@ private:
     ConfigurationStorage configuration_;
     HostObjectPtr host_;
     AggregateInfoPtr attachedInfo_;
+    FieldObservationsPtr observations_;
     bool hostDispatch_ = false;
+
+    // The read without observation: layout check, absence check, value.
+    [[nodiscard]] Value readPresent(const FieldKey& key, const AggregateInfoPtr& info, std::size_t position) const;
+    // The read of an observed object: the value, then the read report.
+    [[gnu::noinline]] [[nodiscard]] Value readObserved(const FieldKey& key, const AggregateInfoPtr& info,
+                                                       std::size_t position) const;
+    // Registers the read report with the current transaction.
+    void reportRead(const FieldKey& key, const AggregateInfoPtr& info) const;
 };
 
 // The guest object a value holds, or null when it holds another kind.

@@ -106,21 +106,33 @@ bool GuestValueFactory::EnumPlan::lists(std::string_view variant) const {
     return std::binary_search(variants.begin(), variants.end(), variant);
 }
 
-GuestValueFactory::GuestValueFactory(std::vector<AggregatePlan> aggregates, std::vector<EnumPlan> enums)
-    : aggregates_(std::move(aggregates)) {
+namespace {
+
+std::vector<GuestValueFactory::EnumPlan> sortedVariants(std::vector<GuestValueFactory::EnumPlan> enums) {
+    for (GuestValueFactory::EnumPlan& plan : enums) {
+        std::sort(plan.variants.begin(), plan.variants.end());
+    }
+    return enums;
+}
+
+}  // namespace
+
+GuestValueFactory::GuestValueFactory(std::vector<AggregatePlan> aggregates, std::vector<EnumPlan> enums,
+                                     std::shared_ptr<const execution::AnnotationRuntime> annotations)
+    : annotations_(std::move(annotations)), aggregates_(std::move(aggregates)), enums_(sortedVariants(std::move(enums))) {
     const auto keyOf = [](const core::CoreNominalTypeKey& nominal) {
         return Key{nominal.module().name(), nominal.module().version(), nominal.packageName(), nominal.name()};
     };
+    // Private types of two files may share a key: the first keeps it, the
+    // definition tables hold both.
     for (const AggregatePlan& plan : aggregates_) {
-        // Private types of two files may share a key: the first keeps it, the
-        // definition table holds both.
         aggregatesByKey_.try_emplace(keyOf(plan.nominal), &plan);
         aggregatesByDefinition_.emplace(plan.info->definition(), &plan);
+        hostObjectInfos_.emplace(plan.info->definition(), std::make_shared<const RuntimeValues::HostObjectInfo>(plan.info));
     }
-    for (EnumPlan& plan : enums) {
-        std::sort(plan.variants.begin(), plan.variants.end());
-        const Key key = keyOf(plan.nominal);
-        enumsByKey_.try_emplace(key, std::move(plan));
+    for (const EnumPlan& plan : enums_) {
+        enumsByKey_.try_emplace(keyOf(plan.nominal), &plan);
+        enumsByDefinition_.emplace(plan.definition, &plan);
     }
 }
 
@@ -139,28 +151,91 @@ const GuestValueFactory::EnumPlan& GuestValueFactory::requireEnum(const Key& key
     if (found == enumsByKey_.end()) {
         throw base::StateError("runtime nominal type is absent: " + key.packageName + "." + key.name);
     }
-    return found->second;
+    return *found->second;
 }
 
-const GuestValueFactory::AggregatePlan& GuestValueFactory::requireAggregate(const core::CoreType& type) const {
-    const core::DefinitionReference::External* reference = nullptr;
-    if (type.kind() == core::CoreType::Kind::Declared) {
-        const auto& constructor = *type.as<core::CoreType::Declared>().constructor();
-        if (constructor.kind() == core::CoreTypeConstructor::Kind::User) {
-            const auto& link = *static_cast<const core::CoreTypeConstructor::User&>(constructor).definition();
-            if (link.kind() == core::CoreDefinitionLink::Kind::External) {
-                reference = &static_cast<const core::DefinitionReference::External&>(link);
-            }
-        }
+namespace {
+
+// The definition a declared type's constructor names by an external
+// reference, or null.
+const core::DefinitionId* userDefinition(const core::CoreType& type) {
+    if (type.kind() != core::CoreType::Kind::Declared) {
+        return nullptr;
     }
-    if (reference == nullptr) {
+    const auto& constructor = *type.as<core::CoreType::Declared>().constructor();
+    if (constructor.kind() != core::CoreTypeConstructor::Kind::User) {
+        return nullptr;
+    }
+    const auto& link = *static_cast<const core::CoreTypeConstructor::User&>(constructor).definition();
+    if (link.kind() != core::CoreDefinitionLink::Kind::External) {
+        return nullptr;
+    }
+    return &static_cast<const core::DefinitionReference::External&>(link).definition();
+}
+
+const core::DefinitionId& requireNominal(const core::CoreType& type) {
+    const core::DefinitionId* definition = userDefinition(type);
+    if (definition == nullptr) {
         throw base::StateError("runtime opaque type is not an external nominal type");
     }
-    const auto found = aggregatesByDefinition_.find(reference->definition());
+    return *definition;
+}
+
+// A declared, function or type-parameter type made non-null (always a new
+// type); reference and special types unchanged.
+core::CoreTypePtr nonNullable(const core::CoreType& type) {
+    switch (type.kind()) {
+        case core::CoreType::Kind::Declared: {
+            const auto& declared = type.as<core::CoreType::Declared>();
+            return core::CoreType::Declared::make(declared.constructor(), declared.arguments(), declared.category(),
+                                                  core::CoreNullability::NON_NULL);
+        }
+        case core::CoreType::Kind::Function: {
+            const auto& function = type.as<core::CoreType::Function>();
+            return core::CoreType::Function::make(function.returnType(), function.parameterTypes(),
+                                                  core::CoreNullability::NON_NULL);
+        }
+        case core::CoreType::Kind::Parameter: {
+            const auto& parameter = type.as<core::CoreType::Parameter>();
+            return core::CoreType::Parameter::make(parameter.index(), core::CoreNullability::NON_NULL);
+        }
+        case core::CoreType::Kind::Reference:
+        case core::CoreType::Kind::Special: return type.shared_from_this();
+    }
+    internalFailure("unknown core type kind");
+}
+
+// The builtin `std.core.Any` as the opaque form of an untyped host object.
+bool isAny(const core::CoreType& type) {
+    if (type.kind() != core::CoreType::Kind::Declared) {
+        return false;
+    }
+    const auto& declared = type.as<core::CoreType::Declared>();
+    const auto& constructor = *declared.constructor();
+    return constructor.kind() == core::CoreTypeConstructor::Kind::Builtin &&
+           static_cast<const core::CoreTypeConstructor::Builtin&>(constructor).id().value() == "std.core.Any" &&
+           declared.arguments().empty() && declared.category() == core::CoreValueCategory::POLYMORPHIC;
+}
+
+}  // namespace
+
+const GuestValueFactory::AggregatePlan& GuestValueFactory::requireAggregate(const core::CoreType& type) const {
+    const core::DefinitionId& definition = requireNominal(type);
+    const auto found = aggregatesByDefinition_.find(definition);
     if (found == aggregatesByDefinition_.end()) {
-        throw base::StateError("runtime aggregate is absent: " + reference->definition().toString());
+        throw base::StateError("runtime aggregate is absent: " + definition.toString());
     }
     return *found->second;
+}
+
+const std::shared_ptr<const RuntimeValues::HostObjectInfo>& GuestValueFactory::requireHostObjectInfo(
+    const core::CoreType& type) const {
+    const core::DefinitionId& definition = requireNominal(type);
+    const auto found = hostObjectInfos_.find(definition);
+    if (found == hostObjectInfos_.end()) {
+        throw base::StateError("runtime host type is absent: " + definition.toString());
+    }
+    return found->second;
 }
 
 const RuntimeValues::FieldPlan& GuestValueFactory::requireField(const AggregatePlan& plan, std::int32_t ordinal,
@@ -240,9 +315,140 @@ Value GuestValueFactory::enumValue(const Key& key, std::string_view variant, exe
                                           base::utf8ToUtf16(variant), {}, state.annotationExecutionPointer());
 }
 
+Value GuestValueFactory::enumValue(const core::CoreType& type, std::string_view variant, std::vector<Value> payload,
+                                   execution::ExecutionState& state) const {
+    const core::CoreTypePtr nonNull = nonNullable(type);
+    const core::DefinitionId* definition = userDefinition(*nonNull);
+    if (definition == nullptr) {
+        throw base::StateError("enum result is not a user enum type");
+    }
+    const auto found = enumsByDefinition_.find(*definition);
+    if (found == enumsByDefinition_.end() || !found->second->lists(variant)) {
+        throw base::StateError("enum variant is unavailable: " + std::string(variant));
+    }
+    const EnumPlan& plan = *found->second;
+    return RuntimeValues::EnumValue::make(plan.definition, nonNull, base::utf8ToUtf16(plan.nominal.name()),
+                                          base::utf8ToUtf16(variant), std::move(payload),
+                                          state.annotationExecutionPointer());
+}
+
+// ---- host objects and resources
+
+namespace {
+
+// The resource scope's handle as an opaque resource reaches its host object.
+class ScopedResource final : public RuntimeValues::HostResource {
+public:
+    explicit ScopedResource(std::shared_ptr<execution::ManagedResource> handle) noexcept
+        : handle_(std::move(handle)) {}
+
+    [[nodiscard]] RuntimeValues::HostObjectPtr hostValue() const override {
+        auto value = std::dynamic_pointer_cast<GuestValueFactory::HostResourceObject>(handle_->hostValue());
+        if (value == nullptr) {
+            throw base::StateError("managed resource has no host object");
+        }
+        return value;
+    }
+    [[nodiscard]] const std::shared_ptr<execution::ManagedResource>& handle() const noexcept { return handle_; }
+
+private:
+    const std::shared_ptr<execution::ManagedResource> handle_;
+};
+
+}  // namespace
+
+Value GuestValueFactory::opaque(const core::CoreType& type, RuntimeValues::HostObjectPtr value,
+                                std::u16string displayName) const {
+    const core::CoreTypePtr nonNull = nonNullable(type);
+    if (isAny(*nonNull)) {
+        // No layout serves an untyped host object; the program's annotations own it.
+        return RuntimeValues::OpaqueValue::make(RuntimeValues::RuntimeType::of(nonNull), std::move(value),
+                                                std::move(displayName), nullptr, annotations_);
+    }
+    return RuntimeValues::OpaqueValue::make(RuntimeValues::RuntimeType::of(nonNull), std::move(value),
+                                            std::move(displayName), requireHostObjectInfo(*nonNull));
+}
+
+Value GuestValueFactory::borrowedOpaque(const core::CoreType& type, RuntimeValues::HostObjectPtr value,
+                                        std::u16string displayName, RuntimeValues::OpaqueOwner owner) const {
+    const core::CoreTypePtr nonNull = nonNullable(type);
+    return RuntimeValues::OpaqueValue::make(RuntimeValues::RuntimeType::of(nonNull), std::move(value),
+                                            std::move(displayName), requireHostObjectInfo(*nonNull), std::move(owner));
+}
+
+Value GuestValueFactory::resource(const core::CoreType& type, std::shared_ptr<HostResourceObject> value,
+                                  std::u16string displayName, execution::ExecutionState& state) const {
+    const core::CoreTypePtr nonNull = nonNullable(type);
+    const std::shared_ptr<const RuntimeValues::HostObjectInfo>& info = requireHostObjectInfo(*nonNull);
+    std::shared_ptr<execution::ManagedResource> handle;
+    try {
+        handle = state.resources().registerResource(base::utf16ToUtf8Lossy(displayName), value);
+    } catch (base::Failure& failure) {
+        // Nobody else will close it.
+        try {
+            value->close();
+        } catch (...) {
+            failure.addSuppressed(std::current_exception());
+        }
+        throw;
+    }
+    return RuntimeValues::OpaqueResource::make(RuntimeValues::RuntimeType::of(nonNull),
+                                               std::make_shared<ScopedResource>(std::move(handle)),
+                                               std::move(displayName), info, state.resources().shared_from_this());
+}
+
+Value GuestValueFactory::borrowedResource(const core::CoreType& type, std::shared_ptr<HostResourceObject> value,
+                                          std::u16string displayName, RuntimeValues::OpaqueOwner owner,
+                                          execution::ExecutionState& state) const {
+    const core::CoreTypePtr nonNull = nonNullable(type);
+    std::shared_ptr<execution::ManagedResource> handle =
+        state.resources().borrow(base::utf16ToUtf8Lossy(displayName), std::move(value), owner);
+    return RuntimeValues::OpaqueResource::make(RuntimeValues::RuntimeType::of(nonNull),
+                                               std::make_shared<ScopedResource>(std::move(handle)),
+                                               std::move(displayName), requireHostObjectInfo(*nonNull),
+                                               std::move(owner));
+}
+
+Value GuestValueFactory::bytes(RuntimeValues::HostObjectPtr sequence) const {
+    const AggregatePlan& plan = requireAggregate(standard("std.io", "BytesValue"));
+    return RuntimeValues::OpaqueValue::make(RuntimeValues::RuntimeType::of(plan.type), std::move(sequence), u"Bytes",
+                                            hostObjectInfos_.at(plan.info->definition()));
+}
+
+// ---- values crossing into host calls
+
+RuntimeValues::HostObjectPtr GuestValueFactory::hostArgument(const Value& value) const {
+    RuntimeValues::ObjectValue* object = RuntimeValues::asObject(value);
+    if (object == nullptr) {
+        return nullptr;
+    }
+    if (object->host() != nullptr) {
+        return object->host();
+    }
+    const auto exception = aggregatesByKey_.find(standard("std.core", "Exception"));
+    if (exception == aggregatesByKey_.end() ||
+        !object->creationInfo()->ancestors().contains(exception->second->info->definition())) {
+        return nullptr;
+    }
+    const Value message = object->rawField();
+    std::string text = message.kind() == RuntimeValues::ValueKind::String
+                           ? base::utf16ToUtf8Lossy(message.as<RuntimeValues::StringValue>().text())
+                           : object->creationInfo()->name();
+    auto host = std::make_shared<RuntimeValues::HostFailure>(
+        std::make_exception_ptr(VeskHostException(std::move(text), value)));
+    object->attachHost(host);
+    return host;
+}
+
 // ---- host exceptions
 
 Value GuestValueFactory::hostExceptionValue(const std::exception_ptr& failure, execution::ExecutionState& state) const {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const VeskHostException& returning) {
+        return returning.exception();
+    } catch (...) {
+    }
     const execution::FailureFacts facts = execution::factsOf(failure);
     const Value message = text(facts.message.value_or(facts.typeName));
     const Value object = construct(standard("std.core", "Exception"), state, {&message, 1});

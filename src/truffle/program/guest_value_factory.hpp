@@ -9,20 +9,40 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/failure.hpp"
 #include "core/definition.hpp"
 #include "core/nominal_type_key.hpp"
+#include "execution/failure_text.hpp"
 #include "execution/program_parts.hpp"
+#include "execution/resource_scope.hpp"
 #include "truffle/nodes/call_target.hpp"
 #include "truffle/nodes/guest_exceptions.hpp"
 #include "truffle/objects/aggregate_info.hpp"
+#include "truffle/objects/host_object_info.hpp"
+#include "truffle/values/host_values.hpp"
 #include "truffle/values/value.hpp"
 
 // The one place where host code makes guest values: it finds aggregate and
 // enum types by nominal key or definition, constructs objects through their
-// constructors, makes enum values, and builds the guest exceptions that host
-// and platform failures reach Vesk code as. Its tables are built with the
+// constructors, makes enum values, wraps host objects and resources as opaque
+// values, and converts exceptions between guest and host; it builds the guest
+// exceptions that host and platform failures reach Vesk code as. Its tables are built with the
 // program and never change, so it needs no locking.
 namespace vesk::truffle {
+
+// The host failure a guest exception becomes when it is passed to host code:
+// its message, and the guest exception, which it gives back when it returns
+// to Vesk code.
+class VeskHostException final : public base::Failure, public execution::NamedHostFailure {
+public:
+    VeskHostException(std::string message, RuntimeValues::Value exception)
+        : Failure(std::move(message)), exception_(std::move(exception)) {}
+    [[nodiscard]] const RuntimeValues::Value& exception() const noexcept { return exception_; }
+    [[nodiscard]] std::string_view hostClassName() const noexcept override { return "vesk.truffle.VeskHostException"; }
+
+private:
+    RuntimeValues::Value exception_;
+};
 
 class GuestValueFactory final : public execution::GuestValueFactory, public HostFailureWrapping {
 public:
@@ -91,7 +111,9 @@ public:
 
     enum class DataFormat : std::uint8_t { Json, Xml, Yaml };
 
-    GuestValueFactory(std::vector<AggregatePlan> aggregates, std::vector<EnumPlan> enums);
+    // `annotations` (the program's) owns the untyped host objects it wraps.
+    GuestValueFactory(std::vector<AggregatePlan> aggregates, std::vector<EnumPlan> enums,
+                      std::shared_ptr<const execution::AnnotationRuntime> annotations);
     // The tables point into the plans it holds.
     GuestValueFactory(const GuestValueFactory&) = delete;
     GuestValueFactory& operator=(const GuestValueFactory&) = delete;
@@ -120,10 +142,51 @@ public:
     // ---- enum values
     [[nodiscard]] RuntimeValues::Value enumValue(const Key& key, std::string_view variant,
                                                  execution::ExecutionState& state) const;
+    // The variant of the user enum `type` (taken non-null) with its payload:
+    // "enum result is not a user enum type", "enum variant is unavailable: ".
+    [[nodiscard]] RuntimeValues::Value enumValue(const core::CoreType& type, std::string_view variant,
+                                                 std::vector<RuntimeValues::Value> payload,
+                                                 execution::ExecutionState& state) const;
+
+    // ---- host objects and resources (the display name is the text form)
+    // A host object that is also a resource the run's scope closes.
+    class HostResourceObject : public RuntimeValues::HostObject, public execution::HostResource {};
+
+    // An owned host object of `type` (taken non-null): over `std.core.Any` it
+    // has no host-object information and belongs to the annotation runtime;
+    // any other type must be an aggregate of the program, whose layout serves
+    // its method calls ("runtime host type is absent: " and the definition).
+    [[nodiscard]] RuntimeValues::Value opaque(const core::CoreType& type, RuntimeValues::HostObjectPtr value,
+                                              std::u16string displayName) const;
+    // A host object that belongs to `owner` (a host result of its receiver).
+    [[nodiscard]] RuntimeValues::Value borrowedOpaque(const core::CoreType& type, RuntimeValues::HostObjectPtr value,
+                                                      std::u16string displayName, RuntimeValues::OpaqueOwner owner) const;
+    // A host resource registered with the run's resource scope, which closes
+    // it once at the end of the run and owns the value. A failed registration
+    // closes the resource at once (a failing close is suppressed in the
+    // registration failure) and propagates.
+    [[nodiscard]] RuntimeValues::Value resource(const core::CoreType& type, std::shared_ptr<HostResourceObject> value,
+                                                std::u16string displayName, execution::ExecutionState& state) const;
+    // A host resource `owner` answers for: the scope hands out its handle but
+    // never closes it.
+    [[nodiscard]] RuntimeValues::Value borrowedResource(const core::CoreType& type,
+                                                        std::shared_ptr<HostResourceObject> value,
+                                                        std::u16string displayName, RuntimeValues::OpaqueOwner owner,
+                                                        execution::ExecutionState& state) const;
+    // A host byte sequence as a `std.io` `Bytes` value (a `BytesValue`).
+    [[nodiscard]] RuntimeValues::Value bytes(RuntimeValues::HostObjectPtr sequence) const;
+
+    // ---- values crossing into host calls
+    // The host form of a guest value: its attached host object; for a guest
+    // exception a host failure carrying it (attached, so the same guest
+    // exception always gives the same host failure); else null (the caller
+    // converts other values itself).
+    [[nodiscard]] RuntimeValues::HostObjectPtr hostArgument(const RuntimeValues::Value& value) const;
 
     // ---- host exceptions
-    // The guest `std.core` `Exception` that carries `failure` as its host
-    // object; its message is the failure's, else its host class name.
+    // The guest exception a failure from hostArgument carries; else the
+    // guest `std.core` `Exception` that carries `failure` as its host
+    // object, its message the failure's, else its host class name.
     [[nodiscard]] RuntimeValues::Value hostExceptionValue(const std::exception_ptr& failure,
                                                           execution::ExecutionState& state) const;
     [[nodiscard]] VeskThrownException hostException(const std::exception_ptr& failure, execution::ExecutionState& state,
@@ -151,10 +214,18 @@ private:
                                                  execution::ExecutionState& state,
                                                  std::span<const RuntimeValues::Value> arguments) const;
 
+    // The host-object information of a host type: its plan's layout.
+    [[nodiscard]] const std::shared_ptr<const RuntimeValues::HostObjectInfo>& requireHostObjectInfo(
+        const core::CoreType& type) const;
+
+    const std::shared_ptr<const execution::AnnotationRuntime> annotations_;
     const std::vector<AggregatePlan> aggregates_;
+    std::unordered_map<core::DefinitionId, std::shared_ptr<const RuntimeValues::HostObjectInfo>> hostObjectInfos_;
+    std::unordered_map<core::DefinitionId, const EnumPlan*> enumsByDefinition_;
     std::unordered_map<Key, const AggregatePlan*, KeyHash> aggregatesByKey_;
     std::unordered_map<core::DefinitionId, const AggregatePlan*> aggregatesByDefinition_;
-    std::unordered_map<Key, EnumPlan, KeyHash> enumsByKey_;
+    const std::vector<EnumPlan> enums_;
+    std::unordered_map<Key, const EnumPlan*, KeyHash> enumsByKey_;
 };
 
 }  // namespace vesk::truffle

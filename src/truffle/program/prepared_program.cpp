@@ -7,6 +7,9 @@
 #include "core/annotation/policy_derivation.hpp"
 #include "core/rewrite/core_rewriter.hpp"
 #include "truffle/objects/dispatch_target.hpp"
+#include "truffle/program/run_annotations.hpp"
+#include "truffle/program/type_display_text.hpp"
+#include "truffle/values/type_display_names.hpp"
 
 namespace vesk::truffle {
 namespace {
@@ -54,19 +57,42 @@ private:
     abi::IntrinsicId id_;
 };
 
+// The nominal key of a type definition; null for other kinds.
+const core::CoreNominalTypeKey* nominalTypeOf(const CoreDefinition& definition) {
+    switch (definition.kind()) {
+        case CoreDefinition::Kind::Aggregate: return &definition.as<CoreDefinition::Aggregate>().nominalType();
+        case CoreDefinition::Kind::Enum: return &definition.as<CoreDefinition::Enum>().nominalType();
+        case CoreDefinition::Kind::Interface: return &definition.as<CoreDefinition::Interface>().nominalType();
+        case CoreDefinition::Kind::MethodSignature:
+        case CoreDefinition::Kind::Callable:
+        case CoreDefinition::Kind::BuiltinConformance: return nullptr;
+    }
+    return nullptr;
+}
+
 // The program's annotation runtime so far: the type relations that field
 // writes are checked against, and an empty per-run state.
-class ProgramAnnotations final : public execution::AnnotationRuntime {
+class ProgramAnnotations final : public execution::AnnotationRuntime,
+                                 public RuntimeValues::TypeDisplayNames,
+                                 public std::enable_shared_from_this<ProgramAnnotations> {
 public:
-    explicit ProgramAnnotations(std::shared_ptr<const core::CoreTypeRelations> relations)
-        : relations_(std::move(relations)) {}
+    ProgramAnnotations(std::shared_ptr<const core::CoreTypeRelations> relations,
+                       std::unordered_map<DefinitionId, std::string> typeNames)
+        : relations_(std::move(relations)), typeNames_(std::move(typeNames)) {}
+    [[nodiscard]] std::string displayName(const core::CoreType& type) const override {
+        return typeDisplayText(type, [this](const DefinitionId& id) {
+            const auto found = typeNames_.find(id);
+            return found != typeNames_.end() ? found->second : id.toString();
+        });
+    }
     [[nodiscard]] std::shared_ptr<execution::AnnotationExecution> newExecution() const override {
-        return std::make_shared<execution::AnnotationExecution>();
+        return std::make_shared<RunAnnotations>(shared_from_this());
     }
     [[nodiscard]] const core::CoreTypeRelations& typeRelations() const override { return *relations_; }
 
 private:
     std::shared_ptr<const core::CoreTypeRelations> relations_;
+    const std::unordered_map<DefinitionId, std::string> typeNames_;
 };
 
 // "std/core/core.vesk" is package "std.core".
@@ -167,7 +193,13 @@ PreparedProgram::PreparedProgram(Token, const core::CoreProgramArtifact& artifac
                            Named{occurrence->origin().definitionName(), package, occurrenceId, occurrence->role()});
     }
     relations_ = std::make_shared<const core::CoreTypeRelations>(records);
-    annotations_ = std::make_shared<const ProgramAnnotations>(relations_);
+    std::unordered_map<DefinitionId, std::string> typeNames;
+    for (const DefinitionId& id : order_) {
+        if (const core::CoreNominalTypeKey* nominal = nominalTypeOf(*definitions_.at(id))) {
+            typeNames.emplace(id, nominal->name());
+        }
+    }
+    annotations_ = std::make_shared<const ProgramAnnotations>(relations_, std::move(typeNames));
     for (const DefinitionId& id : order_) {
         if (definitions_.at(id)->kind() == CoreDefinition::Kind::Callable) {
             const auto named = names_.find(id);
@@ -524,7 +556,7 @@ void PreparedProgram::prepareValues() {
                              .variants = std::move(variants)});
         }
     }
-    values_ = std::make_unique<const GuestValueFactory>(std::move(aggregates), std::move(enums));
+    values_ = std::make_unique<const GuestValueFactory>(std::move(aggregates), std::move(enums), annotations_);
 }
 
 // ---- services
@@ -567,14 +599,8 @@ std::int32_t PreparedProgram::parameterCount(const CoreDefinitionLink& link) con
 bool PreparedProgram::isConstructor(const CoreDefinitionLink& link) const { return constructors_.contains(linked(link)); }
 
 std::string PreparedProgram::typeName(const CoreDefinitionLink& link) const {
-    const core::CoreDefinitionPtr& definition = definitionOf(linked(link));
-    switch (definition->kind()) {
-        case CoreDefinition::Kind::Aggregate: return definition->as<CoreDefinition::Aggregate>().nominalType().name();
-        case CoreDefinition::Kind::Enum: return definition->as<CoreDefinition::Enum>().nominalType().name();
-        case CoreDefinition::Kind::Interface: return definition->as<CoreDefinition::Interface>().nominalType().name();
-        case CoreDefinition::Kind::MethodSignature:
-        case CoreDefinition::Kind::Callable:
-        case CoreDefinition::Kind::BuiltinConformance: break;
+    if (const core::CoreNominalTypeKey* nominal = nominalTypeOf(*definitionOf(linked(link)))) {
+        return nominal->name();
     }
     return nameOf(linked(link));
 }

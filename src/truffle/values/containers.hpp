@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -12,21 +13,33 @@
 #include "truffle/values/runtime_type.hpp"
 #include "truffle/values/value.hpp"
 #include "truffle/values/value_array.hpp"
+#include "truffle/values/value_observations.hpp"
 
 // The nine container kinds. A container keeps its full Vesk type for life and
-// its contents in a storage reached only through the state access functions.
-// (The observation hook of value observations joins ContainerValue with them.)
+// its contents in a storage reached only through the state access functions,
+// and the hook of its value observations from its first listener on.
 namespace vesk::truffle::RuntimeValues {
 
 class ContainerValue : public HeapObject {
 public:
     [[nodiscard]] RuntimeType type() const noexcept { return type_; }
+    // The observation hook, or null while nothing ever listened: the one
+    // test an in-place change makes when nobody observes the container.
+    [[nodiscard]] ValueObservations* observations() const noexcept { return observations_.get(); }
+    // The hook, made on first use.
+    [[nodiscard]] ValueObservations& observationsForWrite() {
+        if (observations_ == nullptr) {
+            observations_ = std::make_unique<ValueObservations>();
+        }
+        return *observations_;
+    }
 
 protected:
     ContainerValue(ValueKind kind, RuntimeType type) noexcept : HeapObject(kind), type_(type) {}
 
 private:
     const RuntimeType type_;
+    std::unique_ptr<ValueObservations> observations_;
 };
 
 // Arrays and lists share their backing kind and differ only in kind.

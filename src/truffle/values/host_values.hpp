@@ -65,8 +65,8 @@ public:
     [[nodiscard]] virtual HostObjectPtr hostValue() const = 0;
 };
 
-// The host-object information of a host-object type (built with host-side
-// value construction); carried, never looked into, here.
+// The host-object information of a host-object type: its layout
+// (truffle/objects/host_object_info.hpp, made by the value factory).
 class HostObjectInfo;
 
 // What an opaque value or resource belongs to (a guest value, the annotation
