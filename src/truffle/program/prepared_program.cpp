@@ -6,6 +6,7 @@
 #include "base/failure.hpp"
 #include "core/annotation/policy_derivation.hpp"
 #include "core/rewrite/core_rewriter.hpp"
+#include "truffle/annotations/program_annotation_runtime.hpp"
 #include "truffle/objects/dispatch_target.hpp"
 
 namespace vesk::truffle {
@@ -52,21 +53,6 @@ public:
 
 private:
     abi::IntrinsicId id_;
-};
-
-// The program's annotation runtime so far: the type relations that field
-// writes are checked against, and an empty per-run state.
-class ProgramAnnotations final : public execution::AnnotationRuntime {
-public:
-    explicit ProgramAnnotations(std::shared_ptr<const core::CoreTypeRelations> relations)
-        : relations_(std::move(relations)) {}
-    [[nodiscard]] std::shared_ptr<execution::AnnotationExecution> newExecution() const override {
-        return std::make_shared<execution::AnnotationExecution>();
-    }
-    [[nodiscard]] const core::CoreTypeRelations& typeRelations() const override { return *relations_; }
-
-private:
-    std::shared_ptr<const core::CoreTypeRelations> relations_;
 };
 
 // "std/core/core.vesk" is package "std.core".
@@ -128,7 +114,9 @@ private:
 
 std::shared_ptr<const PreparedProgram> PreparedProgram::prepare(const core::CoreProgramArtifact& artifact,
                                                                 IntrinsicRegistry intrinsics) {
-    return std::make_shared<const PreparedProgram>(Token(), artifact, std::move(intrinsics));
+    auto program = std::make_shared<const PreparedProgram>(Token(), artifact, std::move(intrinsics));
+    program->annotationRuntime_->attach(program);
+    return program;
 }
 
 PreparedProgram::PreparedProgram(Token, const core::CoreProgramArtifact& artifact, IntrinsicRegistry intrinsics)
@@ -167,7 +155,8 @@ PreparedProgram::PreparedProgram(Token, const core::CoreProgramArtifact& artifac
                            Named{occurrence->origin().definitionName(), package, occurrenceId, occurrence->role()});
     }
     relations_ = std::make_shared<const core::CoreTypeRelations>(records);
-    annotations_ = std::make_shared<const ProgramAnnotations>(relations_);
+    annotationRuntime_ = std::make_shared<ProgramAnnotationRuntime>(relations_, artifact.annotations);
+    annotations_ = annotationRuntime_;
     for (const DefinitionId& id : order_) {
         if (definitions_.at(id)->kind() == CoreDefinition::Kind::Callable) {
             const auto named = names_.find(id);
