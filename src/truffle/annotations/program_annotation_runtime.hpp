@@ -14,6 +14,8 @@
 #include "core/relations/type_relations.hpp"
 #include "execution/program_parts.hpp"
 #include "truffle/objects/aggregate_info.hpp"
+#include "truffle/values/reflection_values.hpp"
+#include "truffle/values/type_display_names.hpp"
 #include "truffle/values/value.hpp"
 
 namespace vesk::execution {
@@ -39,6 +41,7 @@ struct TypeAnnotation {
 };
 
 class ProgramAnnotationRuntime final : public execution::AnnotationRuntime,
+                                       public RuntimeValues::TypeDisplayNames,
                                        public std::enable_shared_from_this<ProgramAnnotationRuntime> {
 public:
     ProgramAnnotationRuntime(std::shared_ptr<const core::CoreTypeRelations> relations,
@@ -80,6 +83,25 @@ public:
     [[nodiscard]] RuntimeValues::Value annotation(const core::CoreType& reflectedType,
                                                   const core::CoreType& annotationType,
                                                   execution::ExecutionState& state) const;
+
+    // ---- reflection over types and fields (annotation_reflection.cpp)
+
+    // The fields of a class or value type in layout order (inherited ones
+    // first), each a field value of the list's element type owned by
+    // `reflectedType`, its type as seen from there, over a live binding to
+    // this runtime. Argument errors "reflected type must be declared",
+    // "fields require an aggregate type", "fields require a class or value
+    // type"; state error "aggregate reflection is not initialized".
+    [[nodiscard]] RuntimeValues::Value fields(const core::CoreType& reflectedType, const core::CoreType& listType) const;
+    [[nodiscard]] bool publicField(const RuntimeValues::FieldValue& field) const;
+    // Whether the field carries a RUNTIME annotation that is `annotationType`
+    // or implements it.
+    [[nodiscard]] bool hasFieldAnnotation(const RuntimeValues::FieldValue& field,
+                                          const core::CoreType& annotationType) const;
+    // "Map<String, List<Integer>>?": simple names, type arguments, "?".
+    // Argument errors "reflected type must be declared", "reflected type is
+    // not nominal".
+    [[nodiscard]] std::string displayName(const core::CoreType& type) const override;
 
     // The field's type as seen from `type` (a type with the field's owner as
     // ancestor): the owner's type parameters replaced by the view's

@@ -49,6 +49,8 @@ public:
     // The UTF-8 form of a source, refused when it exceeds the byte limit
     // (LIMIT) or holds an unpaired surrogate (SYNTAX), before any tokenizing.
     [[nodiscard]] std::string sourceBytes(std::u16string_view source) const;
+    // Runtime text of the generators' output, which is well-formed UTF-8.
+    [[nodiscard]] static std::u16string runtimeText(std::string_view utf8);
     // The same bound for a source that is UTF-8 already.
     void requireSourceSize(std::size_t bytes) const;
 

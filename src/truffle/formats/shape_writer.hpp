@@ -229,7 +229,7 @@ std::string encodeUtf8(const JacksonDataRuntime& runtime, const typename Model::
 template <typename Model>
 std::u16string encode(const JacksonDataRuntime& runtime, const typename Model::Value& value, const DataShape& shape,
                       Model& model) {
-    return base::utf8ToUtf16(encodeUtf8(runtime, value, shape, model));
+    return JacksonDataRuntime::runtimeText(encodeUtf8(runtime, value, shape, model));
 }
 
 }  // namespace vesk::truffle

@@ -23,6 +23,8 @@ using RuntimeValues::Value;
 
 constexpr const char* probeText = R"(
 import std.annotation.BinaryRetention
+import std.annotation.FieldTarget
+import std.annotation.IdentityField
 import std.annotation.InheritedAnnotation
 import std.annotation.RuntimeRetention
 import std.annotation.TypeTarget
@@ -122,6 +124,19 @@ enum Figure {
 }
 class Identity {
     let x: Integer = 0
+}
+
+public annotation Key implements IdentityField, RuntimeRetention {
+}
+public annotation Note implements FieldTarget, IdentityField, BinaryRetention {
+}
+class GenericParent<T> {
+    @Key
+    public let item: T? = null
+}
+class IntChild extends GenericParent<Integer> {
+    @Note
+    private let extra: Integer = 0
 }
 )";
 
@@ -386,6 +401,104 @@ TEST(AnnotationObjectTest, OnlyInheritedRuntimeAnnotationsBecomeObjects) {
     EXPECT_EQ(recorded->carrier, base);
     const auto parameter = core::CoreType::Parameter::make(0, core::CoreNullability::NON_NULL);
     EXPECT_THROW(static_cast<void>(annotations().annotation(*parameter, *declared("Plain"), *run)), base::ArgumentError);
+}
+
+// A declared type of a program definition named `name` in package `packageName`.
+core::CoreTypePtr named(const std::string& packageName, const std::string& name, core::CoreValueCategory category) {
+    for (const core::CoreDefinitionRecord& record : program()->tables()->definitions()) {
+        const auto* nominal = [&]() -> const core::CoreNominalTypeKey* {
+            switch (record.definition()->kind()) {
+                case core::CoreDefinition::Kind::Aggregate:
+                    return &record.definition()->as<core::CoreDefinition::Aggregate>().nominalType();
+                case core::CoreDefinition::Kind::Interface:
+                    return &record.definition()->as<core::CoreDefinition::Interface>().nominalType();
+                case core::CoreDefinition::Kind::Enum:
+                case core::CoreDefinition::Kind::MethodSignature:
+                case core::CoreDefinition::Kind::Callable:
+                case core::CoreDefinition::Kind::BuiltinConformance: return nullptr;
+            }
+            return nullptr;
+        }();
+        if (nominal != nullptr && nominal->packageName() == packageName && nominal->name() == name) {
+            return core::CoreType::Declared::make(
+                core::CoreTypeConstructor::User::make(core::DefinitionReference::External::make(record.id())), {},
+                category, core::CoreNullability::NON_NULL);
+        }
+    }
+    throw base::StateError("no definition " + name);
+}
+
+RuntimeType fieldList(core::CoreTypePtr owner) {
+    const RuntimeType field = builtin("std.core.Field", {std::move(owner), integer()},
+                                      core::CoreValueCategory::VALUE, core::CoreNullability::NON_NULL);
+    return container("std.core.List", {field.shared()});
+}
+
+std::vector<const RuntimeValues::FieldValue*> fieldsOf(const Value& list) {
+    std::vector<const RuntimeValues::FieldValue*> fields;
+    for (const Value& field : list.as<RuntimeValues::ListValue>().list().elements()) {
+        fields.push_back(&field.as<RuntimeValues::FieldValue>());
+    }
+    return fields;
+}
+
+TEST(ReflectionTest, FieldsOfASubclassIncludeInheritedOnesWithTheParentsArgumentsSubstituted) {
+    const auto child = declared("IntChild");
+    const Value list = annotations().fields(*child, fieldList(child).type());
+    const auto fields = fieldsOf(list);
+    ASSERT_EQ(fields.size(), 2U);
+    EXPECT_EQ(fields[0]->name(), "item");
+    EXPECT_EQ(fields[0]->ownerType(), RuntimeType::of(child));
+    EXPECT_EQ(fields[0]->owner().representative(), program()->values().requireAggregate(key("GenericParent")).info->definition());
+    EXPECT_EQ(fields[0]->fieldType(), RuntimeType::of(integer()->asNullable()));
+    EXPECT_EQ(fields[1]->name(), "extra");
+    EXPECT_TRUE(annotations().publicField(*fields[0]));
+    EXPECT_FALSE(annotations().publicField(*fields[1]));
+}
+
+TEST(ReflectionTest, FieldAnnotationsCountWhenTheyImplementTheRequestedTypeAtRuntime) {
+    const auto child = declared("IntChild");
+    const auto fields = fieldsOf(annotations().fields(*child, fieldList(child).type()));
+    const auto identity = named("std.annotation", "IdentityField", core::CoreValueCategory::POLYMORPHIC);
+    EXPECT_TRUE(annotations().hasFieldAnnotation(*fields[0], *identity));
+    EXPECT_TRUE(annotations().hasFieldAnnotation(*fields[0], *declared("Key")));
+    // Binary retention never counts.
+    EXPECT_FALSE(annotations().hasFieldAnnotation(*fields[1], *identity));
+    EXPECT_FALSE(annotations().hasFieldAnnotation(*fields[0], *integer()));
+}
+
+TEST(ReflectionTest, FieldsRefuseTypesThatAreNoClassOrValueType) {
+    const struct {
+        core::CoreTypePtr type;
+        std::string message;
+    } cases[] = {
+        {integer(), "fields require an aggregate type"},
+        {declared("Key"), "fields require a class or value type"},
+        {core::CoreType::Parameter::make(0, core::CoreNullability::NON_NULL), "reflected type must be declared"},
+    };
+    for (const auto& refused : cases) {
+        try {
+            static_cast<void>(annotations().fields(*refused.type, fieldList(declared("Point")).type()));
+            ADD_FAILURE() << "fields of " << refused.type->toString();
+        } catch (const base::ArgumentError& failure) {
+            EXPECT_EQ(base::messageOf(failure), refused.message);
+        }
+    }
+}
+
+TEST(ReflectionTest, DisplayNamesAreSimpleNamesWithArgumentsAndNullability) {
+    const auto list = container("std.core.List", {integer()}).shared();
+    const struct {
+        core::CoreTypePtr type;
+        std::string text;
+    } cases[] = {
+        {container("std.core.List", {text()}).shared()->asNullable(), "List<String>?"},
+        {container("std.core.Map", {text(), list}).shared()->asNullable(), "Map<String, List<Integer>>?"},
+        {declared("Box", {integer()}), "Box<Integer>"},
+    };
+    for (const auto& named : cases) {
+        EXPECT_EQ(annotations().displayName(*named.type), named.text);
+    }
 }
 
 }  // namespace
