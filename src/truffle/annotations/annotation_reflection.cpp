@@ -1,6 +1,7 @@
 // Reflection over types and fields: the answers the reflection intrinsics
 // give for class and field values.
 #include "base/failure.hpp"
+#include "truffle/annotations/declared_types.hpp"
 #include "truffle/annotations/program_annotation_runtime.hpp"
 #include "truffle/program/prepared_program.hpp"
 #include "truffle/values/containers.hpp"
@@ -13,20 +14,7 @@ using core::CoreDefinition;
 using core::CoreType;
 using core::DefinitionId;
 
-std::optional<DefinitionId> userDefinition(const CoreType& type) {
-    if (type.kind() != CoreType::Kind::Declared) {
-        return std::nullopt;
-    }
-    const auto& constructor = *type.as<CoreType::Declared>().constructor();
-    if (constructor.kind() != core::CoreTypeConstructor::Kind::User) {
-        return std::nullopt;
-    }
-    const auto& link = *static_cast<const core::CoreTypeConstructor::User&>(constructor).definition();
-    if (link.kind() != core::CoreDefinitionLink::Kind::External) {
-        return std::nullopt;
-    }
-    return static_cast<const core::DefinitionReference::External&>(link).definition();
-}
+using DeclaredTypes::userDefinition;
 
 const CoreType::Declared& requireDeclared(const CoreType& type) {
     if (type.kind() != CoreType::Kind::Declared) {

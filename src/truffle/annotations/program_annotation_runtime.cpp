@@ -7,6 +7,7 @@
 #include "truffle/formats/mapper_engine.hpp"
 #include "truffle/formats/serialization_runtime.hpp"
 #include "execution/execution_state.hpp"
+#include "truffle/annotations/declared_types.hpp"
 #include "truffle/program/prepared_program.hpp"
 #include "truffle/values/code_point_value.hpp"
 #include "truffle/values/containers.hpp"
@@ -19,33 +20,8 @@ namespace {
 using core::CoreDefinition;
 using core::DefinitionId;
 
-// The definition a declared user type names, or nothing.
-std::optional<DefinitionId> userDefinition(const core::CoreType& type) {
-    if (type.kind() != core::CoreType::Kind::Declared) {
-        return std::nullopt;
-    }
-    const auto& constructor = *type.as<core::CoreType::Declared>().constructor();
-    if (constructor.kind() != core::CoreTypeConstructor::Kind::User) {
-        return std::nullopt;
-    }
-    const auto& link = *static_cast<const core::CoreTypeConstructor::User&>(constructor).definition();
-    if (link.kind() != core::CoreDefinitionLink::Kind::External) {
-        return std::nullopt;
-    }
-    return static_cast<const core::DefinitionReference::External&>(link).definition();
-}
-
-// The builtin id of a declared builtin type, else empty.
-std::string builtinId(const core::CoreType& type) {
-    if (type.kind() != core::CoreType::Kind::Declared) {
-        return {};
-    }
-    const auto& constructor = *type.as<core::CoreType::Declared>().constructor();
-    if (constructor.kind() != core::CoreTypeConstructor::Kind::Builtin) {
-        return {};
-    }
-    return static_cast<const core::CoreTypeConstructor::Builtin&>(constructor).id().value();
-}
+using DeclaredTypes::builtinId;
+using DeclaredTypes::userDefinition;
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 
 #include "base/text.hpp"
 #include "core/relations/type_relations.hpp"
+#include "truffle/annotations/declared_types.hpp"
 #include "truffle/annotations/program_annotation_runtime.hpp"
 
 namespace vesk::truffle {
@@ -84,18 +85,6 @@ std::optional<std::string> serialName(const std::vector<core::CoreAnnotationValu
     return annotationString(values->front());
 }
 
-std::optional<core::DefinitionId> userDefinition(const CoreType::Declared& type) {
-    const auto& constructor = *type.constructor();
-    if (constructor.kind() != core::CoreTypeConstructor::Kind::User) {
-        return std::nullopt;
-    }
-    const auto& link = *static_cast<const core::CoreTypeConstructor::User&>(constructor).definition();
-    if (link.kind() != core::CoreDefinitionLink::Kind::External) {
-        throw base::StateError("serialization type link is not absolute: " + link.toString());
-    }
-    return static_cast<const core::DefinitionReference::External&>(link).definition();
-}
-
 }  // namespace
 
 ShapePtr SerializationRuntime::shape(RuntimeType type) {
@@ -166,7 +155,11 @@ ShapePtr SerializationRuntime::build(RuntimeType type, std::vector<RuntimeType>&
         }
         throw unsupported(type.type(), "unsupported builtin serialization type");
     }
-    const core::DefinitionId id = *userDefinition(declaredType);
+    const std::optional<core::DefinitionId> user = DeclaredTypes::userDefinition(type.type());
+    if (!user) {
+        throw base::StateError("serialization type is not absolute: " + type->toString());
+    }
+    const core::DefinitionId id = *user;
     const core::CoreDefinitionPtr definition = annotations_.structure(id);
     if (!definition) {
         throw base::StateError("serialization definition is absent: " + id.toString());

@@ -6,6 +6,7 @@
 #include "execution/execution_context.hpp"
 #include "execution/execution_state.hpp"
 #include "runtime/probe_program.hpp"
+#include "truffle/annotations/host_class_mapping.hpp"
 #include "truffle/annotations/program_annotation_runtime.hpp"
 #include "truffle/formats/mapper_engine.hpp"
 #include "truffle/formats/serialization_runtime.hpp"
@@ -499,6 +500,61 @@ TEST(ReflectionTest, DisplayNamesAreSimpleNamesWithArgumentsAndNullability) {
     for (const auto& named : cases) {
         EXPECT_EQ(annotations().displayName(*named.type), named.text);
     }
+}
+
+template <typename Action>
+std::string argumentFailure(Action action) {
+    try {
+        static_cast<void>(action());
+        ADD_FAILURE() << "no failure";
+    } catch (const base::ArgumentError& failure) {
+        return base::messageOf(failure);
+    }
+    return {};
+}
+
+HostClassReference nominal(const std::string& packageName, const std::string& name) {
+    return {.builtinId = {}, .module = value::ModuleCoordinate(packageName == "probe" ? "probe" : "std", 1),
+            .packageName = packageName, .name = name};
+}
+
+TEST(HostClassMappingTest, TypesMapToReferencesWithoutArgumentsAndBack) {
+    const HostClassMapping mapping(annotations());
+    EXPECT_EQ(mapping.classReference(*container("std.core.List", {text()}).shared()).builtinId, "std.core.List");
+    EXPECT_EQ(mapping.classReference(*declared("Box", {integer()})), nominal("probe", "Box"));
+    EXPECT_EQ(*mapping.reflectedType({.builtinId = "std.core.String", .module = {}, .packageName = {}, .name = {}}),
+              *text());
+    const auto box = mapping.reflectedType(nominal("probe", "Box"));
+    ASSERT_EQ(box->as<core::CoreType::Declared>().arguments().size(), 1U);
+    EXPECT_EQ(box->as<core::CoreType::Declared>().arguments()[0]->kind(), core::CoreType::Kind::Special);
+    const auto parameter = core::CoreType::Parameter::make(0, core::CoreNullability::NON_NULL);
+    EXPECT_EQ(argumentFailure([&] { return mapping.classReference(*parameter); }),
+              "Vesk type has no Java class mapping: " + parameter->toString());
+    EXPECT_EQ(argumentFailure([&] {
+                  return mapping.reflectedType({.builtinId = "std.core.List", .module = {}, .packageName = {}, .name = {}});
+              }),
+              "Java class maps to an unavailable Vesk builtin: std.core.List");
+    EXPECT_TRUE(argumentFailure([&] { return mapping.reflectedType(nominal("probe", "Absent")); })
+                    .starts_with("Java class maps to an unavailable Vesk declaration: Nominal[module="));
+}
+
+TEST(HostClassMappingTest, ReturnedObjectsTakeTheFirstFittingConcreteCandidate) {
+    const HostClassMapping mapping(annotations());
+    const auto parentOfIntegers = declared("GenericParent", {integer()});
+    const std::vector<HostClassReference> child{nominal("probe", "IntChild")};
+    EXPECT_EQ(*mapping.referenceType(parentOfIntegers, child), *declared("IntChild"));
+    // The expected type's arguments when their count fits.
+    EXPECT_EQ(*mapping.referenceType(parentOfIntegers, std::vector{nominal("probe", "GenericParent")}),
+              *parentOfIntegers);
+    EXPECT_TRUE(argumentFailure([&] { return mapping.referenceType(declared("GenericParent", {text()}), child); })
+                    .starts_with("Java reference has no concrete Vesk implementation for "));
+    // An interface only when it is the expected type itself.
+    const auto identity = named("std.annotation", "IdentityField", core::CoreValueCategory::POLYMORPHIC);
+    const std::vector<HostClassReference> interface{nominal("std.annotation", "IdentityField")};
+    EXPECT_EQ(*mapping.referenceType(identity, interface), *identity);
+    const auto target = named("std.annotation", "FieldTarget", core::CoreValueCategory::POLYMORPHIC);
+    EXPECT_TRUE(argumentFailure([&] { return mapping.referenceType(target, interface); })
+                    .starts_with("Java reference has no concrete Vesk implementation for "));
 }
 
 }  // namespace
