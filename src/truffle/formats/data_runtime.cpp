@@ -97,40 +97,51 @@ std::string JacksonDataRuntime::sourceBytes(std::u16string_view source) const {
         }
     }
     requireSourceSize(bytes);
-    if (!paired) {
+    std::string utf8;
+    if (!paired || !appendUtf8(utf8, source)) {
         throw failure("SYNTAX", message(" input holds an unpaired surrogate"), "$");
-    }
-    std::string utf8(bytes, '\0');
-    char* out = utf8.data();
-    for (std::size_t i = 0; i < source.size(); ++i) {
-        const char32_t unit = source[i];
-        if (unit < 0x80) {
-            *out++ = static_cast<char>(unit);
-        } else if (unit < 0x800) {
-            *out++ = static_cast<char>(0xC0 | (unit >> 6));
-            *out++ = static_cast<char>(0x80 | (unit & 0x3F));
-        } else if (unit < 0xD800 || unit > 0xDFFF) {
-            *out++ = static_cast<char>(0xE0 | (unit >> 12));
-            *out++ = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
-            *out++ = static_cast<char>(0x80 | (unit & 0x3F));
-        } else {
-            const char32_t codePoint = 0x10000 + ((unit - 0xD800) << 10) + (char32_t{source[++i]} - 0xDC00);
-            *out++ = static_cast<char>(0xF0 | (codePoint >> 18));
-            *out++ = static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
-            *out++ = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
-            *out++ = static_cast<char>(0x80 | (codePoint & 0x3F));
-        }
     }
     return utf8;
 }
 
+bool JacksonDataRuntime::appendUtf8(std::string& out, std::u16string_view text) {
+    const std::size_t start = out.size();
+    // Room for the longest form; trimmed to what was written.
+    out.resize(start + text.size() * 3);
+    char* next = out.data() + start;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char32_t unit = text[i];
+        if (unit < 0x80) {
+            *next++ = static_cast<char>(unit);
+        } else if (unit < 0x800) {
+            *next++ = static_cast<char>(0xC0 | (unit >> 6));
+            *next++ = static_cast<char>(0x80 | (unit & 0x3F));
+        } else if (unit < 0xD800 || unit > 0xDFFF) {
+            *next++ = static_cast<char>(0xE0 | (unit >> 12));
+            *next++ = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+            *next++ = static_cast<char>(0x80 | (unit & 0x3F));
+        } else if (unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            const char32_t codePoint = 0x10000 + ((unit - 0xD800) << 10) + (char32_t{text[++i]} - 0xDC00);
+            *next++ = static_cast<char>(0xF0 | (codePoint >> 18));
+            *next++ = static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
+            *next++ = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+            *next++ = static_cast<char>(0x80 | (codePoint & 0x3F));
+        } else {
+            out.resize(start);
+            return false;
+        }
+    }
+    out.resize(static_cast<std::size_t>(next - out.data()));
+    return true;
+}
+
 std::u16string JacksonDataRuntime::runtimeText(std::string_view utf8) {
-    std::u16string text;
-    text.reserve(utf8.size());
+    std::u16string text(utf8.size(), u'\0');
+    char16_t* next = text.data();
     for (std::size_t i = 0; i < utf8.size();) {
         const auto byte = static_cast<unsigned char>(utf8[i]);
         if (byte < 0x80) {
-            text.push_back(byte);
+            *next++ = byte;
             ++i;
             continue;
         }
@@ -140,13 +151,14 @@ std::u16string JacksonDataRuntime::runtimeText(std::string_view utf8) {
             codePoint = (codePoint << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
         }
         if (codePoint >= 0x10000) {
-            text.push_back(static_cast<char16_t>(0xD800 + ((codePoint - 0x10000) >> 10)));
-            text.push_back(static_cast<char16_t>(0xDC00 + ((codePoint - 0x10000) & 0x3FF)));
+            *next++ = static_cast<char16_t>(0xD800 + ((codePoint - 0x10000) >> 10));
+            *next++ = static_cast<char16_t>(0xDC00 + ((codePoint - 0x10000) & 0x3FF));
         } else {
-            text.push_back(static_cast<char16_t>(codePoint));
+            *next++ = static_cast<char16_t>(codePoint);
         }
         i += length;
     }
+    text.resize(static_cast<std::size_t>(next - text.data()));
     return text;
 }
 

@@ -12,6 +12,7 @@
 
 #include "core/definition_id.hpp"
 #include "truffle/objects/aggregate_info.hpp"
+#include "truffle/objects/field_key.hpp"
 #include "truffle/values/runtime_type.hpp"
 
 // The shapes that drive the data-format engines: a small, format-independent
@@ -36,6 +37,7 @@ struct ShapeType {
     std::optional<RuntimeValues::RuntimeType> type;
     std::optional<core::DefinitionId> definition;  // enums and aggregates
     RuntimeValues::AggregateInfoPtr info;           // aggregates: the layout
+    std::vector<RuntimeValues::FieldKey> fieldKeys;  // aggregates: the layout's field keys, made once
 };
 
 class DataShape {

@@ -109,12 +109,15 @@ GuestWriteModel::Aggregate GuestWriteModel::aggregate(const AggregateShape& shap
     if (value.kind() != ValueKind::Object || value.as<RuntimeValues::ObjectValue>().type() != declaredType(shape)) {
         throw ValueAccessError(shape.name());
     }
-    return {value.as<RuntimeValues::ObjectValue>(), shape.declared().info};
+    return {value.as<RuntimeValues::ObjectValue>(), shape.declared()};
 }
 
 Value GuestWriteModel::field(const Aggregate& aggregate, std::int32_t ordinal) const {
-    const RuntimeValues::FieldPlan& plan = aggregate.info->fields().at(static_cast<std::size_t>(ordinal));
-    Value value = aggregate.object.rawField(plan.key(), aggregate.info);
+    const auto position = static_cast<std::size_t>(ordinal);
+    // By position, without hashing the key: the layout is the shape's, so no
+    // migration starts, and reads register no observers.
+    Value value =
+        aggregate.object.readField(aggregate.declared.fieldKeys.at(position), aggregate.declared.info, position);
     return value.kind() == ValueKind::Empty ? Value::null() : value;
 }
 

@@ -62,10 +62,11 @@ class GuestWriteModel {
 public:
     using Value = RuntimeValues::Value;
 
-    // A checked aggregate: the object and the layout its fields are read by.
+    // A checked aggregate: the object, and the layout and keys its fields
+    // are read by.
     struct Aggregate {
         const RuntimeValues::ObjectValue& object;
-        const RuntimeValues::AggregateInfoPtr& info;
+        const ShapeType& declared;
     };
 
     // The elements of an array or list, read from its current state.

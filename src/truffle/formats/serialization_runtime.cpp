@@ -112,7 +112,7 @@ ShapePtr SerializationRuntime::create(RuntimeType type, std::vector<RuntimeType>
     if (const auto found = shapes_.find(type); found != shapes_.end()) {
         return found->second;  // finished, or the deferred shape of a type under construction
     }
-    const auto deferred = DeferredShape::make({.type = type, .definition = {}, .info = {}});
+    const auto deferred = DeferredShape::make({.type = type, .definition = {}, .info = {}, .fieldKeys = {}});
     shapes_.emplace(type, deferred);
     pending.push_back(type);
     try {
@@ -127,7 +127,7 @@ ShapePtr SerializationRuntime::create(RuntimeType type, std::vector<RuntimeType>
 }
 
 ShapePtr SerializationRuntime::build(RuntimeType type, std::vector<RuntimeType>& pending) {
-    const ShapeType declared{.type = type, .definition = {}, .info = {}};
+    const ShapeType declared{.type = type, .definition = {}, .info = {}, .fieldKeys = {}};
     if (nullable(type.type())) {
         const ShapePtr value = create(RuntimeType::of(core::CoreTypeRelations::nonNullable(type.shared())), pending);
         return NullableShape::make(value, declared);
@@ -174,7 +174,7 @@ ShapePtr SerializationRuntime::build(RuntimeType type, std::vector<RuntimeType>&
             variants.push_back(variant.key());
         }
         return EnumShape::make(enumeration.nominalType().name(), std::move(variants),
-                               {.type = type, .definition = id, .info = {}});
+                               {.type = type, .definition = id, .info = {}, .fieldKeys = {}});
     }
     if (definition->kind() != CoreDefinition::Kind::Aggregate ||
         definition->as<CoreDefinition::Aggregate>().kind() == core::CoreAggregateKind::ANNOTATION ||
@@ -221,7 +221,12 @@ ShapePtr SerializationRuntime::aggregate(RuntimeType type, const core::Definitio
                           .ignored = ignored,
                           .shape = std::move(fieldShape)});
     }
-    return AggregateShape::make(std::move(name), std::move(fields), {.type = type, .definition = id, .info = info});
+    std::vector<RuntimeValues::FieldKey> keys;
+    for (const RuntimeValues::FieldPlan& plan : info->fields()) {
+        keys.push_back(plan.key());
+    }
+    return AggregateShape::make(std::move(name), std::move(fields),
+                                {.type = type, .definition = id, .info = info, .fieldKeys = std::move(keys)});
 }
 
 core::DefinitionId SerializationRuntime::annotation(const std::string& name) const {
