@@ -3,8 +3,10 @@
 #include "base/failure.hpp"
 #include "truffle/annotations/declared_types.hpp"
 #include "truffle/annotations/program_annotation_runtime.hpp"
+#include "truffle/nodes/field_write_node.hpp"
 #include "truffle/program/prepared_program.hpp"
 #include "truffle/values/containers.hpp"
+#include "truffle/values/runtime_values.hpp"
 #include "truffle/values/reflection_binding.hpp"
 
 namespace vesk::truffle {
@@ -110,6 +112,53 @@ bool ProgramAnnotationRuntime::hasFieldAnnotation(const RuntimeValues::FieldValu
         }
     }
     return false;
+}
+
+RuntimeValues::ObjectValue& ProgramAnnotationRuntime::fieldReceiver(const RuntimeValues::FieldValue& field,
+                                                                   const RuntimeValues::Value& receiver) const {
+    if (receiver.kind() != RuntimeValues::ValueKind::Object) {
+        throw base::ArgumentError("field receiver does not match its declaring type");
+    }
+    auto& object = receiver.as<RuntimeValues::ObjectValue>();
+    const core::CoreTypePtr ownerType = field.ownerType().shared();
+    const std::optional<DefinitionId> owner = userDefinition(*ownerType);
+    if (object.type()->kind() != CoreType::Kind::Declared || !owner) {
+        throw base::ArgumentError("reflected type must be declared");
+    }
+    const core::CoreTypePtr view = relations_->view(object.type().shared(), *owner);
+    if (!view || *view != *ownerType) {
+        throw base::ArgumentError("field receiver does not match its declaring type");
+    }
+    return object;
+}
+
+RuntimeValues::Value ProgramAnnotationRuntime::readField(const RuntimeValues::FieldValue& field,
+                                                         const RuntimeValues::Value& receiver,
+                                                         execution::ExecutionState& state) const {
+    const RuntimeValues::ObjectValue& object = fieldReceiver(field, receiver);
+    const RuntimeValues::AggregateInfoPtr& layout = object.info(state);
+    return RuntimeValues::copy(object.readField(field.key(), layout, static_cast<std::size_t>(field.index())));
+}
+
+void ProgramAnnotationRuntime::writeField(const RuntimeValues::FieldValue& field, const RuntimeValues::Value& target,
+                                          const RuntimeValues::Value& value, execution::ExecutionState& state) const {
+    RuntimeValues::ObjectValue& object = fieldReceiver(field, target);
+    if (object.type()->as<CoreType::Declared>().category() != core::CoreValueCategory::IDENTITY) {
+        throw base::ArgumentError("field writing requires a mutable class target");
+    }
+    const core::CoreTypePtr fieldType = field.fieldType().shared();
+    const bool fits = value.kind() == RuntimeValues::ValueKind::Null
+                          ? fieldType->isNullable()
+                          : relations_->isAssignable(fieldType, RuntimeValues::runtimeType(value).shared());
+    if (!fits) {
+        throw base::ArgumentError("field value does not match its declared type");
+    }
+    fieldWriter_->execute(object, field.key(), value, object.info(state), static_cast<std::size_t>(field.index()));
+}
+
+void ProgramAnnotationRuntime::copyField(const RuntimeValues::FieldValue& field, const RuntimeValues::Value& target,
+                                         const RuntimeValues::Value& source, execution::ExecutionState& state) const {
+    writeField(field, target, readField(field, source, state), state);
 }
 
 std::string ProgramAnnotationRuntime::displayName(const CoreType& type) const {

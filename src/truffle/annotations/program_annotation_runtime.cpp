@@ -6,6 +6,7 @@
 #include "base/text.hpp"
 #include "truffle/formats/mapper_engine.hpp"
 #include "truffle/formats/serialization_runtime.hpp"
+#include "truffle/nodes/field_write_node.hpp"
 #include "execution/execution_state.hpp"
 #include "truffle/annotations/declared_types.hpp"
 #include "truffle/program/prepared_program.hpp"
@@ -34,6 +35,7 @@ std::size_t ProgramAnnotationRuntime::ApplicationKeyHash::operator()(const Appli
 ProgramAnnotationRuntime::ProgramAnnotationRuntime(std::shared_ptr<const core::CoreTypeRelations> relations,
                                                    const std::vector<core::CoreAnnotationApplication>& applications)
     : relations_(base::requirePresent(std::move(relations), "relations")),
+      fieldWriter_(std::make_unique<const FieldWriteNode>()),
       serialization_(std::make_unique<SerializationRuntime>(*this)),
       mapper_(std::make_unique<MapperEngine>(*serialization_)) {
     for (const core::CoreAnnotationApplication& application : applications) {

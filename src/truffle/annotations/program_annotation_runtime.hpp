@@ -14,6 +14,7 @@
 #include "core/relations/type_relations.hpp"
 #include "execution/program_parts.hpp"
 #include "truffle/objects/aggregate_info.hpp"
+#include "truffle/objects/object_value.hpp"
 #include "truffle/values/reflection_values.hpp"
 #include "truffle/values/type_display_names.hpp"
 #include "truffle/values/value.hpp"
@@ -29,6 +30,7 @@ class ExecutionState;
 // every run reaches it through its annotation execution.
 namespace vesk::truffle {
 
+class FieldWriteNode;
 class PreparedProgram;
 class MapperEngine;
 class SerializationRuntime;
@@ -98,6 +100,20 @@ public:
     // or implements it.
     [[nodiscard]] bool hasFieldAnnotation(const RuntimeValues::FieldValue& field,
                                           const core::CoreType& annotationType) const;
+    // The field's value on `receiver`, copied. Argument errors "field
+    // receiver does not match its declaring type", "reflected type must be
+    // declared".
+    [[nodiscard]] RuntimeValues::Value readField(const RuntimeValues::FieldValue& field,
+                                                 const RuntimeValues::Value& receiver,
+                                                 execution::ExecutionState& state) const;
+    // Stores `value` through the interpreter's field-write path. Argument
+    // errors as readField, and "field writing requires a mutable class
+    // target", "field value does not match its declared type".
+    void writeField(const RuntimeValues::FieldValue& field, const RuntimeValues::Value& target,
+                    const RuntimeValues::Value& value, execution::ExecutionState& state) const;
+    // Reads the field from `source` and writes it to `target`.
+    void copyField(const RuntimeValues::FieldValue& field, const RuntimeValues::Value& target,
+                   const RuntimeValues::Value& source, execution::ExecutionState& state) const;
     // "Map<String, List<Integer>>?": simple names, type arguments, "?".
     // Argument errors "reflected type must be declared", "reflected type is
     // not nominal".
@@ -131,6 +147,9 @@ private:
     };
 
     [[nodiscard]] const std::vector<core::CoreAnnotationValue>* find(const ApplicationKey& key) const;
+    // The receiver as an object of the field's owner type.
+    [[nodiscard]] RuntimeValues::ObjectValue& fieldReceiver(const RuntimeValues::FieldValue& field,
+                                                            const RuntimeValues::Value& receiver) const;
     // An annotation argument as a guest value.
     [[nodiscard]] RuntimeValues::Value runtimeValue(const core::CoreAnnotationValue& value) const;
 
@@ -139,6 +158,7 @@ private:
     std::weak_ptr<const PreparedProgram> program_;
     mutable std::mutex annotationTypesLock_;
     mutable std::unordered_map<std::string, core::DefinitionId> annotationTypes_;
+    std::unique_ptr<const FieldWriteNode> fieldWriter_;
     std::unique_ptr<SerializationRuntime> serialization_;
     std::unique_ptr<MapperEngine> mapper_;
 };

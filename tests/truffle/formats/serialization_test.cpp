@@ -3,6 +3,8 @@
 // applications rather than hand-made tables.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "execution/execution_context.hpp"
 #include "execution/execution_state.hpp"
 #include "runtime/probe_program.hpp"
@@ -404,6 +406,17 @@ TEST(AnnotationObjectTest, OnlyInheritedRuntimeAnnotationsBecomeObjects) {
     EXPECT_THROW(static_cast<void>(annotations().annotation(*parameter, *declared("Plain"), *run)), base::ArgumentError);
 }
 
+template <typename Action>
+std::string argumentFailure(Action action) {
+    try {
+        static_cast<void>(action());
+        ADD_FAILURE() << "no failure";
+    } catch (const base::ArgumentError& failure) {
+        return base::messageOf(failure);
+    }
+    return {};
+}
+
 // A declared type of a program definition named `name` in package `packageName`.
 core::CoreTypePtr named(const std::string& packageName, const std::string& name, core::CoreValueCategory category) {
     for (const core::CoreDefinitionRecord& record : program()->tables()->definitions()) {
@@ -435,6 +448,7 @@ RuntimeType fieldList(core::CoreTypePtr owner) {
     return container("std.core.List", {field.shared()});
 }
 
+// The field values of a list, which must outlive them.
 std::vector<const RuntimeValues::FieldValue*> fieldsOf(const Value& list) {
     std::vector<const RuntimeValues::FieldValue*> fields;
     for (const Value& field : list.as<RuntimeValues::ListValue>().list().elements()) {
@@ -459,13 +473,56 @@ TEST(ReflectionTest, FieldsOfASubclassIncludeInheritedOnesWithTheParentsArgument
 
 TEST(ReflectionTest, FieldAnnotationsCountWhenTheyImplementTheRequestedTypeAtRuntime) {
     const auto child = declared("IntChild");
-    const auto fields = fieldsOf(annotations().fields(*child, fieldList(child).type()));
+    const Value list = annotations().fields(*child, fieldList(child).type());
+    const auto fields = fieldsOf(list);
     const auto identity = named("std.annotation", "IdentityField", core::CoreValueCategory::POLYMORPHIC);
     EXPECT_TRUE(annotations().hasFieldAnnotation(*fields[0], *identity));
     EXPECT_TRUE(annotations().hasFieldAnnotation(*fields[0], *declared("Key")));
     // Binary retention never counts.
     EXPECT_FALSE(annotations().hasFieldAnnotation(*fields[1], *identity));
     EXPECT_FALSE(annotations().hasFieldAnnotation(*fields[0], *integer()));
+}
+
+TEST(ReflectionTest, FieldsAreReadWrittenAndCopiedThroughTheFieldWritePath) {
+    const ProgramRun run;
+    const auto child = declared("IntChild");
+    const Value list = annotations().fields(*child, fieldList(child).type());
+    const auto fields = fieldsOf(list);
+    const Value target = program()->values().construct(*child, *run, {});
+    const Value source = program()->values().construct(*child, *run, {});
+    annotations().writeField(*fields[1], source, Value::ofInteger(5), *run);
+    EXPECT_EQ(annotations().readField(*fields[1], source, *run).asInteger(), 5);
+    annotations().copyField(*fields[1], target, source, *run);
+    EXPECT_EQ(annotations().readField(*fields[1], target, *run).asInteger(), 5);
+    // The inherited nullable field takes null.
+    annotations().writeField(*fields[0], target, Value::null(), *run);
+
+    const auto point = declared("Point");
+    const Value value = program()->values().construct(*point, *run, std::vector{Value::ofInteger(1), Value::ofInteger(2)});
+    const Value pointList = annotations().fields(*point, fieldList(point).type());
+    const auto pointFields = fieldsOf(pointList);
+    const struct {
+        std::function<void()> action;
+        std::string message;
+    } cases[] = {
+        {[&] { annotations().writeField(*fields[1], target, RuntimeValues::string(u"x"), *run); },
+         "field value does not match its declared type"},
+        {[&] { annotations().writeField(*fields[1], target, Value::null(), *run); },
+         "field value does not match its declared type"},
+        {[&] { annotations().copyField(*pointFields[0], value, value, *run); },
+         "field writing requires a mutable class target"},
+        {[&] { static_cast<void>(annotations().readField(*fields[1], value, *run)); },
+         "field receiver does not match its declaring type"},
+        {[&] { annotations().copyField(*fields[1], target, Value::ofInteger(1), *run); },
+         "field receiver does not match its declaring type"},
+    };
+    for (const auto& refused : cases) {
+        EXPECT_EQ(argumentFailure([&] {
+                      refused.action();
+                      return 0;
+                  }),
+                  refused.message);
+    }
 }
 
 TEST(ReflectionTest, FieldsRefuseTypesThatAreNoClassOrValueType) {
@@ -500,17 +557,6 @@ TEST(ReflectionTest, DisplayNamesAreSimpleNamesWithArgumentsAndNullability) {
     for (const auto& named : cases) {
         EXPECT_EQ(annotations().displayName(*named.type), named.text);
     }
-}
-
-template <typename Action>
-std::string argumentFailure(Action action) {
-    try {
-        static_cast<void>(action());
-        ADD_FAILURE() << "no failure";
-    } catch (const base::ArgumentError& failure) {
-        return base::messageOf(failure);
-    }
-    return {};
 }
 
 HostClassReference nominal(const std::string& packageName, const std::string& name) {
