@@ -52,15 +52,6 @@ const std::string webSocketText =
     "uri: Uri) {\n        super(code, message)\n        this.operation = operation\n        this.reason = reason\n"
     "        this.uri = uri\n    }\n}\n";
 
-const std::string jsonText =
-    "package std.json\n\n"
-    "public class JsonException extends Exception {\n"
-    "    let code: String\n    let path: String\n    let offset: Integer\n    let line: Integer\n"
-    "    let column: Integer\n"
-    "    constructor(code: String, message: String, path: String, offset: Integer, line: Integer, column: Integer) {\n"
-    "        super(message)\n        this.code = code\n        this.path = path\n        this.offset = offset\n"
-    "        this.line = line\n        this.column = column\n    }\n}\n";
-
 const std::string probeText =
     "public class Defaulted {\n    let size: Integer\n    constructor(size: Integer = 7) {\n"
     "        this.size = size\n    }\n}\n"
@@ -90,8 +81,7 @@ public:
 
 private:
     static std::vector<std::pair<std::string, std::string>> extraTexts(const std::optional<std::string>& fileFields) {
-        std::vector<std::pair<std::string, std::string>> texts{{"std/websocket/websocket.vesk", webSocketText},
-                                                               {"std/json/json.vesk", jsonText}};
+        std::vector<std::pair<std::string, std::string>> texts{{"std/websocket/websocket.vesk", webSocketText}};
         if (fileFields.has_value()) {
             texts.emplace_back("std/filesystem/filesystem.vesk", fileText(*fileFields));
         }
@@ -217,10 +207,10 @@ TEST(GuestValueFactory, RefusesUnmappedKindsOperationsAndVariants) {
               }),
               "runtime enum variant is absent: FileFailure.Lost");
     EXPECT_EQ(failureOf([&] {
-                  static_cast<void>(run.values().dataException(Factory::DataFormat::Yaml, {"c", "m", "$", 0, 1, 1},
+                  static_cast<void>(run.values().dataException(Factory::DataFormat::Xml, {"c", "m", "$", 0, 1, 1},
                                                                run.state(), nullptr));
               }),
-              "runtime nominal type is absent: std.yaml.YamlException");
+              "runtime nominal type is absent: std.xml.XmlException");
 }
 
 TEST(GuestValueFactory, ADataFormatFailureCarriesItsLocationAsIntegers) {

@@ -1,6 +1,5 @@
 #include "truffle/formats/data_runtime.hpp"
 
-#include "base/text.hpp"
 #include "truffle/formats/json_generator.hpp"
 #include "truffle/formats/json_tokenizer.hpp"
 #include "truffle/formats/stream_limits.hpp"
@@ -77,20 +76,90 @@ void JacksonDataRuntime::requireSourceSize(std::size_t bytes) const {
 }
 
 std::string JacksonDataRuntime::sourceBytes(std::u16string_view source) const {
-    // The UTF-8 length first, so that an oversized source is never copied.
+    // The UTF-8 length first, so that an oversized source is never copied;
+    // the same pass finds an unpaired surrogate.
     std::size_t bytes = 0;
+    bool paired = true;
     for (std::size_t i = 0; i < source.size(); ++i) {
         const char16_t unit = source[i];
-        const bool pair = unit >= 0xD800 && unit <= 0xDBFF && i + 1 < source.size() && source[i + 1] >= 0xDC00 &&
-                          source[i + 1] <= 0xDFFF;
-        bytes += unit < 0x80 ? 1 : unit < 0x800 ? 2 : pair ? 4 : 3;
-        i += pair ? 1 : 0;
+        if (unit < 0x80) {
+            ++bytes;
+        } else if (unit < 0x800) {
+            bytes += 2;
+        } else if (unit < 0xD800 || unit > 0xDFFF) {
+            bytes += 3;
+        } else if (unit <= 0xDBFF && i + 1 < source.size() && source[i + 1] >= 0xDC00 && source[i + 1] <= 0xDFFF) {
+            bytes += 4;
+            ++i;
+        } else {
+            bytes += 3;
+            paired = false;
+        }
     }
     requireSourceSize(bytes);
-    if (!base::isValidUtf16(source)) {
+    std::string utf8;
+    if (!paired || !appendUtf8(utf8, source)) {
         throw failure("SYNTAX", message(" input holds an unpaired surrogate"), "$");
     }
-    return base::utf16ToUtf8(source);
+    return utf8;
+}
+
+bool JacksonDataRuntime::appendUtf8(std::string& out, std::u16string_view text) {
+    const std::size_t start = out.size();
+    // Room for the longest form; trimmed to what was written.
+    out.resize(start + text.size() * 3);
+    char* next = out.data() + start;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char32_t unit = text[i];
+        if (unit < 0x80) {
+            *next++ = static_cast<char>(unit);
+        } else if (unit < 0x800) {
+            *next++ = static_cast<char>(0xC0 | (unit >> 6));
+            *next++ = static_cast<char>(0x80 | (unit & 0x3F));
+        } else if (unit < 0xD800 || unit > 0xDFFF) {
+            *next++ = static_cast<char>(0xE0 | (unit >> 12));
+            *next++ = static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
+            *next++ = static_cast<char>(0x80 | (unit & 0x3F));
+        } else if (unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            const char32_t codePoint = 0x10000 + ((unit - 0xD800) << 10) + (char32_t{text[++i]} - 0xDC00);
+            *next++ = static_cast<char>(0xF0 | (codePoint >> 18));
+            *next++ = static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
+            *next++ = static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+            *next++ = static_cast<char>(0x80 | (codePoint & 0x3F));
+        } else {
+            out.resize(start);
+            return false;
+        }
+    }
+    out.resize(static_cast<std::size_t>(next - out.data()));
+    return true;
+}
+
+std::u16string JacksonDataRuntime::runtimeText(std::string_view utf8) {
+    std::u16string text(utf8.size(), u'\0');
+    char16_t* next = text.data();
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto byte = static_cast<unsigned char>(utf8[i]);
+        if (byte < 0x80) {
+            *next++ = byte;
+            ++i;
+            continue;
+        }
+        const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
+        char32_t codePoint = byte & (length == 4 ? 0x07 : length == 3 ? 0x0F : 0x1F);
+        for (std::size_t k = 1; k < length; ++k) {
+            codePoint = (codePoint << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        }
+        if (codePoint >= 0x10000) {
+            *next++ = static_cast<char16_t>(0xD800 + ((codePoint - 0x10000) >> 10));
+            *next++ = static_cast<char16_t>(0xDC00 + ((codePoint - 0x10000) & 0x3FF));
+        } else {
+            *next++ = static_cast<char16_t>(codePoint);
+        }
+        i += length;
+    }
+    text.resize(static_cast<std::size_t>(next - text.data()));
+    return text;
 }
 
 std::string JacksonDataRuntime::finishedText(std::string utf8) const {

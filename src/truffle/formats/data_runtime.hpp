@@ -49,6 +49,11 @@ public:
     // The UTF-8 form of a source, refused when it exceeds the byte limit
     // (LIMIT) or holds an unpaired surrogate (SYNTAX), before any tokenizing.
     [[nodiscard]] std::string sourceBytes(std::u16string_view source) const;
+    // Appends the UTF-8 form of runtime text; false (and `out` as it was)
+    // when the text holds an unpaired surrogate, which has no UTF-8 form.
+    static bool appendUtf8(std::string& out, std::u16string_view text);
+    // Runtime text of the generators' output, which is well-formed UTF-8.
+    [[nodiscard]] static std::u16string runtimeText(std::string_view utf8);
     // The same bound for a source that is UTF-8 already.
     void requireSourceSize(std::size_t bytes) const;
 

@@ -30,15 +30,16 @@ void DataShape::throwWrongKind() const {
     throw base::StateError("data shape is of another kind");
 }
 
-std::shared_ptr<const ScalarShape> ScalarShape::make(ScalarKind scalar) {
-    return std::make_shared<const ScalarShape>(scalar);
+std::shared_ptr<const ScalarShape> ScalarShape::make(ScalarKind scalar, ShapeType declared) {
+    return std::make_shared<const ScalarShape>(scalar, std::move(declared));
 }
 
-EnumShape::EnumShape(std::string name, std::vector<std::string> variants)
-    : DataShape(shapeKind), name_(std::move(name)), variants_(std::move(variants)) {}
+EnumShape::EnumShape(std::string name, std::vector<std::string> variants, ShapeType declared)
+    : DataShape(shapeKind, std::move(declared)), name_(std::move(name)), variants_(std::move(variants)) {}
 
-std::shared_ptr<const EnumShape> EnumShape::make(std::string name, std::vector<std::string> variants) {
-    return std::make_shared<const EnumShape>(std::move(name), std::move(variants));
+std::shared_ptr<const EnumShape> EnumShape::make(std::string name, std::vector<std::string> variants,
+                                                 ShapeType declared) {
+    return std::make_shared<const EnumShape>(std::move(name), std::move(variants), std::move(declared));
 }
 
 std::ptrdiff_t EnumShape::variantOf(std::string_view key) const noexcept {
@@ -50,34 +51,35 @@ std::ptrdiff_t EnumShape::variantOf(std::string_view key) const noexcept {
     return -1;
 }
 
-SequenceShape::SequenceShape(SequenceKind sequence, ShapePtr element)
-    : DataShape(shapeKind), sequence_(sequence), element_(base::requirePresent(std::move(element), "element")) {}
+SequenceShape::SequenceShape(SequenceKind sequence, ShapePtr element, ShapeType declared)
+    : DataShape(shapeKind, std::move(declared)), sequence_(sequence), element_(base::requirePresent(std::move(element), "element")) {}
 
-std::shared_ptr<const SequenceShape> SequenceShape::make(SequenceKind sequence, ShapePtr element) {
-    return std::make_shared<const SequenceShape>(sequence, std::move(element));
+std::shared_ptr<const SequenceShape> SequenceShape::make(SequenceKind sequence, ShapePtr element, ShapeType declared) {
+    return std::make_shared<const SequenceShape>(sequence, std::move(element), std::move(declared));
 }
 
-MapShape::MapShape(ShapePtr key, ShapePtr value)
-    : DataShape(shapeKind),
+MapShape::MapShape(ShapePtr key, ShapePtr value, ShapeType declared)
+    : DataShape(shapeKind, std::move(declared)),
       key_(base::requirePresent(std::move(key), "key")),
       value_(base::requirePresent(std::move(value), "value")) {}
 
-std::shared_ptr<const MapShape> MapShape::make(ShapePtr key, ShapePtr value) {
-    return std::make_shared<const MapShape>(std::move(key), std::move(value));
+std::shared_ptr<const MapShape> MapShape::make(ShapePtr key, ShapePtr value, ShapeType declared) {
+    return std::make_shared<const MapShape>(std::move(key), std::move(value), std::move(declared));
 }
 
-NullableShape::NullableShape(ShapePtr value) : DataShape(shapeKind), value_(base::requirePresent(std::move(value), "value")) {
+NullableShape::NullableShape(ShapePtr value, ShapeType declared)
+    : DataShape(shapeKind, std::move(declared)), value_(base::requirePresent(std::move(value), "value")) {
     if (value_->kind() == Kind::Nullable) {
         throw base::ArgumentError("nullable shape wraps a nullable shape");
     }
 }
 
-std::shared_ptr<const NullableShape> NullableShape::make(ShapePtr value) {
-    return std::make_shared<const NullableShape>(std::move(value));
+std::shared_ptr<const NullableShape> NullableShape::make(ShapePtr value, ShapeType declared) {
+    return std::make_shared<const NullableShape>(std::move(value), std::move(declared));
 }
 
-AggregateShape::AggregateShape(std::string name, std::vector<FieldShape> fields)
-    : DataShape(shapeKind), name_(std::move(name)), fields_(std::move(fields)) {
+AggregateShape::AggregateShape(std::string name, std::vector<FieldShape> fields, ShapeType declared)
+    : DataShape(shapeKind, std::move(declared)), name_(std::move(name)), fields_(std::move(fields)) {
     for (std::size_t i = 0; i < fields_.size(); ++i) {
         const FieldShape& field = fields_[i];
         if (field.ordinal != static_cast<std::int32_t>(i)) {
@@ -93,8 +95,9 @@ AggregateShape::AggregateShape(std::string name, std::vector<FieldShape> fields)
     }
 }
 
-std::shared_ptr<const AggregateShape> AggregateShape::make(std::string name, std::vector<FieldShape> fields) {
-    return std::make_shared<const AggregateShape>(std::move(name), std::move(fields));
+std::shared_ptr<const AggregateShape> AggregateShape::make(std::string name, std::vector<FieldShape> fields,
+                                                           ShapeType declared) {
+    return std::make_shared<const AggregateShape>(std::move(name), std::move(fields), std::move(declared));
 }
 
 const FieldShape* AggregateShape::field(std::u16string_view name) const noexcept {
@@ -102,8 +105,8 @@ const FieldShape* AggregateShape::field(std::u16string_view name) const noexcept
     return found == names_.end() ? nullptr : &fields_[static_cast<std::size_t>(found->second)];
 }
 
-std::shared_ptr<DeferredShape> DeferredShape::make() {
-    return std::make_shared<DeferredShape>();
+std::shared_ptr<DeferredShape> DeferredShape::make(ShapeType declared) {
+    return std::make_shared<DeferredShape>(std::move(declared));
 }
 
 const DataShape& DeferredShape::resolved() const {

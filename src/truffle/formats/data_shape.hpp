@@ -3,11 +3,17 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <functional>
 #include <unordered_map>
 #include <vector>
+
+#include "core/definition_id.hpp"
+#include "truffle/objects/aggregate_info.hpp"
+#include "truffle/objects/field_key.hpp"
+#include "truffle/values/runtime_type.hpp"
 
 // The shapes that drive the data-format engines: a small, format-independent
 // tree saying how a value is written and read. Shapes are immutable once
@@ -25,6 +31,15 @@ enum class SequenceKind { ARRAY, LIST };
 class DataShape;
 using ShapePtr = std::shared_ptr<const DataShape>;
 
+// The declared type behind a shape, for models that build and check guest
+// values: absent in shapes made without a program (tools, tests, fuzzing).
+struct ShapeType {
+    std::optional<RuntimeValues::RuntimeType> type;
+    std::optional<core::DefinitionId> definition;  // enums and aggregates
+    RuntimeValues::AggregateInfoPtr info;           // aggregates: the layout
+    std::vector<RuntimeValues::FieldKey> fieldKeys;  // aggregates: the layout's field keys, made once
+};
+
 class DataShape {
 public:
     enum class Kind { Scalar, Enum, Sequence, Map, Nullable, Aggregate, Deferred };
@@ -34,6 +49,7 @@ public:
     virtual ~DataShape() = default;
 
     [[nodiscard]] Kind kind() const noexcept { return kind_; }
+    [[nodiscard]] const ShapeType& declared() const noexcept { return declared_; }
 
     template <typename T>
     [[nodiscard]] const T& as() const {
@@ -44,20 +60,22 @@ public:
     }
 
 protected:
-    explicit DataShape(Kind kind) noexcept : kind_(kind) {}
+    DataShape(Kind kind, ShapeType declared) noexcept : kind_(kind), declared_(std::move(declared)) {}
 
 private:
     [[noreturn]] void throwWrongKind() const;
 
     Kind kind_;
+    ShapeType declared_;
 };
 
 // A value written as one scalar.
 class ScalarShape final : public DataShape {
 public:
     static constexpr Kind shapeKind = Kind::Scalar;
-    [[nodiscard]] static std::shared_ptr<const ScalarShape> make(ScalarKind scalar);
-    explicit ScalarShape(ScalarKind scalar) noexcept : DataShape(shapeKind), scalar_(scalar) {}
+    [[nodiscard]] static std::shared_ptr<const ScalarShape> make(ScalarKind scalar, ShapeType declared = {});
+    explicit ScalarShape(ScalarKind scalar, ShapeType declared = {}) noexcept
+        : DataShape(shapeKind, std::move(declared)), scalar_(scalar) {}
     [[nodiscard]] ScalarKind scalarKind() const noexcept { return scalar_; }
 
 private:
@@ -69,8 +87,9 @@ private:
 class EnumShape final : public DataShape {
 public:
     static constexpr Kind shapeKind = Kind::Enum;
-    [[nodiscard]] static std::shared_ptr<const EnumShape> make(std::string name, std::vector<std::string> variants);
-    EnumShape(std::string name, std::vector<std::string> variants);
+    [[nodiscard]] static std::shared_ptr<const EnumShape> make(std::string name, std::vector<std::string> variants,
+                                                               ShapeType declared = {});
+    EnumShape(std::string name, std::vector<std::string> variants, ShapeType declared = {});
     [[nodiscard]] const std::string& name() const noexcept { return name_; }
     [[nodiscard]] const std::vector<std::string>& variants() const noexcept { return variants_; }
     // The ordinal of the first variant whose key is `key`, or -1.
@@ -85,8 +104,9 @@ private:
 class SequenceShape final : public DataShape {
 public:
     static constexpr Kind shapeKind = Kind::Sequence;
-    [[nodiscard]] static std::shared_ptr<const SequenceShape> make(SequenceKind sequence, ShapePtr element);
-    SequenceShape(SequenceKind sequence, ShapePtr element);
+    [[nodiscard]] static std::shared_ptr<const SequenceShape> make(SequenceKind sequence, ShapePtr element,
+                                                                   ShapeType declared = {});
+    SequenceShape(SequenceKind sequence, ShapePtr element, ShapeType declared = {});
     [[nodiscard]] SequenceKind sequenceKind() const noexcept { return sequence_; }
     [[nodiscard]] const ShapePtr& element() const noexcept { return element_; }
 
@@ -100,8 +120,8 @@ private:
 class MapShape final : public DataShape {
 public:
     static constexpr Kind shapeKind = Kind::Map;
-    [[nodiscard]] static std::shared_ptr<const MapShape> make(ShapePtr key, ShapePtr value);
-    MapShape(ShapePtr key, ShapePtr value);
+    [[nodiscard]] static std::shared_ptr<const MapShape> make(ShapePtr key, ShapePtr value, ShapeType declared = {});
+    MapShape(ShapePtr key, ShapePtr value, ShapeType declared = {});
     [[nodiscard]] const ShapePtr& key() const noexcept { return key_; }
     [[nodiscard]] const ShapePtr& value() const noexcept { return value_; }
 
@@ -114,8 +134,8 @@ private:
 class NullableShape final : public DataShape {
 public:
     static constexpr Kind shapeKind = Kind::Nullable;
-    [[nodiscard]] static std::shared_ptr<const NullableShape> make(ShapePtr value);
-    explicit NullableShape(ShapePtr value);
+    [[nodiscard]] static std::shared_ptr<const NullableShape> make(ShapePtr value, ShapeType declared = {});
+    explicit NullableShape(ShapePtr value, ShapeType declared = {});
     [[nodiscard]] const ShapePtr& value() const noexcept { return value_; }
 
 private:
@@ -139,8 +159,9 @@ public:
     static constexpr Kind shapeKind = Kind::Aggregate;
     // Fails with an argument error when an ordinal is not its position, a
     // field that is not ignored has no shape, or two such fields share a name.
-    [[nodiscard]] static std::shared_ptr<const AggregateShape> make(std::string name, std::vector<FieldShape> fields);
-    AggregateShape(std::string name, std::vector<FieldShape> fields);
+    [[nodiscard]] static std::shared_ptr<const AggregateShape> make(std::string name, std::vector<FieldShape> fields,
+                                                                    ShapeType declared = {});
+    AggregateShape(std::string name, std::vector<FieldShape> fields, ShapeType declared = {});
     [[nodiscard]] const std::string& name() const noexcept { return name_; }
     [[nodiscard]] const std::vector<FieldShape>& fields() const noexcept { return fields_; }
     // The field serialized under `name` (runtime text, as readers meet it),
@@ -168,8 +189,8 @@ private:
 class DeferredShape final : public DataShape {
 public:
     static constexpr Kind shapeKind = Kind::Deferred;
-    [[nodiscard]] static std::shared_ptr<DeferredShape> make();
-    DeferredShape() noexcept : DataShape(shapeKind) {}
+    [[nodiscard]] static std::shared_ptr<DeferredShape> make(ShapeType declared = {});
+    explicit DeferredShape(ShapeType declared = {}) noexcept : DataShape(shapeKind, std::move(declared)) {}
 
     // The recorded failure is rethrown; without a shape or a failure this
     // fails with a state error "serialization shape is unresolved".

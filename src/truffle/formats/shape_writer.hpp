@@ -90,13 +90,15 @@ private:
         }
     }
 
-    // Runtime text as UTF-8. An unpaired surrogate has no UTF-8 form: it is
-    // refused rather than written as a replacement character.
-    [[nodiscard]] std::string utf8(std::u16string_view text) const {
-        if (!base::isValidUtf16(text)) {
+    // Runtime text as UTF-8, in a buffer reused for every text. An unpaired
+    // surrogate has no UTF-8 form: it is refused rather than written as a
+    // replacement character.
+    [[nodiscard]] std::string_view utf8(std::u16string_view text) {
+        utf8_.clear();
+        if (!JacksonDataRuntime::appendUtf8(utf8_, text)) {
             throw fail("WRITE", runtime_.message(" text holds an unpaired surrogate"));
         }
-        return base::utf16ToUtf8(text);
+        return utf8_;
     }
 
     template <typename T>
@@ -209,6 +211,7 @@ private:
     Generator& generator_;
     Model& model_;
     FormatPath path_;
+    std::string utf8_;
 };
 
 // Encodes a value as the format's whole text (UTF-8). A failure discards
@@ -229,7 +232,7 @@ std::string encodeUtf8(const JacksonDataRuntime& runtime, const typename Model::
 template <typename Model>
 std::u16string encode(const JacksonDataRuntime& runtime, const typename Model::Value& value, const DataShape& shape,
                       Model& model) {
-    return base::utf8ToUtf16(encodeUtf8(runtime, value, shape, model));
+    return JacksonDataRuntime::runtimeText(encodeUtf8(runtime, value, shape, model));
 }
 
 }  // namespace vesk::truffle

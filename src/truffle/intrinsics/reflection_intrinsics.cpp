@@ -7,6 +7,7 @@
 #include "base/failure.hpp"
 #include "base/text.hpp"
 #include "execution/execution_state.hpp"
+#include "truffle/annotations/program_annotation_runtime.hpp"
 #include "truffle/intrinsics/intrinsic_operands.hpp"
 #include "truffle/intrinsics/run_services.hpp"
 #include "truffle/nodes/field_write_node.hpp"
@@ -14,7 +15,6 @@
 #include "truffle/nodes/value_copy.hpp"
 #include "truffle/objects/field_handle.hpp"
 #include "truffle/objects/object_value.hpp"
-#include "truffle/program/run_annotations.hpp"
 #include "truffle/values/containers.hpp"
 #include "truffle/values/reflection_values.hpp"
 #include "truffle/values/runtime_values.hpp"
@@ -34,8 +34,8 @@ namespace RV = RuntimeValues;
 RV::ReflectionBinding::AnnotationsPtr annotationsOf(const IntrinsicCall& call) {
     execution::AnnotationExecution* annotations =
         call.annotations != nullptr ? call.annotations : &RunServices::state(call).annotationExecution();
-    const auto* run = dynamic_cast<const RunAnnotations*>(annotations);
-    return run != nullptr ? run->runtime() : nullptr;
+    const auto* run = dynamic_cast<const ProgramAnnotationExecution*>(annotations);
+    return run != nullptr ? run->sharedRuntime() : nullptr;
 }
 
 // Which runtime answers for a binding: a frozen one its own; a live one the

@@ -1,5 +1,6 @@
 #include "truffle/intrinsics/standard_intrinsics.hpp"
 
+#include "truffle/formats/format_intrinsics.hpp"
 #include "truffle/intrinsics/application_intrinsics.hpp"
 #include "truffle/intrinsics/collection_intrinsics.hpp"
 #include "truffle/intrinsics/core_intrinsics.hpp"
@@ -30,6 +31,7 @@ void registerStandardIntrinsics(IntrinsicRegistry& registry) {
     registerProviderIntrinsics(registry);
     registerObservationIntrinsics(registry);
     registerReflectionIntrinsics(registry);
+    registerFormatIntrinsics(registry);
 }
 
 }  // namespace vesk::truffle

@@ -6,8 +6,8 @@
 #include "base/failure.hpp"
 #include "core/annotation/policy_derivation.hpp"
 #include "core/rewrite/core_rewriter.hpp"
+#include "truffle/annotations/program_annotation_runtime.hpp"
 #include "truffle/objects/dispatch_target.hpp"
-#include "truffle/program/run_annotations.hpp"
 #include "truffle/program/type_display_text.hpp"
 #include "truffle/values/type_display_names.hpp"
 
@@ -55,44 +55,6 @@ public:
 
 private:
     abi::IntrinsicId id_;
-};
-
-// The nominal key of a type definition; null for other kinds.
-const core::CoreNominalTypeKey* nominalTypeOf(const CoreDefinition& definition) {
-    switch (definition.kind()) {
-        case CoreDefinition::Kind::Aggregate: return &definition.as<CoreDefinition::Aggregate>().nominalType();
-        case CoreDefinition::Kind::Enum: return &definition.as<CoreDefinition::Enum>().nominalType();
-        case CoreDefinition::Kind::Interface: return &definition.as<CoreDefinition::Interface>().nominalType();
-        case CoreDefinition::Kind::MethodSignature:
-        case CoreDefinition::Kind::Callable:
-        case CoreDefinition::Kind::BuiltinConformance: return nullptr;
-    }
-    return nullptr;
-}
-
-// The program's annotation runtime so far: the type relations that field
-// writes are checked against, and an empty per-run state.
-class ProgramAnnotations final : public execution::AnnotationRuntime,
-                                 public RuntimeValues::TypeDisplayNames,
-                                 public std::enable_shared_from_this<ProgramAnnotations> {
-public:
-    ProgramAnnotations(std::shared_ptr<const core::CoreTypeRelations> relations,
-                       std::unordered_map<DefinitionId, std::string> typeNames)
-        : relations_(std::move(relations)), typeNames_(std::move(typeNames)) {}
-    [[nodiscard]] std::string displayName(const core::CoreType& type) const override {
-        return typeDisplayText(type, [this](const DefinitionId& id) {
-            const auto found = typeNames_.find(id);
-            return found != typeNames_.end() ? found->second : id.toString();
-        });
-    }
-    [[nodiscard]] std::shared_ptr<execution::AnnotationExecution> newExecution() const override {
-        return std::make_shared<RunAnnotations>(shared_from_this());
-    }
-    [[nodiscard]] const core::CoreTypeRelations& typeRelations() const override { return *relations_; }
-
-private:
-    std::shared_ptr<const core::CoreTypeRelations> relations_;
-    const std::unordered_map<DefinitionId, std::string> typeNames_;
 };
 
 // "std/core/core.vesk" is package "std.core".
@@ -150,11 +112,26 @@ private:
     std::vector<std::int32_t> starts_;
 };
 
+// The nominal key of a type definition; null for other kinds.
+const core::CoreNominalTypeKey* nominalTypeOf(const CoreDefinition& definition) {
+    switch (definition.kind()) {
+        case CoreDefinition::Kind::Aggregate: return &definition.as<CoreDefinition::Aggregate>().nominalType();
+        case CoreDefinition::Kind::Enum: return &definition.as<CoreDefinition::Enum>().nominalType();
+        case CoreDefinition::Kind::Interface: return &definition.as<CoreDefinition::Interface>().nominalType();
+        case CoreDefinition::Kind::MethodSignature:
+        case CoreDefinition::Kind::Callable:
+        case CoreDefinition::Kind::BuiltinConformance: return nullptr;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 std::shared_ptr<const PreparedProgram> PreparedProgram::prepare(const core::CoreProgramArtifact& artifact,
                                                                 IntrinsicRegistry intrinsics) {
-    return std::make_shared<const PreparedProgram>(Token(), artifact, std::move(intrinsics));
+    auto program = std::make_shared<const PreparedProgram>(Token(), artifact, std::move(intrinsics));
+    program->annotationRuntime_->attach(program);
+    return program;
 }
 
 PreparedProgram::PreparedProgram(Token, const core::CoreProgramArtifact& artifact, IntrinsicRegistry intrinsics)
@@ -193,13 +170,8 @@ PreparedProgram::PreparedProgram(Token, const core::CoreProgramArtifact& artifac
                            Named{occurrence->origin().definitionName(), package, occurrenceId, occurrence->role()});
     }
     relations_ = std::make_shared<const core::CoreTypeRelations>(records);
-    std::unordered_map<DefinitionId, std::string> typeNames;
-    for (const DefinitionId& id : order_) {
-        if (const core::CoreNominalTypeKey* nominal = nominalTypeOf(*definitions_.at(id))) {
-            typeNames.emplace(id, nominal->name());
-        }
-    }
-    annotations_ = std::make_shared<const ProgramAnnotations>(relations_, std::move(typeNames));
+    annotationRuntime_ = std::make_shared<ProgramAnnotationRuntime>(relations_, artifact.annotations);
+    annotations_ = annotationRuntime_;
     for (const DefinitionId& id : order_) {
         if (definitions_.at(id)->kind() == CoreDefinition::Kind::Callable) {
             const auto named = names_.find(id);

@@ -22,6 +22,8 @@
 // program runs, and never changes.
 namespace vesk::truffle {
 
+class ProgramAnnotationRuntime;
+
 class PreparedProgram final : public TreeBuilderServices {
 public:
     // Prepares the whole program. An intrinsic without an operation in
@@ -96,6 +98,8 @@ private:
     IntrinsicRegistry intrinsics_;
     RuntimeValues::BuiltinDispatchPtr builtins_;
     std::shared_ptr<const core::CoreTypeRelations> relations_;
+    // Attached to the finished program by `prepare`.
+    std::shared_ptr<ProgramAnnotationRuntime> annotationRuntime_;
     std::shared_ptr<const execution::AnnotationRuntime> annotations_;
     std::shared_ptr<const RuntimeSourceMap> sourceMap_;
     std::shared_ptr<const RuntimeProgram> tables_;

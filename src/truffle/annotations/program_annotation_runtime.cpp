@@ -1,0 +1,274 @@
+#include "truffle/annotations/program_annotation_runtime.hpp"
+
+#include <algorithm>
+
+#include "base/failure.hpp"
+#include "base/text.hpp"
+#include "truffle/formats/mapper_engine.hpp"
+#include "truffle/formats/serialization_runtime.hpp"
+#include "truffle/nodes/field_write_node.hpp"
+#include "execution/execution_state.hpp"
+#include "truffle/annotations/declared_types.hpp"
+#include "truffle/program/prepared_program.hpp"
+#include "truffle/values/code_point_value.hpp"
+#include "truffle/values/containers.hpp"
+#include "truffle/values/reflection_values.hpp"
+#include "truffle/values/string_value.hpp"
+
+namespace vesk::truffle {
+namespace {
+
+using core::CoreDefinition;
+using core::DefinitionId;
+
+using DeclaredTypes::builtinId;
+using DeclaredTypes::userDefinition;
+
+}  // namespace
+
+std::size_t ProgramAnnotationRuntime::ApplicationKeyHash::operator()(const ApplicationKey& key) const noexcept {
+    std::size_t hash = std::hash<DefinitionId>()(key.annotation);
+    hash = hash * 31 + std::hash<DefinitionId>()(key.target);
+    return hash * 31 + std::hash<core::CoreAnnotationPath>()(key.path);
+}
+
+ProgramAnnotationRuntime::ProgramAnnotationRuntime(std::shared_ptr<const core::CoreTypeRelations> relations,
+                                                   const std::vector<core::CoreAnnotationApplication>& applications)
+    : relations_(base::requirePresent(std::move(relations), "relations")),
+      fieldWriter_(std::make_unique<const FieldWriteNode>()),
+      serialization_(std::make_unique<SerializationRuntime>(*this)),
+      mapper_(std::make_unique<MapperEngine>(*serialization_)) {
+    for (const core::CoreAnnotationApplication& application : applications) {
+        if (application.local.has_value()) {
+            continue;  // locals are never asked about
+        }
+        applications_.emplace(ApplicationKey{application.annotation, application.target.representative(),
+                                             application.path},
+                              application.values);
+    }
+}
+
+ProgramAnnotationRuntime::~ProgramAnnotationRuntime() = default;
+
+void ProgramAnnotationRuntime::attach(const std::shared_ptr<const PreparedProgram>& program) {
+    if (!program_.expired()) {
+        throw base::StateError("annotation runtime is attached already");
+    }
+    program_ = program;
+}
+
+std::shared_ptr<execution::AnnotationExecution> ProgramAnnotationRuntime::newExecution() const {
+    return std::make_shared<ProgramAnnotationExecution>(shared_from_this());
+}
+
+std::shared_ptr<const PreparedProgram> ProgramAnnotationRuntime::program() const {
+    auto program = program_.lock();
+    if (!program) {
+        throw base::StateError("annotation runtime is not initialized");
+    }
+    return program;
+}
+
+core::CoreDefinitionPtr ProgramAnnotationRuntime::structure(const DefinitionId& id) const {
+    return program()->tables()->structure(id);
+}
+
+RuntimeValues::AggregateInfoPtr ProgramAnnotationRuntime::aggregateInfo(const DefinitionId& id) const {
+    return program()->aggregate(*core::DefinitionReference::External::make(id));
+}
+
+const std::vector<core::CoreAnnotationValue>* ProgramAnnotationRuntime::find(const ApplicationKey& key) const {
+    const auto found = applications_.find(key);
+    return found == applications_.end() ? nullptr : &found->second;
+}
+
+std::optional<TypeAnnotation> ProgramAnnotationRuntime::typeAnnotation(const DefinitionId& annotation,
+                                                                       const DefinitionId& type) const {
+    const bool inherited = program()->tables()->annotationPolicy(annotation).inherited();
+    std::vector<DefinitionId> visited{type};
+    DefinitionId current = type;
+    while (true) {
+        if (const auto* values = find({annotation, current, {}})) {
+            return TypeAnnotation{current, *values};
+        }
+        if (!inherited) {
+            return std::nullopt;
+        }
+        const core::CoreDefinitionPtr definition = structure(current);
+        if (!definition || definition->kind() != CoreDefinition::Kind::Aggregate) {
+            return std::nullopt;
+        }
+        const auto& parent = definition->as<CoreDefinition::Aggregate>().parentType();
+        const std::optional<DefinitionId> next = parent.has_value() ? userDefinition(**parent) : std::nullopt;
+        if (!next || std::find(visited.begin(), visited.end(), *next) != visited.end()) {
+            return std::nullopt;  // no parent class, or a cycle
+        }
+        visited.push_back(*next);
+        current = *next;
+    }
+}
+
+const std::vector<core::CoreAnnotationValue>* ProgramAnnotationRuntime::fieldAnnotationValues(
+    const DefinitionId& annotation, const core::DefinitionOccurrenceId& owner, std::int32_t ordinal) const {
+    const core::CoreDefinitionPtr definition = structure(owner.representative());
+    if (!definition || definition->kind() != CoreDefinition::Kind::Aggregate) {
+        return nullptr;
+    }
+    // Applications name a field by its place among its type's own fields.
+    const auto& fields = definition->as<CoreDefinition::Aggregate>().fields();
+    for (std::size_t position = 0; position < fields.size(); ++position) {
+        if (fields[position].ordinal() == ordinal) {
+            return find({annotation, owner.representative(),
+                         core::CoreAnnotationPath().child(core::CoreAnnotationPath::Kind::FIELD,
+                                                          static_cast<std::int32_t>(position))});
+        }
+    }
+    return nullptr;
+}
+
+RuntimeValues::Value ProgramAnnotationRuntime::annotation(const core::CoreType& reflectedType,
+                                                          const core::CoreType& annotationType,
+                                                          execution::ExecutionState& state) const {
+    if (reflectedType.kind() != core::CoreType::Kind::Declared) {
+        throw base::ArgumentError("reflected type must be declared");
+    }
+    const std::optional<DefinitionId> type = userDefinition(reflectedType);
+    const std::optional<DefinitionId> annotationId = userDefinition(annotationType);
+    if (!type || !annotationId) {
+        return RuntimeValues::Value::null();
+    }
+    const std::optional<TypeAnnotation> found = typeAnnotation(*annotationId, *type);
+    if (!found || program()->tables()->annotationPolicy(*annotationId).retention() != value::AnnotationRetention::RUNTIME) {
+        return RuntimeValues::Value::null();
+    }
+    auto* execution = dynamic_cast<ProgramAnnotationExecution*>(&state.annotationExecution());
+    if (execution == nullptr) {
+        throw base::StateError("annotation runtime is not initialized");
+    }
+    const ProgramAnnotationExecution::TypeApplication key{*annotationId, found->carrier};
+    if (const auto made = execution->objects().find(key); made != execution->objects().end()) {
+        return made->second;
+    }
+    const core::CoreDefinitionPtr definition = structure(*annotationId);
+    if (!definition || definition->kind() != CoreDefinition::Kind::Aggregate ||
+        definition->as<CoreDefinition::Aggregate>().kind() != core::CoreAggregateKind::ANNOTATION) {
+        throw base::StateError("annotation definition is invalid");
+    }
+    std::vector<RuntimeValues::Value> arguments;
+    for (const core::CoreAnnotationValue& value : found->values) {
+        arguments.push_back(runtimeValue(value));
+    }
+    const auto annotationObjectType = core::CoreType::Declared::make(
+        core::CoreTypeConstructor::User::make(core::DefinitionReference::External::make(*annotationId)), {},
+        core::CoreValueCategory::IDENTITY, core::CoreNullability::NON_NULL);
+    // Every parameter is supplied, so none falls back to its default.
+    RuntimeValues::Value object = program()->values().construct(*annotationObjectType, state, arguments);
+    execution->objects().emplace(key, object);
+    return object;
+}
+
+RuntimeValues::Value ProgramAnnotationRuntime::runtimeValue(const core::CoreAnnotationValue& value) const {
+    using Content = core::CoreAnnotationValue::Content;
+    const Content& content = *value.value();
+    switch (content.kind()) {
+        case Content::Kind::Null: return RuntimeValues::Value::null();
+        case Content::Kind::Literal: {
+            // Literals are kept as text; the value's type says how to read it.
+            const std::string& text = content.as<core::CoreAnnotationValue::Literal>().value();
+            const std::string id = builtinId(*value.type());
+            if (id == "std.core.Integer") {
+                return RuntimeValues::Value::ofInteger(std::stoi(text));
+            }
+            if (id == "std.core.Long") {
+                return RuntimeValues::Value::ofLong(std::stoll(text));
+            }
+            if (id == "std.core.Boolean") {
+                return RuntimeValues::Value::ofBoolean(text == "true");
+            }
+            if (id == "std.core.Double") {
+                return RuntimeValues::Value::ofDouble(std::stod(text));
+            }
+            if (id == "std.core.CodePoint") {
+                return RuntimeValues::CodePointValue::of(std::stoi(text));
+            }
+            return RuntimeValues::string(base::utf8ToUtf16(text));
+        }
+        case Content::Kind::ListValue: {
+            std::vector<RuntimeValues::Value> elements;
+            for (const core::CoreAnnotationValue& element : content.as<core::CoreAnnotationValue::ListValue>().values()) {
+                elements.push_back(runtimeValue(element));
+            }
+            return RuntimeValues::ListValue::make(RuntimeValues::RuntimeType::of(value.type()), std::move(elements));
+        }
+        case Content::Kind::ClassReference:
+            return RuntimeValues::ClassValue::ofAnnotations(
+                value.type(), content.as<core::CoreAnnotationReference::ClassReference>().reflectedType(),
+                shared_from_this());
+        case Content::Kind::CallableReference:
+        case Content::Kind::FieldReference:
+        case Content::Kind::EnumReference: break;
+    }
+    throw base::UnsupportedOperationError("annotation value is not supported: " + value.toString());
+}
+
+core::CoreTypePtr ProgramAnnotationRuntime::reflectedFieldType(const RuntimeValues::FieldPlan& plan,
+                                                               const core::CoreTypePtr& type) const {
+    const DefinitionId& owner = plan.owner().representative();
+    const core::CoreDefinitionPtr definition = structure(owner);
+    const core::CoreField* declared = nullptr;
+    if (definition && definition->kind() == CoreDefinition::Kind::Aggregate) {
+        for (const core::CoreField& field : definition->as<CoreDefinition::Aggregate>().fields()) {
+            if (field.ordinal() == plan.index()) {
+                declared = &field;
+            }
+        }
+    }
+    if (declared == nullptr) {
+        throw base::StateError("reflected field definition is absent");
+    }
+    const core::CoreTypePtr view = relations_->view(type, owner);
+    if (!view) {
+        throw base::ArgumentError("reflected field owner is not an ancestor");
+    }
+    const auto& arguments = view->kind() == core::CoreType::Kind::Declared
+                                ? view->as<core::CoreType::Declared>().arguments()
+                                : std::vector<core::CoreTypePtr>{};
+    return declared->type()->substitute([&](std::int32_t index) -> core::CoreTypePtr {
+        if (index >= 0 && static_cast<std::size_t>(index) < arguments.size()) {
+            return arguments[static_cast<std::size_t>(index)];
+        }
+        return core::CoreType::Parameter::make(index, core::CoreNullability::NON_NULL);
+    });
+}
+
+DefinitionId ProgramAnnotationRuntime::annotationType(const std::string& module, std::int32_t version,
+                                                      const std::string& packageName, const std::string& name) const {
+    const std::string key = module + "@" + std::to_string(version) + ":" + packageName + "." + name;
+    const std::scoped_lock lock(annotationTypesLock_);
+    if (const auto found = annotationTypes_.find(key); found != annotationTypes_.end()) {
+        return found->second;
+    }
+    std::optional<DefinitionId> match;
+    for (const core::CoreDefinitionRecord& record : program()->tables()->definitions()) {
+        if (record.definition()->kind() != CoreDefinition::Kind::Aggregate) {
+            continue;
+        }
+        const auto& aggregate = record.definition()->as<CoreDefinition::Aggregate>();
+        const core::CoreNominalTypeKey& nominal = aggregate.nominalType();
+        if (aggregate.kind() != core::CoreAggregateKind::ANNOTATION || nominal.module().name() != module ||
+            nominal.module().version() != version || nominal.packageName() != packageName || nominal.name() != name) {
+            continue;
+        }
+        if (match) {
+            throw base::StateError("serialization annotation is ambiguous");
+        }
+        match = record.id();
+    }
+    if (!match) {
+        throw base::StateError("serialization annotation is absent: " + name);
+    }
+    annotationTypes_.emplace(key, *match);
+    return *match;
+}
+
+}  // namespace vesk::truffle

@@ -1,0 +1,199 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "core/annotation/annotation_path.hpp"
+#include "core/annotation/annotation_value.hpp"
+#include "core/artifact/program_artifact.hpp"
+#include "core/definition.hpp"
+#include "core/relations/type_relations.hpp"
+#include "execution/program_parts.hpp"
+#include "truffle/objects/aggregate_info.hpp"
+#include "truffle/objects/object_value.hpp"
+#include "truffle/values/reflection_values.hpp"
+#include "truffle/values/type_display_names.hpp"
+#include "truffle/values/value.hpp"
+
+namespace vesk::execution {
+class ExecutionState;
+}
+
+// The program's annotation runtime: the annotation applications the compiler
+// recorded, answered by annotation, target and field; the layouts and
+// definitions of the prepared program, as reflection and the data formats
+// see them; and the program's data-format mapper. Built with the program;
+// every run reaches it through its annotation execution.
+namespace vesk::truffle {
+
+class FieldWriteNode;
+class PreparedProgram;
+class MapperEngine;
+class SerializationRuntime;
+
+// An application found by a type lookup: the type that carries it (an
+// ancestor for an inherited annotation) and its argument values.
+struct TypeAnnotation {
+    core::DefinitionId carrier;
+    std::vector<core::CoreAnnotationValue> values;
+};
+
+class ProgramAnnotationRuntime final : public execution::AnnotationRuntime,
+                                       public RuntimeValues::TypeDisplayNames,
+                                       public std::enable_shared_from_this<ProgramAnnotationRuntime> {
+public:
+    ProgramAnnotationRuntime(std::shared_ptr<const core::CoreTypeRelations> relations,
+                             const std::vector<core::CoreAnnotationApplication>& applications);
+    ~ProgramAnnotationRuntime() override;
+
+    // The prepared program, once it is complete; held weakly (its layouts
+    // hold this runtime).
+    void attach(const std::shared_ptr<const PreparedProgram>& program);
+
+    [[nodiscard]] std::shared_ptr<execution::AnnotationExecution> newExecution() const override;
+    [[nodiscard]] const core::CoreTypeRelations& typeRelations() const override { return *relations_; }
+
+    // The program; a state error "annotation runtime is not initialized"
+    // before `attach` or after the program is gone.
+    [[nodiscard]] std::shared_ptr<const PreparedProgram> program() const;
+
+    // The definition of a program id, or null.
+    [[nodiscard]] core::CoreDefinitionPtr structure(const core::DefinitionId& id) const;
+    // The layout of an aggregate, or null.
+    [[nodiscard]] RuntimeValues::AggregateInfoPtr aggregateInfo(const core::DefinitionId& id) const;
+
+    // The application of `annotation` on the type `type`; for an inherited
+    // annotation the first parent class up the chain that carries it.
+    [[nodiscard]] std::optional<TypeAnnotation> typeAnnotation(const core::DefinitionId& annotation,
+                                                               const core::DefinitionId& type) const;
+    // The values of `annotation` on the field of `owner` with that ordinal,
+    // or null; no retention check.
+    [[nodiscard]] const std::vector<core::CoreAnnotationValue>* fieldAnnotationValues(
+        const core::DefinitionId& annotation, const core::DefinitionOccurrenceId& owner, std::int32_t ordinal) const;
+
+    // The run's guest object of the annotation `annotationType` on
+    // `reflectedType` (inherited ones found on a parent class), made once per
+    // run by the annotation's constructor with every recorded value supplied;
+    // the guest null when there is no application, either type is not a user
+    // type, or the annotation's retention is not RUNTIME. A failing
+    // constructor caches nothing. Argument error "reflected type must be
+    // declared" for a reflected type that is not declared.
+    [[nodiscard]] RuntimeValues::Value annotation(const core::CoreType& reflectedType,
+                                                  const core::CoreType& annotationType,
+                                                  execution::ExecutionState& state) const;
+
+    // ---- reflection over types and fields (annotation_reflection.cpp)
+
+    // The fields of a class or value type in layout order (inherited ones
+    // first), each a field value of the list's element type owned by
+    // `reflectedType`, its type as seen from there, over a live binding to
+    // this runtime. Argument errors "reflected type must be declared",
+    // "fields require an aggregate type", "fields require a class or value
+    // type"; state error "aggregate reflection is not initialized".
+    [[nodiscard]] RuntimeValues::Value fields(const core::CoreType& reflectedType, const core::CoreType& listType) const;
+    [[nodiscard]] bool publicField(const RuntimeValues::FieldValue& field) const;
+    // Whether the field carries a RUNTIME annotation that is `annotationType`
+    // or implements it.
+    [[nodiscard]] bool hasFieldAnnotation(const RuntimeValues::FieldValue& field,
+                                          const core::CoreType& annotationType) const;
+    // The field's value on `receiver`, copied. Argument errors "field
+    // receiver does not match its declaring type", "reflected type must be
+    // declared".
+    [[nodiscard]] RuntimeValues::Value readField(const RuntimeValues::FieldValue& field,
+                                                 const RuntimeValues::Value& receiver,
+                                                 execution::ExecutionState& state) const;
+    // Stores `value` through the interpreter's field-write path. Argument
+    // errors as readField, and "field writing requires a mutable class
+    // target", "field value does not match its declared type".
+    void writeField(const RuntimeValues::FieldValue& field, const RuntimeValues::Value& target,
+                    const RuntimeValues::Value& value, execution::ExecutionState& state) const;
+    // Reads the field from `source` and writes it to `target`.
+    void copyField(const RuntimeValues::FieldValue& field, const RuntimeValues::Value& target,
+                   const RuntimeValues::Value& source, execution::ExecutionState& state) const;
+    // "Map<String, List<Integer>>?": simple names, type arguments, "?".
+    // Argument errors "reflected type must be declared", "reflected type is
+    // not nominal".
+    [[nodiscard]] std::string displayName(const core::CoreType& type) const override;
+
+    // The field's type as seen from `type` (a type with the field's owner as
+    // ancestor): the owner's type parameters replaced by the view's
+    // arguments. Argument errors "reflected field owner is not an ancestor";
+    // state error "reflected field definition is absent".
+    [[nodiscard]] core::CoreTypePtr reflectedFieldType(const RuntimeValues::FieldPlan& plan,
+                                                       const core::CoreTypePtr& type) const;
+
+    // The annotation aggregate `name` of `packageName` in module `module`
+    // at `version` (state errors "serialization annotation is absent: " +
+    // name, "serialization annotation is ambiguous"); cached.
+    [[nodiscard]] core::DefinitionId annotationType(const std::string& module, std::int32_t version,
+                                                    const std::string& packageName, const std::string& name) const;
+
+    [[nodiscard]] SerializationRuntime& serialization() const { return *serialization_; }
+    [[nodiscard]] MapperEngine& mapper() const { return *mapper_; }
+
+private:
+    struct ApplicationKey {
+        core::DefinitionId annotation;
+        core::DefinitionId target;
+        core::CoreAnnotationPath path;
+        [[nodiscard]] bool operator==(const ApplicationKey&) const = default;
+    };
+    struct ApplicationKeyHash {
+        [[nodiscard]] std::size_t operator()(const ApplicationKey& key) const noexcept;
+    };
+
+    [[nodiscard]] const std::vector<core::CoreAnnotationValue>* find(const ApplicationKey& key) const;
+    // The receiver as an object of the field's owner type.
+    [[nodiscard]] RuntimeValues::ObjectValue& fieldReceiver(const RuntimeValues::FieldValue& field,
+                                                            const RuntimeValues::Value& receiver) const;
+    // An annotation argument as a guest value.
+    [[nodiscard]] RuntimeValues::Value runtimeValue(const core::CoreAnnotationValue& value) const;
+
+    std::shared_ptr<const core::CoreTypeRelations> relations_;
+    std::unordered_map<ApplicationKey, std::vector<core::CoreAnnotationValue>, ApplicationKeyHash> applications_;
+    std::weak_ptr<const PreparedProgram> program_;
+    mutable std::mutex annotationTypesLock_;
+    mutable std::unordered_map<std::string, core::DefinitionId> annotationTypes_;
+    std::unique_ptr<const FieldWriteNode> fieldWriter_;
+    std::unique_ptr<SerializationRuntime> serialization_;
+    std::unique_ptr<MapperEngine> mapper_;
+};
+
+// The run's state of the annotation runtime: which runtime it belongs to and
+// the annotation objects made in the run, one per application. Touched only
+// by guest execution, under the run's lock.
+class ProgramAnnotationExecution final : public execution::AnnotationExecution {
+public:
+    explicit ProgramAnnotationExecution(std::shared_ptr<const ProgramAnnotationRuntime> runtime)
+        : runtime_(std::move(runtime)) {}
+    [[nodiscard]] const ProgramAnnotationRuntime& runtime() const noexcept { return *runtime_; }
+    // The runtime as reflected values hold it.
+    [[nodiscard]] const std::shared_ptr<const ProgramAnnotationRuntime>& sharedRuntime() const noexcept {
+        return runtime_;
+    }
+
+    // One type application: the annotation and the type that carries it.
+    struct TypeApplication {
+        core::DefinitionId annotation;
+        core::DefinitionId carrier;
+        [[nodiscard]] bool operator==(const TypeApplication&) const = default;
+    };
+    struct TypeApplicationHash {
+        [[nodiscard]] std::size_t operator()(const TypeApplication& key) const noexcept {
+            return std::hash<core::DefinitionId>()(key.annotation) * 31 + std::hash<core::DefinitionId>()(key.carrier);
+        }
+    };
+    [[nodiscard]] std::unordered_map<TypeApplication, RuntimeValues::Value, TypeApplicationHash>& objects() noexcept {
+        return objects_;
+    }
+
+private:
+    std::shared_ptr<const ProgramAnnotationRuntime> runtime_;
+    std::unordered_map<TypeApplication, RuntimeValues::Value, TypeApplicationHash> objects_;
+};
+
+}  // namespace vesk::truffle

@@ -1,0 +1,114 @@
+#include "truffle/formats/format_intrinsics.hpp"
+
+#include <array>
+
+#include "execution/execution_state.hpp"
+#include "truffle/annotations/program_annotation_runtime.hpp"
+#include "truffle/formats/mapper_engine.hpp"
+#include "truffle/formats/serialization_runtime.hpp"
+#include "truffle/intrinsics/intrinsic_operands.hpp"
+#include "truffle/program/guest_value_factory.hpp"
+#include "truffle/values/reflection_values.hpp"
+
+namespace vesk::truffle {
+namespace {
+
+using abi::IntrinsicId;
+using RuntimeValues::RuntimeType;
+using RuntimeValues::Value;
+
+struct Format {
+    const JacksonDataRuntime& engine;
+    GuestValueFactory::DataFormat exception;
+};
+
+Format json() { return {JacksonDataRuntime::json(), GuestValueFactory::DataFormat::Json}; }
+Format yaml() { return {JacksonDataRuntime::yaml(), GuestValueFactory::DataFormat::Yaml}; }
+
+[[noreturn]] void unavailable() { throw base::StateError("serialization runtime is unavailable"); }
+
+const ProgramAnnotationRuntime& runtime(const IntrinsicCall& call) {
+    const auto* execution = dynamic_cast<const ProgramAnnotationExecution*>(call.annotations);
+    if (execution == nullptr || call.state == nullptr) {
+        unavailable();
+    }
+    return execution->runtime();
+}
+
+const GuestValueFactory& factory(const IntrinsicCall& call) {
+    const auto* values = dynamic_cast<const GuestValueFactory*>(&call.state->values());
+    if (values == nullptr) {
+        unavailable();
+    }
+    return *values;
+}
+
+// Runs a mapper step; a data or shape failure becomes the format's guest
+// exception at the call.
+template <typename Step>
+auto mapped(const IntrinsicCall& call, const Format& format, Step step) {
+    try {
+        return step();
+    } catch (const ShapeFailure& failure) {
+        const FormatFailure recoded = format.engine.shapeFailure(failure.code(), base::messageOf(failure), failure.path());
+        throw factory(call).dataException(format.exception,
+                                          {recoded.code(), base::messageOf(recoded), recoded.path(), 0, 1, 1},
+                                          *call.state, call.location);
+    } catch (const FormatFailure& failure) {
+        const FormatLocation& at = failure.location();
+        throw factory(call).dataException(format.exception,
+                                          {failure.code(), base::messageOf(failure), failure.path(), at.offset,
+                                           at.line, at.column},
+                                          *call.state, call.location);
+    }
+}
+
+// `__jsonEncode<T>(value:, type: T.class)`: the class value's reflected type,
+// else the call's type argument.
+template <Format (*F)()>
+Value encodeValue(const IntrinsicCall& call) {
+    const ProgramAnnotationRuntime& annotations = runtime(call);
+    const Value& typeArgument = IntrinsicOperands::argument(call, 1);
+    std::optional<RuntimeType> type;
+    if (typeArgument.kind() == RuntimeValues::ValueKind::Class) {
+        type = typeArgument.as<RuntimeValues::ClassValue>().reflectedType();
+    } else if (call.type != nullptr) {
+        type = RuntimeType::of(call.type->shared_from_this());
+    } else {
+        unavailable();
+    }
+    const Format format = F();
+    return mapped(call, format, [&] {
+        const auto plan = annotations.mapper().writer(format.engine, *type);
+        return IntrinsicOperands::string(plan->write(IntrinsicOperands::argument(call, 0)));
+    });
+}
+
+// `__jsonDecode<T>(value: source)`.
+template <Format (*F)()>
+Value decodeValue(const IntrinsicCall& call) {
+    const ProgramAnnotationRuntime& annotations = runtime(call);
+    if (call.type == nullptr) {
+        unavailable();
+    }
+    const RuntimeType type = RuntimeType::of(call.type->shared_from_this());
+    const std::u16string& source = IntrinsicOperands::text(IntrinsicOperands::argument(call, 0));
+    const Format format = F();
+    return mapped(call, format, [&] {
+        const auto plan = annotations.mapper().reader(format.engine, type);
+        return plan->read(source, factory(call), *call.state);
+    });
+}
+
+constexpr std::array bindings{
+    IntrinsicBinding{IntrinsicId::JSON_ENCODE, &encodeValue<json>},
+    IntrinsicBinding{IntrinsicId::JSON_DECODE, &decodeValue<json>},
+    IntrinsicBinding{IntrinsicId::YAML_ENCODE, &encodeValue<yaml>},
+    IntrinsicBinding{IntrinsicId::YAML_DECODE, &decodeValue<yaml>},
+};
+
+}  // namespace
+
+void registerFormatIntrinsics(IntrinsicRegistry& registry) { addIntrinsics(registry, bindings); }
+
+}  // namespace vesk::truffle
