@@ -3,6 +3,7 @@
 #include "truffle/intrinsics/application_intrinsics.hpp"
 #include "truffle/intrinsics/collection_intrinsics.hpp"
 #include "truffle/intrinsics/core_intrinsics.hpp"
+#include "truffle/intrinsics/network_intrinsics.hpp"
 #include "truffle/intrinsics/text_intrinsics.hpp"
 #include "truffle/intrinsics/time_and_io_intrinsics.hpp"
 
@@ -14,6 +15,7 @@ void registerStandardIntrinsics(IntrinsicRegistry& registry) {
     registerTextIntrinsics(registry);
     registerApplicationIntrinsics(registry);
     registerTimeAndIoIntrinsics(registry);
+    registerNetworkIntrinsics(registry);
 }
 
 }  // namespace vesk::truffle
