@@ -1,3 +1,4 @@
+#include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
@@ -62,7 +63,8 @@ void serveHttp(LoopbackServer::Socket& socket) {
     }
 }
 
-// Sends every message back as it came; Pings are answered by the stream.
+// Sends every message back as it came, but answers "close me" with a Close
+// (1000, "bye"); Pings are answered by the stream.
 void echoWebSocket(LoopbackServer::Socket& socket) {
     ws::stream<LoopbackServer::Socket&> stream(socket);
     beast::error_code error;
@@ -72,6 +74,10 @@ void echoWebSocket(LoopbackServer::Socket& socket) {
         stream.read(buffer, error);
         if (error) {
             return;
+        }
+        if (beast::buffers_to_string(buffer.data()) == "close me") {
+            stream.close(ws::close_reason(ws::close_code::normal, "bye"), error);
+            continue;
         }
         stream.text(stream.got_text());
         stream.write(buffer.data(), error);
