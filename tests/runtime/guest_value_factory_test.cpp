@@ -44,17 +44,6 @@ const std::string fileFields =
     "        super(code, message)\n        this.operation = operation\n        this.reason = reason\n"
     "        this.path = path\n    }\n";
 
-const std::string webSocketText =
-    "package std.websocket\n\nimport std.io.IOException\nimport std.http.Uri\n\n"
-    "public enum WebSocketOperation {\n    Connect,\n    Send,\n    Receive,\n    Close,\n}\n"
-    "public enum WebSocketFailure {\n    InvalidRequest,\n    Connect,\n    Tls,\n    Handshake,\n    Protocol,\n"
-    "    Timeout,\n    Cancelled,\n    Closed,\n    Busy,\n    MessageTooLarge,\n    Io,\n}\n"
-    "public class WebSocketException extends IOException {\n"
-    "    let operation: WebSocketOperation\n    let reason: WebSocketFailure\n    let uri: Uri\n"
-    "    constructor(code: String, message: String, operation: WebSocketOperation, reason: WebSocketFailure, "
-    "uri: Uri) {\n        super(code, message)\n        this.operation = operation\n        this.reason = reason\n"
-    "        this.uri = uri\n    }\n}\n";
-
 const std::string jsonText =
     "package std.json\n\n"
     "public class JsonException extends Exception {\n"
@@ -83,7 +72,6 @@ public:
     explicit ProbeRun(const std::string& fields = fileFields)
         : program_(PreparedProgram::prepare(
               runtime::probe::compileProbe(probeText, {{"std/filesystem/files.vesk", fileText(fields)},
-                                                       {"std/websocket/websocket.vesk", webSocketText},
                                                        {"std/json/json.vesk", jsonText}}),
               standardIntrinsics())),
           state_(execution::ExecutionState::create(
