@@ -252,7 +252,8 @@ public:
                 // A read in flight ends with the peer's Close; without one the
                 // close reads and discards until it comes.
                 auto outcome = std::make_shared<std::optional<ErrorCode>>();
-                asio::post(client_.context(), [self = shared_from_this(), code, reason = std::string(reason), outcome] {
+                auto self = shared_from_this();
+                asio::post(client_.context(), [self, code, reason = std::string(reason), outcome] {
                     self->visit([&](auto& stream) {
                         stream.async_close(ws::close_reason(static_cast<ws::close_code>(code), reason),
                                            [self, outcome](const ErrorCode& error) {

@@ -2,7 +2,6 @@
 
 #include <array>
 
-#include "base/text.hpp"
 #include "execution/execution_state.hpp"
 #include "execution/resource_scope.hpp"
 #include "truffle/intrinsics/intrinsic_operands.hpp"
@@ -97,14 +96,16 @@ Value sendText(const IntrinsicCall& call) {
 }
 
 Value sendBinary(const IntrinsicCall& call) {
-    const std::vector<std::uint8_t> data = NetworkOperands::copiedBytes(argument(call, 1), "bytes host value is unavailable");
+    const std::vector<std::uint8_t> data =
+        NetworkOperands::copiedBytes(argument(call, 1), "bytes host value is unavailable");
     return sending(call, [&](PlatformWebSocket& socket, const OperationControl& control) {
         socket.sendBinary(data, control);
     });
 }
 
 Value ping(const IntrinsicCall& call) {
-    const std::vector<std::uint8_t> data = NetworkOperands::copiedBytes(argument(call, 1), "bytes host value is unavailable");
+    const std::vector<std::uint8_t> data =
+        NetworkOperands::copiedBytes(argument(call, 1), "bytes host value is unavailable");
     return sending(call, [&](PlatformWebSocket& socket, const OperationControl& control) {
         socket.ping(data, control);
     });
@@ -113,7 +114,8 @@ Value ping(const IntrinsicCall& call) {
 // The event as a value of std.websocket `WebSocketEvent`, by variant name.
 Value eventValue(const IntrinsicCall& call, WebSocketEvent event) {
     execution::ExecutionState& state = stateOf(call);
-    const GuestValueFactory::EnumPlan& plan = factoryOf(state).requireEnum({"std", 1, "std.websocket", "WebSocketEvent"});
+    const GuestValueFactory::EnumPlan& plan =
+        factoryOf(state).requireEnum({"std", 1, "std.websocket", "WebSocketEvent"});
     const auto make = [&](std::u16string variant, std::span<const Value> payload) {
         return Value(RV::EnumValue::make(plan.definition, plan.type, u"WebSocketEvent", std::move(variant), payload,
                                          state.annotationExecutionPointer()));
@@ -152,7 +154,8 @@ Value receive(const IntrinsicCall& call) {
         }
         const std::shared_ptr<PlatformWebSocket> socket = socketOf(call);
         const OperationControl control = controlAt(call, 1, WebSocketOperation::RECEIVE, socket->uri());
-        WebSocketEvent event = stateOf(call).callbacks().hostCall([&] { return socket->receive(control); });
+        WebSocketEvent event =
+            stateOf(call).callbacks().hostCall([&] { return socket->receive(control); });
         return eventValue(call, std::move(event));
     });
 }
@@ -186,10 +189,14 @@ Value subprotocol(const IntrinsicCall& call) {
 }
 
 constexpr std::array bindings{
-    IntrinsicBinding{IntrinsicId::WS_CONNECT, &connect},       IntrinsicBinding{IntrinsicId::WS_SEND_TEXT, &sendText},
-    IntrinsicBinding{IntrinsicId::WS_SEND_BINARY, &sendBinary}, IntrinsicBinding{IntrinsicId::WS_PING, &ping},
-    IntrinsicBinding{IntrinsicId::WS_RECEIVE, &receive},        IntrinsicBinding{IntrinsicId::WS_FINISH, &finish},
-    IntrinsicBinding{IntrinsicId::WS_CLOSE, &close},           IntrinsicBinding{IntrinsicId::WS_SUBPROTOCOL, &subprotocol},
+    IntrinsicBinding{IntrinsicId::WS_CONNECT, &connect},
+    IntrinsicBinding{IntrinsicId::WS_SEND_TEXT, &sendText},
+    IntrinsicBinding{IntrinsicId::WS_SEND_BINARY, &sendBinary},
+    IntrinsicBinding{IntrinsicId::WS_PING, &ping},
+    IntrinsicBinding{IntrinsicId::WS_RECEIVE, &receive},
+    IntrinsicBinding{IntrinsicId::WS_FINISH, &finish},
+    IntrinsicBinding{IntrinsicId::WS_CLOSE, &close},
+    IntrinsicBinding{IntrinsicId::WS_SUBPROTOCOL, &subprotocol},
 };
 
 }  // namespace
