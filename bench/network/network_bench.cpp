@@ -11,7 +11,6 @@
 #include <benchmark/benchmark.h>
 
 #include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 
 #include <fcntl.h>
@@ -30,7 +29,7 @@
 #include "execution/execution_context.hpp"
 #include "execution/text_writer.hpp"
 #include "platform/host/host_platform.hpp"
-#include "platform/loopback_server.hpp"
+#include "platform/loopback_services.hpp"
 #include "platform/websocket/websocket_transport.hpp"
 #include "runtime/executable_program.hpp"
 #include "runtime/program_preparation.hpp"
@@ -40,7 +39,6 @@ namespace {
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
-namespace http = beast::http;
 namespace ws = beast::websocket;
 using vesk::platform::testing::LoopbackServer;
 
@@ -50,39 +48,13 @@ constexpr std::string_view payload = "ping-pong payload";
 
 void serveLarge(LoopbackServer::Socket& socket) {
     static const std::string body(largeBytes, 'x');
-    beast::flat_buffer buffer;
-    for (;;) {
-        http::request<http::empty_body> request;
-        beast::error_code error;
-        http::read(socket, buffer, request, error);
-        if (error) {
-            return;
-        }
-        http::response<http::string_body> response{http::status::ok, request.version()};
-        response.body() = body;
-        response.keep_alive(request.keep_alive());
-        response.prepare_payload();
-        http::write(socket, response, error);
-        if (error || !request.keep_alive()) {
-            return;
-        }
-    }
+    vesk::platform::testing::serveHttp(
+        socket, [](const vesk::platform::testing::HttpRequest&, vesk::platform::testing::HttpResponse& response) {
+            response.body() = body;
+        });
 }
 
-void echo(LoopbackServer::Socket& socket) {
-    ws::stream<LoopbackServer::Socket&> stream(socket);
-    beast::error_code error;
-    stream.accept(error);
-    beast::flat_buffer buffer;
-    while (!error) {
-        stream.read(buffer, error);
-        if (!error) {
-            stream.text(stream.got_text());
-            stream.write(buffer.data(), error);
-            buffer.clear();
-        }
-    }
-}
+void echo(LoopbackServer::Socket& socket) { vesk::platform::testing::echoWebSocket(socket); }
 
 struct Servers {
     LoopbackServer http{serveLarge};

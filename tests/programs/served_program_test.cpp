@@ -1,8 +1,3 @@
-#include <boost/beast/core/buffers_to_string.hpp>
-#include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/http.hpp>
-#include <boost/beast/websocket.hpp>
-
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -16,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/loopback_server.hpp"
+#include "platform/loopback_services.hpp"
 
 // Runs the program of tests/programs/network_echo with `veskc run` against a
 // local HTTP service and a WebSocket echo server started here, on free
@@ -24,23 +19,17 @@
 // which the test writes beside a copy of the program.
 namespace {
 
-namespace beast = boost::beast;
-namespace http = beast::http;
-namespace ws = beast::websocket;
+namespace http = boost::beast::http;
+using vesk::platform::testing::echoWebSocket;
+using vesk::platform::testing::HttpRequest;
+using vesk::platform::testing::HttpResponse;
 using vesk::platform::testing::LoopbackServer;
+using vesk::platform::testing::serveHttp;
 
 // GET /greeting, POST /echo (the body back), GET /moved (a redirect that
 // must not be followed); any other target is 404.
-void serveHttp(LoopbackServer::Socket& socket) {
-    beast::flat_buffer buffer;
-    for (;;) {
-        http::request<http::string_body> request;
-        beast::error_code error;
-        http::read(socket, buffer, request, error);
-        if (error) {
-            return;
-        }
-        http::response<http::string_body> response{http::status::ok, request.version()};
+void serveLocalService(LoopbackServer::Socket& socket) {
+    serveHttp(socket, [](const HttpRequest& request, HttpResponse& response) {
         if (request.target() == "/greeting") {
             response.set("X-Greeting", "hello");
             response.insert(http::field::set_cookie, "first=1");
@@ -54,35 +43,7 @@ void serveHttp(LoopbackServer::Socket& socket) {
         } else {
             response.result(http::status::not_found);
         }
-        response.keep_alive(request.keep_alive());
-        response.prepare_payload();
-        http::write(socket, response, error);
-        if (error || !request.keep_alive()) {
-            return;
-        }
-    }
-}
-
-// Sends every message back as it came, but answers "close me" with a Close
-// (1000, "bye"); Pings are answered by the stream.
-void echoWebSocket(LoopbackServer::Socket& socket) {
-    ws::stream<LoopbackServer::Socket&> stream(socket);
-    beast::error_code error;
-    stream.accept(error);
-    beast::flat_buffer buffer;
-    while (!error) {
-        stream.read(buffer, error);
-        if (error) {
-            return;
-        }
-        if (beast::buffers_to_string(buffer.data()) == "close me") {
-            stream.close(ws::close_reason(ws::close_code::normal, "bye"), error);
-            continue;
-        }
-        stream.text(stream.got_text());
-        stream.write(buffer.data(), error);
-        buffer.clear();
-    }
+    });
 }
 
 std::string contentOf(const std::filesystem::path& path) {
@@ -142,8 +103,9 @@ private:
 };
 
 TEST(ServedProgram, FetchesFromTheLocalServiceAndEchoesOverWebSocket) {
-    const LoopbackServer service(serveHttp);
-    const LoopbackServer echo(echoWebSocket);
+    const LoopbackServer service(serveLocalService);
+    // The program ends its last connection by sending "close me".
+    const LoopbackServer echo([](LoopbackServer::Socket& socket) { echoWebSocket(socket, "close me"); });
     const TemporaryFolder folder;
     const std::filesystem::path source = std::filesystem::path(VESK_PROGRAMS_DIR) / "network_echo";
     const std::filesystem::path program = folder.path() / "network_echo";
