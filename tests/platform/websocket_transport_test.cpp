@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <future>
 #include <mutex>
@@ -200,6 +201,61 @@ TEST(WebSocketTransport, PeersCloseIsReportedByEveryLaterReceiveAfterTheWaitingM
     EXPECT_EQ(socket->receive(controlOf(5s)), WebSocketEvent(TextEvent{"last words"}));
     EXPECT_EQ(socket->receive(controlOf(5s)), WebSocketEvent(ClosedEvent{1000, "bye"}));
     EXPECT_EQ(socket->receive(controlOf(5s)), WebSocketEvent(ClosedEvent{1000, "bye"}));
+}
+
+TEST(WebSocketTransport, FinishSendsCloseDiscardsUnreadDataAndReleasesTheConnection) {
+    std::promise<ws::close_reason> received;
+    const LoopbackServer server = webSocketServer([&](ws::stream<LoopbackServer::Socket&>& stream) {
+        stream.write(asio::buffer(std::string_view("never read")));
+        beast::flat_buffer buffer;
+        beast::error_code error;
+        while (!error) {
+            stream.read(buffer, error);
+        }
+        received.set_value(stream.reason());
+    });
+    const auto transport = makeWebSocketTransport();
+    const auto socket = connect(*transport, url(server));
+    socket->finish(1000, "done", controlOf(5s));
+    const ws::close_reason reason = received.get_future().get();
+    EXPECT_EQ(reason.code, ws::close_code::normal);
+    EXPECT_EQ(std::string(reason.reason.c_str()), "done");
+    EXPECT_EQ(failureOf([&] { socket->sendText("late", controlOf(5s)); }).reason(), WebSocketFailure::CLOSED);
+}
+
+TEST(WebSocketTransport, FinishRefusesCodesAndReasonsACloseMayNotCarryAndStaysOpen) {
+    const LoopbackServer server = webSocketServer(echo);
+    const auto transport = makeWebSocketTransport();
+    const auto socket = connect(*transport, url(server));
+    const struct {
+        std::int32_t code;
+        std::size_t reasonBytes;
+    } refused[] = {{999, 0}, {1004, 0}, {1005, 0}, {1006, 0}, {1015, 0}, {2999, 0}, {5000, 0}, {1000, 124}};
+    for (const auto& [code, reasonBytes] : refused) {
+        const PlatformWebSocketException failure =
+            failureOf([&] { socket->finish(code, std::string(reasonBytes, 'r'), controlOf(5s)); });
+        EXPECT_EQ(failure.operation(), WebSocketOperation::CLOSE) << code;
+        EXPECT_EQ(failure.reason(), WebSocketFailure::INVALID_REQUEST) << code;
+    }
+    socket->sendText("still open", controlOf(5s));
+    EXPECT_EQ(socket->receive(controlOf(5s)), WebSocketEvent(TextEvent{"still open"}));
+}
+
+TEST(WebSocketTransport, FinishWithoutThePeersCloseTimesOutAndReleasesTheConnection) {
+    // The server reads raw bytes, so it never answers the Close.
+    const LoopbackServer server = webSocketServer([](ws::stream<LoopbackServer::Socket&>& stream) {
+        std::array<char, 256> scratch{};
+        beast::error_code error;
+        while (!error) {
+            (void)stream.next_layer().read_some(asio::buffer(scratch), error);
+        }
+    });
+    const auto transport = makeWebSocketTransport();
+    const auto socket = connect(*transport, url(server));
+    const PlatformWebSocketException failure = failureOf([&] { socket->finish(1000, "", controlOf(50ms)); });
+    EXPECT_EQ(failure.operation(), WebSocketOperation::CLOSE);
+    EXPECT_EQ(failure.reason(), WebSocketFailure::TIMEOUT);
+    EXPECT_EQ(failureOf([&] { (void)socket->receive(controlOf(5s)); }).reason(), WebSocketFailure::CLOSED);
 }
 
 TEST(WebSocketTransport, SecondReceiveIsBusyWhileTheFirstWaits) {

@@ -41,16 +41,6 @@ std::string fileText(const std::string& fileFields) {
            fileFields + "}\n";
 }
 
-const std::string webSocketText =
-    "package std.websocket\n\nimport std.io.IOException\nimport std.http.Uri\n\n"
-    "public enum WebSocketOperation {\n    Connect,\n    Send,\n    Receive,\n    Close,\n}\n"
-    "public enum WebSocketFailure {\n    InvalidRequest,\n    Connect,\n    Tls,\n    Handshake,\n    Protocol,\n"
-    "    Timeout,\n    Cancelled,\n    Closed,\n    Busy,\n    MessageTooLarge,\n    Io,\n}\n"
-    "public class WebSocketException extends IOException {\n"
-    "    let operation: WebSocketOperation\n    let reason: WebSocketFailure\n    let uri: Uri\n"
-    "    constructor(code: String, message: String, operation: WebSocketOperation, reason: WebSocketFailure, "
-    "uri: Uri) {\n        super(code, message)\n        this.operation = operation\n        this.reason = reason\n"
-    "        this.uri = uri\n    }\n}\n";
 
 const std::string probeText =
     "public class Defaulted {\n    let size: Integer\n    constructor(size: Integer = 7) {\n"
@@ -81,7 +71,7 @@ public:
 
 private:
     static std::vector<std::pair<std::string, std::string>> extraTexts(const std::optional<std::string>& fileFields) {
-        std::vector<std::pair<std::string, std::string>> texts{{"std/websocket/websocket.vesk", webSocketText}};
+        std::vector<std::pair<std::string, std::string>> texts;
         if (fileFields.has_value()) {
             texts.emplace_back("std/filesystem/filesystem.vesk", fileText(*fileFields));
         }

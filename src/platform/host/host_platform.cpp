@@ -2,13 +2,17 @@
 
 #include "platform/host/host_clock.hpp"
 #include "platform/host/host_file_system.hpp"
+#include "platform/http/http_transport.hpp"
+#include "platform/websocket/websocket_transport.hpp"
 
 namespace vesk::platform::host {
 
 HostPlatform::HostPlatform(const std::filesystem::path& workingDirectory,
                            std::shared_ptr<const truffle::SystemClock> clock)
     : clock_(base::requirePresent(std::move(clock), "clock")),
-      fileSystem_(std::make_shared<const HostFileSystem>(workingDirectory)) {}
+      fileSystem_(std::make_shared<const HostFileSystem>(workingDirectory)),
+      httpTransport_(http::makeHttpTransport()),
+      webSocketTransport_(websocket::makeWebSocketTransport()) {}
 
 std::shared_ptr<HostPlatform> HostPlatform::standard() {
     return std::make_shared<HostPlatform>(std::filesystem::current_path(), std::make_shared<const HostSystemClock>());

@@ -5,12 +5,16 @@
 
 #include "execution/host_services.hpp"
 #include "truffle/intrinsics/host_capabilities.hpp"
+#include "truffle/intrinsics/network_capabilities.hpp"
 
 namespace vesk::platform::host {
 
-// The run's platform services with the host's files and wall clock. The
-// transports and the process runner are their own layers' (src/platform/*).
-class HostPlatform final : public execution::PlatformServices, public truffle::FileAndClockCapabilities {
+// The run's platform services with the host's files, wall clock and network
+// transports (their clients are made on first use). The process runner is its
+// own layer's (src/platform/process).
+class HostPlatform final : public execution::PlatformServices,
+                           public truffle::FileAndClockCapabilities,
+                           public truffle::NetworkCapabilities {
 public:
     // A missing clock fails with "clock".
     HostPlatform(const std::filesystem::path& workingDirectory, std::shared_ptr<const truffle::SystemClock> clock);
@@ -22,10 +26,18 @@ public:
     [[nodiscard]] const std::shared_ptr<const truffle::FileSystem>& fileSystem() const override {
         return fileSystem_;
     }
+    [[nodiscard]] const std::shared_ptr<truffle::HttpTransport>& httpTransport() const override {
+        return httpTransport_;
+    }
+    [[nodiscard]] const std::shared_ptr<truffle::WebSocketTransport>& webSocketTransport() const override {
+        return webSocketTransport_;
+    }
 
 private:
     std::shared_ptr<const truffle::SystemClock> clock_;
     std::shared_ptr<const truffle::FileSystem> fileSystem_;
+    std::shared_ptr<truffle::HttpTransport> httpTransport_;
+    std::shared_ptr<truffle::WebSocketTransport> webSocketTransport_;
 };
 
 }  // namespace vesk::platform::host

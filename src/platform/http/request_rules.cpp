@@ -144,19 +144,4 @@ UriParts parseUri(std::string_view uri, const std::vector<std::string_view>& sch
     return parts;
 }
 
-std::string redactedUri(std::string_view uri) {
-    std::string_view kept = uri.substr(0, uri.find_first_of("?#"));
-    const std::size_t slashes = kept.find("//");
-    if (slashes == std::string_view::npos) {
-        return std::string(kept);
-    }
-    const std::size_t authorityStart = slashes + 2;
-    const std::size_t authorityEnd = std::min(kept.find('/', authorityStart), kept.size());
-    const std::size_t at = kept.substr(authorityStart, authorityEnd - authorityStart).rfind('@');
-    if (at == std::string_view::npos) {
-        return std::string(kept);
-    }
-    return std::string(kept.substr(0, authorityStart)) + std::string(kept.substr(authorityStart + at + 1));
-}
-
 }  // namespace vesk::platform::http

@@ -34,8 +34,6 @@ struct UriParts {
 // scheme), without host ("unsupported URI " and the URI) and a malformed one.
 [[nodiscard]] UriParts parseUri(std::string_view uri, const std::vector<std::string_view>& schemes);
 
-// The URI as it may appear in a failure text or a log: without user
-// information, query and fragment, which may carry secrets.
-[[nodiscard]] std::string redactedUri(std::string_view uri);
+using truffle::redactedUri;
 
 }  // namespace vesk::platform::http

@@ -39,6 +39,13 @@ using TlsStream = ws::stream<beast::ssl_stream<beast::tcp_stream>>;
 constexpr std::size_t readPiece = 65536;
 constexpr std::size_t largestPing = 125;
 constexpr std::int32_t noStatusCode = 1005;
+constexpr std::size_t largestCloseReason = 123;
+
+// The codes a Close frame may carry: the defined ones that an endpoint may
+// send, and those kept for libraries and applications.
+bool isSendableCloseCode(std::int32_t code) noexcept {
+    return (code >= 1000 && code <= 1003) || (code >= 1007 && code <= 1014) || (code >= 3000 && code <= 4999);
+}
 
 bool equalsIgnoringCase(std::string_view left, std::string_view right) {
     return std::equal(left.begin(), left.end(), right.begin(), right.end(), [](char a, char b) {
@@ -214,6 +221,59 @@ public:
             asio::post(client_.context(), [self = shared_from_this()] { self->readNext(); });
         }
         return event;
+    }
+
+    void finish(std::int32_t code, std::string_view reason, const OperationControl& control) {
+        const auto refuse = [&](const char* message) {
+            return PlatformWebSocketException(WebSocketOperation::CLOSE, WebSocketFailure::INVALID_REQUEST, uri_,
+                                              message);
+        };
+        if (!isSendableCloseCode(code)) {
+            throw refuse("close code must be 1000 to 1003, 1007 to 1014 or 3000 to 4999");
+        }
+        if (reason.size() > largestCloseReason) {
+            throw refuse("close reason exceeds 123 bytes");
+        }
+        try {
+            check(control, WebSocketOperation::CLOSE);
+            std::unique_lock sendLock(sendLock_, std::defer_lock);
+            while (!sendLock.try_lock_for(control.nextSlice())) {
+                check(control, WebSocketOperation::CLOSE);
+            }
+            std::unique_lock lock(mutex_);
+            if (closed_) {
+                throw closedFailure(WebSocketOperation::CLOSE);
+            }
+            if (firstFailure_) {
+                throw PlatformWebSocketException(WebSocketOperation::CLOSE, firstFailure_->reason(), uri_,
+                                                 firstFailure_->message().value_or("WebSocket failed"));
+            }
+            if (!closedEvent_) {
+                // A read in flight ends with the peer's Close; without one the
+                // close reads and discards until it comes.
+                auto outcome = std::make_shared<std::optional<ErrorCode>>();
+                auto self = shared_from_this();
+                asio::post(client_.context(), [self, code, reason = std::string(reason), outcome] {
+                    self->visit([&](auto& stream) {
+                        stream.async_close(ws::close_reason(static_cast<ws::close_code>(code), reason),
+                                           [self, outcome](const ErrorCode& error) {
+                                               const std::lock_guard done(self->mutex_);
+                                               *outcome = error;
+                                               self->changed_.notify_all();
+                                           });
+                    });
+                });
+                await(lock, [&] { return outcome->has_value() || closedEvent_.has_value(); }, control,
+                      WebSocketOperation::CLOSE);
+                if (outcome->has_value() && **outcome && **outcome != ws::error::closed && !closedEvent_) {
+                    throw mapped(WebSocketOperation::CLOSE, **outcome);
+                }
+            }
+            closeLocked();
+        } catch (const PlatformWebSocketException&) {
+            close();
+            throw;
+        }
     }
 
     [[nodiscard]] std::string subprotocol() const {
@@ -540,6 +600,8 @@ public:
         : client_(std::move(client)), session_(std::move(session)) {}
     ~BeastWebSocket() override { session_->close(); }
 
+    [[nodiscard]] const std::string& uri() const noexcept override { return session_->uri(); }
+
     void sendText(std::string_view text, const OperationControl& control) override {
         if (text.size() > static_cast<std::size_t>(session_->maximumMessageBytes())) {
             throw session_->tooLarge(WebSocketOperation::SEND);
@@ -560,6 +622,9 @@ public:
         session_->send(std::string(data.begin(), data.end()), false, true, control);
     }
     [[nodiscard]] WebSocketEvent receive(const OperationControl& control) override { return session_->receive(control); }
+    void finish(std::int32_t code, std::string_view reason, const OperationControl& control) override {
+        session_->finish(code, reason, control);
+    }
     [[nodiscard]] std::string subprotocol() const override { return session_->subprotocol(); }
     void close() override { session_->close(); }
 

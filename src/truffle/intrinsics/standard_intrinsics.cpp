@@ -6,6 +6,7 @@
 #include "truffle/intrinsics/core_intrinsics.hpp"
 #include "truffle/intrinsics/file_intrinsics.hpp"
 #include "truffle/intrinsics/log_intrinsics.hpp"
+#include "truffle/intrinsics/network_intrinsics.hpp"
 #include "truffle/intrinsics/observation_intrinsics.hpp"
 #include "truffle/intrinsics/process_intrinsics.hpp"
 #include "truffle/intrinsics/provider_intrinsics.hpp"
@@ -32,6 +33,7 @@ void registerStandardIntrinsics(IntrinsicRegistry& registry) {
     registerObservationIntrinsics(registry);
     registerReflectionIntrinsics(registry);
     registerFormatIntrinsics(registry);
+    registerNetworkIntrinsics(registry);
 }
 
 }  // namespace vesk::truffle

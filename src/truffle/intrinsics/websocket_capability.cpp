@@ -1,6 +1,8 @@
-#include "platform/websocket/websocket_values.hpp"
+#include "truffle/intrinsics/websocket_capability.hpp"
 
-namespace vesk::platform::websocket {
+#include <array>
+
+namespace vesk::truffle {
 namespace {
 
 constexpr std::array operationNames{VESK_WEBSOCKET_OPERATIONS(VESK_CONSTANT_NAME)};
@@ -13,4 +15,4 @@ std::string_view name(WebSocketOperation operation) noexcept {
 }
 std::string_view name(WebSocketFailure failure) noexcept { return failureNames[static_cast<std::size_t>(failure)]; }
 
-}  // namespace vesk::platform::websocket
+}  // namespace vesk::truffle

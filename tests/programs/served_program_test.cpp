@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/loopback_services.hpp"
+
+// Runs the program of tests/programs/network_echo with `veskc run` against a
+// local HTTP service and a WebSocket echo server started here, on free
+// loopback ports. The program reads their addresses from endpoints.vesk,
+// which the test writes beside a copy of the program.
+namespace {
+
+namespace http = boost::beast::http;
+using vesk::platform::testing::echoWebSocket;
+using vesk::platform::testing::HttpRequest;
+using vesk::platform::testing::HttpResponse;
+using vesk::platform::testing::LoopbackServer;
+using vesk::platform::testing::serveHttp;
+
+// GET /greeting, POST /echo (the body back), GET /moved (a redirect that
+// must not be followed); any other target is 404.
+void serveLocalService(LoopbackServer::Socket& socket) {
+    serveHttp(socket, [](const HttpRequest& request, HttpResponse& response) {
+        if (request.target() == "/greeting") {
+            response.set("X-Greeting", "hello");
+            response.insert(http::field::set_cookie, "first=1");
+            response.insert(http::field::set_cookie, "second=2");
+            response.body() = "hello from the local service";
+        } else if (request.target() == "/echo" && request.method() == http::verb::post) {
+            response.body() = request.body();
+        } else if (request.target() == "/moved") {
+            response.result(http::status::found);
+            response.set(http::field::location, "/greeting");
+        } else {
+            response.result(http::status::not_found);
+        }
+    });
+}
+
+std::string contentOf(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct Outcome {
+    int status;
+    std::string output;
+    std::string error;
+};
+
+// Runs `arguments` as a child with its standard output and error in files.
+Outcome run(const std::vector<std::string>& arguments, const std::filesystem::path& folder) {
+    const std::filesystem::path output = folder / "stdout.txt";
+    const std::filesystem::path error = folder / "stderr.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, error.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments) {
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        return {-1, "", "cannot start " + arguments[0]};
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, contentOf(output), contentOf(error)};
+}
+
+class TemporaryFolder {
+public:
+    TemporaryFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "vesk-served-XXXXXX").string();
+        path_ = mkdtemp(pattern.data());
+    }
+    ~TemporaryFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+    [[nodiscard]] const std::filesystem::path& path() const noexcept { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+TEST(ServedProgram, FetchesFromTheLocalServiceAndEchoesOverWebSocket) {
+    const LoopbackServer service(serveLocalService);
+    // The program ends its last connection by sending "close me".
+    const LoopbackServer echo([](LoopbackServer::Socket& socket) { echoWebSocket(socket, "close me"); });
+    const TemporaryFolder folder;
+    const std::filesystem::path source = std::filesystem::path(VESK_PROGRAMS_DIR) / "network_echo";
+    const std::filesystem::path program = folder.path() / "network_echo";
+    std::filesystem::create_directory(program);
+    for (const char* file : {"module.vesk", "main.vesk"}) {
+        std::filesystem::copy_file(source / file, program / file);
+    }
+    const std::string loopback = "127.0.0.1:";
+    std::ofstream(program / "endpoints.vesk")
+        << "package network_echo\n\n"
+        << "fun httpBase(): String {\n    return \"http://" << loopback << service.port() << "\"\n}\n\n"
+        << "fun webSocketUri(): String {\n    return \"ws://" << loopback << echo.port() << "/echo\"\n}\n\n"
+        << "fun refusedUri(): String {\n    return \"http://" << loopback
+        << vesk::platform::testing::refusedPort() << "/\"\n}\n";
+
+    const Outcome outcome = run({VESKC_PATH, "run", program.string(), "--main", "network_echo.main"}, folder.path());
+
+    EXPECT_EQ(outcome.error, "");
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.output, contentOf(source / "expected.txt"));
+}
+
+}  // namespace
