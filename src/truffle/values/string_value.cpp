@@ -4,8 +4,11 @@
 
 namespace vesk::truffle::RuntimeValues {
 
-StringValue::StringValue(std::u16string text)
-    : HeapObject(staticKind), text_(std::move(text)), hash_(base::stringHash(std::u16string_view(text_))) {}
+std::int32_t StringValue::computeHash() const noexcept {
+    const std::int32_t hash = base::stringHash(std::u16string_view(text_));
+    hash_.store(hashedBit | static_cast<std::uint32_t>(hash), std::memory_order_relaxed);
+    return hash;
+}
 
 Ref<StringValue> StringValue::fromUtf8(std::string_view text) { return make(base::utf8ToUtf16(text)); }
 
