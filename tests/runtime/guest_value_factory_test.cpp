@@ -10,15 +10,20 @@
 
 #include "base/failure.hpp"
 #include "base/text.hpp"
+#include "core/definition_link.hpp"
 #include "execution/execution_context.hpp"
 #include "execution/execution_state.hpp"
 #include "execution/failure_text.hpp"
 #include "runtime/probe_program.hpp"
+#include "truffle/annotations/program_annotation_runtime.hpp"
 #include "truffle/intrinsics/standard_intrinsics.hpp"
 #include "truffle/objects/object_value.hpp"
 #include "truffle/program/prepared_program.hpp"
+#include "truffle/values/containers.hpp"
 #include "truffle/values/enum_value.hpp"
 #include "truffle/values/host_values.hpp"
+#include "truffle/values/reflection_binding.hpp"
+#include "truffle/values/reflection_values.hpp"
 #include "truffle/values/string_value.hpp"
 
 namespace vesk::truffle {
@@ -46,6 +51,13 @@ const std::string probeText =
     "public class Defaulted {\n    let size: Integer\n    constructor(size: Integer = 7) {\n"
     "        this.size = size\n    }\n}\n"
     "public class Box<T> {\n    let item: T\n    constructor(item: T) {\n        this.item = item\n    }\n}\n"
+    "public interface Greeter {\n}\n"
+    "public class Zeta implements Greeter {\n}\n"
+    "public class Alpha implements Greeter {\n}\n"
+    "private class Hidden implements Greeter {\n}\n"
+    "public class Generic<T> implements Greeter {\n}\n"
+    "public interface Lonely {\n}\n"
+    "private class Secret implements Lonely {\n}\n"
     "fun main() {\n}\n";
 
 truffle::IntrinsicRegistry standardIntrinsics() {
@@ -68,6 +80,22 @@ public:
 
     [[nodiscard]] const Factory& values() const { return program_->values(); }
     [[nodiscard]] execution::ExecutionState& state() const { return *state_; }
+    // The interface `name` of the probe, found among the ancestors of its
+    // implementation `implementation` (interfaces have no plan of their own).
+    [[nodiscard]] core::CoreTypePtr interfaceType(const std::string& implementation, const std::string& name) const {
+        const auto& annotations = dynamic_cast<const ProgramAnnotationRuntime&>(*program_->annotations());
+        const auto& plan = values().requireAggregate(Factory::Key{"probe", 1, "probe", implementation});
+        for (const core::DefinitionId& ancestor : plan.info->ancestors()) {
+            const core::CoreDefinitionPtr definition = annotations.structure(ancestor);
+            if (definition && definition->kind() == core::CoreDefinition::Kind::Interface &&
+                definition->as<core::CoreDefinition::Interface>().nominalType().name() == name) {
+                return core::CoreType::Declared::make(
+                    core::CoreTypeConstructor::User::make(core::DefinitionReference::External::make(ancestor)), {},
+                    core::CoreValueCategory::POLYMORPHIC, core::CoreNullability::NON_NULL);
+            }
+        }
+        throw base::StateError("probe interface is absent: " + name);
+    }
 
 private:
     static std::vector<std::pair<std::string, std::string>> extraTexts(const std::optional<std::string>& fileFields) {
@@ -373,6 +401,50 @@ TEST(GuestValueFactory, AGuestExceptionCrossesToTheHostAndBackAsItself) {
     // Anything that is no guest exception is left to the caller.
     const Value plain = run.values().construct({"probe", 1, "probe", "Defaulted"}, run.state(), {});
     EXPECT_EQ(run.values().hostArgument(plain), nullptr);
+}
+
+// Only public, non-generic implementations are offered, ordered by qualified
+// name whatever their declaration order; each names its implementation class.
+TEST(GuestValueFactory, ProvidersArePublicConcreteImplementationsByName) {
+    const ProbeRun& run = shared();
+    const auto builtin = [](const char* id, std::vector<core::CoreTypePtr> arguments) {
+        return RuntimeValues::RuntimeTypes::builtin(id, std::move(arguments), core::CoreValueCategory::VALUE,
+                                                    core::CoreNullability::NON_NULL)
+            .shared();
+    };
+    struct Case {
+        std::string name;
+        core::CoreTypePtr service;
+        std::vector<std::string> offered;
+    };
+    const std::vector<Case> cases = {
+        {"two public of four", run.interfaceType("Alpha", "Greeter"), {"probe.Alpha", "probe.Zeta"}},
+        {"none public", run.interfaceType("Secret", "Lonely"), {}},
+        {"not a program type", builtin("std.core.String", {}), {}},
+    };
+    const auto& providerPlan = run.values().requireAggregate(Factory::Key{"std", 1, "std.application",
+                                                                          "ApplicationProvider"});
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        const core::CoreTypePtr provider = core::CoreType::Declared::make(
+            providerPlan.type->as<core::CoreType::Declared>().constructor(), {test.service},
+            core::CoreValueCategory::VALUE, core::CoreNullability::NON_NULL);
+        const core::CoreTypePtr listType = builtin("std.core.List", {provider});
+        const Value list = run.values().providers(*test.service, *listType, run.state());
+        EXPECT_EQ(RuntimeValues::runtimeType(list).type(), *listType);
+        std::vector<std::string> offered;
+        for (const Value& element : list.as<RuntimeValues::ListValue>().list().elements()) {
+            offered.push_back(fieldText(element, "qualifiedName"));
+            const auto* object = RuntimeValues::asObject(element);
+            const auto& implementation =
+                object->rawField(object->creationInfo()->fields()[1].key()).as<RuntimeValues::ClassValue>();
+            const std::string simpleName = offered.back().substr(offered.back().rfind('.') + 1);
+            EXPECT_EQ(implementation.reflectedType().type(),
+                      *run.values().requireAggregate(Factory::Key{"probe", 1, "probe", simpleName}).type);
+            EXPECT_NE(implementation.binding()->annotations(), nullptr);
+        }
+        EXPECT_EQ(offered, test.offered);
+    }
 }
 
 }  // namespace

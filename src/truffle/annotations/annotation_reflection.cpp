@@ -1,7 +1,12 @@
 // Reflection over types and fields: the answers the reflection intrinsics
 // give for class and field values.
+#include <algorithm>
+#include <memory>
+#include <string>
+
 #include "base/failure.hpp"
 #include "truffle/annotations/declared_types.hpp"
+#include "truffle/annotations/field_identity.hpp"
 #include "truffle/annotations/program_annotation_runtime.hpp"
 #include "truffle/nodes/field_write_node.hpp"
 #include "truffle/program/prepared_program.hpp"
@@ -27,7 +32,7 @@ const CoreType::Declared& requireDeclared(const CoreType& type) {
 
 }  // namespace
 
-RuntimeValues::Value ProgramAnnotationRuntime::fields(const CoreType& reflectedType, const CoreType& listType) const {
+RuntimeValues::AggregateInfoPtr ProgramAnnotationRuntime::reflectedLayout(const CoreType& reflectedType) const {
     static_cast<void>(requireDeclared(reflectedType));
     const std::optional<DefinitionId> id = userDefinition(reflectedType);
     if (!id) {
@@ -38,10 +43,26 @@ RuntimeValues::Value ProgramAnnotationRuntime::fields(const CoreType& reflectedT
         definition->as<CoreDefinition::Aggregate>().kind() == core::CoreAggregateKind::ANNOTATION) {
         throw base::ArgumentError("fields require a class or value type");
     }
-    const RuntimeValues::AggregateInfoPtr info = aggregateInfo(*id);
+    RuntimeValues::AggregateInfoPtr info = aggregateInfo(*id);
     if (!info) {
         throw base::StateError("aggregate reflection is not initialized");
     }
+    return info;
+}
+
+RuntimeValues::Ref<RuntimeValues::FieldValue> ProgramAnnotationRuntime::fieldValue(
+    const RuntimeValues::FieldPlan& plan, const core::CoreTypePtr& owner, const core::CoreTypePtr& type) const {
+    return RuntimeValues::FieldValue::make({.type = type,
+                                            .ownerType = owner,
+                                            .owner = plan.owner(),
+                                            .name = plan.name(),
+                                            .index = plan.index(),
+                                            .fieldType = reflectedFieldType(plan, owner),
+                                            .binding = RuntimeValues::ReflectionBinding::make(shared_from_this(), false)});
+}
+
+RuntimeValues::Value ProgramAnnotationRuntime::fields(const CoreType& reflectedType, const CoreType& listType) const {
+    const RuntimeValues::AggregateInfoPtr info = reflectedLayout(reflectedType);
     const auto& list = requireDeclared(listType);
     if (list.arguments().empty()) {
         throw base::ArgumentError("reflected type must be declared");
@@ -49,17 +70,27 @@ RuntimeValues::Value ProgramAnnotationRuntime::fields(const CoreType& reflectedT
     const core::CoreTypePtr owner = reflectedType.shared_from_this();
     std::vector<RuntimeValues::Value> values;
     for (const RuntimeValues::FieldPlan& plan : info->fields()) {
-        values.emplace_back(RuntimeValues::FieldValue::make(
-            {.type = list.arguments().front(),
-             .ownerType = owner,
-             .owner = plan.owner(),
-             .name = plan.name(),
-             .index = plan.index(),
-             .fieldType = reflectedFieldType(plan, owner),
-             .binding = RuntimeValues::ReflectionBinding::make(shared_from_this(), false)}));
+        values.emplace_back(fieldValue(plan, owner, list.arguments().front()));
     }
     return RuntimeValues::ListValue::make(RuntimeValues::RuntimeType::of(listType.shared_from_this()),
                                           std::move(values));
+}
+
+RuntimeValues::Ref<RuntimeValues::FieldValue> ProgramAnnotationRuntime::field(const CoreType& reflectedType,
+                                                                              const std::string& name) const {
+    const RuntimeValues::AggregateInfoPtr info = reflectedLayout(reflectedType);
+    const auto& plans = info->fields();
+    const auto plan = std::find_if(plans.rbegin(), plans.rend(),
+                                   [&name](const RuntimeValues::FieldPlan& candidate) { return candidate.name() == name; });
+    if (plan == plans.rend()) {
+        throw base::StateError("reflected field is absent: " + name);
+    }
+    const core::CoreTypePtr owner = reflectedType.shared_from_this();
+    const core::CoreTypePtr type =
+        RuntimeValues::RuntimeTypes::builtin("std.core.Field", {owner, reflectedFieldType(*plan, owner)},
+                                             core::CoreValueCategory::VALUE, core::CoreNullability::NON_NULL)
+            .shared();
+    return fieldValue(*plan, owner, type);
 }
 
 bool ProgramAnnotationRuntime::publicField(const RuntimeValues::FieldValue& field) const {
@@ -158,7 +189,37 @@ void ProgramAnnotationRuntime::writeField(const RuntimeValues::FieldValue& field
 
 void ProgramAnnotationRuntime::copyField(const RuntimeValues::FieldValue& field, const RuntimeValues::Value& target,
                                          const RuntimeValues::Value& source, execution::ExecutionState& state) const {
-    writeField(field, target, readField(field, source, state), state);
+    const RuntimeValues::Value value = readField(field, source, state);
+    if (value.isEmpty()) {
+        throw base::StateError("field has not been initialized");
+    }
+    writeField(field, target, value, state);
+}
+
+RuntimeValues::Value ProgramAnnotationRuntime::fieldIdentity(const RuntimeValues::FieldValue& field,
+                                                            const RuntimeValues::Value& receiver,
+                                                            const CoreType& resultType,
+                                                            execution::ExecutionState& state) const {
+    RuntimeValues::Value value = readField(field, receiver, state);
+    if (value.isEmpty() || value.isNull()) {
+        throw base::ArgumentError("field identity requires a non-null value");
+    }
+    return RuntimeValues::OpaqueValue::make(
+        RuntimeValues::RuntimeType::of(resultType.shared_from_this()),
+        std::make_shared<FieldIdentityKey>(field.ownerType().shared(), field.owner(), field.name(), std::move(value)),
+        u"FieldIdentity");
+}
+
+std::shared_ptr<const execution::AnnotationRuntime> ProgramAnnotationRuntime::forType(
+    const CoreType& type, std::shared_ptr<const execution::AnnotationRuntime> fallback) const {
+    if (type.kind() != CoreType::Kind::Declared) {
+        return shared_from_this();
+    }
+    const std::optional<DefinitionId> id = userDefinition(type);
+    if (!id || structure(*id) != nullptr) {
+        return shared_from_this();
+    }
+    return fallback;
 }
 
 std::string ProgramAnnotationRuntime::displayName(const CoreType& type) const {

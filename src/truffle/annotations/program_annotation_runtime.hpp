@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -95,14 +96,25 @@ public:
     // "fields require an aggregate type", "fields require a class or value
     // type"; state error "aggregate reflection is not initialized".
     [[nodiscard]] RuntimeValues::Value fields(const core::CoreType& reflectedType, const core::CoreType& listType) const;
+    // The field `name` of `reflectedType` as `this::name` names it: the last
+    // in layout order (a type's own field hides an inherited one), typed
+    // `Field<reflectedType, field type>`. Failures as `fields`, and state
+    // error "reflected field is absent: " + name.
+    [[nodiscard]] RuntimeValues::Ref<RuntimeValues::FieldValue> field(const core::CoreType& reflectedType,
+                                                                      const std::string& name) const;
     [[nodiscard]] bool publicField(const RuntimeValues::FieldValue& field) const;
     // Whether the field carries a RUNTIME annotation that is `annotationType`
     // or implements it.
     [[nodiscard]] bool hasFieldAnnotation(const RuntimeValues::FieldValue& field,
                                           const core::CoreType& annotationType) const;
-    // The field's value on `receiver`, copied. Argument errors "field
-    // receiver does not match its declaring type", "reflected type must be
+    // The receiver as an object of the field's owner type (type arguments
+    // included). Argument errors "field receiver does not match its
+    // declaring type" (also for no object at all), "reflected type must be
     // declared".
+    [[nodiscard]] RuntimeValues::ObjectValue& fieldReceiver(const RuntimeValues::FieldValue& field,
+                                                            const RuntimeValues::Value& receiver) const;
+    // The field's value on `receiver`, copied; empty when the field has not
+    // been initialized. Argument errors as fieldReceiver.
     [[nodiscard]] RuntimeValues::Value readField(const RuntimeValues::FieldValue& field,
                                                  const RuntimeValues::Value& receiver,
                                                  execution::ExecutionState& state) const;
@@ -111,9 +123,23 @@ public:
     // target", "field value does not match its declared type".
     void writeField(const RuntimeValues::FieldValue& field, const RuntimeValues::Value& target,
                     const RuntimeValues::Value& value, execution::ExecutionState& state) const;
-    // Reads the field from `source` and writes it to `target`.
+    // Reads the field from `source` and writes it to `target`. State error
+    // "field has not been initialized" for an unset source field.
     void copyField(const RuntimeValues::FieldValue& field, const RuntimeValues::Value& target,
                    const RuntimeValues::Value& source, execution::ExecutionState& state) const;
+    // An opaque value of `resultType` ("FieldIdentity") keyed by the field's
+    // owner type, owner, name and a copy of its value on `receiver`.
+    // Argument errors as readField, and "field identity requires a non-null
+    // value" for an unset or null field.
+    [[nodiscard]] RuntimeValues::Value fieldIdentity(const RuntimeValues::FieldValue& field,
+                                                     const RuntimeValues::Value& receiver,
+                                                     const core::CoreType& resultType,
+                                                     execution::ExecutionState& state) const;
+    // The runtime that answers for `type`: this one for a type that is not a
+    // user type or that this program declares, else `fallback` (a reflected
+    // value of a type this program no longer has keeps its own runtime).
+    [[nodiscard]] std::shared_ptr<const execution::AnnotationRuntime> forType(
+        const core::CoreType& type, std::shared_ptr<const execution::AnnotationRuntime> fallback) const;
     // "Map<String, List<Integer>>?": simple names, type arguments, "?".
     // Argument errors "reflected type must be declared", "reflected type is
     // not nominal".
@@ -147,9 +173,13 @@ private:
     };
 
     [[nodiscard]] const std::vector<core::CoreAnnotationValue>* find(const ApplicationKey& key) const;
-    // The receiver as an object of the field's owner type.
-    [[nodiscard]] RuntimeValues::ObjectValue& fieldReceiver(const RuntimeValues::FieldValue& field,
-                                                            const RuntimeValues::Value& receiver) const;
+    // The layout of a class or value type, for `fields` and `field`.
+    [[nodiscard]] RuntimeValues::AggregateInfoPtr reflectedLayout(const core::CoreType& reflectedType) const;
+    // The field value of `plan` owned by `owner`, typed `type`, over a live
+    // binding to this runtime.
+    [[nodiscard]] RuntimeValues::Ref<RuntimeValues::FieldValue> fieldValue(const RuntimeValues::FieldPlan& plan,
+                                                                           const core::CoreTypePtr& owner,
+                                                                           const core::CoreTypePtr& type) const;
     // An annotation argument as a guest value.
     [[nodiscard]] RuntimeValues::Value runtimeValue(const core::CoreAnnotationValue& value) const;
 

@@ -4,18 +4,23 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "abi/exception_abi.hpp"
 #include "base/failure.hpp"
 #include "base/text.hpp"
 #include "execution/execution_state.hpp"
 #include "execution/failure_text.hpp"
+#include "truffle/annotations/declared_types.hpp"
 #include "truffle/nodes/construction_arguments.hpp"
 #include "truffle/nodes/type_values.hpp"
 #include "truffle/objects/object_value.hpp"
+#include "truffle/values/containers.hpp"
 #include "truffle/values/enum_value.hpp"
 #include "truffle/values/host_values.hpp"
+#include "truffle/values/reflection_values.hpp"
 #include "truffle/values/string_value.hpp"
 
 namespace vesk::truffle {
@@ -247,6 +252,42 @@ const RuntimeValues::FieldPlan& GuestValueFactory::requireField(const AggregateP
                                std::string(name));
     }
     return fields[static_cast<std::size_t>(ordinal)];
+}
+
+// ---- application services
+
+RuntimeValues::Value GuestValueFactory::providers(const core::CoreType& service, const core::CoreType& listType,
+                                                  execution::ExecutionState& state) const {
+    if (listType.kind() != core::CoreType::Kind::Declared ||
+        listType.as<core::CoreType::Declared>().arguments().empty()) {
+        throw base::StateError("provider list type has no element type");
+    }
+    const core::CoreType& elementType = *listType.as<core::CoreType::Declared>().arguments().front();
+    std::vector<std::pair<std::string, const AggregatePlan*>> offered;
+    if (const std::optional<core::DefinitionId> definition = DeclaredTypes::userDefinition(service)) {
+        for (const AggregatePlan& plan : aggregates_) {
+            if (plan.info->hasAncestor(*definition) && plan.nominal.visibility() == core::CoreVisibility::PUBLIC &&
+                plan.reifiedTypeCount == 0) {
+                offered.emplace_back(plan.nominal.packageName() + "." + plan.nominal.name(), &plan);
+            }
+        }
+    }
+    std::ranges::sort(offered, {}, [](const auto& entry) -> const std::string& { return entry.first; });
+    std::vector<RuntimeValues::Value> made;
+    made.reserve(offered.size());
+    for (const auto& [qualifiedName, plan] : offered) {
+        const core::CoreTypePtr classType =
+            RuntimeValues::RuntimeTypes::builtin("std.core.Class", {plan->type}, core::CoreValueCategory::VALUE,
+                                                 core::CoreNullability::NON_NULL)
+                .shared();
+        const RuntimeValues::Value arguments[] = {
+            RuntimeValues::string(base::utf8ToUtf16(qualifiedName)),
+            RuntimeValues::Value(RuntimeValues::ClassValue::ofAnnotations(classType, plan->type, annotations_)),
+        };
+        made.push_back(construct(elementType, state, arguments));
+    }
+    return RuntimeValues::ListValue::make(RuntimeValues::RuntimeType::of(listType.shared_from_this()),
+                                          std::move(made));
 }
 
 // ---- objects

@@ -139,6 +139,17 @@ public:
     [[nodiscard]] RuntimeValues::Value construct(const Key& key, execution::ExecutionState& state,
                                                  std::span<const RuntimeValues::Value> arguments) const;
 
+    // ---- application services
+    // The implementations of the service interface `service` that the
+    // program offers (public, non-generic aggregates having it as an
+    // ancestor), by qualified name (an order that stays when unrelated
+    // definitions change), each constructed as the list type's element type
+    // (`std.application.ApplicationProvider<T>`) from its qualified name and a
+    // class value over the program's annotations. An empty list for a type
+    // that is not a program definition or has no implementations.
+    [[nodiscard]] RuntimeValues::Value providers(const core::CoreType& service, const core::CoreType& listType,
+                                                 execution::ExecutionState& state) const;
+
     // ---- enum values
     [[nodiscard]] RuntimeValues::Value enumValue(const Key& key, std::string_view variant,
                                                  execution::ExecutionState& state) const;
