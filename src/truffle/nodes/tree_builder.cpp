@@ -124,7 +124,6 @@ Value minusOne(const core::CoreType& type) {
     throw base::UnsupportedOperationError("runtime node kind is not supported yet: " + std::string(kind));
 }
 
-
 // The build of one tree. Lowered forms take hidden frame slots after the
 // locals, so the frame's size is known once the body is built.
 class TreeBuild {
