@@ -2,6 +2,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
+
 #include "execution/failure_text.hpp"
 
 namespace vesk::logging {
@@ -16,14 +20,13 @@ DependencyLogs::Destination*& threadDestination() noexcept {
 }  // namespace
 
 std::string_view name(LogLevel level) noexcept {
-    switch (level) {
-        case LogLevel::TRACE: return "TRACE";
-        case LogLevel::DEBUG: return "DEBUG";
-        case LogLevel::INFO: return "INFO";
-        case LogLevel::WARN: return "WARN";
-        case LogLevel::ERROR: return "ERROR";
-    }
-    return "";
+    // The levels are numbered apart, so the name is found by the level's position in the list.
+#define VESK_LOG_LEVEL_CONSTANT(constant, value) LogLevel::constant,
+    constexpr std::array levels{VESK_LOG_LEVELS(VESK_LOG_LEVEL_CONSTANT)};
+#undef VESK_LOG_LEVEL_CONSTANT
+    constexpr std::array names{VESK_LOG_LEVELS(VESK_TEXT_CONSTANT_NAME)};
+    const auto found = std::find(levels.begin(), levels.end(), level);
+    return found == levels.end() ? std::string_view() : names[static_cast<std::size_t>(found - levels.begin())];
 }
 
 DependencyLogs::Binding::Binding(Destination& destination) : previous_(threadDestination()) {

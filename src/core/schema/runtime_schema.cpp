@@ -187,17 +187,6 @@ void appendReached(std::deque<CoreTypePtr>& queue, const Schema::TypeContract& c
 
 }  // namespace
 
-std::string_view name(CoreRuntimeSchema::TypeKind kind) noexcept {
-    switch (kind) {
-        case CoreRuntimeSchema::TypeKind::CLASS: return "CLASS";
-        case CoreRuntimeSchema::TypeKind::VALUE: return "VALUE";
-        case CoreRuntimeSchema::TypeKind::ANNOTATION: return "ANNOTATION";
-        case CoreRuntimeSchema::TypeKind::INTERFACE: return "INTERFACE";
-        case CoreRuntimeSchema::TypeKind::ENUM: return "ENUM";
-    }
-    return {};
-}
-
 // --- TypeContract ------------------------------------------------------------
 
 CoreRuntimeSchema::TypeContract::TypeContract(TypeKind kind, CoreValueCategory category,

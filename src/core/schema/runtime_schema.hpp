@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/named_constants.hpp"
 #include "core/core_enums.hpp"
 #include "core/core_type.hpp"
 #include "core/definition.hpp"
@@ -18,6 +19,8 @@ namespace vesk::core {
 
 class CoreRuntimeIdentity;
 
+#define VESK_CORE_RUNTIME_TYPE_KINDS(X) X(CLASS) X(VALUE) X(ANNOTATION) X(INTERFACE) X(ENUM)
+
 // The retained-state schema of a program: for every type definition, keyed by
 // its runtime identity, the part of the declaration that retained values
 // depend on (never bodies, constructors, dispatch tables, annotations or
@@ -26,7 +29,7 @@ class CoreRuntimeIdentity;
 // runtime identity.
 class CoreRuntimeSchema {
 public:
-    enum class TypeKind { CLASS, VALUE, ANNOTATION, INTERFACE, ENUM };
+    enum class TypeKind { VESK_CORE_RUNTIME_TYPE_KINDS(VESK_CONSTANT) };
 
 #define VESK_CORE_FIELD_CONTRACT(X)                      \
     X(CoreVisibility, visibility, check::Unchecked)      \
@@ -89,7 +92,8 @@ private:
     Contracts contracts_;
 };
 
-[[nodiscard]] std::string_view name(CoreRuntimeSchema::TypeKind kind) noexcept;
+VESK_NAME_FUNCTION(CoreRuntimeSchema::TypeKind, VESK_CORE_RUNTIME_TYPE_KINDS)
+#undef VESK_CORE_RUNTIME_TYPE_KINDS
 
 // What retained values of one type definition depend on. `fields` and
 // `variants` are maps by name; `conformances` and `methods` are sets, kept in

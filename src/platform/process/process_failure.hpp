@@ -5,13 +5,14 @@
 #include <string_view>
 
 #include "base/failure.hpp"
+#include "base/named_constants.hpp"
 
 namespace vesk::platform::process {
 
 // Why a child process could not be run to a result.
-enum class ProcessFailure { INVALID_REQUEST, START_FAILED, IO };
-
-[[nodiscard]] std::string_view name(ProcessFailure failure) noexcept;
+#define VESK_PROCESS_FAILURES(X) X(INVALID_REQUEST) X(START_FAILED) X(IO)
+VESK_NAMED_ENUM(ProcessFailure, VESK_PROCESS_FAILURES)
+#undef VESK_PROCESS_FAILURES
 
 // A run that was refused, could not start, or whose streams or clean-up
 // failed. The text is "Process " + the failure's name + ": " + the executable.

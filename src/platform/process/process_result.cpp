@@ -4,18 +4,6 @@
 
 namespace vesk::platform::process {
 
-std::string_view name(ProcessOutcome outcome) noexcept {
-    switch (outcome) {
-        case ProcessOutcome::EXITED:
-            return "EXITED";
-        case ProcessOutcome::TIMED_OUT:
-            return "TIMED_OUT";
-        case ProcessOutcome::CANCELLED:
-            return "CANCELLED";
-    }
-    return "";
-}
-
 std::string ProcessResult::toString() const {
     return base::RecordText("ProcessResult")
         .field("outcome", outcome)

@@ -6,13 +6,15 @@
 #include <string_view>
 #include <vector>
 
+#include "base/named_constants.hpp"
+
 namespace vesk::platform::process {
 
 // How a run ended: the child exited by itself, the deadline came first, or
 // the run was cancelled (signal or interruption of the calling thread).
-enum class ProcessOutcome { EXITED, TIMED_OUT, CANCELLED };
-
-[[nodiscard]] std::string_view name(ProcessOutcome outcome) noexcept;
+#define VESK_PROCESS_OUTCOMES(X) X(EXITED) X(TIMED_OUT) X(CANCELLED)
+VESK_NAMED_ENUM(ProcessOutcome, VESK_PROCESS_OUTCOMES)
+#undef VESK_PROCESS_OUTCOMES
 
 // The end of one run. `exitCode` is absent when the child was still alive
 // after clean-up (or never started); a child ended by a signal reports 128 +

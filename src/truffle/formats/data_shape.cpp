@@ -5,27 +5,6 @@
 
 namespace vesk::truffle {
 
-std::string_view name(ScalarKind kind) noexcept {
-    switch (kind) {
-        case ScalarKind::STRING: return "STRING";
-        case ScalarKind::BOOLEAN: return "BOOLEAN";
-        case ScalarKind::INTEGER: return "INTEGER";
-        case ScalarKind::LONG: return "LONG";
-        case ScalarKind::FLOAT: return "FLOAT";
-        case ScalarKind::DOUBLE: return "DOUBLE";
-        case ScalarKind::CODE_POINT: return "CODE_POINT";
-    }
-    return "";
-}
-
-std::string_view name(SequenceKind kind) noexcept {
-    switch (kind) {
-        case SequenceKind::ARRAY: return "ARRAY";
-        case SequenceKind::LIST: return "LIST";
-    }
-    return "";
-}
-
 void DataShape::throwWrongKind() const {
     throw base::StateError("data shape is of another kind");
 }

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/named_constants.hpp"
 #include "core/definition_id.hpp"
 #include "truffle/objects/aggregate_info.hpp"
 #include "truffle/objects/field_key.hpp"
@@ -22,11 +23,14 @@
 // declared type.
 namespace vesk::truffle {
 
-enum class ScalarKind { STRING, BOOLEAN, INTEGER, LONG, FLOAT, DOUBLE, CODE_POINT };
-enum class SequenceKind { ARRAY, LIST };
+#define VESK_SCALAR_KINDS(X) X(STRING) X(BOOLEAN) X(INTEGER) X(LONG) X(FLOAT) X(DOUBLE) X(CODE_POINT)
+#define VESK_SEQUENCE_KINDS(X) X(ARRAY) X(LIST)
 
-[[nodiscard]] std::string_view name(ScalarKind kind) noexcept;
-[[nodiscard]] std::string_view name(SequenceKind kind) noexcept;
+VESK_NAMED_ENUM(ScalarKind, VESK_SCALAR_KINDS)
+VESK_NAMED_ENUM(SequenceKind, VESK_SEQUENCE_KINDS)
+
+#undef VESK_SCALAR_KINDS
+#undef VESK_SEQUENCE_KINDS
 
 class DataShape;
 using ShapePtr = std::shared_ptr<const DataShape>;

@@ -1,16 +1,13 @@
 #include "truffle/formats/tokenizer.hpp"
 
+#include <array>
+#include <cstddef>
+
 namespace vesk::truffle {
 
 std::string_view name(TokenKind kind) noexcept {
-    switch (kind) {
-#define VESK_TOKEN_KIND(constant, text) \
-    case TokenKind::constant:           \
-        return text;
-        VESK_TOKEN_KINDS(VESK_TOKEN_KIND)
-#undef VESK_TOKEN_KIND
-    }
-    return "";
+    constexpr std::array texts{VESK_TOKEN_KINDS(VESK_CONSTANT_TEXT)};
+    return texts[static_cast<std::size_t>(kind)];
 }
 
 }  // namespace vesk::truffle

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/named_constants.hpp"
+
 // The pull tokenizer that the engine walks: one token at a time, in the kinds
 // below. Failures are StreamFailures (malformed text, or a constraint).
 namespace vesk::truffle {
@@ -23,11 +25,7 @@ namespace vesk::truffle {
     X(VALUE_EMBEDDED_OBJECT, "value_embedded_object") \
     X(NOT_AVAILABLE, "not_available")
 
-enum class TokenKind {
-#define VESK_TOKEN_KIND(constant, text) constant,
-    VESK_TOKEN_KINDS(VESK_TOKEN_KIND)
-#undef VESK_TOKEN_KIND
-};
+enum class TokenKind { VESK_TOKEN_KINDS(VESK_TEXT_CONSTANT) };
 
 // The kind's name as messages write it ("start_object").
 [[nodiscard]] std::string_view name(TokenKind kind) noexcept;

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/failure.hpp"
+#include "base/named_constants.hpp"
 #include "truffle/intrinsics/platform_read.hpp"
 #include "truffle/intrinsics/platform_values.hpp"
 
@@ -18,13 +19,21 @@
 // lend it out around them (`GuestCallbackScheduler::hostCall`).
 namespace vesk::truffle {
 
-enum class FileWriteMode : std::uint8_t { CREATE_NEW, REPLACE, APPEND };
-enum class FileOperation : std::uint8_t { OPEN_READ, OPEN_WRITE, READ, WRITE, FLUSH, SYNC, CLOSE };
-enum class FileFailure : std::uint8_t { INVALID_PATH, NOT_FOUND, PERMISSION_DENIED, ALREADY_EXISTS, CLOSED, IO };
+#define VESK_FILE_WRITE_MODES(X) X(CREATE_NEW) X(REPLACE) X(APPEND)
+#define VESK_FILE_OPERATIONS(X) X(OPEN_READ) X(OPEN_WRITE) X(READ) X(WRITE) X(FLUSH) X(SYNC) X(CLOSE)
+#define VESK_FILE_FAILURES(X) X(INVALID_PATH) X(NOT_FOUND) X(PERMISSION_DENIED) X(ALREADY_EXISTS) X(CLOSED) X(IO)
 
-[[nodiscard]] std::string_view name(FileWriteMode mode) noexcept;
-[[nodiscard]] std::string_view name(FileOperation operation) noexcept;
-[[nodiscard]] std::string_view name(FileFailure failure) noexcept;
+enum class FileWriteMode : std::uint8_t { VESK_FILE_WRITE_MODES(VESK_CONSTANT) };
+enum class FileOperation : std::uint8_t { VESK_FILE_OPERATIONS(VESK_CONSTANT) };
+enum class FileFailure : std::uint8_t { VESK_FILE_FAILURES(VESK_CONSTANT) };
+
+VESK_NAME_FUNCTION(FileWriteMode, VESK_FILE_WRITE_MODES)
+VESK_NAME_FUNCTION(FileOperation, VESK_FILE_OPERATIONS)
+VESK_NAME_FUNCTION(FileFailure, VESK_FILE_FAILURES)
+
+#undef VESK_FILE_WRITE_MODES
+#undef VESK_FILE_OPERATIONS
+#undef VESK_FILE_FAILURES
 
 // A failed file operation. `path` is the text the caller opened, never the
 // resolved path; the message is the host's, else the failure's name.

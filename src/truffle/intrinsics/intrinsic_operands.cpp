@@ -1,5 +1,9 @@
 #include "truffle/intrinsics/intrinsic_operands.hpp"
 
+#include <array>
+#include <cstddef>
+#include <string_view>
+
 #include "base/failure.hpp"
 #include "truffle/nodes/guest_exceptions.hpp"
 
@@ -9,38 +13,9 @@ using RuntimeValues::ValueKind;
 
 namespace {
 
-const char* kindName(ValueKind kind) {
-    switch (kind) {
-        case ValueKind::Empty: return "value";
-        case ValueKind::Null: return "null";
-        case ValueKind::Boolean: return "Boolean";
-        case ValueKind::Integer: return "Integer";
-        case ValueKind::Long: return "Long";
-        case ValueKind::Float: return "Float";
-        case ValueKind::Double: return "Double";
-        case ValueKind::CodePoint: return "CodePoint";
-        case ValueKind::String: return "String";
-        case ValueKind::Array: return "Array";
-        case ValueKind::List: return "List";
-        case ValueKind::Map: return "Map";
-        case ValueKind::Set: return "Set";
-        case ValueKind::Stack: return "Stack";
-        case ValueKind::Queue: return "Queue";
-        case ValueKind::Deque: return "Deque";
-        case ValueKind::Pair: return "Pair";
-        case ValueKind::Builder: return "StringBuilder";
-        case ValueKind::Range: return "Range";
-        case ValueKind::NativeIterator: return "iterator";
-        case ValueKind::Opaque: return "opaque";
-        case ValueKind::OpaqueResource: return "resource";
-        case ValueKind::Closure: return "closure";
-        case ValueKind::Enum: return "enum";
-        case ValueKind::Object: return "object";
-        case ValueKind::Class: return "Class";
-        case ValueKind::Field: return "Field";
-        case ValueKind::FieldContext: return "FieldContext";
-    }
-    return "value";
+std::string_view kindName(ValueKind kind) noexcept {
+    constexpr std::array names{VESK_VALUE_KINDS(VESK_CONSTANT_TEXT)};
+    return names[static_cast<std::size_t>(kind)];
 }
 
 }  // namespace

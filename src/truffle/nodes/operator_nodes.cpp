@@ -1,5 +1,7 @@
 #include "truffle/nodes/operator_nodes.hpp"
 
+#include <array>
+#include <cstddef>
 #include <string>
 
 #include "base/failure.hpp"
@@ -43,23 +45,15 @@ constexpr ComparisonOperator comparisonOf(BinaryOperator op) noexcept {
 
 }  // namespace
 
-#define VESK_TRUFFLE_OPERATOR_CASE(kind, printed) \
-    case Operator::kind:                            \
-        return #printed;
-
 std::string_view name(BinaryOperator op) noexcept {
-    using Operator = BinaryOperator;
-    switch (op) { VESK_TRUFFLE_BINARY_OPERATORS(VESK_TRUFFLE_OPERATOR_CASE) }
-    return "?";
+    constexpr std::array texts{VESK_TRUFFLE_BINARY_OPERATORS(VESK_CONSTANT_TEXT)};
+    return texts[static_cast<std::size_t>(op)];
 }
 
 std::string_view name(UnaryOperator op) noexcept {
-    using Operator = UnaryOperator;
-    switch (op) { VESK_TRUFFLE_UNARY_OPERATORS(VESK_TRUFFLE_OPERATOR_CASE) }
-    return "?";
+    constexpr std::array texts{VESK_TRUFFLE_UNARY_OPERATORS(VESK_CONSTANT_TEXT)};
+    return texts[static_cast<std::size_t>(op)];
 }
-
-#undef VESK_TRUFFLE_OPERATOR_CASE
 
 void booleanExpected() { internalFailure("boolean operand expected"); }
 

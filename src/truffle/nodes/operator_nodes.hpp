@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "base/named_constants.hpp"
 #include "truffle/nodes/node.hpp"
 #include "truffle/nodes/operand.hpp"
 
@@ -12,17 +13,15 @@
 namespace vesk::truffle::ExpressionNodes {
 
 // Each operator: the kind's name and the operator's printed name.
-#define VESK_TRUFFLE_BINARY_OPERATORS(X)                                                                   \
-    X(Add, ADD) X(Subtract, SUBTRACT) X(Multiply, MULTIPLY) X(Divide, DIVIDE) X(Remainder, REMAINDER)      \
-        X(Less, LESS) X(LessEqual, LESS_EQUAL) X(Greater, GREATER) X(GreaterEqual, GREATER_EQUAL)           \
-            X(Equal, EQUAL) X(NotEqual, NOT_EQUAL) X(And, AND) X(Or, OR) X(Coalesce, COALESCE)              \
-                X(StringConcat, STRING_CONCAT)
-#define VESK_TRUFFLE_UNARY_OPERATORS(X) X(Not, NOT) X(NonNull, NON_NULL)
+#define VESK_TRUFFLE_BINARY_OPERATORS(X)                                                                        \
+    X(Add, "ADD") X(Subtract, "SUBTRACT") X(Multiply, "MULTIPLY") X(Divide, "DIVIDE") X(Remainder, "REMAINDER") \
+        X(Less, "LESS") X(LessEqual, "LESS_EQUAL") X(Greater, "GREATER") X(GreaterEqual, "GREATER_EQUAL")       \
+            X(Equal, "EQUAL") X(NotEqual, "NOT_EQUAL") X(And, "AND") X(Or, "OR") X(Coalesce, "COALESCE")        \
+                X(StringConcat, "STRING_CONCAT")
+#define VESK_TRUFFLE_UNARY_OPERATORS(X) X(Not, "NOT") X(NonNull, "NON_NULL")
 
-#define VESK_TRUFFLE_OPERATOR_CONSTANT(kind, printed) kind,
-enum class BinaryOperator : std::uint8_t { VESK_TRUFFLE_BINARY_OPERATORS(VESK_TRUFFLE_OPERATOR_CONSTANT) };
-enum class UnaryOperator : std::uint8_t { VESK_TRUFFLE_UNARY_OPERATORS(VESK_TRUFFLE_OPERATOR_CONSTANT) };
-#undef VESK_TRUFFLE_OPERATOR_CONSTANT
+enum class BinaryOperator : std::uint8_t { VESK_TRUFFLE_BINARY_OPERATORS(VESK_TEXT_CONSTANT) };
+enum class UnaryOperator : std::uint8_t { VESK_TRUFFLE_UNARY_OPERATORS(VESK_TEXT_CONSTANT) };
 
 // Evaluates `left`, then `right` (And, Or and Coalesce only when the left
 // does not decide).

@@ -1,13 +1,23 @@
 #include "truffle/nodes/tree_builder.hpp"
 
+#include <string_view>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include "base/failure.hpp"
 #include "base/text.hpp"
+#include "core/expression.hpp"
+#include "core/pattern.hpp"
+#include "core/statement.hpp"
 #include "truffle/nodes/call_nodes.hpp"
 #include "truffle/nodes/closure.hpp"
+#include "truffle/nodes/iteration.hpp"
+#include "truffle/nodes/method_dispatch.hpp"
 #include "truffle/nodes/operator_nodes.hpp"
 #include "truffle/nodes/statement_nodes.hpp"
+#include "truffle/nodes/value_nodes.hpp"
+#include "truffle/objects/field_key.hpp"
 #include "truffle/values/code_point_value.hpp"
 #include "truffle/values/runtime_type.hpp"
 #include "truffle/values/string_value.hpp"
@@ -110,74 +120,95 @@ Value minusOne(const core::CoreType& type) {
     internalFailure("negation of a value that is not a number: " + type.toString());
 }
 
-}  // namespace
-
-TreeBuilder::TreeBuilder(const TreeBuilderServices& services, core::DefinitionOccurrenceId occurrence,
-                         const core::CoreDefinition::Callable& callable)
-    : services_(services), occurrence_(occurrence), callable_(callable) {}
-
-SlotKind TreeBuilder::slotKind(const core::CoreType& type) {
-    using RuntimeValues::RuntimeType;
-    namespace Types = RuntimeValues::RuntimeTypes;
-    const RuntimeType runtime = RuntimeType::of(type.shared_from_this());
-    if (runtime == Types::integerType()) {
-        return SlotKind::Int;
-    }
-    if (runtime == Types::longType()) {
-        return SlotKind::Long;
-    }
-    if (runtime == Types::doubleType()) {
-        return SlotKind::Double;
-    }
-    if (runtime == Types::floatType()) {
-        return SlotKind::Float;
-    }
-    if (runtime == Types::booleanType()) {
-        return SlotKind::Boolean;
-    }
-    return SlotKind::Object;
+[[noreturn]] void unsupported(std::string_view kind) {
+    throw base::UnsupportedOperationError("runtime node kind is not supported yet: " + std::string(kind));
 }
 
-NodePosition TreeBuilder::at(std::int32_t nodeIndex) const { return NodePosition(std::nullopt, occurrence_, nodeIndex); }
+// The build of one tree. Lowered forms take hidden frame slots after the
+// locals, so the frame's size is known once the body is built.
+class TreeBuild {
+public:
+    TreeBuild(const TreeBuilderServices& services, core::DefinitionOccurrenceId occurrence,
+              const core::CoreDefinition::Callable& callable)
+        : services_(services), occurrence_(occurrence), callable_(callable) {}
 
-FrameBinding TreeBuilder::local(std::int32_t index) const {
+    [[nodiscard]] FrameBinding local(std::int32_t index) const;
+    [[nodiscard]] StatementPtr block(const core::CoreBlock& node);
+    // One slot per local, then the hidden slots taken so far.
+    [[nodiscard]] std::int32_t frameSize() const {
+        return static_cast<std::int32_t>(callable_.locals().size()) + hiddenSlots_;
+    }
+
+private:
+    [[nodiscard]] NodePosition at(std::int32_t nodeIndex) const;
+
+    [[nodiscard]] ExpressionPtr expression(const CoreExpression& node);
+    [[nodiscard]] ExpressionPtr binary(const CoreExpression::Binary& binary);
+    [[nodiscard]] ExpressionPtr call(const CoreExpression::Call& call);
+    [[nodiscard]] ExpressionPtr closure(const CoreExpression::Closure& closure);
+    [[nodiscard]] ExpressionPtr collectionLiteral(const CoreExpression::CollectionLiteral& literal);
+    [[nodiscard]] ExpressionPtr construct(const CoreExpression::Construct& construct);
+    [[nodiscard]] ExpressionPtr copyObject(const CoreExpression::CopyObject& copied);
+    [[nodiscard]] ExpressionPtr dereference(const CoreExpression::Dereference& node);
+    [[nodiscard]] ExpressionPtr enumConstruct(const CoreExpression::EnumConstruct& construct);
+    [[nodiscard]] ExpressionPtr fieldRead(const CoreExpression::FieldRead& read);
+    [[nodiscard]] ExpressionPtr indexedRead(const CoreExpression::Index& index);
+    [[nodiscard]] ExpressionPtr interfaceCall(const CoreExpression::InterfaceCall& call);
+    [[nodiscard]] ExpressionPtr intrinsic(const CoreExpression::Intrinsic& intrinsic);
+    [[nodiscard]] ExpressionPtr invoke(const CoreExpression::Invoke& invoke);
+    [[nodiscard]] ExpressionPtr let(const CoreExpression::Let& let);
+    [[nodiscard]] ExpressionPtr literal(const CoreExpression::Literal& literal) const;
+    [[nodiscard]] ExpressionPtr localRead(const CoreExpression::LocalRead& read) const;
+    [[nodiscard]] ExpressionPtr nullLiteral(const CoreExpression::NullLiteral& literal) const;
+    [[nodiscard]] ExpressionPtr parameterProvided(const CoreExpression::ParameterProvided& provided) const;
+    [[nodiscard]] ExpressionPtr switchOf(const CoreExpression::Switch& choice);
+    [[nodiscard]] ExpressionPtr unary(const CoreExpression::Unary& unary);
+    [[nodiscard]] ExpressionPtr throwing(const CoreExpression::Unary& unary);
+
+    [[nodiscard]] StatementPtr statement(const CoreStatement& node);
+    [[nodiscard]] StatementPtr referenceAssignment(const CoreStatement::ReferenceAssignment& node);
+    // `nodeIndex` is the switch's: a pattern is no node of its own.
+    [[nodiscard]] PatternPtr pattern(const core::CorePattern& node, std::int32_t nodeIndex) const;
+    [[nodiscard]] CollectionElementPtr element(const core::CoreCollectionElement& node);
+    [[nodiscard]] ExpressionPtr typeDescriptor(const core::CoreRuntimeType& type, std::int32_t nodeIndex) const;
+    [[nodiscard]] std::vector<ExpressionPtr> typeDescriptors(const std::vector<core::CoreRuntimeType>& types,
+                                                             std::int32_t nodeIndex) const;
+    [[nodiscard]] NodePtr<MethodDispatchNode> dispatch(const core::CoreDefinitionLink& slot) const;
+    [[nodiscard]] ExpressionPtr dispatchedCall(std::int32_t nodeIndex, bool nullSafe, const core::CoreDefinitionLink& slot,
+                                               const CoreExpression& receiver,
+                                               const std::vector<core::CoreArgument>& callArguments,
+                                               const std::vector<core::CoreRuntimeType>& typeArguments);
+    [[nodiscard]] ExpressionNodes::CallArgumentNodes arguments(const std::vector<core::CoreArgument>& arguments);
+    // A new frame slot after the locals, for a lowered form.
+    [[nodiscard]] std::int32_t hiddenSlot();
+    // The layout `link` names; "runtime aggregate is absent: " and the link
+    // when the program has none.
+    [[nodiscard]] RuntimeValues::AggregateInfoPtr aggregate(const core::CoreDefinitionLink& link) const;
+    // The key of the field `field` names and its index in the declaring
+    // type's layout.
+    [[nodiscard]] std::pair<RuntimeValues::FieldKey, std::size_t> fieldOf(const core::CoreFieldReference& field) const;
+    [[nodiscard]] NodePtr<IterationLoopNode> loop(std::int32_t iteratorLocal, std::int32_t variableLocal,
+                                                  const std::optional<std::int32_t>& indexLocal,
+                                                  const CoreExpression& iterable, const core::CoreIteration& iteration,
+                                                  NodePtr<IterationBody> body);
+
+    const TreeBuilderServices& services_;
+    const core::DefinitionOccurrenceId occurrence_;
+    const core::CoreDefinition::Callable& callable_;
+    std::int32_t hiddenSlots_ = 0;
+};
+
+NodePosition TreeBuild::at(std::int32_t nodeIndex) const { return NodePosition(std::nullopt, occurrence_, nodeIndex); }
+
+FrameBinding TreeBuild::local(std::int32_t index) const {
     const auto& locals = callable_.locals();
     if (index < 0 || static_cast<std::size_t>(index) >= locals.size()) {
         internalFailure("local " + std::to_string(index) + " is outside the local table");
     }
-    return FrameBinding(index, slotKind(*locals[static_cast<std::size_t>(index)].type()));
+    return FrameBinding(index, TreeBuilder::slotKind(*locals[static_cast<std::size_t>(index)].type()));
 }
 
-std::shared_ptr<const FunctionRootNode> TreeBuilder::root(std::string name, std::string packageName,
-                                                          std::optional<source::SourceSpan> sourceSection,
-                                                          std::optional<core::CoreConstructorParameters> constructor) const {
-    std::vector<FrameBinding> parameters;
-    if (callable_.receiverType().has_value()) {
-        parameters.push_back(local(0));
-    }
-    for (const std::int32_t capture : callable_.captureLocals()) {
-        parameters.push_back(local(capture));
-    }
-    for (const auto& parameter : callable_.parameters()) {
-        parameters.push_back(local(parameter.localIndex()));
-    }
-    for (const std::int32_t reified : callable_.reifiedTypeLocals()) {
-        parameters.push_back(local(reified));
-    }
-    hiddenSlots_ = 0;
-    StatementPtr body = block(*base::requirePresent(callable_.body(), "body"));
-    // One slot per local, then the hidden slots the body's lowered forms took.
-    const auto frameSize = static_cast<std::int32_t>(callable_.locals().size()) + hiddenSlots_;
-    return std::make_shared<const FunctionRootNode>(std::move(name), std::move(packageName), std::move(parameters),
-                                                    std::move(sourceSection), occurrence_, std::move(constructor),
-                                                    std::move(body), frameSize);
-}
-
-void TreeBuilder::unsupported(std::string_view kind) {
-    throw base::UnsupportedOperationError("runtime node kind is not supported yet: " + std::string(kind));
-}
-
-ExpressionPtr TreeBuilder::typeDescriptor(const core::CoreRuntimeType& type, std::int32_t nodeIndex) const {
+ExpressionPtr TreeBuild::typeDescriptor(const core::CoreRuntimeType& type, std::int32_t nodeIndex) const {
     std::vector<std::int32_t> parameterIndices;
     std::vector<FrameBinding> bindings;
     for (const core::CoreTypeCapture& capture : type.captures()) {
@@ -188,7 +219,7 @@ ExpressionPtr TreeBuilder::typeDescriptor(const core::CoreRuntimeType& type, std
                                                                    std::move(parameterIndices), std::move(bindings));
 }
 
-std::vector<ExpressionPtr> TreeBuilder::typeDescriptors(const std::vector<core::CoreRuntimeType>& types,
+std::vector<ExpressionPtr> TreeBuild::typeDescriptors(const std::vector<core::CoreRuntimeType>& types,
                                                         std::int32_t nodeIndex) const {
     std::vector<ExpressionPtr> nodes;
     nodes.reserve(types.size());
@@ -198,20 +229,20 @@ std::vector<ExpressionPtr> TreeBuilder::typeDescriptors(const std::vector<core::
     return nodes;
 }
 
-NodePtr<MethodDispatchNode> TreeBuilder::dispatch(const core::CoreDefinitionLink& slot) const {
+NodePtr<MethodDispatchNode> TreeBuild::dispatch(const core::CoreDefinitionLink& slot) const {
     return std::make_unique<const MethodDispatchNode>(services_.definition(slot), services_.builtinDispatch());
 }
 
-ExpressionPtr TreeBuilder::dispatchedCall(std::int32_t nodeIndex, bool nullSafe, const core::CoreDefinitionLink& slot,
+ExpressionPtr TreeBuild::dispatchedCall(std::int32_t nodeIndex, bool nullSafe, const core::CoreDefinitionLink& slot,
                                           const CoreExpression& receiver,
                                           const std::vector<core::CoreArgument>& callArguments,
-                                          const std::vector<core::CoreRuntimeType>& typeArguments) const {
+                                          const std::vector<core::CoreRuntimeType>& typeArguments) {
     return std::make_unique<const ExpressionNodes::DispatchedCall>(at(nodeIndex), nullSafe, dispatch(slot),
                                                                    expression(receiver), arguments(callArguments),
                                                                    typeDescriptors(typeArguments, nodeIndex));
 }
 
-ExpressionNodes::CallArgumentNodes TreeBuilder::arguments(const std::vector<core::CoreArgument>& arguments) const {
+ExpressionNodes::CallArgumentNodes TreeBuild::arguments(const std::vector<core::CoreArgument>& arguments) {
     std::vector<ExpressionPtr> nodes;
     std::vector<std::int32_t> indices;
     for (const core::CoreArgument& argument : arguments) {
@@ -221,7 +252,7 @@ ExpressionNodes::CallArgumentNodes TreeBuilder::arguments(const std::vector<core
     return ExpressionNodes::CallArgumentNodes(std::move(nodes), std::move(indices));
 }
 
-RuntimeValues::AggregateInfoPtr TreeBuilder::aggregate(const core::CoreDefinitionLink& link) const {
+RuntimeValues::AggregateInfoPtr TreeBuild::aggregate(const core::CoreDefinitionLink& link) const {
     RuntimeValues::AggregateInfoPtr layout = services_.aggregate(link);
     if (layout == nullptr) {
         internalFailure("runtime aggregate is absent: " + link.toString());
@@ -229,13 +260,13 @@ RuntimeValues::AggregateInfoPtr TreeBuilder::aggregate(const core::CoreDefinitio
     return layout;
 }
 
-std::int32_t TreeBuilder::hiddenSlot() const {
+std::int32_t TreeBuild::hiddenSlot() {
     return static_cast<std::int32_t>(callable_.locals().size()) + hiddenSlots_++;
 }
 
 // A reference has no run-time value: reading or assigning through the address
 // of a local or a field is the local's or the field's own read or write.
-ExpressionPtr TreeBuilder::dereference(const CoreExpression::Dereference& node) const {
+ExpressionPtr TreeBuild::dereference(const CoreExpression::Dereference& node) {
     const CoreExpression& reference = *node.reference();
     if (reference.is<CoreExpression::AddressLocal>()) {
         return std::make_unique<const ExpressionNodes::ReadLocal>(
@@ -251,7 +282,7 @@ ExpressionPtr TreeBuilder::dereference(const CoreExpression::Dereference& node) 
     unsupported("Dereference");
 }
 
-StatementPtr TreeBuilder::referenceAssignment(const CoreStatement::ReferenceAssignment& node) const {
+StatementPtr TreeBuild::referenceAssignment(const CoreStatement::ReferenceAssignment& node) {
     const CoreExpression& reference = *node.reference();
     if (reference.is<CoreExpression::AddressLocal>()) {
         return std::make_unique<const StatementNodes::WriteLocal>(
@@ -267,7 +298,7 @@ StatementPtr TreeBuilder::referenceAssignment(const CoreStatement::ReferenceAssi
     unsupported("ReferenceAssignment");
 }
 
-std::pair<RuntimeValues::FieldKey, std::size_t> TreeBuilder::fieldOf(const core::CoreFieldReference& field) const {
+std::pair<RuntimeValues::FieldKey, std::size_t> TreeBuild::fieldOf(const core::CoreFieldReference& field) const {
     const RuntimeValues::AggregateInfoPtr layout = aggregate(*field.owner());
     const auto ordinal = static_cast<std::size_t>(field.ordinal());
     if (ordinal >= layout->fields().size()) {
@@ -277,10 +308,10 @@ std::pair<RuntimeValues::FieldKey, std::size_t> TreeBuilder::fieldOf(const core:
     return {layout->fields()[ordinal].key(), ordinal};
 }
 
-NodePtr<IterationLoopNode> TreeBuilder::loop(std::int32_t iteratorLocal, std::int32_t variableLocal,
+NodePtr<IterationLoopNode> TreeBuild::loop(std::int32_t iteratorLocal, std::int32_t variableLocal,
                                              const std::optional<std::int32_t>& indexLocal,
                                              const CoreExpression& iterable, const core::CoreIteration& iteration,
-                                             NodePtr<IterationBody> body) const {
+                                             NodePtr<IterationBody> body) {
     NodePtr<IteratorFactoryNode> factory;
     NodePtr<IteratorCursorNode> cursor;
     switch (iteration.kind()) {
@@ -307,227 +338,261 @@ NodePtr<IterationLoopNode> TreeBuilder::loop(std::int32_t iteratorLocal, std::in
         expression(iterable), std::move(factory), std::move(cursor), std::move(body));
 }
 
-ExpressionPtr TreeBuilder::expression(const CoreExpression& node) const {
+ExpressionPtr TreeBuild::expression(const CoreExpression& node) {
     using Kind = CoreExpression::Kind;
     switch (node.kind()) {
-        case Kind::Binary: {
-            const auto& binary = node.as<CoreExpression::Binary>();
-            return ExpressionNodes::makeBinary(binaryOf(binary.operator_()), at(binary.nodeIndex()),
-                                               expression(*binary.left()), expression(*binary.right()));
-        }
-        case Kind::Unary: {
-            const auto& unary = node.as<CoreExpression::Unary>();
-            switch (unary.operator_()) {
-                case core::CoreUnaryOperator::NOT:
-                    return ExpressionNodes::makeUnary(ExpressionNodes::UnaryOperator::Not, at(unary.nodeIndex()),
-                                                      expression(*unary.operand()));
-                case core::CoreUnaryOperator::NON_NULL:
-                    return ExpressionNodes::makeUnary(ExpressionNodes::UnaryOperator::NonNull, at(unary.nodeIndex()),
-                                                      expression(*unary.operand()));
-                case core::CoreUnaryOperator::NEGATE:
-                    return ExpressionNodes::makeBinary(
-                        BinaryOperator::Multiply, at(unary.nodeIndex()), expression(*unary.operand()),
-                        std::make_unique<const ExpressionNodes::Literal>(at(unary.nodeIndex()),
-                                                                         minusOne(*unary.type())));
-                case core::CoreUnaryOperator::THROW: {
-                    // A throw in expression position: a switch whose only case throws.
-                    std::vector<PatternPtr> patterns;
-                    patterns.push_back(std::make_unique<const PatternNodes::Wildcard>());
-                    std::vector<StatementPtr> throwing;
-                    throwing.push_back(
-                        std::make_unique<const StatementNodes::Throw>(at(unary.nodeIndex()), expression(*unary.operand())));
-                    std::vector<StatementPtr> bodies;
-                    bodies.push_back(std::make_unique<const StatementNodes::Block>(at(unary.nodeIndex()), std::move(throwing)));
-                    return std::make_unique<const ExpressionNodes::Switch>(
-                        at(unary.nodeIndex()), std::make_unique<const ExpressionNodes::NullLiteral>(at(unary.nodeIndex())),
-                        std::move(patterns), std::move(bodies));
-                }
-            }
-            internalFailure("unknown unary operator");
-        }
-        case Kind::Call: {
-            const auto& call = node.as<CoreExpression::Call>();
-            if (call.virtual_()) {
-                // The owner's type arguments come from the receiver at run time.
-                if (!call.receiver().has_value()) {
-                    internalFailure("virtual call without a receiver");
-                }
-                return dispatchedCall(call.nodeIndex(), call.nullSafe(), *call.target(), **call.receiver(),
-                                      call.arguments(), call.reifiedArguments());
-            }
-            if (call.receiver().has_value() && services_.isConstructor(*call.target())) {
-                std::vector<ExpressionPtr> values;
-                std::vector<std::int32_t> indices;
-                for (const core::CoreArgument& argument : call.arguments()) {
-                    values.push_back(expression(*argument.value()));
-                    indices.push_back(argument.parameterIndex());
-                }
-                return std::make_unique<const ExpressionNodes::ConstructorCall>(
-                    at(call.nodeIndex()), services_.parameterCount(*call.target()), services_.callTarget(*call.target()),
-                    expression(**call.receiver()), std::move(values),
-                    typeDescriptors(call.receiverTypeArguments(), call.nodeIndex()), std::move(indices));
-            }
-            if (!call.receiver().has_value()) {
-                return std::make_unique<const ExpressionNodes::FunctionCall>(
-                    at(call.nodeIndex()), services_.callTarget(*call.target()), arguments(call.arguments()),
-                    typeDescriptors(call.reifiedArguments(), call.nodeIndex()));
-            }
-            return std::make_unique<const ExpressionNodes::MethodCall>(
-                at(call.nodeIndex()), call.nullSafe(), services_.callTarget(*call.target()),
-                expression(**call.receiver()), arguments(call.arguments()),
-                typeDescriptors(call.reifiedArguments(), call.nodeIndex()),
-                typeDescriptors(call.receiverTypeArguments(), call.nodeIndex()));
-        }
-        case Kind::Closure: {
-            const auto& closure = node.as<CoreExpression::Closure>();
-            ExpressionNodes::Closure::Children children;
-            if (closure.receiver().has_value()) {
-                children.receiver = expression(**closure.receiver());
-            }
-            for (const auto& capture : closure.captures()) {
-                children.captures.push_back(expression(*capture));
-            }
-            children.reifiedArguments = typeDescriptors(closure.reifiedArguments(), closure.nodeIndex());
-            children.receiverTypeArguments = typeDescriptors(closure.receiverTypeArguments(), closure.nodeIndex());
-            children.functionType = typeDescriptor(core::CoreRuntimeType(closure.type(), {}), closure.nodeIndex());
-            const core::DefinitionOccurrenceId declaration = services_.declaration(*closure.target());
-            if (!closure.virtual_()) {
-                return std::make_unique<const ExpressionNodes::Closure>(at(closure.nodeIndex()),
-                                                                        services_.callTarget(*closure.target()),
-                                                                        declaration, services_.annotations(),
-                                                                        std::move(children));
-            }
-            // A method reference: the target dispatches the method's slot on the closure's receiver.
-            auto root = std::make_shared<const MethodReferenceRootNode>(
-                services_.definition(*closure.target()), declaration,
-                static_cast<std::int32_t>(closure.receiverTypeArguments().size()),
-                static_cast<std::int32_t>(closure.reifiedArguments().size()));
-            auto handle = std::make_shared<CallTargetHandle>(root->toString());
-            handle->bind(root);
-            return std::make_unique<const ExpressionNodes::MethodReference>(
-                at(closure.nodeIndex()), std::move(root),
-                std::make_unique<const ExpressionNodes::Closure>(at(closure.nodeIndex()), std::move(handle), declaration,
-                                                                 services_.annotations(), std::move(children)));
-        }
-        case Kind::CollectionLiteral: {
-            const auto& literal = node.as<CoreExpression::CollectionLiteral>();
-            std::vector<CollectionElementPtr> elements;
-            for (const auto& item : literal.elements()) {
-                elements.push_back(element(*item));
-            }
-            return std::make_unique<const ExpressionNodes::CollectionLiteral>(
-                at(literal.nodeIndex()), literal.materializer(), std::move(elements),
-                typeDescriptor(literal.runtimeType(), literal.nodeIndex()));
-        }
-        case Kind::Index: {
-            // An indexed read is the container's read intrinsic with the index as its argument.
-            const auto& index = node.as<CoreExpression::Index>();
-            std::vector<ExpressionPtr> nodes;
-            nodes.push_back(expression(*index.index()));
-            return std::make_unique<const ExpressionNodes::Intrinsic>(
-                at(index.nodeIndex()), false, services_.intrinsics().find(index.readIntrinsic()),
-                expression(*index.receiver()), ExpressionNodes::CallArgumentNodes(std::move(nodes), {0}), nullptr);
-        }
-        case Kind::Intrinsic: {
-            const auto& intrinsic = node.as<CoreExpression::Intrinsic>();
-            return std::make_unique<const ExpressionNodes::Intrinsic>(
-                at(intrinsic.nodeIndex()), intrinsic.nullSafe(), services_.intrinsics().find(intrinsic.intrinsic()),
-                intrinsic.receiver().has_value() ? expression(**intrinsic.receiver()) : nullptr,
-                arguments(intrinsic.arguments()),
-                intrinsic.runtimeType().has_value() ? typeDescriptor(*intrinsic.runtimeType(), intrinsic.nodeIndex())
-                                                    : nullptr);
-        }
-        case Kind::Invoke: {
-            const auto& invoke = node.as<CoreExpression::Invoke>();
-            return std::make_unique<const ExpressionNodes::Invoke>(at(invoke.nodeIndex()), expression(*invoke.callee()),
-                                                                   arguments(invoke.arguments()));
-        }
-        case Kind::Let: {
-            const auto& let = node.as<CoreExpression::Let>();
-            return std::make_unique<const ExpressionNodes::Let>(at(let.nodeIndex()), local(let.localIndex()),
-                                                                expression(*let.initializer()), expression(*let.body()));
-        }
-        case Kind::Literal: {
-            const auto& literal = node.as<CoreExpression::Literal>();
-            return std::make_unique<const ExpressionNodes::Literal>(at(literal.nodeIndex()),
-                                                                    literalOf(literal.value(), *literal.type()));
-        }
-        case Kind::LocalRead: {
-            const auto& read = node.as<CoreExpression::LocalRead>();
-            return std::make_unique<const ExpressionNodes::ReadLocal>(at(read.nodeIndex()), local(read.localIndex()));
-        }
-        case Kind::NullLiteral:
-            return std::make_unique<const ExpressionNodes::NullLiteral>(
-                at(node.as<CoreExpression::NullLiteral>().nodeIndex()));
-        case Kind::ParameterProvided: {
-            const auto& provided = node.as<CoreExpression::ParameterProvided>();
-            return std::make_unique<const ExpressionNodes::ParameterProvided>(at(provided.nodeIndex()),
-                                                                              provided.parameterIndex());
-        }
-        case Kind::Switch: {
-            const auto& choice = node.as<CoreExpression::Switch>();
-            std::vector<PatternPtr> patterns;
-            std::vector<StatementPtr> bodies;
-            for (const auto& item : choice.cases()) {
-                patterns.push_back(pattern(*item.pattern(), choice.nodeIndex()));
-                bodies.push_back(block(*item.body()));
-            }
-            return std::make_unique<const ExpressionNodes::Switch>(at(choice.nodeIndex()), expression(*choice.value()),
-                                                                   std::move(patterns), std::move(bodies));
-        }
         case Kind::AddressField:
-            unsupported("AddressField");  // only read or assigned through at once (below)
+            unsupported("AddressField");  // only read or assigned through at once (dereference, referenceAssignment)
         case Kind::AddressLocal:
             unsupported("AddressLocal");
-        case Kind::Construct: {
-            const auto& construct = node.as<CoreExpression::Construct>();
-            std::vector<ExpressionPtr> fields;
-            std::vector<std::int32_t> indices;
-            for (const core::CoreArgument& argument : construct.arguments()) {
-                fields.push_back(expression(*argument.value()));
-                indices.push_back(argument.parameterIndex());
-            }
-            return std::make_unique<const ExpressionNodes::Construct>(
-                at(construct.nodeIndex()), services_.parameterCount(*construct.initializer()),
-                aggregate(*construct.target()), services_.callTarget(*construct.initializer()),
-                typeDescriptor(construct.runtimeType(), construct.nodeIndex()), std::move(fields), std::move(indices));
-        }
-        case Kind::CopyObject: {
-            // let hidden = receiver (a copy: value objects deep, identity
-            // objects shared, null as it is) in hidden
-            const auto& copied = node.as<CoreExpression::CopyObject>();
-            const FrameBinding hidden(hiddenSlot(), SlotKind::Object);
-            return std::make_unique<const ExpressionNodes::Let>(
-                at(copied.nodeIndex()), hidden, expression(*copied.receiver()),
-                std::make_unique<const ExpressionNodes::ReadLocal>(at(copied.nodeIndex()), hidden));
-        }
+        case Kind::Binary:
+            return binary(node.as<CoreExpression::Binary>());
+        case Kind::Call:
+            return call(node.as<CoreExpression::Call>());
+        case Kind::Closure:
+            return closure(node.as<CoreExpression::Closure>());
+        case Kind::CollectionLiteral:
+            return collectionLiteral(node.as<CoreExpression::CollectionLiteral>());
+        case Kind::Construct:
+            return construct(node.as<CoreExpression::Construct>());
+        case Kind::CopyObject:
+            return copyObject(node.as<CoreExpression::CopyObject>());
         case Kind::Dereference:
             return dereference(node.as<CoreExpression::Dereference>());
-        case Kind::EnumConstruct: {
-            const auto& construct = node.as<CoreExpression::EnumConstruct>();
-            return std::make_unique<const ExpressionNodes::EnumConstruct>(
-                at(construct.nodeIndex()), services_.definition(*construct.target()),
-                base::utf8ToUtf16(services_.typeName(*construct.target())),
-                base::utf8ToUtf16(construct.variantKey()), typeDescriptor(construct.runtimeType(), construct.nodeIndex()),
-                arguments(construct.arguments()));
-        }
-        case Kind::FieldRead: {
-            const auto& read = node.as<CoreExpression::FieldRead>();
-            auto [key, index] = fieldOf(read.field());
-            return std::make_unique<const ExpressionNodes::ReadField>(at(read.nodeIndex()), read.nullSafe(),
-                                                                      expression(*read.receiver()), std::move(key),
-                                                                      index);
-        }
-        case Kind::InterfaceCall: {
-            const auto& call = node.as<CoreExpression::InterfaceCall>();
-            return dispatchedCall(call.nodeIndex(), call.nullSafe(), *call.requirement(), *call.receiver(),
-                                  call.arguments(), call.reifiedArguments());
-        }
+        case Kind::EnumConstruct:
+            return enumConstruct(node.as<CoreExpression::EnumConstruct>());
+        case Kind::FieldRead:
+            return fieldRead(node.as<CoreExpression::FieldRead>());
+        case Kind::Index:
+            return indexedRead(node.as<CoreExpression::Index>());
+        case Kind::InterfaceCall:
+            return interfaceCall(node.as<CoreExpression::InterfaceCall>());
+        case Kind::Intrinsic:
+            return intrinsic(node.as<CoreExpression::Intrinsic>());
+        case Kind::Invoke:
+            return invoke(node.as<CoreExpression::Invoke>());
+        case Kind::Let:
+            return let(node.as<CoreExpression::Let>());
+        case Kind::Literal:
+            return literal(node.as<CoreExpression::Literal>());
+        case Kind::LocalRead:
+            return localRead(node.as<CoreExpression::LocalRead>());
+        case Kind::NullLiteral:
+            return nullLiteral(node.as<CoreExpression::NullLiteral>());
+        case Kind::ParameterProvided:
+            return parameterProvided(node.as<CoreExpression::ParameterProvided>());
+        case Kind::Switch:
+            return switchOf(node.as<CoreExpression::Switch>());
+        case Kind::Unary:
+            return unary(node.as<CoreExpression::Unary>());
     }
     internalFailure("unknown expression kind");
 }
 
-StatementPtr TreeBuilder::block(const core::CoreBlock& node) const {
+ExpressionPtr TreeBuild::binary(const CoreExpression::Binary& binary) {
+    return ExpressionNodes::makeBinary(binaryOf(binary.operator_()), at(binary.nodeIndex()), expression(*binary.left()),
+                                       expression(*binary.right()));
+}
+
+ExpressionPtr TreeBuild::call(const CoreExpression::Call& call) {
+    if (call.virtual_()) {
+        // The owner's type arguments come from the receiver at run time.
+        if (!call.receiver().has_value()) {
+            internalFailure("virtual call without a receiver");
+        }
+        return dispatchedCall(call.nodeIndex(), call.nullSafe(), *call.target(), **call.receiver(), call.arguments(),
+                              call.reifiedArguments());
+    }
+    if (call.receiver().has_value() && services_.isConstructor(*call.target())) {
+        std::vector<ExpressionPtr> values;
+        std::vector<std::int32_t> indices;
+        for (const core::CoreArgument& argument : call.arguments()) {
+            values.push_back(expression(*argument.value()));
+            indices.push_back(argument.parameterIndex());
+        }
+        return std::make_unique<const ExpressionNodes::ConstructorCall>(
+            at(call.nodeIndex()), services_.parameterCount(*call.target()), services_.callTarget(*call.target()),
+            expression(**call.receiver()), std::move(values),
+            typeDescriptors(call.receiverTypeArguments(), call.nodeIndex()), std::move(indices));
+    }
+    if (!call.receiver().has_value()) {
+        return std::make_unique<const ExpressionNodes::FunctionCall>(
+            at(call.nodeIndex()), services_.callTarget(*call.target()), arguments(call.arguments()),
+            typeDescriptors(call.reifiedArguments(), call.nodeIndex()));
+    }
+    return std::make_unique<const ExpressionNodes::MethodCall>(
+        at(call.nodeIndex()), call.nullSafe(), services_.callTarget(*call.target()), expression(**call.receiver()),
+        arguments(call.arguments()), typeDescriptors(call.reifiedArguments(), call.nodeIndex()),
+        typeDescriptors(call.receiverTypeArguments(), call.nodeIndex()));
+}
+
+ExpressionPtr TreeBuild::closure(const CoreExpression::Closure& closure) {
+    ExpressionNodes::Closure::Children children;
+    if (closure.receiver().has_value()) {
+        children.receiver = expression(**closure.receiver());
+    }
+    for (const auto& capture : closure.captures()) {
+        children.captures.push_back(expression(*capture));
+    }
+    children.reifiedArguments = typeDescriptors(closure.reifiedArguments(), closure.nodeIndex());
+    children.receiverTypeArguments = typeDescriptors(closure.receiverTypeArguments(), closure.nodeIndex());
+    children.functionType = typeDescriptor(core::CoreRuntimeType(closure.type(), {}), closure.nodeIndex());
+    const core::DefinitionOccurrenceId declaration = services_.declaration(*closure.target());
+    if (!closure.virtual_()) {
+        return std::make_unique<const ExpressionNodes::Closure>(at(closure.nodeIndex()),
+                                                                services_.callTarget(*closure.target()), declaration,
+                                                                services_.annotations(), std::move(children));
+    }
+    // A method reference: the target dispatches the method's slot on the closure's receiver.
+    auto root = std::make_shared<const MethodReferenceRootNode>(
+        services_.definition(*closure.target()), declaration,
+        static_cast<std::int32_t>(closure.receiverTypeArguments().size()),
+        static_cast<std::int32_t>(closure.reifiedArguments().size()));
+    auto handle = std::make_shared<CallTargetHandle>(root->toString());
+    handle->bind(root);
+    return std::make_unique<const ExpressionNodes::MethodReference>(
+        at(closure.nodeIndex()), std::move(root),
+        std::make_unique<const ExpressionNodes::Closure>(at(closure.nodeIndex()), std::move(handle), declaration,
+                                                         services_.annotations(), std::move(children)));
+}
+
+ExpressionPtr TreeBuild::collectionLiteral(const CoreExpression::CollectionLiteral& literal) {
+    std::vector<CollectionElementPtr> elements;
+    for (const auto& item : literal.elements()) {
+        elements.push_back(element(*item));
+    }
+    return std::make_unique<const ExpressionNodes::CollectionLiteral>(
+        at(literal.nodeIndex()), literal.materializer(), std::move(elements),
+        typeDescriptor(literal.runtimeType(), literal.nodeIndex()));
+}
+
+ExpressionPtr TreeBuild::construct(const CoreExpression::Construct& construct) {
+    std::vector<ExpressionPtr> fields;
+    std::vector<std::int32_t> indices;
+    for (const core::CoreArgument& argument : construct.arguments()) {
+        fields.push_back(expression(*argument.value()));
+        indices.push_back(argument.parameterIndex());
+    }
+    return std::make_unique<const ExpressionNodes::Construct>(
+        at(construct.nodeIndex()), services_.parameterCount(*construct.initializer()), aggregate(*construct.target()),
+        services_.callTarget(*construct.initializer()), typeDescriptor(construct.runtimeType(), construct.nodeIndex()),
+        std::move(fields), std::move(indices));
+}
+
+// let hidden = receiver (a copy: value objects deep, identity objects shared, null as it is) in hidden
+ExpressionPtr TreeBuild::copyObject(const CoreExpression::CopyObject& copied) {
+    const FrameBinding hidden(hiddenSlot(), SlotKind::Object);
+    return std::make_unique<const ExpressionNodes::Let>(
+        at(copied.nodeIndex()), hidden, expression(*copied.receiver()),
+        std::make_unique<const ExpressionNodes::ReadLocal>(at(copied.nodeIndex()), hidden));
+}
+
+ExpressionPtr TreeBuild::enumConstruct(const CoreExpression::EnumConstruct& construct) {
+    return std::make_unique<const ExpressionNodes::EnumConstruct>(
+        at(construct.nodeIndex()), services_.definition(*construct.target()),
+        base::utf8ToUtf16(services_.typeName(*construct.target())), base::utf8ToUtf16(construct.variantKey()),
+        typeDescriptor(construct.runtimeType(), construct.nodeIndex()), arguments(construct.arguments()));
+}
+
+ExpressionPtr TreeBuild::fieldRead(const CoreExpression::FieldRead& read) {
+    auto [key, index] = fieldOf(read.field());
+    return std::make_unique<const ExpressionNodes::ReadField>(at(read.nodeIndex()), read.nullSafe(),
+                                                              expression(*read.receiver()), std::move(key), index);
+}
+
+// An indexed read is the container's read intrinsic with the index as its argument.
+ExpressionPtr TreeBuild::indexedRead(const CoreExpression::Index& index) {
+    std::vector<ExpressionPtr> nodes;
+    nodes.push_back(expression(*index.index()));
+    return std::make_unique<const ExpressionNodes::Intrinsic>(
+        at(index.nodeIndex()), false, services_.intrinsics().find(index.readIntrinsic()), expression(*index.receiver()),
+        ExpressionNodes::CallArgumentNodes(std::move(nodes), {0}), nullptr);
+}
+
+ExpressionPtr TreeBuild::interfaceCall(const CoreExpression::InterfaceCall& call) {
+    return dispatchedCall(call.nodeIndex(), call.nullSafe(), *call.requirement(), *call.receiver(), call.arguments(),
+                          call.reifiedArguments());
+}
+
+ExpressionPtr TreeBuild::intrinsic(const CoreExpression::Intrinsic& intrinsic) {
+    return std::make_unique<const ExpressionNodes::Intrinsic>(
+        at(intrinsic.nodeIndex()), intrinsic.nullSafe(), services_.intrinsics().find(intrinsic.intrinsic()),
+        intrinsic.receiver().has_value() ? expression(**intrinsic.receiver()) : nullptr,
+        arguments(intrinsic.arguments()),
+        intrinsic.runtimeType().has_value() ? typeDescriptor(*intrinsic.runtimeType(), intrinsic.nodeIndex()) : nullptr);
+}
+
+ExpressionPtr TreeBuild::invoke(const CoreExpression::Invoke& invoke) {
+    return std::make_unique<const ExpressionNodes::Invoke>(at(invoke.nodeIndex()), expression(*invoke.callee()),
+                                                           arguments(invoke.arguments()));
+}
+
+ExpressionPtr TreeBuild::let(const CoreExpression::Let& let) {
+    return std::make_unique<const ExpressionNodes::Let>(at(let.nodeIndex()), local(let.localIndex()),
+                                                        expression(*let.initializer()), expression(*let.body()));
+}
+
+ExpressionPtr TreeBuild::literal(const CoreExpression::Literal& literal) const {
+    return std::make_unique<const ExpressionNodes::Literal>(at(literal.nodeIndex()),
+                                                            literalOf(literal.value(), *literal.type()));
+}
+
+ExpressionPtr TreeBuild::localRead(const CoreExpression::LocalRead& read) const {
+    return std::make_unique<const ExpressionNodes::ReadLocal>(at(read.nodeIndex()), local(read.localIndex()));
+}
+
+ExpressionPtr TreeBuild::nullLiteral(const CoreExpression::NullLiteral& literal) const {
+    return std::make_unique<const ExpressionNodes::NullLiteral>(at(literal.nodeIndex()));
+}
+
+ExpressionPtr TreeBuild::parameterProvided(const CoreExpression::ParameterProvided& provided) const {
+    return std::make_unique<const ExpressionNodes::ParameterProvided>(at(provided.nodeIndex()),
+                                                                      provided.parameterIndex());
+}
+
+ExpressionPtr TreeBuild::switchOf(const CoreExpression::Switch& choice) {
+    std::vector<PatternPtr> patterns;
+    std::vector<StatementPtr> bodies;
+    for (const auto& item : choice.cases()) {
+        patterns.push_back(pattern(*item.pattern(), choice.nodeIndex()));
+        bodies.push_back(block(*item.body()));
+    }
+    return std::make_unique<const ExpressionNodes::Switch>(at(choice.nodeIndex()), expression(*choice.value()),
+                                                           std::move(patterns), std::move(bodies));
+}
+
+ExpressionPtr TreeBuild::unary(const CoreExpression::Unary& unary) {
+    switch (unary.operator_()) {
+        case core::CoreUnaryOperator::NOT:
+            return ExpressionNodes::makeUnary(ExpressionNodes::UnaryOperator::Not, at(unary.nodeIndex()),
+                                              expression(*unary.operand()));
+        case core::CoreUnaryOperator::NON_NULL:
+            return ExpressionNodes::makeUnary(ExpressionNodes::UnaryOperator::NonNull, at(unary.nodeIndex()),
+                                              expression(*unary.operand()));
+        case core::CoreUnaryOperator::NEGATE:
+            return ExpressionNodes::makeBinary(
+                BinaryOperator::Multiply, at(unary.nodeIndex()), expression(*unary.operand()),
+                std::make_unique<const ExpressionNodes::Literal>(at(unary.nodeIndex()), minusOne(*unary.type())));
+        case core::CoreUnaryOperator::THROW:
+            return throwing(unary);
+    }
+    internalFailure("unknown unary operator");
+}
+
+// A throw in expression position: a switch whose only case throws.
+ExpressionPtr TreeBuild::throwing(const CoreExpression::Unary& unary) {
+    std::vector<PatternPtr> patterns;
+    patterns.push_back(std::make_unique<const PatternNodes::Wildcard>());
+    std::vector<StatementPtr> throws;
+    throws.push_back(std::make_unique<const StatementNodes::Throw>(at(unary.nodeIndex()), expression(*unary.operand())));
+    std::vector<StatementPtr> bodies;
+    bodies.push_back(std::make_unique<const StatementNodes::Block>(at(unary.nodeIndex()), std::move(throws)));
+    return std::make_unique<const ExpressionNodes::Switch>(
+        at(unary.nodeIndex()), std::make_unique<const ExpressionNodes::NullLiteral>(at(unary.nodeIndex())),
+        std::move(patterns), std::move(bodies));
+}
+
+StatementPtr TreeBuild::block(const core::CoreBlock& node) {
     std::vector<StatementPtr> statements;
     statements.reserve(node.statements().size());
     for (const auto& item : node.statements()) {
@@ -536,7 +601,7 @@ StatementPtr TreeBuilder::block(const core::CoreBlock& node) const {
     return std::make_unique<const StatementNodes::Block>(at(node.nodeIndex()), std::move(statements));
 }
 
-StatementPtr TreeBuilder::statement(const CoreStatement& node) const {
+StatementPtr TreeBuild::statement(const CoreStatement& node) {
     using Kind = CoreStatement::Kind;
     switch (node.kind()) {
         case Kind::LocalDeclaration: {
@@ -624,7 +689,7 @@ StatementPtr TreeBuilder::statement(const CoreStatement& node) const {
     internalFailure("unknown statement kind");
 }
 
-PatternPtr TreeBuilder::pattern(const core::CorePattern& node, std::int32_t nodeIndex) const {
+PatternPtr TreeBuild::pattern(const core::CorePattern& node, std::int32_t nodeIndex) const {
     using Kind = core::CorePattern::Kind;
     switch (node.kind()) {
         case Kind::Wildcard:
@@ -651,7 +716,7 @@ PatternPtr TreeBuilder::pattern(const core::CorePattern& node, std::int32_t node
     internalFailure("unknown pattern kind");
 }
 
-CollectionElementPtr TreeBuilder::element(const core::CoreCollectionElement& node) const {
+CollectionElementPtr TreeBuild::element(const core::CoreCollectionElement& node) {
     using Kind = core::CoreCollectionElement::Kind;
     switch (node.elementKind()) {
         case Kind::Expression:
@@ -672,6 +737,58 @@ CollectionElementPtr TreeBuilder::element(const core::CoreCollectionElement& nod
         }
     }
     internalFailure("unknown collection element kind");
+}
+
+}  // namespace
+
+TreeBuilder::TreeBuilder(const TreeBuilderServices& services, core::DefinitionOccurrenceId occurrence,
+                         const core::CoreDefinition::Callable& callable)
+    : services_(services), occurrence_(occurrence), callable_(callable) {}
+
+SlotKind TreeBuilder::slotKind(const core::CoreType& type) {
+    using RuntimeValues::RuntimeType;
+    namespace Types = RuntimeValues::RuntimeTypes;
+    const RuntimeType runtime = RuntimeType::of(type.shared_from_this());
+    if (runtime == Types::integerType()) {
+        return SlotKind::Int;
+    }
+    if (runtime == Types::longType()) {
+        return SlotKind::Long;
+    }
+    if (runtime == Types::doubleType()) {
+        return SlotKind::Double;
+    }
+    if (runtime == Types::floatType()) {
+        return SlotKind::Float;
+    }
+    if (runtime == Types::booleanType()) {
+        return SlotKind::Boolean;
+    }
+    return SlotKind::Object;
+}
+
+std::shared_ptr<const FunctionRootNode> TreeBuilder::root(std::string name, std::string packageName,
+                                                          std::optional<source::SourceSpan> sourceSection,
+                                                          std::optional<core::CoreConstructorParameters> constructor) const {
+    TreeBuild build(services_, occurrence_, callable_);
+    std::vector<FrameBinding> parameters;
+    if (callable_.receiverType().has_value()) {
+        parameters.push_back(build.local(0));
+    }
+    for (const std::int32_t capture : callable_.captureLocals()) {
+        parameters.push_back(build.local(capture));
+    }
+    for (const auto& parameter : callable_.parameters()) {
+        parameters.push_back(build.local(parameter.localIndex()));
+    }
+    for (const std::int32_t reified : callable_.reifiedTypeLocals()) {
+        parameters.push_back(build.local(reified));
+    }
+    StatementPtr body = build.block(*base::requirePresent(callable_.body(), "body"));
+    const std::int32_t frameSize = build.frameSize();
+    return std::make_shared<const FunctionRootNode>(std::move(name), std::move(packageName), std::move(parameters),
+                                                    std::move(sourceSection), occurrence_, std::move(constructor),
+                                                    std::move(body), frameSize);
 }
 
 }  // namespace vesk::truffle

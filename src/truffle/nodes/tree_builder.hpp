@@ -1,24 +1,24 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
-#include <utility>
 
 #include "core/definition.hpp"
-#include "core/expression.hpp"
-#include "core/pattern.hpp"
-#include "core/statement.hpp"
-#include "truffle/nodes/call_nodes.hpp"
 #include "truffle/nodes/call_target.hpp"
 #include "truffle/nodes/function_root.hpp"
 #include "truffle/nodes/intrinsics.hpp"
-#include "truffle/nodes/iteration.hpp"
-#include "truffle/nodes/method_dispatch.hpp"
-#include "truffle/nodes/value_nodes.hpp"
 #include "truffle/objects/aggregate_info.hpp"
-#include "truffle/objects/field_key.hpp"
+#include "truffle/objects/dispatch_target.hpp"
+
+namespace vesk::core {
+class CoreTypeRelations;
+}  // namespace vesk::core
+
+namespace vesk::execution {
+class AnnotationRuntime;
+}  // namespace vesk::execution
 
 namespace vesk::truffle {
 
@@ -82,45 +82,9 @@ public:
     [[nodiscard]] static SlotKind slotKind(const core::CoreType& type);
 
 private:
-    [[nodiscard]] NodePosition at(std::int32_t nodeIndex) const;
-    [[nodiscard]] FrameBinding local(std::int32_t index) const;
-    [[nodiscard]] ExpressionPtr expression(const core::CoreExpression& node) const;
-    [[nodiscard]] StatementPtr statement(const core::CoreStatement& node) const;
-    [[nodiscard]] StatementPtr block(const core::CoreBlock& node) const;
-    // `nodeIndex` is the switch's: a pattern is no node of its own.
-    [[nodiscard]] PatternPtr pattern(const core::CorePattern& node, std::int32_t nodeIndex) const;
-    [[nodiscard]] CollectionElementPtr element(const core::CoreCollectionElement& node) const;
-    [[nodiscard]] ExpressionPtr typeDescriptor(const core::CoreRuntimeType& type, std::int32_t nodeIndex) const;
-    [[nodiscard]] std::vector<ExpressionPtr> typeDescriptors(const std::vector<core::CoreRuntimeType>& types,
-                                                             std::int32_t nodeIndex) const;
-    [[nodiscard]] NodePtr<MethodDispatchNode> dispatch(const core::CoreDefinitionLink& slot) const;
-    [[nodiscard]] ExpressionPtr dispatchedCall(std::int32_t nodeIndex, bool nullSafe, const core::CoreDefinitionLink& slot,
-                                               const core::CoreExpression& receiver,
-                                               const std::vector<core::CoreArgument>& callArguments,
-                                               const std::vector<core::CoreRuntimeType>& typeArguments) const;
-    [[nodiscard]] ExpressionNodes::CallArgumentNodes arguments(const std::vector<core::CoreArgument>& arguments) const;
-    [[nodiscard]] ExpressionPtr dereference(const core::CoreExpression::Dereference& node) const;
-    [[nodiscard]] StatementPtr referenceAssignment(const core::CoreStatement::ReferenceAssignment& node) const;
-    // A new frame slot after the locals, for a lowered form.
-    [[nodiscard]] std::int32_t hiddenSlot() const;
-    // The layout `link` names; "runtime aggregate is absent: " and the link
-    // when the program has none.
-    [[nodiscard]] RuntimeValues::AggregateInfoPtr aggregate(const core::CoreDefinitionLink& link) const;
-    // The key of the field `field` names and its index in the declaring
-    // type's layout.
-    [[nodiscard]] std::pair<RuntimeValues::FieldKey, std::size_t> fieldOf(const core::CoreFieldReference& field) const;
-    [[nodiscard]] NodePtr<IterationLoopNode> loop(std::int32_t iteratorLocal, std::int32_t variableLocal,
-                                                  const std::optional<std::int32_t>& indexLocal,
-                                                  const core::CoreExpression& iterable,
-                                                  const core::CoreIteration& iteration,
-                                                  NodePtr<IterationBody> body) const;
-    [[noreturn]] static void unsupported(std::string_view kind);
-
     const TreeBuilderServices& services_;
     const core::DefinitionOccurrenceId occurrence_;
     const core::CoreDefinition::Callable& callable_;
-    // Hidden slots taken so far; a builder builds one tree.
-    mutable std::int32_t hiddenSlots_ = 0;
 };
 
 }  // namespace vesk::truffle

@@ -11,18 +11,6 @@ namespace vesk::truffle::RuntimeValues {
 
 namespace component = base::component;
 
-std::string_view name(DispatchTarget::Kind kind) noexcept {
-    switch (kind) {
-        case DispatchTarget::Kind::Callable:
-            return "Callable";
-        case DispatchTarget::Kind::HostMethod:
-            return "HostMethod";
-        case DispatchTarget::Kind::Intrinsic:
-            return "Intrinsic";
-    }
-    return "?";
-}
-
 std::shared_ptr<const DispatchTarget::Callable> DispatchTarget::Callable::make(
     CallTargetHandlePtr target, std::vector<core::CoreTypePtr> receiverTypeArguments,
     bool specializedReceiverTypeArguments) {

@@ -8,6 +8,7 @@
 
 #include "abi/intrinsic_id.hpp"
 #include "base/family.hpp"
+#include "base/named_constants.hpp"
 #include "core/core_type.hpp"
 #include "core/definition_id.hpp"
 #include "truffle/nodes/call_target.hpp"
@@ -15,12 +16,14 @@
 
 namespace vesk::truffle::RuntimeValues {
 
+#define VESK_DISPATCH_TARGET_KINDS(X) X(Callable) X(HostMethod) X(Intrinsic)
+
 // What a dispatch slot leads to on one receiver type: Vesk code, a host
 // method of a generated application class, or an intrinsic operation.
 // Immutable records, shared; they compare component by component.
 class DispatchTarget {
 public:
-    enum class Kind : std::uint8_t { Callable, HostMethod, Intrinsic };
+    enum class Kind : std::uint8_t { VESK_DISPATCH_TARGET_KINDS(VESK_CONSTANT) };
     class Callable;
     class HostMethod;
     class Intrinsic;
@@ -46,7 +49,8 @@ private:
     const Kind kind_;
 };
 
-[[nodiscard]] std::string_view name(DispatchTarget::Kind kind) noexcept;
+VESK_NAME_FUNCTION(DispatchTarget::Kind, VESK_DISPATCH_TARGET_KINDS)
+#undef VESK_DISPATCH_TARGET_KINDS
 
 using DispatchTargetPtr = std::shared_ptr<const DispatchTarget>;
 

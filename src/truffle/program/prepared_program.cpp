@@ -5,7 +5,9 @@
 
 #include "base/failure.hpp"
 #include "core/annotation/policy_derivation.hpp"
+#include "core/expression.hpp"
 #include "core/rewrite/core_rewriter.hpp"
+#include "core/statement.hpp"
 #include "truffle/annotations/program_annotation_runtime.hpp"
 #include "truffle/objects/dispatch_target.hpp"
 #include "truffle/program/type_display_text.hpp"

@@ -7,44 +7,48 @@
 #include <cstring>
 #include <utility>
 
+#include "base/named_constants.hpp"
+
 // The run-time slot of every Vesk value: a 16-byte tagged union. Plain kinds
 // live inline and never allocate; every other kind is a reference-counted heap
 // object (intrusive count). The kind is the exact representation: an Integer
 // never equals a Long, a list never equals an array.
 namespace vesk::truffle::RuntimeValues {
 
+// Each kind with the name failures give its values ("Integer operand is unavailable").
+#define VESK_VALUE_KINDS(X)                                                                 \
+    X(Empty, "value")        /* no value at all (not the guest null) */                     \
+    X(Null, "null")          /* the guest null; one identity */                             \
+    X(Boolean, "Boolean")                                                                   \
+    X(Integer, "Integer")                                                                   \
+    X(Long, "Long")                                                                         \
+    X(Float, "Float")                                                                       \
+    X(Double, "Double")                                                                     \
+    X(CodePoint, "CodePoint")                                                               \
+    X(String, "String")                                                                     \
+    X(Array, "Array")                                                                       \
+    X(List, "List")                                                                         \
+    X(Map, "Map")                                                                           \
+    X(Set, "Set")                                                                           \
+    X(Stack, "Stack")                                                                       \
+    X(Queue, "Queue")                                                                       \
+    X(Deque, "Deque")                                                                       \
+    X(Pair, "Pair")                                                                         \
+    X(Builder, "StringBuilder")                                                             \
+    X(Range, "Range")                                                                       \
+    X(NativeIterator, "iterator")                                                           \
+    X(Opaque, "opaque")                                                                     \
+    X(OpaqueResource, "resource")                                                           \
+    X(Closure, "closure")                                                                   \
+    X(Enum, "enum")                                                                         \
+    X(Object, "object")      /* a guest object (truffle/objects/object_value.hpp) */        \
+    X(Class, "Class")        /* reflection values (truffle/values/reflection_values.hpp) */ \
+    X(Field, "Field")                                                                       \
+    X(FieldContext, "FieldContext")
+
 // In the fixed order of the generic operations' tables. Kinds up to CodePoint
 // are inline; the rest are heap objects.
-enum class ValueKind : std::uint8_t {
-    Empty,  // no value at all (not the guest null)
-    Null,   // the guest null; one identity
-    Boolean,
-    Integer,
-    Long,
-    Float,
-    Double,
-    CodePoint,
-    String,
-    Array,
-    List,
-    Map,
-    Set,
-    Stack,
-    Queue,
-    Deque,
-    Pair,
-    Builder,
-    Range,
-    NativeIterator,
-    Opaque,
-    OpaqueResource,
-    Closure,
-    Enum,
-    Object,        // a guest object (truffle/objects/object_value.hpp)
-    Class,         // reflection values (truffle/values/reflection_values.hpp)
-    Field,
-    FieldContext,
-};
+enum class ValueKind : std::uint8_t { VESK_VALUE_KINDS(VESK_TEXT_CONSTANT) };
 
 inline constexpr ValueKind firstHeapKind = ValueKind::String;
 
