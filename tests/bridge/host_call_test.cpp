@@ -249,7 +249,7 @@ TEST(HostCallValues, ClosableResultsAreResourcesOfTheRun) {
     const auto first = JavaValueAdapter::jarBindingValue(serverType.get(), *opened, *run.state, {});
     ASSERT_EQ(first.kind(), truffle::RuntimeValues::ValueKind::OpaqueResource);
     EXPECT_EQ(first.as<truffle::RuntimeValues::OpaqueResource>().type()->as<core::CoreType::Declared>().nullability(), core::CoreNullability::NON_NULL);
-    EXPECT_EQ(JavaValueAdapter::jarArgument(first, nullptr), opened->as<JarBindingResult::ResourceReference>().value());
+    EXPECT_EQ(JavaValueAdapter::jarArgument(first, nullptr, nullptr), opened->as<JarBindingResult::ResourceReference>().value());
 
     const auto second = JavaValueAdapter::jarBindingValue(serverType.get(), *run.call("openServer", "()Ltest/host/Server;"),
                                                           *run.state, {});
@@ -287,8 +287,8 @@ TEST(HostCallValues, ScalarsTakeTheExpectedWidth) {
     for (const Case& test : cases) {
         const Value got = JavaValueAdapter::scalarValue(&test.expected.type(), test.host);
         EXPECT_EQ(got.kind(), test.guest.kind()) << test.host->toString();
-        EXPECT_EQ(JavaValueAdapter::jarArgument(got, nullptr)->toString(),
-                  JavaValueAdapter::jarArgument(test.guest, nullptr)->toString());
+        EXPECT_EQ(JavaValueAdapter::jarArgument(got, nullptr, nullptr)->toString(),
+                  JavaValueAdapter::jarArgument(test.guest, nullptr, nullptr)->toString());
     }
     EXPECT_TRUE(JavaValueAdapter::scalarValue(&RT::integerType().type(), nullptr).isNull());
     EXPECT_THROW(static_cast<void>(JavaValueAdapter::scalarValue(&RT::integerType().type(), jvm::String::of("x"))),
