@@ -8,6 +8,7 @@
 #include "base/failure.hpp"
 #include "base/text.hpp"
 #include "bridge/binding_failures.hpp"
+#include "bridge/call_logs.hpp"
 #include "bridge/host_types.hpp"
 #include "bridge/java_value_adapter.hpp"
 #include "bridge/jvm_jar_binding_runtime.hpp"
@@ -218,17 +219,26 @@ ResultPtr invokeJar(const std::shared_ptr<JarBindingRuntime>& runtime, bool host
         return result;
     }
     const auto outcome = std::make_shared<CallOutcome>();
-    const auto thread = jvm::HostThread::startDetached(bindingThreadName, [outcome, runtime, call, arguments] {
+    // The call logs where the caller does, while the caller waits for it.
+    const auto logs = std::make_shared<CallLogs>(logging::DependencyLogs::bound());
+    const auto thread = jvm::HostThread::startDetached(bindingThreadName, [outcome, runtime, call, arguments, logs] {
         try {
-            outcome->complete(runtime->invoke(call, arguments));
+            outcome->complete(logging::DependencyLogs::within(*logs, [&] { return runtime->invoke(call, arguments); }));
         } catch (...) {
             outcome->fail(std::current_exception());
         }
     });
     try {
         // As the run's callback wait, with the lock lent out: callbacks of
-        // other threads run meanwhile.
-        state.callbacks().hostCall([&outcome] { outcome->awaitDone(); });
+        // other threads run meanwhile, and so may the call's last records
+        // before the caller's destination is let go.
+        state.callbacks().hostCall([&outcome, &logs] {
+            const struct Detach {
+                CallLogs& logs;
+                ~Detach() { logs.detach(); }
+            } detach{*logs};
+            outcome->awaitDone();
+        });
     } catch (...) {
         outcome->abandon();
         thread->interrupt();

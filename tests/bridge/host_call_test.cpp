@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "bridge/binding_failures.hpp"
+#include "bridge/call_logs.hpp"
 #include "bridge/host_call_intrinsics.hpp"
 #include "bridge/java_application_bridge.hpp"
 #include "bridge/java_application_dispatch.hpp"
@@ -17,6 +18,7 @@
 #include "jvm/host_failures.hpp"
 #include "jvm/host_string.hpp"
 #include "jvm/thread.hpp"
+#include "logging/dependency_logs.hpp"
 #include "failure_expect.hpp"
 #include "jvm/library.hpp"
 #include "run_fixture.hpp"
@@ -51,6 +53,32 @@ TEST(HostCalls, RunOnTheirOwnNamedThreadWhileTheCallerLendsTheLock) {
     EXPECT_EQ(textOf(run.call("twice", "(I)I", {jvm::integerOf(21)})), "42");
     EXPECT_TRUE(run.state->callbacks().heldByCurrentThread());  // taken back after the call
     EXPECT_EQ(run.state->callbacks().holdCount(), 1);
+}
+
+// Library records of a host call go where the calling thread's go; once the
+// caller stopped waiting, nothing reaches its destination any more.
+TEST(HostCalls, LogWhereTheirCallerLogs) {
+    struct Recorded final : logging::DependencyLogs::Destination {
+        [[nodiscard]] bool enabled(logging::LogLevel) const override { return true; }
+        void write(logging::LogLevel, std::string_view logger, std::string_view message,
+                   const std::exception_ptr&) override {
+            records.push_back(std::string(logger) + ": " + std::string(message) + " on " +
+                              jvm::HostThread::currentName());
+        }
+        std::vector<std::string> records;
+    } recorded;
+    TestRun run;
+    logging::DependencyLogs::within(recorded, [&] {
+        static_cast<void>(run.call("note", "(Ljava/lang/String;)V", {jvm::String::of("hello")}));
+    });
+    EXPECT_EQ(recorded.records, std::vector<std::string>{"test.host: hello on vesk-java-binding"});
+
+    CallLogs logs(&recorded);
+    logs.detach();
+    EXPECT_FALSE(logs.enabled(logging::LogLevel::INFO));
+    EXPECT_TRUE(logs.enabled(logging::LogLevel::WARN));
+    logs.write(logging::LogLevel::INFO, "test.host", "late", nullptr);
+    EXPECT_EQ(recorded.records.size(), 1U);
 }
 
 // Guest code that a host thread runs through the scheduler, or the owner

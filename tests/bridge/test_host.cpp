@@ -11,6 +11,7 @@
 #include "jvm/host_string.hpp"
 #include "jvm/library.hpp"
 #include "jvm/thread.hpp"
+#include "logging/dependency_logs.hpp"
 
 namespace vesk::bridge::testhost {
 namespace {
@@ -136,6 +137,13 @@ std::shared_ptr<JvmJarBindingRuntime> openRuntime(const std::shared_ptr<HostStat
         {"className", {type}, string,
          [](Args a) -> Ref {
              return jvm::String::of(DirectCallArgs(a, 1).reference<jvm::Class>(0, *jvm::library().classClass)->binaryName());
+         }},
+        {"note", {string}, primitive(JavaPrimitive::VOID),
+         [](Args a) -> Ref {
+             logging::DependencyLogs::write(logging::LogLevel::INFO, "test.host",
+                                            DirectCallArgs(a, 1).reference<jvm::Object>(0, *jvm::library().string)->toString(),
+                                            nullptr);
+             return nullptr;
          }},
         {"textClass", {}, type, [](Args) -> Ref { return hostRef(jvm::library().string); }},
     };
