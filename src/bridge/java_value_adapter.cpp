@@ -309,9 +309,10 @@ Value jarBindingValue(const core::CoreType* expected, const JarBindingResult& re
         case Kind::NULL_: return Value::null();
         case Kind::VOID: return Value();
         case Kind::CLASS_REFERENCE: {
-            const auto annotations = HostTypes::annotationsOf(state);
-            if (expected == nullptr || annotations == nullptr) {
-                throw base::StateError(std::string("JAR class result type is unavailable"));
+            constexpr const char* unavailable = "JAR class result type is unavailable";
+            const auto annotations = annotationsFor(&state, unavailable);
+            if (expected == nullptr) {
+                throw base::StateError(std::string(unavailable));
             }
             return HostTypes::classValue(*expected, result.as<JarBindingResult::ClassReference>().candidates(),
                                          annotations);
