@@ -8,6 +8,8 @@
 #include "base/failure.hpp"
 #include "base/text.hpp"
 #include "bridge/binding_failures.hpp"
+#include "bridge/call_logs.hpp"
+#include "bridge/host_types.hpp"
 #include "bridge/java_value_adapter.hpp"
 #include "bridge/jvm_jar_binding_runtime.hpp"
 #include "execution/execution_state.hpp"
@@ -120,13 +122,6 @@ bool hasCallback(const std::vector<jvm::Ref>& arguments) {
                        [](const jvm::Ref& argument) { return dynamic_cast<const JarBindingCallback*>(argument.get()); });
 }
 
-const truffle::GuestValueFactory& factoryOf(const execution::ExecutionState& state) {
-    if (const auto* factory = dynamic_cast<const truffle::GuestValueFactory*>(&state.values())) {
-        return *factory;
-    }
-    throw base::StateError(std::string("JAR host exception factory is unavailable"));
-}
-
 // A call id of none passes on and fails in the runtime's lookup.
 std::optional<std::string> callIdOf(const Value& call) {
     if (call.kind() == ValueKind::String) {
@@ -184,7 +179,7 @@ Value jarInvoke(const truffle::IntrinsicCall& call) {
         std::vector<jvm::Ref> arguments;
         arguments.reserve(call.arguments.size());
         for (std::size_t i = 1; i < call.arguments.size(); ++i) {
-            arguments.push_back(JavaValueAdapter::jarArgument(call.arguments[i], run));
+            arguments.push_back(JavaValueAdapter::jarArgument(call.arguments[i], &state, run));
         }
         ResultPtr result;
         std::exception_ptr failure;
@@ -204,7 +199,7 @@ Value jarInvoke(const truffle::IntrinsicCall& call) {
         }
         return JavaValueAdapter::jarBindingValue(call.type, *result, state, receiver);
     } catch (const JarBindingInvocationException& failure) {
-        throw factoryOf(state).hostException(failure.failure(), state, call.location);
+        throw HostTypes::valueFactory(state, "JAR host exception factory is unavailable").hostException(failure.failure(), state, call.location);
     } catch (const JarBindingRuntimeException& failure) {
         throw truffle::VeskGuestException(failure.code(), base::messageOf(failure), call.location);
     }
@@ -224,17 +219,26 @@ ResultPtr invokeJar(const std::shared_ptr<JarBindingRuntime>& runtime, bool host
         return result;
     }
     const auto outcome = std::make_shared<CallOutcome>();
-    const auto thread = jvm::HostThread::startDetached(bindingThreadName, [outcome, runtime, call, arguments] {
+    // The call logs where the caller does, while the caller waits for it.
+    const auto logs = std::make_shared<CallLogs>(logging::DependencyLogs::bound());
+    const auto thread = jvm::HostThread::startDetached(bindingThreadName, [outcome, runtime, call, arguments, logs] {
         try {
-            outcome->complete(runtime->invoke(call, arguments));
+            outcome->complete(logging::DependencyLogs::within(*logs, [&] { return runtime->invoke(call, arguments); }));
         } catch (...) {
             outcome->fail(std::current_exception());
         }
     });
     try {
         // As the run's callback wait, with the lock lent out: callbacks of
-        // other threads run meanwhile.
-        state.callbacks().hostCall([&outcome] { outcome->awaitDone(); });
+        // other threads run meanwhile, and so may the call's last records
+        // before the caller's destination is let go.
+        state.callbacks().hostCall([&outcome, &logs] {
+            const struct Detach {
+                CallLogs& logs;
+                ~Detach() { logs.detach(); }
+            } detach{*logs};
+            outcome->awaitDone();
+        });
     } catch (...) {
         outcome->abandon();
         thread->interrupt();

@@ -46,7 +46,9 @@ Value JavaApplicationDispatch::fromJava(const jvm::Ref& value) {
     return Value();
 }
 
-jvm::Ref JavaApplicationDispatch::toJava(const Value& value) { return JavaValueAdapter::jarArgument(value, run_); }
+jvm::Ref JavaApplicationDispatch::toJava(const Value& value) {
+    return run_->enter([&](const execution::ExecutionState& state) { return JavaValueAdapter::jarArgument(value, &state, run_); });
+}
 
 void JavaApplicationDispatch::writeField(const jvm::Ref& receiver, const std::string& field, const Value& value) {
     auto* application = dynamic_cast<JavaApplicationObject*>(receiver.get());

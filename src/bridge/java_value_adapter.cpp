@@ -5,6 +5,7 @@
 #include "base/failure.hpp"
 #include "base/text.hpp"
 #include "bridge/binding_failures.hpp"
+#include "bridge/host_types.hpp"
 #include "bridge/java_application_dispatch.hpp"
 #include "execution/execution_state.hpp"
 #include "jvm/boxes.hpp"
@@ -13,7 +14,9 @@
 #include "jvm/host_failures.hpp"
 #include "jvm/host_string.hpp"
 #include "jvm/library.hpp"
+#include "truffle/annotations/program_annotation_runtime.hpp"
 #include "truffle/nodes/runtime_invocation.hpp"
+#include "truffle/program/guest_value_factory.hpp"
 #include "truffle/objects/object_value.hpp"
 #include "truffle/values/code_point_value.hpp"
 #include "truffle/values/string_value.hpp"
@@ -89,7 +92,7 @@ jvm::Ref GuestCallback::invoke(const std::vector<ResultPtr>& arguments) {
                     values.push_back(JavaValueAdapter::jarBindingValue(parameters[i].get(), *arguments[i], state, Value()));
                 }
                 const Value answer = truffle::RuntimeInvocation::invoke(state, *closure_, values);
-                return JavaValueAdapter::jarArgument(answer, run_);
+                return JavaValueAdapter::jarArgument(answer, &state, run_);
             } catch (const JarBindingCallbackException&) {
                 throw;
             } catch (const std::exception&) {
@@ -109,8 +112,14 @@ const jvm::Ref& hostObjectOf(const RV::HostObjectPtr& host) {
     throw base::StateError(std::string("JAR argument has no host object"));
 }
 
-[[noreturn]] void unsupported(const char* what) {
-    throw base::UnsupportedOperationError(std::string("host call arguments of ") + what + " are not supported yet");
+// The run's program annotation runtime; a state failure `unavailable` without.
+std::shared_ptr<const truffle::ProgramAnnotationRuntime> annotationsFor(const execution::ExecutionState* state,
+                                                                        const char* unavailable) {
+    auto annotations = state != nullptr ? HostTypes::annotationsOf(*state) : nullptr;
+    if (annotations == nullptr) {
+        throw base::StateError(std::string(unavailable));
+    }
+    return annotations;
 }
 
 // The builtin id of the expected type's constructor, or null.
@@ -128,11 +137,17 @@ const jvm::Number& number(const jvm::Ref& value) {
     throw jvm::castFailure(value->hostClass().binaryName(), "java.lang.Number");
 }
 
-RV::RuntimeType concreteType(const core::CoreType* expected, const char* unavailable) {
+// The type a returned host object is given: the expected one made non-null,
+// or with candidates the one among them that the expected type accepts.
+RV::RuntimeType concreteType(const core::CoreType* expected, std::span<const NominalPtr> candidates,
+                             const execution::ExecutionState& state, const char* unavailable) {
     if (expected == nullptr) {
         throw base::StateError(std::string(unavailable));
     }
-    return RV::RuntimeType::of(nonNullable(expected->shared_from_this()));
+    if (candidates.empty()) {
+        return RV::RuntimeType::of(nonNullable(expected->shared_from_this()));
+    }
+    return RV::RuntimeType::of(HostTypes::referenceType(*expected, candidates, *annotationsFor(&state, unavailable)));
 }
 
 // The guest value a host object already stands for, or the empty value.
@@ -146,25 +161,30 @@ Value mappedGuest(const jvm::Ref& value) {
     return Value();
 }
 
-Value opaque(const core::CoreType* expected, const jvm::Ref& value, const std::string& displayName,
-             const char* unavailable, RV::OpaqueOwner owner) {
-    return RV::OpaqueValue::make(concreteType(expected, unavailable), std::make_shared<HostReference>(value),
-                                 base::utf8ToUtf16(displayName), nullptr, std::move(owner));
+template <JarBindingResult::Kind K>
+Value opaque(const core::CoreType* expected, const JarBindingResult::ObjectReference<K>& reference,
+             const execution::ExecutionState& state, const char* unavailable, RV::OpaqueOwner owner) {
+    return RV::OpaqueValue::make(concreteType(expected, reference.candidates(), state, unavailable),
+                                 std::make_shared<HostReference>(reference.value()),
+                                 base::utf8ToUtf16(reference.displayName()), nullptr, std::move(owner));
 }
 
-Value ownedResource(const core::CoreType* expected, const jvm::Ref& value, const std::string& displayName,
+template <JarBindingResult::Kind K>
+Value ownedResource(const core::CoreType* expected, const JarBindingResult::ObjectReference<K>& reference,
                     execution::ExecutionState& state) {
-    const RV::RuntimeType type = concreteType(expected, "JAR resource result type is unavailable");
-    auto managed = state.resources().registerResource(displayName, std::make_shared<ClosableHostReference>(value));
+    const RV::RuntimeType type =
+        concreteType(expected, reference.candidates(), state, "JAR resource result type is unavailable");
+    auto managed = state.resources().registerResource(reference.displayName(),
+                                                      std::make_shared<ClosableHostReference>(reference.value()));
     return RV::OpaqueResource::make(type, std::make_shared<ManagedHostResource>(std::move(managed)),
-                                    base::utf8ToUtf16(displayName));
+                                    base::utf8ToUtf16(reference.displayName()));
 }
 
 bool closable(const jvm::Ref& value) { return dynamic_cast<const jvm::AutoCloseable*>(value.get()) != nullptr; }
 
 }  // namespace
 
-jvm::Ref jarArgument(const Value& value, const RunLinkPtr& run) {
+jvm::Ref jarArgument(const Value& value, const execution::ExecutionState* state, const RunLinkPtr& run) {
     switch (value.kind()) {
         case ValueKind::Empty:
         case ValueKind::Null: return nullptr;
@@ -195,8 +215,13 @@ jvm::Ref jarArgument(const Value& value, const RunLinkPtr& run) {
             }
             return std::make_shared<GuestValueObject>(value);
         }
-        case ValueKind::Class: unsupported("class values");
-        case ValueKind::Enum: unsupported("enum values");
+        case ValueKind::Class:
+            return hostRef(HostTypes::classArgument(value.as<RV::ClassValue>(),
+                                                    *annotationsFor(state, "JAR class argument type is unavailable")));
+        case ValueKind::Enum:
+            // Enums the runtime does not bind go as they are: the catalog names them in its failure.
+            return hostRef(HostTypes::enumArgument(value.as<RV::EnumValue>(),
+                                                   *annotationsFor(state, "JAR enum argument execution is unavailable")));
         case ValueKind::Array:
         case ValueKind::List:
         case ValueKind::Map:
@@ -283,34 +308,48 @@ Value jarBindingValue(const core::CoreType* expected, const JarBindingResult& re
         case Kind::SCALAR: return scalarValue(expected, result.as<JarBindingResult::Scalar>().value());
         case Kind::NULL_: return Value::null();
         case Kind::VOID: return Value();
-        case Kind::CLASS_REFERENCE: throw base::StateError(std::string("JAR class result type is unavailable"));
-        case Kind::ENUM_REFERENCE: throw base::StateError(std::string("JAR enum result type is unavailable"));
+        case Kind::CLASS_REFERENCE: {
+            constexpr const char* unavailable = "JAR class result type is unavailable";
+            const auto annotations = annotationsFor(&state, unavailable);
+            if (expected == nullptr) {
+                throw base::StateError(std::string(unavailable));
+            }
+            return HostTypes::classValue(*expected, result.as<JarBindingResult::ClassReference>().candidates(),
+                                         annotations);
+        }
+        case Kind::ENUM_REFERENCE: {
+            constexpr const char* unavailable = "JAR enum result type is unavailable";
+            const auto annotations = annotationsFor(&state, unavailable);
+            if (expected == nullptr) {
+                throw base::StateError(std::string(unavailable));
+            }
+            const JarBindingEnumValue& constant = *result.as<JarBindingResult::EnumReference>().value();
+            const core::CoreTypePtr concrete = HostTypes::referenceType(*expected, {&constant.type(), 1}, *annotations);
+            return HostTypes::valueFactory(state, unavailable).enumValue(*concrete, constant.variant(), {}, state);
+        }
         case Kind::REFERENCE: {
             const auto& reference = result.as<JarBindingResult::Reference>();
             if (Value mapped = mappedGuest(reference.value()); !mapped.isEmpty()) {
                 return mapped;
             }
             if (closable(reference.value())) {
-                return ownedResource(expected, reference.value(), reference.displayName(), state);
+                return ownedResource(expected, reference, state);
             }
-            return opaque(expected, reference.value(), reference.displayName(), "JAR reference result type is unavailable",
-                          nullptr);
+            return opaque(expected, reference, state, "JAR reference result type is unavailable", nullptr);
         }
         case Kind::RESOURCE_REFERENCE: {
             const auto& reference = result.as<JarBindingResult::ResourceReference>();
             if (!closable(reference.value())) {
-                return opaque(expected, reference.value(), reference.displayName(),
-                              "JAR resource result type is unavailable", nullptr);
+                return opaque(expected, reference, state, "JAR resource result type is unavailable", nullptr);
             }
-            return ownedResource(expected, reference.value(), reference.displayName(), state);
+            return ownedResource(expected, reference, state);
         }
         case Kind::BORROWED_REFERENCE: {
             const auto& reference = result.as<JarBindingResult::BorrowedReference>();
             if (receiver.isEmpty() || !receiver.isHeap()) {
                 throw base::StateError(std::string("borrowed JAR result requires its owning receiver"));
             }
-            return opaque(expected, reference.value(), reference.displayName(),
-                          "borrowed JAR result requires its owning receiver",
+            return opaque(expected, reference, state, "borrowed JAR result requires its owning receiver",
                           RV::OpaqueOwner(std::make_shared<Value>(receiver)));
         }
         case Kind::RECEIVER_ALIAS:

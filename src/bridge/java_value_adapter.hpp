@@ -147,16 +147,22 @@ private:
 
 namespace JavaValueAdapter {
 
-// One guest value as a host value. `run` is the link of the calling run, null
+// One guest value as a host value. `state` is the calling run's (class and
+// enum values need its program: "JAR class argument type is unavailable",
+// "JAR enum argument execution is unavailable" without); `run` its link, null
 // when the runtime has none (closures then fail "JAR callback execution is
-// unavailable").
-[[nodiscard]] jvm::Ref jarArgument(const truffle::RuntimeValues::Value& value, const RunLinkPtr& run);
+// unavailable"). A class value becomes the reference of the type it denotes,
+// an enum value its enum's reference and variant.
+[[nodiscard]] jvm::Ref jarArgument(const truffle::RuntimeValues::Value& value, const execution::ExecutionState* state,
+                                   const RunLinkPtr& run);
 
 // A classified host result as the guest value of `expected` (null: none).
 // `receiver` is the call's first argument (empty when it has none). A host
 // object that stands for a guest value gives that value; a closable one an
 // owned guest resource registered with the run's resource scope; a borrowed
-// one an opaque value owned by the receiver.
+// one an opaque value owned by the receiver. A host class becomes a class
+// value, a host enum constant the enum value of the type the expected one
+// accepts.
 [[nodiscard]] truffle::RuntimeValues::Value jarBindingValue(const core::CoreType* expected,
                                                              const JarBindingResult& result,
                                                              execution::ExecutionState& state,

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "bridge/binding_failures.hpp"
+#include "bridge/call_logs.hpp"
 #include "bridge/host_call_intrinsics.hpp"
 #include "bridge/java_application_bridge.hpp"
 #include "bridge/java_application_dispatch.hpp"
@@ -17,6 +18,7 @@
 #include "jvm/host_failures.hpp"
 #include "jvm/host_string.hpp"
 #include "jvm/thread.hpp"
+#include "logging/dependency_logs.hpp"
 #include "failure_expect.hpp"
 #include "jvm/library.hpp"
 #include "run_fixture.hpp"
@@ -51,6 +53,32 @@ TEST(HostCalls, RunOnTheirOwnNamedThreadWhileTheCallerLendsTheLock) {
     EXPECT_EQ(textOf(run.call("twice", "(I)I", {jvm::integerOf(21)})), "42");
     EXPECT_TRUE(run.state->callbacks().heldByCurrentThread());  // taken back after the call
     EXPECT_EQ(run.state->callbacks().holdCount(), 1);
+}
+
+// Library records of a host call go where the calling thread's go; once the
+// caller stopped waiting, nothing reaches its destination any more.
+TEST(HostCalls, LogWhereTheirCallerLogs) {
+    struct Recorded final : logging::DependencyLogs::Destination {
+        [[nodiscard]] bool enabled(logging::LogLevel) const override { return true; }
+        void write(logging::LogLevel, std::string_view logger, std::string_view message,
+                   const std::exception_ptr&) override {
+            records.push_back(std::string(logger) + ": " + std::string(message) + " on " +
+                              jvm::HostThread::currentName());
+        }
+        std::vector<std::string> records;
+    } recorded;
+    TestRun run;
+    logging::DependencyLogs::within(recorded, [&] {
+        static_cast<void>(run.call("note", "(Ljava/lang/String;)V", {jvm::String::of("hello")}));
+    });
+    EXPECT_EQ(recorded.records, std::vector<std::string>{"test.host: hello on vesk-java-binding"});
+
+    CallLogs logs(&recorded);
+    logs.detach();
+    EXPECT_FALSE(logs.enabled(logging::LogLevel::INFO));
+    EXPECT_TRUE(logs.enabled(logging::LogLevel::WARN));
+    logs.write(logging::LogLevel::INFO, "test.host", "late", nullptr);
+    EXPECT_EQ(recorded.records.size(), 1U);
 }
 
 // Guest code that a host thread runs through the scheduler, or the owner
@@ -249,7 +277,7 @@ TEST(HostCallValues, ClosableResultsAreResourcesOfTheRun) {
     const auto first = JavaValueAdapter::jarBindingValue(serverType.get(), *opened, *run.state, {});
     ASSERT_EQ(first.kind(), truffle::RuntimeValues::ValueKind::OpaqueResource);
     EXPECT_EQ(first.as<truffle::RuntimeValues::OpaqueResource>().type()->as<core::CoreType::Declared>().nullability(), core::CoreNullability::NON_NULL);
-    EXPECT_EQ(JavaValueAdapter::jarArgument(first, nullptr), opened->as<JarBindingResult::ResourceReference>().value());
+    EXPECT_EQ(JavaValueAdapter::jarArgument(first, nullptr, nullptr), opened->as<JarBindingResult::ResourceReference>().value());
 
     const auto second = JavaValueAdapter::jarBindingValue(serverType.get(), *run.call("openServer", "()Ltest/host/Server;"),
                                                           *run.state, {});
@@ -287,8 +315,8 @@ TEST(HostCallValues, ScalarsTakeTheExpectedWidth) {
     for (const Case& test : cases) {
         const Value got = JavaValueAdapter::scalarValue(&test.expected.type(), test.host);
         EXPECT_EQ(got.kind(), test.guest.kind()) << test.host->toString();
-        EXPECT_EQ(JavaValueAdapter::jarArgument(got, nullptr)->toString(),
-                  JavaValueAdapter::jarArgument(test.guest, nullptr)->toString());
+        EXPECT_EQ(JavaValueAdapter::jarArgument(got, nullptr, nullptr)->toString(),
+                  JavaValueAdapter::jarArgument(test.guest, nullptr, nullptr)->toString());
     }
     EXPECT_TRUE(JavaValueAdapter::scalarValue(&RT::integerType().type(), nullptr).isNull());
     EXPECT_THROW(static_cast<void>(JavaValueAdapter::scalarValue(&RT::integerType().type(), jvm::String::of("x"))),

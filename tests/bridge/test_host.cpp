@@ -5,11 +5,13 @@
 
 #include "bridge/java_direct_call.hpp"
 #include "jvm/boxes.hpp"
+#include "jvm/enum_constant.hpp"
 #include "jvm/functional.hpp"
 #include "jvm/host_class.hpp"
 #include "jvm/host_string.hpp"
 #include "jvm/library.hpp"
 #include "jvm/thread.hpp"
+#include "logging/dependency_logs.hpp"
 
 namespace vesk::bridge::testhost {
 namespace {
@@ -21,6 +23,7 @@ using Body = std::function<Ref(Args)>;
 struct Classes {
     std::shared_ptr<const jvm::Class> calc;
     std::shared_ptr<const jvm::Class> server;
+    std::shared_ptr<const jvm::Class> mode;
     std::shared_ptr<const jvm::ClassSpace> space;
 };
 
@@ -32,8 +35,11 @@ const Classes& classes() {
         c.server = jvm::Class::make({.binaryName = "test.host.Server", .superclass = lib.object,
                                      .interfaces = {lib.autoCloseable}},
                                     lib.classClass);
+        c.mode = jvm::Class::make(
+            {.binaryName = "test.host.Mode", .superclass = lib.enumBase, .enumConstants = {"FAST", "SLOW"}},
+            lib.classClass);
         c.space = std::make_shared<const jvm::ClassSpace>("application", jvm::ClassSpace::bootstrap(),
-                                                          std::vector{c.calc, c.server});
+                                                          std::vector{c.calc, c.server, c.mode});
         return c;
     }();
     return built;
@@ -68,6 +74,16 @@ struct Member {
 
 BindingTypePtr primitive(JavaPrimitive type) { return JavaPrimitiveType::of(type); }
 
+// The Vesk enum `host_calls.Mode` as the host's `test.host.Mode`, and texts as host strings.
+LinkedJavaClasses linkedClasses() {
+    const auto mode = JarBindingClassReference::Nominal::of(value::ModuleCoordinate("host_calls", 1), "host_calls", "Mode");
+    LinkedJavaClasses::EnumConstants enums;
+    enums.emplace(mode, LinkedJavaClasses::Variants{{"Fast", "FAST"}, {"Slow", "SLOW"}});
+    return LinkedJavaClasses({{mode, classes().mode},
+                              {JarBindingClassReference::Builtin::of("std.core.String"), jvm::library().string}},
+                             std::move(enums));
+}
+
 }  // namespace
 
 std::string callId(const std::string& name, const std::string& descriptor) {
@@ -79,6 +95,8 @@ std::shared_ptr<JvmJarBindingRuntime> openRuntime(const std::shared_ptr<HostStat
                                                   std::shared_ptr<const JavaApplicationLinkage> application) {
     const auto string = std::make_shared<const JavaReferenceType>("java.lang.String", JavaReferenceKind::STRING);
     const auto server = std::make_shared<const JavaReferenceType>("test.host.Server", JavaReferenceKind::RESOURCE);
+    const auto mode = std::make_shared<const JavaReferenceType>("test.host.Mode", JavaReferenceKind::ENUM);
+    const auto type = std::make_shared<const JavaReferenceType>("java.lang.Class", JavaReferenceKind::CLASS);
     const auto runnable = std::make_shared<const JavaCallbackType>("java.lang.Runnable", "run",
                                                                    std::vector<BindingTypePtr>{},
                                                                    primitive(JavaPrimitive::VOID));
@@ -111,6 +129,23 @@ std::shared_ptr<JvmJarBindingRuntime> openRuntime(const std::shared_ptr<HostStat
              state->released.wait(hold, [&] { return state->open; });  // deaf to interrupts, as a slow start is
              return std::make_shared<Server>(state);
          }},
+        {"flip", {mode}, mode,
+         [](Args a) -> Ref {
+             const auto constant = DirectCallArgs(a, 1).reference<jvm::EnumConstant>(0, *classes().mode);
+             return classes().mode->enumConstant(constant->name() == "FAST" ? "SLOW" : "FAST");
+         }},
+        {"className", {type}, string,
+         [](Args a) -> Ref {
+             return jvm::String::of(DirectCallArgs(a, 1).reference<jvm::Class>(0, *jvm::library().classClass)->binaryName());
+         }},
+        {"note", {string}, primitive(JavaPrimitive::VOID),
+         [](Args a) -> Ref {
+             logging::DependencyLogs::write(logging::LogLevel::INFO, "test.host",
+                                            DirectCallArgs(a, 1).reference<jvm::Object>(0, *jvm::library().string)->toString(),
+                                            nullptr);
+             return nullptr;
+         }},
+        {"textClass", {}, type, [](Args) -> Ref { return hostRef(jvm::library().string); }},
     };
     JvmJarBindingRuntime::LinkedCalls calls;
     for (const Member& member : members) {
@@ -131,7 +166,7 @@ std::shared_ptr<JvmJarBindingRuntime> openRuntime(const std::shared_ptr<HostStat
                                     declaration, std::move(conversions), conversions::forResult(member.returnType),
                                     std::make_shared<const Adapter>(member.body)));
     }
-    return JvmJarBindingRuntime::closedWorld(calls, LinkedJavaClasses({}, {}), std::move(application),
+    return JvmJarBindingRuntime::closedWorld(calls, linkedClasses(), std::move(application),
                                              classes().space);
 }
 

@@ -38,7 +38,11 @@ struct HostState {
 
 // Members: twice (I)I, reset ()V, resets ()I, boom ()V (fails "boom"),
 // threadName ()Ljava/lang/String;, callBack (Ljava/lang/Runnable;)V,
-// openServer ()Ltest/host/Server; (blocks until released; a closable result).
+// openServer ()Ltest/host/Server; (blocks until released; a closable result),
+// flip (Ltest/host/Mode;)Ltest/host/Mode; (the other constant), className
+// (Ljava/lang/Class;)Ljava/lang/String;, textClass ()Ljava/lang/Class;,
+// note (Ljava/lang/String;)V (an INFO library record of logger "test.host").
+// The enum `test.host.Mode` (FAST, SLOW) stands for `host_calls.Mode`.
 // `application`: the application call table (none by default).
 [[nodiscard]] std::shared_ptr<JvmJarBindingRuntime> openRuntime(
     const std::shared_ptr<HostState>& state,

@@ -9,6 +9,7 @@
 #include "truffle/nodes/field_write_node.hpp"
 #include "execution/execution_state.hpp"
 #include "truffle/annotations/declared_types.hpp"
+#include "truffle/annotations/host_class_mapping.hpp"
 #include "truffle/program/prepared_program.hpp"
 #include "truffle/values/code_point_value.hpp"
 #include "truffle/values/containers.hpp"
@@ -67,6 +68,11 @@ std::shared_ptr<const PreparedProgram> ProgramAnnotationRuntime::program() const
         throw base::StateError("annotation runtime is not initialized");
     }
     return program;
+}
+
+const HostClassMapping& ProgramAnnotationRuntime::hostClasses() const {
+    std::call_once(hostClassesBuilt_, [this] { hostClasses_ = std::make_unique<const HostClassMapping>(*this); });
+    return *hostClasses_;
 }
 
 core::CoreDefinitionPtr ProgramAnnotationRuntime::structure(const DefinitionId& id) const {

@@ -32,6 +32,7 @@ class ExecutionState;
 namespace vesk::truffle {
 
 class FieldWriteNode;
+class HostClassMapping;
 class PreparedProgram;
 class MapperEngine;
 class SerializationRuntime;
@@ -159,6 +160,9 @@ public:
                                                     const std::string& packageName, const std::string& name) const;
 
     [[nodiscard]] SerializationRuntime& serialization() const { return *serialization_; }
+    // Vesk types as host interop names them; built on first use, after
+    // `attach` (it reads the program's type definitions).
+    [[nodiscard]] const HostClassMapping& hostClasses() const;
     [[nodiscard]] MapperEngine& mapper() const { return *mapper_; }
 
 private:
@@ -191,6 +195,8 @@ private:
     std::unique_ptr<const FieldWriteNode> fieldWriter_;
     std::unique_ptr<SerializationRuntime> serialization_;
     std::unique_ptr<MapperEngine> mapper_;
+    mutable std::once_flag hostClassesBuilt_;
+    mutable std::unique_ptr<const HostClassMapping> hostClasses_;
 };
 
 // The run's state of the annotation runtime: which runtime it belongs to and
