@@ -130,7 +130,7 @@ void Checker::checkAnnotations() {
         }
         for (const FieldInfo& field : declaration.fields) {
             if (!isAnnotationValueType(field.type)) {
-                report(declaration.file, field.node, CheckCode::InvalidAnnotation,
+                report(declaration.file, field.node, DiagnosticCode::InvalidAnnotation,
                        "an annotation field holds literals, classes, fields, functions, enums or lists of them, not " +
                            show(field.type));
             }
@@ -141,7 +141,7 @@ void Checker::checkAnnotations() {
             retentions += retention >= 0 && target != retention && supertypeOf(type, retention) ? 1 : 0;
         }
         if (retention >= 0 && retentions != 1) {
-            report(declaration.file, declaration.node, CheckCode::InvalidAnnotation,
+            report(declaration.file, declaration.node, DiagnosticCode::InvalidAnnotation,
                    "an annotation implements exactly one retention interface of std.annotation");
         }
     }
@@ -182,18 +182,18 @@ void Checker::checkAnnotation(std::size_t file, NodeId annotation, std::string_v
         }
     }
     if (declaration < 0) {
-        report(file, nameNode, CheckCode::UnknownType, "unknown annotation '" + name + "'");
+        report(file, nameNode, DiagnosticCode::UnknownType, "unknown annotation '" + name + "'");
         return;
     }
     const TypeDeclaration& info = program_.types[static_cast<std::size_t>(declaration)];
     if (info.kind != DeclarationKind::Annotation) {
-        report(file, nameNode, CheckCode::InvalidAnnotation, "'" + name + "' is not an annotation type");
+        report(file, nameNode, DiagnosticCode::InvalidAnnotation, "'" + name + "' is not an annotation type");
         return;
     }
     if (!target.empty()) {
         const std::int32_t wanted = annotationInterface(target);
         if (wanted >= 0 && !supertypeOf(declaredType(declaration, {}), wanted)) {
-            report(file, nameNode, CheckCode::InvalidAnnotation,
+            report(file, nameNode, DiagnosticCode::InvalidAnnotation,
                    "'" + info.name + "' does not apply here: it does not implement " + std::string(target));
         }
     }
@@ -204,7 +204,7 @@ void Checker::checkAnnotation(std::size_t file, NodeId annotation, std::string_v
         return !hasConstantForm(syntax, syntax.child(argument, 0));
     });
     if (notConstant != arguments.end()) {
-        report(file, syntax.child(*notConstant, 0), CheckCode::InvalidAnnotation, std::string(notConstantMessage));
+        report(file, syntax.child(*notConstant, 0), DiagnosticCode::InvalidAnnotation, std::string(notConstantMessage));
         return;
     }
     // The arguments bind the parameters of the annotation's constructor (the implicit one: its fields); a
@@ -222,7 +222,7 @@ void Checker::checkAnnotation(std::size_t file, NodeId annotation, std::string_v
     for (const NodeId argument : arguments) {
         const NodeId value = syntax.child(argument, 0);
         if (!isConstant(file, value)) {
-            report(file, value, CheckCode::InvalidAnnotation, std::string(notConstantMessage));
+            report(file, value, DiagnosticCode::InvalidAnnotation, std::string(notConstantMessage));
         }
     }
 }

@@ -88,7 +88,7 @@ CoreTypePtr Checker::applyCall(Body& body, NodeId callNode, NodeId nameNode, std
     struct Binding {
         std::vector<std::int32_t> parameters;  // per argument
         std::size_t defaultsUsed = 0;
-        CheckCode error = CheckCode::NoMatchingCall;
+        DiagnosticCode error = DiagnosticCode::NoMatchingCall;
         NodeId errorAt = absentNode;
         std::string message;
         bool ok = true;
@@ -106,7 +106,7 @@ CoreTypePtr Checker::applyCall(Body& body, NodeId callNode, NodeId nameNode, std
             }
         }
         std::size_t position = 0;
-        const auto fail = [&](CheckCode code, NodeId at, std::string message) {
+        const auto fail = [&](DiagnosticCode code, NodeId at, std::string message) {
             if (binding.ok) {
                 binding.ok = false;
                 binding.error = code;
@@ -128,18 +128,18 @@ CoreTypePtr Checker::applyCall(Body& body, NodeId callNode, NodeId nameNode, std
                             known.push_back(info.name);
                         }
                     }
-                    fail(CheckCode::UnknownArgument, argument,
+                    fail(DiagnosticCode::UnknownArgument, argument,
                          std::string(what) + " has no parameter '" + std::string(label) + "'" + didYouMean(label, known));
                 }
             } else if (position < candidate.parameters.size()) {
                 parameter = static_cast<std::int32_t>(position++);
             } else {
-                fail(CheckCode::TooManyArguments, argument,
+                fail(DiagnosticCode::TooManyArguments, argument,
                      std::string(what) + " takes " + std::to_string(candidate.parameters.size()) + " arguments");
             }
             if (parameter >= 0) {
                 if (bound[static_cast<std::size_t>(parameter)]) {
-                    fail(CheckCode::RepeatedArgument, argument,
+                    fail(DiagnosticCode::RepeatedArgument, argument,
                          "parameter '" + candidate.parameters[static_cast<std::size_t>(parameter)].name + "' is bound twice");
                 }
                 bound[static_cast<std::size_t>(parameter)] = true;
@@ -151,7 +151,7 @@ CoreTypePtr Checker::applyCall(Body& body, NodeId callNode, NodeId nameNode, std
                 if (candidate.parameters[i].hasDefault) {
                     ++binding.defaultsUsed;
                 } else {
-                    fail(CheckCode::MissingArgument, callNode,
+                    fail(DiagnosticCode::MissingArgument, callNode,
                          std::string(what) + " needs an argument for '" + candidate.parameters[i].name + "'");
                 }
             }
@@ -178,7 +178,7 @@ CoreTypePtr Checker::applyCall(Body& body, NodeId callNode, NodeId nameNode, std
         if (candidates.size() == 1) {
             report(body.file, bindings[0].errorAt, bindings[0].error, bindings[0].message);
         } else if (!candidates.empty()) {
-            report(body.file, nameNode, CheckCode::NoMatchingCall,
+            report(body.file, nameNode, DiagnosticCode::NoMatchingCall,
                    "no overload of " + std::string(what) + " takes these arguments");
         }
         checkLoose();
@@ -340,7 +340,7 @@ CoreTypePtr Checker::applyCall(Body& body, NodeId callNode, NodeId nameNode, std
             }
         }
         if (fitting.empty()) {
-            report(body.file, nameNode, CheckCode::NoMatchingCall,
+            report(body.file, nameNode, DiagnosticCode::NoMatchingCall,
                    "no overload of " + std::string(what) + " takes arguments of these types");
             checkLoose();
             return dynamicType();
@@ -380,7 +380,7 @@ CoreTypePtr Checker::applyCall(Body& body, NodeId callNode, NodeId nameNode, std
             unique = unique && moreSpecific(fitting[0], fitting[j]);
         }
         if (ties > 1 && !unique) {
-            report(body.file, nameNode, CheckCode::AmbiguousCall,
+            report(body.file, nameNode, DiagnosticCode::AmbiguousCall,
                    "the call fits several overloads of " + std::string(what) + " equally well");
         }
         chosen = fitting.front();
@@ -391,7 +391,7 @@ CoreTypePtr Checker::applyCall(Body& body, NodeId callNode, NodeId nameNode, std
     Bindings inferred;
     if (!explicitArguments.empty()) {
         if (explicitArguments.size() != candidate.typeParameters.size()) {
-            report(body.file, nameNode, CheckCode::TypeArgumentCount,
+            report(body.file, nameNode, DiagnosticCode::TypeArgumentCount,
                    std::string(what) + " takes " + std::to_string(candidate.typeParameters.size()) + " type arguments");
         } else {
             for (std::size_t i = 0; i < explicitArguments.size(); ++i) {
@@ -431,7 +431,7 @@ CoreTypePtr Checker::applyCall(Body& body, NodeId callNode, NodeId nameNode, std
         if (!mentionsInference(wanted) && !assignable(wanted, actual)) {
             const bool nullability = isSpecial(actual, CoreType::SpecialKind::NULL_) ||
                                      (actual->isNullable() && assignable(wanted, nonNull(actual)));
-            report(body.file, value, nullability ? CheckCode::NotNullable : CheckCode::TypeMismatch,
+            report(body.file, value, nullability ? DiagnosticCode::NotNullable : DiagnosticCode::TypeMismatch,
                    "expected " + show(wanted) + ", found " + show(actual));
         }
     };
@@ -456,7 +456,7 @@ CoreTypePtr Checker::applyCall(Body& body, NodeId callNode, NodeId nameNode, std
             if (candidate.typeParameters[i].defaultType) {
                 inferred[index] = substituteAll(candidate.typeParameters[i].defaultType, inferred);
             } else {
-                report(body.file, nameNode, CheckCode::CannotInfer,
+                report(body.file, nameNode, DiagnosticCode::CannotInfer,
                        "the type argument '" + candidate.typeParameters[i].name + "' of " + std::string(what) +
                            " is not known from the arguments; write it");
                 inferred[index] = dynamicType();
@@ -464,7 +464,7 @@ CoreTypePtr Checker::applyCall(Body& body, NodeId callNode, NodeId nameNode, std
         }
         const CoreTypePtr& bound = candidate.typeParameters[i].bound;
         if (bound && !assignable(substituteAll(bound, inferred), inferred[index])) {
-            report(body.file, nameNode, CheckCode::TypeArgumentBound,
+            report(body.file, nameNode, DiagnosticCode::TypeArgumentBound,
                    show(inferred[index]) + " is not within the bound " + show(substituteAll(bound, inferred)));
         }
         resolution.typeArguments.push_back(inferred[index]);
@@ -482,11 +482,13 @@ CoreTypePtr Checker::invokeValue(Body& body, NodeId callNode, const CoreTypePtr&
         return function;
     }
     if (!function->is<CoreType::Function>()) {
-        report(body.file, callNode, CheckCode::NotCallable, "a value of type " + show(function) + " is not callable");
+        report(body.file, callNode, DiagnosticCode::NotCallable,
+               "a value of type " + show(function) + " is not callable");
         return dynamicType();
     }
     if (function->isNullable()) {
-        report(body.file, callNode, CheckCode::NullableReceiver, "calling a nullable function value: unwrap it first");
+        report(body.file, callNode, DiagnosticCode::NullableReceiver,
+               "calling a nullable function value: unwrap it first");
     }
     const auto& type = function->as<CoreType::Function>();
     Signature signature;
@@ -497,7 +499,7 @@ CoreTypePtr Checker::invokeValue(Body& body, NodeId callNode, const CoreTypePtr&
     signature.target = {.kind = TargetKind::Invoke};
     for (const NodeId argument : tree(body.file).children(callNode).subspan(1)) {
         if (tree(body.file).node(argument).has(Named)) {
-            report(body.file, argument, CheckCode::UnknownArgument, "a function value takes positional arguments");
+            report(body.file, argument, DiagnosticCode::UnknownArgument, "a function value takes positional arguments");
         }
     }
     return applyCall(body, callNode, callNode, {std::move(signature)}, {}, expected, "the function value");
@@ -514,7 +516,7 @@ CoreTypePtr Checker::intrinsicCall(Body& body, NodeId callNode, NodeId callee) {
         }
     };
     if (!mayUseIntrinsics(body.file)) {
-        report(body.file, callee, CheckCode::IntrinsicNotAllowed,
+        report(body.file, callee, DiagnosticCode::IntrinsicNotAllowed,
                "intrinsic '" + name + "' is called only by the standard library and binding modules");
         checkArguments();
         return dynamicType();
@@ -528,18 +530,20 @@ CoreTypePtr Checker::intrinsicCall(Body& body, NodeId callNode, NodeId callee) {
             const std::size_t count = static_cast<std::size_t>(word.back() - '0');
             resolution.intrinsic = isVoidCall ? abi::IntrinsicId::JAR_INVOKE_VOID : abi::IntrinsicId::JAR_INVOKE;
             if (arguments.size() != count + 1) {
-                report(body.file, callNode, CheckCode::TooManyArguments,
+                report(body.file, callNode, DiagnosticCode::TooManyArguments,
                        "'" + name + "' takes the call identifier and " + std::to_string(count) + " arguments");
             }
             for (std::size_t i = 0; i < arguments.size(); ++i) {
                 const std::string wanted = i == 0 ? "call" : "arg" + std::to_string(i - 1);
                 if (!syntax.node(arguments[i]).has(Named) || nameOf(body.file, arguments[i]) != wanted) {
-                    report(body.file, arguments[i], CheckCode::UnknownArgument, "expected the argument '" + wanted + ":'");
+                    report(body.file, arguments[i], DiagnosticCode::UnknownArgument,
+                           "expected the argument '" + wanted + ":'");
                 }
                 const NodeId value = syntax.child(arguments[i], 0);
                 if (i == 0) {
                     if (syntax.node(value).kind != NodeKind::StringLiteral) {
-                        report(body.file, value, CheckCode::TypeMismatch, "the call identifier is a string literal");
+                        report(body.file, value, DiagnosticCode::TypeMismatch,
+                               "the call identifier is a string literal");
                     }
                     expression(body, value, nullptr);
                 } else {
@@ -548,7 +552,8 @@ CoreTypePtr Checker::intrinsicCall(Body& body, NodeId callNode, NodeId callee) {
                 resolution.argumentParameters.push_back(static_cast<std::int32_t>(i));
             }
             if (!isVoidCall && typeArguments.size() != 1) {
-                report(body.file, callee, CheckCode::TypeArgumentCount, "'" + name + "' takes the result type as type argument");
+                report(body.file, callee, DiagnosticCode::TypeArgumentCount,
+                       "'" + name + "' takes the result type as type argument");
                 resolve(body, callNode, std::move(resolution));
                 return dynamicType();
             }
@@ -572,14 +577,14 @@ CoreTypePtr Checker::intrinsicCall(Body& body, NodeId callNode, NodeId callee) {
         }
     }
     if (!id) {
-        report(body.file, callee, CheckCode::UnknownIntrinsic, "no intrinsic is called '" + name + "'");
+        report(body.file, callee, DiagnosticCode::UnknownIntrinsic, "no intrinsic is called '" + name + "'");
         checkArguments();
         return dynamicType();
     }
     resolution.intrinsic = id;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         if (!syntax.node(arguments[i]).has(Named) && arguments.size() > 1) {
-            report(body.file, arguments[i], CheckCode::UnknownArgument, "intrinsic arguments are named");
+            report(body.file, arguments[i], DiagnosticCode::UnknownArgument, "intrinsic arguments are named");
         }
         expression(body, syntax.child(arguments[i], 0), nullptr);
         resolution.argumentParameters.push_back(static_cast<std::int32_t>(i));
@@ -641,7 +646,7 @@ CoreTypePtr Checker::nameCall(Body& body, NodeId node, NodeId callee, const Core
                 }
             }
             if (candidates.empty()) {
-                report(body.file, callee, CheckCode::NotVisible, "'" + name + "' is private to its type");
+                report(body.file, callee, DiagnosticCode::NotVisible, "'" + name + "' is private to its type");
                 return dynamicType();
             }
             return applyCall(body, node, callee, std::move(candidates), typeArguments, expected, "'" + name + "'");
@@ -664,7 +669,7 @@ CoreTypePtr Checker::nameCall(Body& body, NodeId node, NodeId callee, const Core
             return symbol.kind == Symbol::Kind::Function &&
                    program_.callables[static_cast<std::size_t>(symbol.index)].role == CallableRole::Constant;
         })) {
-        report(body.file, callee, CheckCode::NotCallable, "'" + name + "' is a constant: read it without '()'");
+        report(body.file, callee, DiagnosticCode::NotCallable, "'" + name + "' is a constant: read it without '()'");
         checkArgumentsLoosely(body, node);
         return dynamicType();
     }
@@ -693,7 +698,7 @@ CoreTypePtr Checker::nameCall(Body& body, NodeId node, NodeId callee, const Core
                                                            : abi::IntrinsicId::REQUIRE_ARGUMENT};
         return applyCall(body, node, callee, {std::move(builtin)}, {}, expected, "'" + name + "'");
     }
-    reportUnknown(body.file, callee, CheckCode::UnknownName, "unknown name", name, namesInScope(body));
+    reportUnknown(body.file, callee, DiagnosticCode::UnknownName, "unknown name", name, namesInScope(body));
     checkArgumentsLoosely(body, node);
     return dynamicType();
 }
@@ -704,7 +709,7 @@ CoreTypePtr Checker::superCall(Body& body, NodeId node, NodeId callee, const Cor
     const CoreTypePtr parent =
         owner >= 0 ? program_.types[static_cast<std::size_t>(owner)].parent : CoreTypePtr();
     if (!body.constructor || !parent) {
-        report(body.file, callee, CheckCode::InvalidThis,
+        report(body.file, callee, DiagnosticCode::InvalidThis,
                "'super(...)' calls the parent's constructor from a constructor of a class with a parent");
         return dynamicType();
     }
@@ -730,7 +735,7 @@ CoreTypePtr Checker::memberCall(Body& body, NodeId node, NodeId callee, const Co
         const std::int32_t owner = body.owner;
         receiver = owner >= 0 ? program_.types[static_cast<std::size_t>(owner)].parent : CoreTypePtr();
         if (!receiver) {
-            report(body.file, receiverNode, CheckCode::InvalidThis, "'super' in a type without a parent class");
+            report(body.file, receiverNode, DiagnosticCode::InvalidThis, "'super' in a type without a parent class");
             return dynamicType();
         }
         noteThis(body, receiverNode);
@@ -784,7 +789,7 @@ CoreTypePtr Checker::memberCall(Body& body, NodeId node, NodeId callee, const Co
                 return applyCall(body, node, callee, std::move(candidates), {}, expected, "'" + name + "'");
             }
         }
-        report(body.file, callee, CheckCode::UnknownMember,
+        report(body.file, callee, DiagnosticCode::UnknownMember,
                show(type) + " has no member '" + name + "'" + didYouMean(name, memberNames(type)));
         return dynamicType();
     } else {
@@ -795,9 +800,10 @@ CoreTypePtr Checker::memberCall(Body& body, NodeId node, NodeId callee, const Co
         return receiver;
     }
     if (nullSafe && !receiver->isNullable() && !isNarrowed(body, receiverNode)) {
-        report(body.file, callee, CheckCode::NotNullable, "'?.' on a value of the non-nullable type " + show(receiver));
+        report(body.file, callee, DiagnosticCode::NotNullable,
+               "'?.' on a value of the non-nullable type " + show(receiver));
     } else if (!nullSafe && (receiver->isNullable() || isSpecial(receiver, CoreType::SpecialKind::NULL_))) {
-        report(body.file, callee, CheckCode::NullableReceiver,
+        report(body.file, callee, DiagnosticCode::NullableReceiver,
                "'" + name + "' of " + described(receiver) + ": use '?.' or unwrap with '!!'");
     }
     const FoundMember found = findMember(nonNull(receiver), name);
@@ -817,7 +823,7 @@ CoreTypePtr Checker::memberCall(Body& body, NodeId node, NodeId callee, const Co
             }
         }
         if (candidates.empty()) {
-            report(body.file, callee, CheckCode::NotVisible, "'" + name + "' is private");
+            report(body.file, callee, DiagnosticCode::NotVisible, "'" + name + "' is private");
         }
     } else if (found.kind == FoundMember::Kind::BuiltinMethod) {
         candidates = builtinMethods(found, name, false);
@@ -827,7 +833,7 @@ CoreTypePtr Checker::memberCall(Body& body, NodeId node, NodeId callee, const Co
         record(body, callee, value);
         return invokeValue(body, node, value, expected);
     } else {
-        report(body.file, callee, CheckCode::UnknownMember,
+        report(body.file, callee, DiagnosticCode::UnknownMember,
                show(receiver) + " has no member '" + name + "'" + didYouMean(name, memberNames(receiver)));
         checkArgumentsLoosely(body, node);
         return dynamicType();

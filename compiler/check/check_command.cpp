@@ -43,11 +43,8 @@ int runCheckCommand(std::span<const std::string> paths, std::ostream& out, std::
         for (const LoadedFile& file : set.files) {
             files += pathWithin(file.source->path(), selected) ? 1 : 0;
         }
-        for (const CheckDiagnostic& diagnostic : program.diagnostics) {
-            if (diagnostic.file == nullptr) {
-                err << "error[" << diagnostic.code << "]: " << diagnostic.message << "\n";
-                ++errors;
-            } else if (pathWithin(diagnostic.file->path(), selected)) {
+        for (const Diagnostic& diagnostic : program.diagnostics) {
+            if (diagnostic.file == nullptr || pathWithin(diagnostic.file->path(), selected)) {
                 err << render(diagnostic);
                 ++errors;
             }

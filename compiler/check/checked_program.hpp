@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "abi/intrinsic_id.hpp"
-#include "compiler/check/check_diagnostic.hpp"
+#include "compiler/diagnostics/diagnostic.hpp"
 #include "compiler/check/module_set.hpp"
 #include "core/core_type.hpp"
 #include "core/content_hash.hpp"
@@ -228,7 +228,7 @@ struct CheckedProgram {
     std::vector<BuiltinConformanceInfo> builtinConformances{};
     std::vector<CallableInfo> callables{};
     std::vector<FileResults> files{};  // parallel to ModuleSet::files
-    std::vector<CheckDiagnostic> diagnostics{};
+    std::vector<Diagnostic> diagnostics{};
     std::shared_ptr<const core::CoreTypeRelations> relations{};
 };
 

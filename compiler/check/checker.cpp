@@ -21,17 +21,16 @@ void Checker::run() {
     for (std::size_t file = 0; file < set_.files.size(); ++file) {
         fileOf.emplace(set_.files[file].source.get(), file);
     }
-    const std::string tooDeep = codeText(DiagnosticCode::NestingTooDeep);
-    const std::string tooMany = codeText(DiagnosticCode::TooManyErrors);
-    for (const CheckDiagnostic& diagnostic : program_.diagnostics) {
+    for (const Diagnostic& diagnostic : program_.diagnostics) {
         if (const auto found = fileOf.find(diagnostic.file); found != fileOf.end()) {
             syntaxErrors_[found->second].insert(diagnostic.position.byteOffset);
             abandoned_[found->second] =
-                abandoned_[found->second] || diagnostic.code == tooDeep || diagnostic.code == tooMany;
+                abandoned_[found->second] || diagnostic.code == DiagnosticCode::NestingTooDeep ||
+                diagnostic.code == DiagnosticCode::TooManyErrors;
         }
     }
     reported_.assign(set_.files.size(), 0);
-    for (const CheckDiagnostic& diagnostic : program_.diagnostics) {
+    for (const Diagnostic& diagnostic : program_.diagnostics) {
         if (const auto found = fileOf.find(diagnostic.file); found != fileOf.end()) {
             ++reported_[found->second];
         }
@@ -55,7 +54,8 @@ void Checker::run() {
     checkInitialization();
 }
 
-void Checker::report(std::size_t file, NodeId node, CheckCode code, std::string message, std::vector<CheckNote> notes) {
+void Checker::report(std::size_t file, NodeId node, DiagnosticCode code, std::string message,
+                     std::vector<DiagnosticNote> notes) {
     const SyntaxTree& syntax = tree(file);
     const Token& token = syntax.token(syntax.node(node).token);
     if (syntaxErrors_[file].contains(token.byteStart) || reported_[file] > DiagnosticList::limit) {
@@ -64,16 +64,15 @@ void Checker::report(std::size_t file, NodeId node, CheckCode code, std::string 
     const TextSpan span = syntax.span(node);
     const SourcePosition position{token.byteStart, token.utf16Start, token.line, token.column};
     if (reported_[file]++ == DiagnosticList::limit) {
-        program_.diagnostics.push_back({codeText(DiagnosticCode::TooManyErrors), set_.files[file].source.get(), position,
-                                        "too many errors; the rest of the file is not reported"});
+        program_.diagnostics.push_back(DiagnosticList::tooManyErrors(set_.files[file].source.get(), position));
         return;
     }
-    program_.diagnostics.push_back({std::string(codeText(code)), set_.files[file].source.get(), position,
+    program_.diagnostics.push_back({code, set_.files[file].source.get(), position,
                                     std::move(message), span.utf16Start, span.utf16End,
                                     ByteSpan{span.byteStart, span.byteEnd}, std::move(notes)});
 }
 
-CheckNote Checker::noteAt(std::size_t file, NodeId node, std::string message) const {
+DiagnosticNote Checker::noteAt(std::size_t file, NodeId node, std::string message) const {
     const SyntaxTree& syntax = tree(file);
     const Token& token = syntax.token(syntax.node(node).token);
     const TextSpan span = syntax.span(node);

@@ -185,15 +185,16 @@ public:
     // ---- diagnostics (checker.cpp)
     // Reports at the node's main token with its whole span underlined; at most `DiagnosticList::limit` per
     // file (syntax errors included), then one VESK-COMPILE-TOO-MANY-ERRORS.
-    void report(std::size_t file, NodeId node, CheckCode code, std::string message, std::vector<CheckNote> notes = {});
-    [[nodiscard]] CheckNote noteAt(std::size_t file, NodeId node, std::string message) const;
+    void report(std::size_t file, NodeId node, DiagnosticCode code, std::string message,
+                std::vector<DiagnosticNote> notes = {});
+    [[nodiscard]] DiagnosticNote noteAt(std::size_t file, NodeId node, std::string message) const;
     // Whether an unknown `name` in `file` is already explained: an import of that name failed.
     [[nodiscard]] bool failedImport(std::size_t file, std::string_view name) const {
         return failedImports_[file].contains(std::string(name));
     }
     // Reports `name` unknown as `code` ("unknown name 'x'; did you mean 'y'?" from `known`), or as
     // VESK-COMPILE-NOT-VISIBLE when it names a private declaration of another file; silent after a failed import.
-    void reportUnknown(std::size_t file, NodeId node, CheckCode code, std::string_view what, std::string_view name,
+    void reportUnknown(std::size_t file, NodeId node, DiagnosticCode code, std::string_view what, std::string_view name,
                        const std::vector<std::string>& known);
     // A private or internal top-level declaration of that name that `file` does not see, in the package of
     // `file` (or `packageName`).
@@ -225,7 +226,27 @@ public:
     [[nodiscard]] std::vector<Witness> builtinWitnesses(const CoreTypePtr& target, const std::vector<CoreTypePtr>& interfaces,
                                                         const std::vector<std::int32_t>& own,
                                                         std::optional<std::size_t> file, NodeId node);
+    // The members of every type and extension and the signatures of every callable, then the overload and
+    // method-field clashes; one named member per kind of member.
     void resolveMembers();
+    [[nodiscard]] std::vector<ParameterInfo> resolveParameters(std::size_t file, NodeId list, const TypeScope& scope,
+                                                               bool defaultsAllowed);
+    // A function or method: its own type parameters after the owner's.
+    void resolveSignature(std::int32_t callable, const TypeScope& ownerScope);
+    std::int32_t addCallable(CallableInfo callable);
+    [[nodiscard]] PropertyInfo resolveProperty(std::size_t file, NodeId node, const TypeScope& scope,
+                                               std::int32_t owner, std::int32_t extension);
+    void resolveTypeMembers(std::size_t type);
+    void resolveField(std::size_t type, NodeId item, const TypeScope& scope, std::set<std::string>& names);
+    void resolveTypeProperty(std::size_t type, NodeId item, const TypeScope& scope, std::set<std::string>& names);
+    void resolveMethod(std::size_t type, NodeId item, const TypeScope& scope);
+    void resolveConstructor(std::size_t type, NodeId item, const TypeScope& scope);
+    void resolveVariant(std::size_t type, NodeId item, const TypeScope& scope, std::set<std::string>& names);
+    void resolveExtensionMembers(std::size_t extension);
+    [[nodiscard]] bool sameParameters(std::int32_t a, std::int32_t b) const;
+    void checkOverloads(const std::vector<std::int32_t>& group);
+    void checkOverloadTable(const std::unordered_map<std::string, std::vector<Symbol>>& table);
+    void checkMethodFieldClashes();
     void indexMembers();
     // Whether the declaration or a parent class implements an interface (memoized).
     [[nodiscard]] bool interfacesAbove(std::int32_t declaration);

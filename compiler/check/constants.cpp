@@ -54,7 +54,7 @@ void Checker::checkConstants() {
         };
         const NodeId annotations = syntax.child(info.node, slot(NodeKind::FieldDecl, "annotations"));
         if (!syntax.children(annotations).empty()) {
-            report(info.file, syntax.children(annotations).front(), CheckCode::InvalidAnnotation,
+            report(info.file, syntax.children(annotations).front(), DiagnosticCode::InvalidAnnotation,
                    "a constant takes no annotations");
         }
         const NodeId value = syntax.child(info.node, slot(NodeKind::FieldDecl, "initializer"));
@@ -62,7 +62,7 @@ void Checker::checkConstants() {
             continue;
         }
         if (const NodeId found = offending(value); found != absentNode) {
-            report(info.file, found, CheckCode::InvalidDeclaration,
+            report(info.file, found, DiagnosticCode::InvalidDeclaration,
                    "a constant's value is made of literals, other constants, enum variants, class literals, lists and "
                    "operators");
         }
@@ -87,7 +87,7 @@ void Checker::checkConstants() {
             const std::int32_t target = targets[next++];
             if (marks[static_cast<std::size_t>(target)] == Mark::Open) {
                 const CallableInfo& info = program_.callables[static_cast<std::size_t>(current)];
-                report(info.file, info.node, CheckCode::InvalidDeclaration,
+                report(info.file, info.node, DiagnosticCode::InvalidDeclaration,
                        "the constant '" + info.name + "' depends on itself through '" +
                            program_.callables[static_cast<std::size_t>(target)].name + "'");
             } else if (marks[static_cast<std::size_t>(target)] == Mark::Unvisited) {

@@ -98,7 +98,7 @@ void Checker::collect() {
             // A member is private to its type or public; only top-level declarations are internal.
             for (const NodeId member : membersOf(syntax, item)) {
                 if (syntax.node(member).has(Internal)) {
-                    report(file, member, CheckCode::InvalidDeclaration,
+                    report(file, member, DiagnosticCode::InvalidDeclaration,
                            "'internal' applies to top-level declarations, not to members");
                 }
             }
@@ -121,7 +121,7 @@ void Checker::collect() {
                 auto& symbols = table[name];
                 for (const Symbol& other : symbols) {
                     if (visibleIn(other, file) || onlyFile < 0) {
-                        report(file, item, CheckCode::DuplicateDeclaration, "'" + name + "' is declared twice");
+                        report(file, item, DiagnosticCode::DuplicateDeclaration, "'" + name + "' is declared twice");
                         break;
                     }
                 }
@@ -141,18 +141,19 @@ void Checker::collect() {
                     const bool clashes = other.kind == Symbol::Kind::Type ||
                                          program_.callables[static_cast<std::size_t>(other.index)].role == CallableRole::Constant;
                     if (clashes && (visibleIn(other, file) || onlyFile < 0)) {
-                        report(file, item, CheckCode::DuplicateDeclaration, "'" + name + "' is declared twice");
+                        report(file, item, DiagnosticCode::DuplicateDeclaration, "'" + name + "' is declared twice");
                         break;
                     }
                 }
                 symbols.push_back({Symbol::Kind::Function, index, onlyFile, onlyModule});
             } else if (node.kind == NodeKind::FieldDecl) {
                 if (node.has(Mutable)) {
-                    report(file, item, CheckCode::InvalidDeclaration,
+                    report(file, item, DiagnosticCode::InvalidDeclaration,
                            "a file holds no variables: a top-level declaration is a 'let' constant");
                 }
                 if (syntax.child(item, slot(NodeKind::FieldDecl, "initializer")) == absentNode) {
-                    report(file, item, CheckCode::InvalidDeclaration, "the constant '" + name + "' needs its value");
+                    report(file, item, DiagnosticCode::InvalidDeclaration,
+                           "the constant '" + name + "' needs its value");
                 }
                 CallableInfo callable;
                 callable.role = CallableRole::Constant;
@@ -166,7 +167,7 @@ void Checker::collect() {
                 auto& symbols = table[name];
                 for (const Symbol& other : symbols) {
                     if (visibleIn(other, file) || onlyFile < 0) {
-                        report(file, item, CheckCode::DuplicateDeclaration, "'" + name + "' is declared twice");
+                        report(file, item, DiagnosticCode::DuplicateDeclaration, "'" + name + "' is declared twice");
                         break;
                     }
                 }
@@ -195,13 +196,13 @@ void Checker::resolveDependencies() {
         for (const ModuleRequirement& requirement : info.dependencies) {
             const auto found = byName.find(requirement.name);
             if (found == byName.end()) {
-                report(info.manifestFile, requirement.node, CheckCode::ModuleManifest,
+                report(info.manifestFile, requirement.node, DiagnosticCode::ModuleManifest,
                        "no module '" + requirement.name + "' in the module set");
                 continue;
             }
             const std::int32_t version = set_.modules[found->second].coordinate.version();
             if (requirement.version && *requirement.version != version) {
-                report(info.manifestFile, requirement.node, CheckCode::ModuleManifest,
+                report(info.manifestFile, requirement.node, DiagnosticCode::ModuleManifest,
                        "module '" + requirement.name + "' has version " + std::to_string(version) + ", not " +
                            std::to_string(*requirement.version));
             }
@@ -252,7 +253,7 @@ void Checker::resolveImports() {
             const NodeId alias = syntax.child(item, slot(NodeKind::Import, "alias"));
             const auto segments = syntax.children(nameNode);
             if (segments.size() < 2) {
-                report(file, nameNode, CheckCode::UnknownImport, "an import names a package and a declaration");
+                report(file, nameNode, DiagnosticCode::UnknownImport, "an import names a package and a declaration");
                 continue;
             }
             const std::string full = dotted(file, nameNode);
@@ -277,7 +278,8 @@ void Checker::resolveImports() {
                         known.push_back(name);
                     }
                 }
-                report(file, segments.back(), symbols == nullptr ? CheckCode::UnknownImport : CheckCode::NotVisible,
+                report(file, segments.back(),
+                       symbols == nullptr ? DiagnosticCode::UnknownImport : DiagnosticCode::NotVisible,
                        symbols == nullptr ? "no declaration '" + full + "'" + didYouMean(declared, known)
                                           : "'" + full + "' is " +
                                                 (symbols->front().onlyModule >= 0 ? "internal to its module" : "private to its file"));
@@ -285,7 +287,7 @@ void Checker::resolveImports() {
             }
             const std::size_t target = moduleOf(visible.front());
             if (!reaches(set_.files[file].module, target)) {
-                report(file, segments.back(), CheckCode::MissingDependency,
+                report(file, segments.back(), DiagnosticCode::MissingDependency,
                        "'" + full + "' belongs to module '" + set_.modules[target].coordinate.name() +
                            "', which this module's manifest does not require");
                 continue;
@@ -296,7 +298,7 @@ void Checker::resolveImports() {
                                       return packageName == root || packageName.starts_with(root + ".");
                                   });
             if (!exported) {
-                report(file, segments.back(), CheckCode::NotVisible,
+                report(file, segments.back(), DiagnosticCode::NotVisible,
                        "package '" + packageName + "' is not exported by module '" +
                            set_.modules[target].coordinate.name() + "'");
                 continue;
@@ -304,7 +306,7 @@ void Checker::resolveImports() {
             failedImports_[file].erase(as);
             const auto [entry, inserted] = imports_[file].try_emplace(as, std::move(visible));
             if (!inserted) {
-                report(file, alias == absentNode ? segments.back() : alias, CheckCode::DuplicateImport,
+                report(file, alias == absentNode ? segments.back() : alias, DiagnosticCode::DuplicateImport,
                        "two imports name '" + as + "'; import one of them under another name with 'as'");
             }
         }
@@ -373,12 +375,12 @@ void Checker::resolveHeaders() {
             const bool isClass =
                 target >= 0 && program_.types[static_cast<std::size_t>(target)].kind == DeclarationKind::Class;
             if (interfaceWanted ? !isInterface : !isClass) {
-                report(file, node, CheckCode::InvalidSupertype,
+                report(file, node, DiagnosticCode::InvalidSupertype,
                        show(type) + (interfaceWanted ? " is not an interface" : " is not a class"));
                 return nullptr;
             }
             if (type->isNullable()) {
-                report(file, node, CheckCode::InvalidSupertype, "a supertype is not nullable");
+                report(file, node, DiagnosticCode::InvalidSupertype, "a supertype is not nullable");
                 return nullptr;
             }
             return type;
@@ -390,7 +392,7 @@ void Checker::resolveHeaders() {
                 const NodeId parent = syntax.child(declaration.node, slot(NodeKind::ClassDecl, "parent"));
                 if (parent != absentNode) {
                     if (declaration.kind != DeclarationKind::Class) {
-                        report(file, parent, CheckCode::InvalidSupertype, "structs and annotations do not extend");
+                        report(file, parent, DiagnosticCode::InvalidSupertype, "structs and annotations do not extend");
                     } else {
                         declaration.parent = supertype(parent, false);
                     }
@@ -441,7 +443,7 @@ void Checker::resolveHeaders() {
         acyclic[start] = !cycle;
         if (cycle) {
             TypeDeclaration& declaration = program_.types[start];
-            report(declaration.file, declaration.node, CheckCode::InheritanceCycle,
+            report(declaration.file, declaration.node, DiagnosticCode::InheritanceCycle,
                    "'" + declaration.name + "' is its own supertype");
             declaration.parent = nullptr;
             declaration.interfaces.clear();
@@ -463,7 +465,7 @@ void Checker::resolveHeaders() {
         const auto interfaces = syntax.children(syntax.child(extension.node, slot(NodeKind::ExtensionDecl, "interfaces")));
         if (!interfaces.empty() && builtinName(extension.target).empty()) {
             if (!isDynamic(extension.target)) {
-                report(file, target, CheckCode::InvalidSupertype,
+                report(file, target, DiagnosticCode::InvalidSupertype,
                        "only built-in types take conformances in an extension; declare them with 'implements'");
             }
             continue;
@@ -473,7 +475,7 @@ void Checker::resolveHeaders() {
             const std::int32_t declared = declarationOf(type);
             if (declared < 0 || program_.types[static_cast<std::size_t>(declared)].kind != DeclarationKind::Interface) {
                 if (!isDynamic(type)) {
-                    report(file, node, CheckCode::InvalidSupertype, show(type) + " is not an interface");
+                    report(file, node, DiagnosticCode::InvalidSupertype, show(type) + " is not an interface");
                 }
                 continue;
             }
@@ -584,225 +586,254 @@ void Checker::addBuiltinConformances() {
 }
 
 void Checker::resolveMembers() {
-    const auto parametersOf = [&](std::size_t file, NodeId list, const TypeScope& scope, bool defaultsAllowed) {
-        std::vector<ParameterInfo> parameters;
-        const SyntaxTree& syntax = tree(file);
-        std::set<std::string> names;
-        for (const NodeId parameter : syntax.children(list)) {
-            const NodeId type = syntax.child(parameter, slot(NodeKind::Parameter, "type"));
-            const NodeId fallback = syntax.child(parameter, slot(NodeKind::Parameter, "default"));
-            std::string name(nameOf(file, parameter));
-            if (!names.insert(name).second) {
-                report(file, parameter, CheckCode::DuplicateDeclaration, "two parameters are named '" + name + "'");
-            }
-            if (fallback != absentNode && !defaultsAllowed) {
-                report(file, fallback, CheckCode::InvalidDeclaration, "enum variant fields have no defaults");
-            }
-            parameters.push_back({std::move(name),
-                                  type == absentNode ? builtinType("Any", {}) : resolveType(file, type, scope),
-                                  fallback != absentNode, parameter});
-        }
-        return parameters;
-    };
-    // A function or method: its own type parameters after the owner's.
-    const auto signature = [&](std::int32_t index, const TypeScope& ownerScope) {
-        CallableInfo& callable = program_.callables[static_cast<std::size_t>(index)];
-        const SyntaxTree& syntax = tree(callable.file);
-        if (callable.role == CallableRole::Constant) {
-            callable.result = resolveType(callable.file, syntax.child(callable.node, slot(NodeKind::FieldDecl, "type")), ownerScope);
-            callable.hasBody = syntax.child(callable.node, slot(NodeKind::FieldDecl, "initializer")) != absentNode;
-            callable.isPrivate = syntax.node(callable.node).has(Private);
-            return;
-        }
-        const BoundContext owner = boundContext_;
-        boundContext_ = {.callable = index};
-        TypeScope scope = ownerScope;
-        callable.ownerTypeParameterCount = static_cast<std::int32_t>(ownerScope.names.size());
-        callable.typeParameters =
-            resolveTypeParameters(callable.file, syntax.child(callable.node, slot(NodeKind::FunctionDecl, "typeParameters")),
-                                  scope, callable.ownerTypeParameterCount);
-        callable.parameters = parametersOf(
-            callable.file, syntax.child(callable.node, slot(NodeKind::FunctionDecl, "parameters")), scope, true);
-        const NodeId result = syntax.child(callable.node, slot(NodeKind::FunctionDecl, "returnType"));
-        callable.result = result == absentNode ? CoreType::Special::make(CoreType::SpecialKind::VOID)
-                                               : resolveType(callable.file, result, scope);
-        callable.hasBody = syntax.child(callable.node, slot(NodeKind::FunctionDecl, "body")) != absentNode;
-        callable.isOverride = syntax.node(callable.node).has(Override);
-        callable.isPrivate = syntax.node(callable.node).has(Private);
-        boundContext_ = owner;
-    };
-    const auto addCallable = [&](CallableInfo callable) {
-        const auto index = static_cast<std::int32_t>(program_.callables.size());
-        program_.files[callable.file].callableOf[callable.node] = index;
-        program_.callables.push_back(std::move(callable));
-        return index;
-    };
-    const auto property = [&](std::size_t file, NodeId node, const TypeScope& scope, std::int32_t owner,
-                              std::int32_t extension) {
-        const SyntaxTree& syntax = tree(file);
-        PropertyInfo info;
-        info.name = std::string(nameOf(file, node));
-        info.type = resolveType(file, syntax.child(node, slot(NodeKind::PropertyDecl, "type")), scope);
-        info.node = node;
-        info.isPrivate = syntax.node(node).has(Private);
-        const NodeId getter = syntax.child(node, slot(NodeKind::PropertyDecl, "getter"));
-        const NodeId setter = syntax.child(node, slot(NodeKind::PropertyDecl, "setter"));
-        if (getter != absentNode) {
-            CallableInfo callable{.role = CallableRole::Getter, .name = info.name, .file = file, .node = getter,
-                                  .owner = owner, .extension = extension,
-                                  .ownerTypeParameterCount = static_cast<std::int32_t>(scope.names.size())};
-            callable.result = info.type;
-            callable.hasBody = true;
-            info.getter = addCallable(std::move(callable));
-        }
-        if (setter != absentNode) {
-            CallableInfo callable{.role = CallableRole::Setter, .name = info.name, .file = file, .node = setter,
-                                  .owner = owner, .extension = extension,
-                                  .ownerTypeParameterCount = static_cast<std::int32_t>(scope.names.size())};
-            const NodeId parameter = syntax.child(setter, slot(NodeKind::Accessor, "parameter"));
-            callable.parameters.push_back({std::string(nameOf(file, parameter)), info.type, false, parameter});
-            callable.result = CoreType::Special::make(CoreType::SpecialKind::VOID);
-            callable.hasBody = true;
-            info.setter = addCallable(std::move(callable));
-        }
-        return info;
-    };
-    // Free functions.
     boundContext_ = {};
     for (std::size_t index = 0; index < program_.callables.size(); ++index) {
-        signature(static_cast<std::int32_t>(index), TypeScope());
+        resolveSignature(static_cast<std::int32_t>(index), TypeScope());  // the free functions
     }
     for (std::size_t index = 0; index < program_.types.size(); ++index) {
-        const std::size_t file = program_.types[index].file;
-        const NodeId node = program_.types[index].node;
-        const TypeScope scope = declarationScopes_[index];
-        boundContext_ = {.declaration = static_cast<std::int32_t>(index)};
-        const SyntaxTree& syntax = tree(file);
-        std::set<std::string> memberNames;
-        for (const NodeId item : membersOf(syntax, node)) {
-            const Node& member = syntax.node(item);
-            const std::string name(syntax.nameText(member.token));
-            TypeDeclaration& declaration = program_.types[index];
-            switch (member.kind) {
-                case NodeKind::FieldDecl: {
-                    if (!memberNames.insert(name).second) {
-                        report(file, item, CheckCode::DuplicateDeclaration, "'" + name + "' is declared twice");
-                    }
-                    declaration.fields.push_back(
-                        {name, resolveType(file, syntax.child(item, slot(NodeKind::FieldDecl, "type")), scope),
-                         member.has(Mutable),
-                         syntax.child(item, slot(NodeKind::FieldDecl, "initializer")) != absentNode,
-                         member.has(Private), item});
-                    if (declaration.fields.back().hasInitializer) {
-                        CallableInfo initializer{.role = CallableRole::FieldInitializer, .name = name, .file = file,
-                                                 .node = item, .owner = static_cast<std::int32_t>(index),
-                                                 .ownerTypeParameterCount = static_cast<std::int32_t>(scope.names.size())};
-                        initializer.result = declaration.fields.back().type;
-                        initializer.hasBody = true;
-                        addCallable(std::move(initializer));
-                    }
-                    break;
-                }
-                case NodeKind::PropertyDecl: {
-                    if (!memberNames.insert(name).second) {
-                        report(file, item, CheckCode::DuplicateDeclaration, "'" + name + "' is declared twice");
-                    }
-                    PropertyInfo info = property(file, item, scope, static_cast<std::int32_t>(index), -1);
-                    program_.types[index].properties.push_back(std::move(info));
-                    break;
-                }
-                case NodeKind::FunctionDecl: {
-                    CallableInfo callable{.role = CallableRole::Method, .name = name, .file = file, .node = item,
-                                          .owner = static_cast<std::int32_t>(index)};
-                    const std::int32_t at = addCallable(std::move(callable));
-                    signature(at, scope);
-                    program_.types[index].methods.push_back(at);
-                    break;
-                }
-                case NodeKind::ConstructorDecl: {
-                    CallableInfo callable{.role = CallableRole::Constructor, .name = declaration.name, .file = file,
-                                          .node = item, .owner = static_cast<std::int32_t>(index),
-                                          .ownerTypeParameterCount = static_cast<std::int32_t>(scope.names.size())};
-                    callable.parameters = parametersOf(
-                        file, syntax.child(item, slot(NodeKind::ConstructorDecl, "parameters")), scope, true);
-                    callable.result = CoreType::Special::make(CoreType::SpecialKind::VOID);
-                    callable.hasBody = true;
-                    callable.isPrivate = member.has(Private);
-                    const std::int32_t at = addCallable(std::move(callable));
-                    program_.types[index].constructors.push_back(at);
-                    break;
-                }
-                case NodeKind::EnumVariant: {
-                    if (!memberNames.insert(name).second) {
-                        report(file, item, CheckCode::DuplicateDeclaration, "two variants are named '" + name + "'");
-                    }
-                    VariantInfo variant{name, parametersOf(file, syntax.child(item, slot(NodeKind::EnumVariant, "fields")),
-                                                           scope, false),
-                                        item};
-                    program_.types[index].variants.push_back(std::move(variant));
-                    break;
-                }
-                default: break;
-            }
-        }
+        resolveTypeMembers(index);
     }
-    // Overloads coexist only when their parameter lists differ (by count, names or types).
-    const auto sameParameters = [&](std::int32_t a, std::int32_t b) {
-        const auto& left = program_.callables[static_cast<std::size_t>(a)].parameters;
-        const auto& right = program_.callables[static_cast<std::size_t>(b)].parameters;
-        if (left.size() != right.size()) {
-            return false;
-        }
-        for (std::size_t i = 0; i < left.size(); ++i) {
-            if (left[i].name != right[i].name || !(*left[i].type == *right[i].type)) {
-                return false;
-            }
-        }
-        return true;
-    };
-    const auto checkOverloads = [&](const std::vector<std::int32_t>& group) {
-        // Only overloads of one name with the same parameter names can clash: compare within those.
-        std::unordered_map<std::string, std::vector<std::int32_t>> byNames;
-        for (const std::int32_t callable : group) {
-            const CallableInfo& info = program_.callables[static_cast<std::size_t>(callable)];
-            std::string key = info.name;
-            for (const ParameterInfo& parameter : info.parameters) {
-                key += "," + parameter.name;
-            }
-            std::vector<std::int32_t>& earlier = byNames[key];
-            const bool twice = std::any_of(earlier.begin(), earlier.end(),
-                                           [&](std::int32_t other) { return sameParameters(callable, other); });
-            if (twice) {
-                report(info.file, info.node, CheckCode::DuplicateDeclaration,
-                       "'" + info.name + "' is declared twice with the same parameters");
-            }
-            earlier.push_back(callable);
-        }
-    };
-    const auto checkTable = [&](const std::unordered_map<std::string, std::vector<Symbol>>& table) {
-        for (const auto& [name, symbols] : table) {
-            std::vector<std::int32_t> group;
-            for (const Symbol& symbol : symbols) {
-                // A constant clashing with a function is reported when collected.
-                if (symbol.kind == Symbol::Kind::Function &&
-                    program_.callables[static_cast<std::size_t>(symbol.index)].role != CallableRole::Constant) {
-                    group.push_back(symbol.index);
-                }
-            }
-            checkOverloads(group);
-        }
-    };
     for (const auto& [package, table] : packages_) {
-        checkTable(table);
+        checkOverloadTable(table);
     }
     for (const auto& table : fileLocal_) {
-        checkTable(table);
+        checkOverloadTable(table);
     }
     for (const TypeDeclaration& declaration : program_.types) {
         checkOverloads(declaration.methods);
         checkOverloads(declaration.constructors);
     }
-    // A method takes precedence over a field or property of the same name; report the clash.
+    checkMethodFieldClashes();
+    for (std::size_t index = 0; index < program_.extensions.size(); ++index) {
+        resolveExtensionMembers(index);
+    }
+}
+
+std::vector<ParameterInfo> Checker::resolveParameters(std::size_t file, NodeId list, const TypeScope& scope,
+                                                      bool defaultsAllowed) {
+    std::vector<ParameterInfo> parameters;
+    const SyntaxTree& syntax = tree(file);
+    std::set<std::string> names;
+    for (const NodeId parameter : syntax.children(list)) {
+        const NodeId type = syntax.child(parameter, slot(NodeKind::Parameter, "type"));
+        const NodeId fallback = syntax.child(parameter, slot(NodeKind::Parameter, "default"));
+        std::string name(nameOf(file, parameter));
+        if (!names.insert(name).second) {
+            report(file, parameter, DiagnosticCode::DuplicateDeclaration, "two parameters are named '" + name + "'");
+        }
+        if (fallback != absentNode && !defaultsAllowed) {
+            report(file, fallback, DiagnosticCode::InvalidDeclaration, "enum variant fields have no defaults");
+        }
+        parameters.push_back({std::move(name),
+                              type == absentNode ? builtinType("Any", {}) : resolveType(file, type, scope),
+                              fallback != absentNode, parameter});
+    }
+    return parameters;
+}
+
+void Checker::resolveSignature(std::int32_t index, const TypeScope& ownerScope) {
+    CallableInfo& callable = program_.callables[static_cast<std::size_t>(index)];
+    const SyntaxTree& syntax = tree(callable.file);
+    if (callable.role == CallableRole::Constant) {
+        callable.result = resolveType(callable.file, syntax.child(callable.node, slot(NodeKind::FieldDecl, "type")), ownerScope);
+        callable.hasBody = syntax.child(callable.node, slot(NodeKind::FieldDecl, "initializer")) != absentNode;
+        callable.isPrivate = syntax.node(callable.node).has(Private);
+        return;
+    }
+    const BoundContext owner = boundContext_;
+    boundContext_ = {.callable = index};
+    TypeScope scope = ownerScope;
+    callable.ownerTypeParameterCount = static_cast<std::int32_t>(ownerScope.names.size());
+    callable.typeParameters =
+        resolveTypeParameters(callable.file, syntax.child(callable.node, slot(NodeKind::FunctionDecl, "typeParameters")),
+                              scope, callable.ownerTypeParameterCount);
+    callable.parameters = resolveParameters(
+        callable.file, syntax.child(callable.node, slot(NodeKind::FunctionDecl, "parameters")), scope, true);
+    const NodeId result = syntax.child(callable.node, slot(NodeKind::FunctionDecl, "returnType"));
+    callable.result = result == absentNode ? CoreType::Special::make(CoreType::SpecialKind::VOID)
+                                           : resolveType(callable.file, result, scope);
+    callable.hasBody = syntax.child(callable.node, slot(NodeKind::FunctionDecl, "body")) != absentNode;
+    callable.isOverride = syntax.node(callable.node).has(Override);
+    callable.isPrivate = syntax.node(callable.node).has(Private);
+    boundContext_ = owner;
+}
+
+std::int32_t Checker::addCallable(CallableInfo callable) {
+    const auto index = static_cast<std::int32_t>(program_.callables.size());
+    program_.files[callable.file].callableOf[callable.node] = index;
+    program_.callables.push_back(std::move(callable));
+    return index;
+}
+
+PropertyInfo Checker::resolveProperty(std::size_t file, NodeId node, const TypeScope& scope, std::int32_t owner,
+                                      std::int32_t extension) {
+    const SyntaxTree& syntax = tree(file);
+    PropertyInfo info;
+    info.name = std::string(nameOf(file, node));
+    info.type = resolveType(file, syntax.child(node, slot(NodeKind::PropertyDecl, "type")), scope);
+    info.node = node;
+    info.isPrivate = syntax.node(node).has(Private);
+    const NodeId getter = syntax.child(node, slot(NodeKind::PropertyDecl, "getter"));
+    const NodeId setter = syntax.child(node, slot(NodeKind::PropertyDecl, "setter"));
+    if (getter != absentNode) {
+        CallableInfo callable{.role = CallableRole::Getter, .name = info.name, .file = file, .node = getter,
+                              .owner = owner, .extension = extension,
+                              .ownerTypeParameterCount = static_cast<std::int32_t>(scope.names.size())};
+        callable.result = info.type;
+        callable.hasBody = true;
+        info.getter = addCallable(std::move(callable));
+    }
+    if (setter != absentNode) {
+        CallableInfo callable{.role = CallableRole::Setter, .name = info.name, .file = file, .node = setter,
+                              .owner = owner, .extension = extension,
+                              .ownerTypeParameterCount = static_cast<std::int32_t>(scope.names.size())};
+        const NodeId parameter = syntax.child(setter, slot(NodeKind::Accessor, "parameter"));
+        callable.parameters.push_back({std::string(nameOf(file, parameter)), info.type, false, parameter});
+        callable.result = CoreType::Special::make(CoreType::SpecialKind::VOID);
+        callable.hasBody = true;
+        info.setter = addCallable(std::move(callable));
+    }
+    return info;
+}
+
+void Checker::resolveTypeMembers(std::size_t type) {
+    const TypeScope scope = declarationScopes_[type];
+    boundContext_ = {.declaration = static_cast<std::int32_t>(type)};
+    const SyntaxTree& syntax = tree(program_.types[type].file);
+    std::set<std::string> names;
+    for (const NodeId item : membersOf(syntax, program_.types[type].node)) {
+        switch (syntax.node(item).kind) {
+            case NodeKind::FieldDecl: resolveField(type, item, scope, names); break;
+            case NodeKind::PropertyDecl: resolveTypeProperty(type, item, scope, names); break;
+            case NodeKind::FunctionDecl: resolveMethod(type, item, scope); break;
+            case NodeKind::ConstructorDecl: resolveConstructor(type, item, scope); break;
+            case NodeKind::EnumVariant: resolveVariant(type, item, scope, names); break;
+            default: break;  // nested errors and the other kinds hold no members
+        }
+    }
+}
+
+void Checker::resolveField(std::size_t type, NodeId item, const TypeScope& scope, std::set<std::string>& names) {
+    TypeDeclaration& declaration = program_.types[type];
+    const std::size_t file = declaration.file;
+    const SyntaxTree& syntax = tree(file);
+    const Node& member = syntax.node(item);
+    const std::string name(syntax.nameText(member.token));
+    if (!names.insert(name).second) {
+        report(file, item, DiagnosticCode::DuplicateDeclaration, "'" + name + "' is declared twice");
+    }
+    declaration.fields.push_back({name, resolveType(file, syntax.child(item, slot(NodeKind::FieldDecl, "type")), scope),
+                                  member.has(Mutable),
+                                  syntax.child(item, slot(NodeKind::FieldDecl, "initializer")) != absentNode,
+                                  member.has(Private), item});
+    if (declaration.fields.back().hasInitializer) {
+        CallableInfo initializer{.role = CallableRole::FieldInitializer, .name = name, .file = file, .node = item,
+                                 .owner = static_cast<std::int32_t>(type),
+                                 .ownerTypeParameterCount = static_cast<std::int32_t>(scope.names.size())};
+        initializer.result = declaration.fields.back().type;
+        initializer.hasBody = true;
+        addCallable(std::move(initializer));
+    }
+}
+
+void Checker::resolveTypeProperty(std::size_t type, NodeId item, const TypeScope& scope, std::set<std::string>& names) {
+    const std::size_t file = program_.types[type].file;
+    const std::string name(nameOf(file, item));
+    if (!names.insert(name).second) {
+        report(file, item, DiagnosticCode::DuplicateDeclaration, "'" + name + "' is declared twice");
+    }
+    PropertyInfo info = resolveProperty(file, item, scope, static_cast<std::int32_t>(type), -1);
+    program_.types[type].properties.push_back(std::move(info));
+}
+
+void Checker::resolveMethod(std::size_t type, NodeId item, const TypeScope& scope) {
+    const std::size_t file = program_.types[type].file;
+    CallableInfo callable{.role = CallableRole::Method, .name = std::string(nameOf(file, item)),
+                          .file = file, .node = item, .owner = static_cast<std::int32_t>(type)};
+    const std::int32_t at = addCallable(std::move(callable));
+    resolveSignature(at, scope);
+    program_.types[type].methods.push_back(at);
+}
+
+void Checker::resolveConstructor(std::size_t type, NodeId item, const TypeScope& scope) {
+    const std::size_t file = program_.types[type].file;
+    const SyntaxTree& syntax = tree(file);
+    CallableInfo callable{.role = CallableRole::Constructor, .name = program_.types[type].name, .file = file,
+                          .node = item, .owner = static_cast<std::int32_t>(type),
+                          .ownerTypeParameterCount = static_cast<std::int32_t>(scope.names.size())};
+    callable.parameters =
+        resolveParameters(file, syntax.child(item, slot(NodeKind::ConstructorDecl, "parameters")), scope, true);
+    callable.result = CoreType::Special::make(CoreType::SpecialKind::VOID);
+    callable.hasBody = true;
+    callable.isPrivate = syntax.node(item).has(Private);
+    const std::int32_t at = addCallable(std::move(callable));
+    program_.types[type].constructors.push_back(at);
+}
+
+void Checker::resolveVariant(std::size_t type, NodeId item, const TypeScope& scope, std::set<std::string>& names) {
+    const std::size_t file = program_.types[type].file;
+    const SyntaxTree& syntax = tree(file);
+    std::string name(nameOf(file, item));
+    if (!names.insert(name).second) {
+        report(file, item, DiagnosticCode::DuplicateDeclaration, "two variants are named '" + name + "'");
+    }
+    VariantInfo variant{std::move(name),
+                        resolveParameters(file, syntax.child(item, slot(NodeKind::EnumVariant, "fields")), scope, false),
+                        item};
+    program_.types[type].variants.push_back(std::move(variant));
+}
+
+// Overloads coexist only when their parameter lists differ (by count, names or types).
+bool Checker::sameParameters(std::int32_t a, std::int32_t b) const {
+    const auto& left = program_.callables[static_cast<std::size_t>(a)].parameters;
+    const auto& right = program_.callables[static_cast<std::size_t>(b)].parameters;
+    if (left.size() != right.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        if (left[i].name != right[i].name || !(*left[i].type == *right[i].type)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void Checker::checkOverloads(const std::vector<std::int32_t>& group) {
+    // Only overloads of one name with the same parameter names can clash: compare within those.
+    std::unordered_map<std::string, std::vector<std::int32_t>> byNames;
+    for (const std::int32_t callable : group) {
+        const CallableInfo& info = program_.callables[static_cast<std::size_t>(callable)];
+        std::string key = info.name;
+        for (const ParameterInfo& parameter : info.parameters) {
+            key += "," + parameter.name;
+        }
+        std::vector<std::int32_t>& earlier = byNames[key];
+        const bool twice = std::any_of(earlier.begin(), earlier.end(),
+                                       [&](std::int32_t other) { return sameParameters(callable, other); });
+        if (twice) {
+            report(info.file, info.node, DiagnosticCode::DuplicateDeclaration,
+                   "'" + info.name + "' is declared twice with the same parameters");
+        }
+        earlier.push_back(callable);
+    }
+}
+
+void Checker::checkOverloadTable(const std::unordered_map<std::string, std::vector<Symbol>>& table) {
+    for (const auto& [name, symbols] : table) {
+        std::vector<std::int32_t> group;
+        for (const Symbol& symbol : symbols) {
+            // A constant clashing with a function is reported when collected.
+            if (symbol.kind == Symbol::Kind::Function &&
+                program_.callables[static_cast<std::size_t>(symbol.index)].role != CallableRole::Constant) {
+                group.push_back(symbol.index);
+            }
+        }
+        checkOverloads(group);
+    }
+}
+
+// A method takes precedence over a field or property of the same name; report the clash.
+void Checker::checkMethodFieldClashes() {
     for (const TypeDeclaration& declaration : program_.types) {
         for (const std::int32_t method : declaration.methods) {
             const CallableInfo& callable = program_.callables[static_cast<std::size_t>(method)];
@@ -812,30 +843,31 @@ void Checker::resolveMembers() {
                 std::any_of(declaration.properties.begin(), declaration.properties.end(),
                             [&](const PropertyInfo& property) { return property.name == callable.name; });
             if (clash) {
-                report(callable.file, callable.node, CheckCode::MethodFieldClash,
+                report(callable.file, callable.node, DiagnosticCode::MethodFieldClash,
                        "method '" + callable.name + "' has the name of a field or property of '" + declaration.name + "'");
             }
         }
     }
-    for (std::size_t index = 0; index < program_.extensions.size(); ++index) {
-        const std::size_t file = program_.extensions[index].file;
-        const SyntaxTree& syntax = tree(file);
-        const TypeScope scope = extensionScopes_[index];
-        boundContext_ = {.extension = static_cast<std::int32_t>(index)};
-        for (const NodeId item : membersOf(syntax, program_.extensions[index].node)) {
-            const Node& member = syntax.node(item);
-            if (member.kind == NodeKind::FunctionDecl) {
-                CallableInfo callable{.role = CallableRole::Extension, .name = std::string(syntax.nameText(member.token)),
-                                      .file = file, .node = item, .extension = static_cast<std::int32_t>(index)};
-                const std::int32_t at = addCallable(std::move(callable));
-                signature(at, scope);
-                program_.extensions[index].methods.push_back(at);
-            } else if (member.kind == NodeKind::PropertyDecl) {
-                PropertyInfo info = property(file, item, scope, -1, static_cast<std::int32_t>(index));
-                program_.extensions[index].properties.push_back(std::move(info));
-            } else if (member.kind != NodeKind::Error) {
-                report(file, item, CheckCode::InvalidDeclaration, "extensions hold functions and properties");
-            }
+}
+
+void Checker::resolveExtensionMembers(std::size_t extension) {
+    const std::size_t file = program_.extensions[extension].file;
+    const SyntaxTree& syntax = tree(file);
+    const TypeScope scope = extensionScopes_[extension];
+    boundContext_ = {.extension = static_cast<std::int32_t>(extension)};
+    for (const NodeId item : membersOf(syntax, program_.extensions[extension].node)) {
+        const Node& member = syntax.node(item);
+        if (member.kind == NodeKind::FunctionDecl) {
+            CallableInfo callable{.role = CallableRole::Extension, .name = std::string(syntax.nameText(member.token)),
+                                  .file = file, .node = item, .extension = static_cast<std::int32_t>(extension)};
+            const std::int32_t at = addCallable(std::move(callable));
+            resolveSignature(at, scope);
+            program_.extensions[extension].methods.push_back(at);
+        } else if (member.kind == NodeKind::PropertyDecl) {
+            PropertyInfo info = resolveProperty(file, item, scope, -1, static_cast<std::int32_t>(extension));
+            program_.extensions[extension].properties.push_back(std::move(info));
+        } else if (member.kind != NodeKind::Error) {
+            report(file, item, DiagnosticCode::InvalidDeclaration, "extensions hold functions and properties");
         }
     }
 }
@@ -989,7 +1021,7 @@ void Checker::checkDeclarationRules() {
             const bool replaces = match >= 0;
             const std::int32_t replaced = replaces ? match : namesake;
             const auto inheritedNote = [&](std::string_view what) {
-                std::vector<CheckNote> notes;
+                std::vector<DiagnosticNote> notes;
                 if (replaced >= 0) {
                     const CallableInfo& other = program_.callables[static_cast<std::size_t>(replaced)];
                     notes.push_back(noteAt(other.file, other.node,
@@ -1000,19 +1032,19 @@ void Checker::checkDeclarationRules() {
                 return notes;
             };
             if (callable.isPrivate && replaces) {
-                report(callable.file, callable.node, CheckCode::OverrideMismatch,
+                report(callable.file, callable.node, DiagnosticCode::OverrideMismatch,
                        "'" + callable.name + "' replaces an inherited public method and cannot be private",
                        inheritedNote("the method it replaces"));
             } else if (callable.isOverride && !replaces && replaced >= 0) {
-                report(callable.file, callable.node, CheckCode::OverrideMismatch,
+                report(callable.file, callable.node, DiagnosticCode::OverrideMismatch,
                        "'" + callable.name + "' does not match the method it overrides: " + signatureText(method) +
                            " here, " + signatureText(replaced) + " in the parent",
                        inheritedNote("the parent method"));
             } else if (callable.isOverride && !replaces) {
-                report(callable.file, callable.node, CheckCode::OverrideMismatch,
+                report(callable.file, callable.node, DiagnosticCode::OverrideMismatch,
                        "'" + callable.name + "' overrides no parent method or interface default");
             } else if (!callable.isOverride && replaces) {
-                report(callable.file, callable.node, CheckCode::OverrideMismatch,
+                report(callable.file, callable.node, DiagnosticCode::OverrideMismatch,
                        "'" + callable.name + "' replaces an inherited implementation and needs 'override'",
                        inheritedNote("the method it replaces"));
             }
@@ -1053,14 +1085,14 @@ void Checker::checkDeclarationRules() {
                     return own.isPrivate && own.name == requirement.name;
                 });
                 if (hidden) {
-                    report(declaration.file, declaration.node, CheckCode::MissingImplementation,
+                    report(declaration.file, declaration.node, DiagnosticCode::MissingImplementation,
                            "'" + declaration.name + "' implements '" + requirement.name +
                                "' with a private method; a requirement is met by a public one");
                     continue;
                 }
                 const CallableInfo& required = program_.callables[static_cast<std::size_t>(requirement.callable)];
                 const std::string& interfaceName = program_.types[static_cast<std::size_t>(required.owner)].name;
-                std::vector<CheckNote> notes{noteAt(required.file, required.node,
+                std::vector<DiagnosticNote> notes{noteAt(required.file, required.node,
                                                     "the requirement of '" + interfaceName + "': " +
                                                         signatureText(requirement.callable))};
                 const auto near = std::find_if(declaration.methods.begin(), declaration.methods.end(), [&](std::int32_t m) {
@@ -1074,7 +1106,7 @@ void Checker::checkDeclarationRules() {
                                signatureText(requirement.callable);
                     notes.push_back(noteAt(mismatched.file, mismatched.node, "the method of '" + declaration.name + "'"));
                 }
-                report(declaration.file, declaration.node, CheckCode::MissingImplementation, std::move(message),
+                report(declaration.file, declaration.node, DiagnosticCode::MissingImplementation, std::move(message),
                        std::move(notes));
                 continue;
             }
@@ -1108,7 +1140,7 @@ void Checker::checkParentConstruction(std::int32_t declaration) {
     }
     const std::string& parentName = program_.types[static_cast<std::size_t>(parent)].name;
     if (info.constructors.empty()) {
-        report(info.file, info.node, CheckCode::MissingArgument,
+        report(info.file, info.node, DiagnosticCode::MissingArgument,
                "the constructor of the parent '" + parentName + "' needs arguments: declare a constructor that "
                "calls 'super(...)'");
         return;
@@ -1125,7 +1157,7 @@ void Checker::checkParentConstruction(std::int32_t declaration) {
                          syntax.node(syntax.child(first, slot(NodeKind::Call, "callee"))).kind == NodeKind::Super;
         }
         if (!callsSuper) {
-            report(info.file, callable.node, CheckCode::MissingArgument,
+            report(info.file, callable.node, DiagnosticCode::MissingArgument,
                    "the constructor of the parent '" + parentName + "' needs arguments: call 'super(...)' first");
         }
     }
@@ -1165,13 +1197,13 @@ void Checker::checkMemberClashes() {
                 for (const FieldInfo& inherited : owner.fields) {
                     if (!inherited.isPrivate && inherited.name == field.name &&
                         !(*substituteArguments(inherited.type, arguments) == *field.type)) {
-                        report(declaration.file, field.node, CheckCode::DuplicateDeclaration,
+                        report(declaration.file, field.node, DiagnosticCode::DuplicateDeclaration,
                                "'" + field.name + "' is a field of '" + owner.name + "' of type " +
                                    show(substituteArguments(inherited.type, arguments)));
                     }
                 }
                 if (methodNamed(field.name)) {
-                    report(declaration.file, field.node, CheckCode::MethodFieldClash,
+                    report(declaration.file, field.node, DiagnosticCode::MethodFieldClash,
                            "field '" + field.name + "' has the name of a method of '" + owner.name + "'");
                 }
             }
@@ -1183,7 +1215,7 @@ void Checker::checkMemberClashes() {
                     return !property.isPrivate && property.name == callable.name;
                 });
                 if (clash) {
-                    report(callable.file, callable.node, CheckCode::MethodFieldClash,
+                    report(callable.file, callable.node, DiagnosticCode::MethodFieldClash,
                            "method '" + callable.name + "' has the name of a field or property of '" + owner.name + "'");
                 }
             }
@@ -1198,7 +1230,7 @@ void Checker::checkMemberClashes() {
         const auto hides = [&](const std::string& name, NodeId node) {
             const FoundMember found = findMember(extension.target, name);
             if (found.kind != FoundMember::Kind::None && found.extension < 0) {
-                report(extension.file, node, CheckCode::DuplicateDeclaration,
+                report(extension.file, node, DiagnosticCode::DuplicateDeclaration,
                        show(extension.target) + " already has a member '" + name + "'");
             }
         };
@@ -1233,7 +1265,7 @@ void Checker::checkMemberClashes() {
                 }
             }
             if (cycle) {
-                report(declaration.file, field.node, CheckCode::InvalidDeclaration,
+                report(declaration.file, field.node, DiagnosticCode::InvalidDeclaration,
                        "struct '" + declaration.name + "' holds itself by value through '" + field.name +
                            "' and can never be made; make the field nullable or a class");
                 break;
@@ -1290,7 +1322,7 @@ std::vector<Witness> Checker::builtinWitnesses(const CoreTypePtr& target, const 
             }
             if (witness.implementation < 0 && !witness.intrinsic) {
                 if (file) {
-                    report(*file, node, CheckCode::MissingImplementation,
+                    report(*file, node, DiagnosticCode::MissingImplementation,
                            "the extension does not implement '" + requirement.name + "' of " +
                                show(declaredType(interface, arguments)));
                 }

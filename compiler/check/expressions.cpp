@@ -75,7 +75,7 @@ CoreTypePtr Checker::conditional(Body& body, NodeId node, const CoreTypePtr& exp
     if (assignable(elseType, thenType)) {
         return elseType;
     }
-    report(body.file, node, CheckCode::TypeMismatch,
+    report(body.file, node, DiagnosticCode::TypeMismatch,
            "the branches give " + show(thenType) + " and " + show(elseType) + ", which neither fits the other");
     return dynamicType();
 }
@@ -85,13 +85,13 @@ CoreTypePtr Checker::expectType(Body& body, NodeId node, const CoreTypePtr& expe
     if (expected && !assignable(expected, type)) {
         if (isSpecial(type, CoreType::SpecialKind::NULL_) || (type->isNullable() && !expected->isNullable() &&
                                                                assignable(expected, nonNull(type)))) {
-            report(body.file, node, CheckCode::NotNullable,
+            report(body.file, node, DiagnosticCode::NotNullable,
                    isSpecial(type, CoreType::SpecialKind::NULL_)
                        ? "null where the non-nullable " + show(expected) + " is expected"
                        : described(type) + " where " + show(expected) +
                              " is expected; unwrap it with '!!' or '?\?'");
         } else {
-            report(body.file, node, CheckCode::TypeMismatch,
+            report(body.file, node, DiagnosticCode::TypeMismatch,
                    "expected " + show(expected) + ", found " + show(type));
         }
     }
@@ -129,7 +129,7 @@ void Checker::noteThis(Body& body, NodeId at, std::int32_t declaration, std::int
                      (declaration != body.owner ||
                       (field < body.initializing && fields[static_cast<std::size_t>(field)].hasInitializer));
     if (!set) {
-        report(body.file, at, CheckCode::ThisBeforeInitialized,
+        report(body.file, at, DiagnosticCode::ThisBeforeInitialized,
                "the initializer of '" + fields[static_cast<std::size_t>(body.initializing)].name +
                    "' runs before the object is made: it reads only parameters, earlier initialized fields and "
                    "the parent's fields");
@@ -175,7 +175,7 @@ CoreTypePtr Checker::typeReceiver(Body& body, NodeId node) {
                                                                       core::CoreNullability::NON_NULL));
                     }
                 } else if (arguments.size() != declaration.typeParameters.size()) {
-                    report(body.file, node, CheckCode::TypeArgumentCount,
+                    report(body.file, node, DiagnosticCode::TypeArgumentCount,
                            "'" + declaration.name + "' takes " + std::to_string(declaration.typeParameters.size()) +
                                " type arguments");
                     return dynamicType();
@@ -215,7 +215,7 @@ CoreTypePtr Checker::identifier(Body& body, NodeId node) {
                 const FieldInfo& field =
                     program_.types[static_cast<std::size_t>(found.declaration)].fields[static_cast<std::size_t>(found.index)];
                 if (field.isPrivate && body.owner != found.declaration) {
-                    report(body.file, node, CheckCode::NotVisible, "'" + name + "' is private to its type");
+                    report(body.file, node, DiagnosticCode::NotVisible, "'" + name + "' is private to its type");
                 }
                 resolve(body, node, {.kind = TargetKind::Field, .declaration = found.declaration, .index = found.index,
                                      .implicitThis = true});
@@ -228,7 +228,7 @@ CoreTypePtr Checker::identifier(Body& body, NodeId node) {
                         ? program_.types[static_cast<std::size_t>(found.declaration)].properties[static_cast<std::size_t>(found.index)]
                         : program_.extensions[static_cast<std::size_t>(found.extension)].properties[static_cast<std::size_t>(found.index)];
                 if (property.isPrivate && body.owner != found.declaration) {
-                    report(body.file, node, CheckCode::NotVisible, "'" + name + "' is private to its type");
+                    report(body.file, node, DiagnosticCode::NotVisible, "'" + name + "' is private to its type");
                 }
                 resolve(body, node, {.kind = TargetKind::Property, .declaration = found.declaration, .index = found.index,
                                      .callable = property.getter, .implicitThis = true});
@@ -244,14 +244,14 @@ CoreTypePtr Checker::identifier(Body& body, NodeId node) {
             }
             case FoundMember::Kind::Method:
             case FoundMember::Kind::BuiltinMethod:
-                report(body.file, node, CheckCode::NotCallable,
+                report(body.file, node, DiagnosticCode::NotCallable,
                        "'" + name + "' is a method: call it, or take it as a value with this::" + name);
                 return dynamicType();
             case FoundMember::Kind::None: break;
         }
     }
     if (typeReceiver(body, node)) {
-        report(body.file, node, CheckCode::UnknownName, "'" + name + "' is a type, not a value");
+        report(body.file, node, DiagnosticCode::UnknownName, "'" + name + "' is a type, not a value");
         return dynamicType();
     }
     if (const auto* symbols = lookupTopLevel(body.file, name)) {
@@ -263,11 +263,11 @@ CoreTypePtr Checker::identifier(Body& body, NodeId node) {
                 return callable.result ? callable.result : dynamicType();
             }
         }
-        report(body.file, node, CheckCode::NotCallable,
+        report(body.file, node, DiagnosticCode::NotCallable,
                "'" + name + "' is a function: call it, or take it as a value with ::" + name);
         return dynamicType();
     }
-    reportUnknown(body.file, node, CheckCode::UnknownName, "unknown name", name, namesInScope(body));
+    reportUnknown(body.file, node, DiagnosticCode::UnknownName, "unknown name", name, namesInScope(body));
     return dynamicType();
 }
 
@@ -283,7 +283,7 @@ CoreTypePtr Checker::member(Body& body, NodeId node, const CoreTypePtr& expected
             if (const auto found = variantNamed(declaration, name)) {
                 const std::size_t i = *found;
                 if (!info.variants[i].fields.empty()) {
-                    report(body.file, node, CheckCode::MissingArgument,
+                    report(body.file, node, DiagnosticCode::MissingArgument,
                            "variant '" + name + "' has fields: make it with " + info.name + "." + name + "(...)");
                 }
                 resolve(body, node, {.kind = TargetKind::Variant, .declaration = declaration,
@@ -293,7 +293,7 @@ CoreTypePtr Checker::member(Body& body, NodeId node, const CoreTypePtr& expected
                     return nonNull(expected);
                 }
                 if (mentionsInference(type)) {
-                    report(body.file, receiverNode, CheckCode::CannotInfer,
+                    report(body.file, receiverNode, DiagnosticCode::CannotInfer,
                            "write the type arguments of '" + info.name + "'");
                     return dynamicType();
                 }
@@ -301,7 +301,7 @@ CoreTypePtr Checker::member(Body& body, NodeId node, const CoreTypePtr& expected
             }
         }
         if (!isDynamic(type)) {
-            report(body.file, node, CheckCode::UnknownMember,
+            report(body.file, node, DiagnosticCode::UnknownMember,
                    show(type) + " has no member '" + name + "'" + didYouMean(name, memberNames(type)));
         }
         return dynamicType();
@@ -311,9 +311,10 @@ CoreTypePtr Checker::member(Body& body, NodeId node, const CoreTypePtr& expected
         return dynamicType();
     }
     if (nullSafe && !receiver->isNullable() && !isNarrowed(body, receiverNode)) {
-        report(body.file, node, CheckCode::NotNullable, "'?.' on a value of the non-nullable type " + show(receiver));
+        report(body.file, node, DiagnosticCode::NotNullable,
+               "'?.' on a value of the non-nullable type " + show(receiver));
     } else if (!nullSafe && (receiver->isNullable() || isSpecial(receiver, CoreType::SpecialKind::NULL_))) {
-        report(body.file, node, CheckCode::NullableReceiver,
+        report(body.file, node, DiagnosticCode::NullableReceiver,
                "'" + name + "' of " + described(receiver) + ": use '?.' or unwrap with '!!'");
         return dynamicType();
     }
@@ -324,7 +325,7 @@ CoreTypePtr Checker::member(Body& body, NodeId node, const CoreTypePtr& expected
             const FieldInfo& field =
                 program_.types[static_cast<std::size_t>(found.declaration)].fields[static_cast<std::size_t>(found.index)];
             if (field.isPrivate && body.owner != found.declaration) {
-                report(body.file, node, CheckCode::NotVisible, "'" + name + "' is private");
+                report(body.file, node, DiagnosticCode::NotVisible, "'" + name + "' is private");
             }
             resolve(body, node, {.kind = TargetKind::Field, .declaration = found.declaration, .index = found.index});
             result = substituteArguments(field.type, found.ownerArguments);
@@ -336,7 +337,7 @@ CoreTypePtr Checker::member(Body& body, NodeId node, const CoreTypePtr& expected
                     ? program_.types[static_cast<std::size_t>(found.declaration)].properties[static_cast<std::size_t>(found.index)]
                     : program_.extensions[static_cast<std::size_t>(found.extension)].properties[static_cast<std::size_t>(found.index)];
             if (property.isPrivate && body.owner != found.declaration) {
-                report(body.file, node, CheckCode::NotVisible, "'" + name + "' is private");
+                report(body.file, node, DiagnosticCode::NotVisible, "'" + name + "' is private");
             }
             resolve(body, node, {.kind = TargetKind::Property, .declaration = found.declaration, .index = found.index,
                                  .callable = property.getter});
@@ -352,11 +353,11 @@ CoreTypePtr Checker::member(Body& body, NodeId node, const CoreTypePtr& expected
         }
         case FoundMember::Kind::Method:
         case FoundMember::Kind::BuiltinMethod:
-            report(body.file, node, CheckCode::NotCallable,
+            report(body.file, node, DiagnosticCode::NotCallable,
                    "'" + name + "' is a method: call it, or take it as a value with ::" + name);
             return dynamicType();
         case FoundMember::Kind::None:
-            report(body.file, node, CheckCode::UnknownMember,
+            report(body.file, node, DiagnosticCode::UnknownMember,
                    show(receiver) + " has no member '" + name + "'" + didYouMean(name, memberNames(receiver)));
             return dynamicType();
     }
@@ -370,7 +371,7 @@ CoreTypePtr Checker::binary(Body& body, NodeId node, const CoreTypePtr& expected
     const TokenKind op = syntax.token(syntax.node(node).token).kind;
     const CoreTypePtr boolean = builtinType("Boolean", {});
     const auto invalid = [&](NodeId at, const std::string& message) {
-        report(body.file, at, CheckCode::InvalidOperand, message);
+        report(body.file, at, DiagnosticCode::InvalidOperand, message);
     };
     switch (op) {
         case TokenKind::AmpAmp:
@@ -447,7 +448,8 @@ CoreTypePtr Checker::binary(Body& body, NodeId node, const CoreTypePtr& expected
                 return left;
             }
             if (!left->isNullable() && !isNarrowed(body, leftNode)) {
-                report(body.file, node, CheckCode::NotNullable, "'?\?' needs a nullable left side, found " + show(left));
+                report(body.file, node, DiagnosticCode::NotNullable,
+                       "'?\?' needs a nullable left side, found " + show(left));
             }
             const CoreTypePtr wanted = nonNull(left);
             const CoreTypePtr right = expression(body, rightNode, expected && expected->isNullable() ? expected : wanted);
@@ -455,7 +457,8 @@ CoreTypePtr Checker::binary(Body& body, NodeId node, const CoreTypePtr& expected
                 return right;
             }
             if (!assignable(wanted->asNullable(), right)) {
-                report(body.file, rightNode, CheckCode::TypeMismatch, "expected " + show(wanted) + ", found " + show(right));
+                report(body.file, rightNode, DiagnosticCode::TypeMismatch,
+                       "expected " + show(wanted) + ", found " + show(right));
             }
             return right->isNullable() || isSpecial(right, CoreType::SpecialKind::NULL_) ? wanted->asNullable() : wanted;
         }
@@ -477,12 +480,12 @@ CoreTypePtr Checker::lambda(Body& body, NodeId node, const CoreTypePtr& expected
     // known, and are not reported again.
     bool refused = false;
     if (expected && function == nullptr && !isDynamic(expected)) {
-        report(body.file, node, CheckCode::TypeMismatch, "a lambda where " + described(expected) + " is expected");
+        report(body.file, node, DiagnosticCode::TypeMismatch, "a lambda where " + described(expected) + " is expected");
         refused = true;
     }
     if (function != nullptr && function->parameterTypes().size() != parameters.size()) {
         const auto count = [](std::size_t n) { return std::to_string(n) + (n == 1 ? " parameter" : " parameters"); };
-        report(body.file, node, CheckCode::TypeMismatch,
+        report(body.file, node, DiagnosticCode::TypeMismatch,
                "the lambda takes " + count(parameters.size()) + ", the function type expected here takes " +
                    count(function->parameterTypes().size()) + " (" + show(expected) + ")");
         function = nullptr;
@@ -507,7 +510,7 @@ CoreTypePtr Checker::lambda(Body& body, NodeId node, const CoreTypePtr& expected
         } else if (refused) {
             type = dynamicType();
         } else {
-            report(body.file, parameters[i], CheckCode::CannotInfer,
+            report(body.file, parameters[i], DiagnosticCode::CannotInfer,
                    "the type of lambda parameter '" + std::string(nameOf(body.file, parameters[i])) +
                        "' is not known here; write it");
             type = dynamicType();
@@ -540,7 +543,7 @@ CoreTypePtr Checker::lambda(Body& body, NodeId node, const CoreTypePtr& expected
             returnType = body.lambdas.back().returned.empty() ? CoreType::Special::make(CoreType::SpecialKind::VOID)
                                                               : body.lambdas.back().returned.front();
         } else if (!isVoid(returnType) && !terminates(body.file, block)) {
-            report(body.file, node, CheckCode::MissingReturn, "the lambda must return " + described(returnType));
+            report(body.file, node, DiagnosticCode::MissingReturn, "the lambda must return " + described(returnType));
         }
     }
     body.loopDepth = savedLoops;
@@ -590,7 +593,7 @@ CoreTypePtr Checker::collection(Body& body, NodeId node, const CoreTypePtr& expe
                     resolve(body, item, std::move(how));
                 }
                 if (!each) {
-                    report(body.file, iterableNode, CheckCode::NotIterable, show(iterable) + " is not iterable");
+                    report(body.file, iterableNode, DiagnosticCode::NotIterable, show(iterable) + " is not iterable");
                     each = dynamicType();
                 }
                 const NodeId variable = syntax.child(item, slot(NodeKind::RepeatedElement, "variable"));
@@ -616,7 +619,7 @@ CoreTypePtr Checker::collection(Body& body, NodeId node, const CoreTypePtr& expe
                 } else if (!element || assignable(type, element)) {
                     element = type;
                 } else if (!assignable(element, type) && !assignable(element->asNullable(), type)) {
-                    report(body.file, item, CheckCode::TypeMismatch,
+                    report(body.file, item, DiagnosticCode::TypeMismatch,
                            "the elements are " + show(element) + ", this one is " + show(type));
                 } else if (type->isNullable()) {
                     element = element->asNullable();
@@ -630,7 +633,7 @@ CoreTypePtr Checker::collection(Body& body, NodeId node, const CoreTypePtr& expe
         element = element->asNullable();
     }
     if (!element) {
-        report(body.file, node, CheckCode::CannotInfer,
+        report(body.file, node, DiagnosticCode::CannotInfer,
                sawNull ? "the element type of a collection of nulls is not known here; write it"
                        : "the element type of an empty collection is not known here");
         element = dynamicType();
@@ -645,7 +648,8 @@ CoreTypePtr Checker::reference(Body& body, NodeId node) {
     if (syntax.node(node).has(ClassReference)) {
         if (const CoreTypePtr type = typeReceiver(body, receiverNode)) {
             if (mentionsInference(type)) {
-                report(body.file, receiverNode, CheckCode::CannotInfer, "write the type arguments of the class literal");
+                report(body.file, receiverNode, DiagnosticCode::CannotInfer,
+                       "write the type arguments of the class literal");
             }
             resolve(body, node, {.kind = TargetKind::ClassLiteral, .intrinsic = abi::IntrinsicId::CLASS_LITERAL,
                                  .typeArguments = {type}});
@@ -660,13 +664,13 @@ CoreTypePtr Checker::reference(Body& body, NodeId node) {
     if (receiverNode == absentNode) {
         const std::vector<Signature> functions = functionsNamed(body, name);
         if (functions.size() != 1) {
-            report(body.file, node, functions.empty() ? CheckCode::UnknownName : CheckCode::AmbiguousName,
+            report(body.file, node, functions.empty() ? DiagnosticCode::UnknownName : DiagnosticCode::AmbiguousName,
                    functions.empty() ? "no function '" + name + "'" : "'" + name + "' has overloads: a reference needs one");
             return dynamicType();
         }
         const Signature& function = functions.front();
         if (!function.typeParameters.empty()) {
-            report(body.file, node, CheckCode::CannotInfer, "a reference to a generic function");
+            report(body.file, node, DiagnosticCode::CannotInfer, "a reference to a generic function");
             return dynamicType();
         }
         Resolution resolution = function.target;
@@ -679,19 +683,20 @@ CoreTypePtr Checker::reference(Body& body, NodeId node) {
         const FoundMember found = isDynamic(owner) ? FoundMember{} : findMember(owner, name);
         if (found.kind != FoundMember::Kind::Field || found.declaration != declarationOf(owner)) {
             if (!isDynamic(owner)) {
-                report(body.file, node, CheckCode::UnknownMember,
+                report(body.file, node, DiagnosticCode::UnknownMember,
                        show(owner) + " declares no field '" + name + "'" + didYouMean(name, memberNames(owner)));
             }
             return dynamicType();
         }
         if (mentionsInference(owner)) {
-            report(body.file, receiverNode, CheckCode::CannotInfer, "write the type arguments of the field's type");
+            report(body.file, receiverNode, DiagnosticCode::CannotInfer,
+                   "write the type arguments of the field's type");
             return dynamicType();
         }
         const FieldInfo& field =
             program_.types[static_cast<std::size_t>(found.declaration)].fields[static_cast<std::size_t>(found.index)];
         if (field.isPrivate && body.owner != found.declaration) {
-            report(body.file, node, CheckCode::NotVisible, "'" + name + "' is private to its type");
+            report(body.file, node, DiagnosticCode::NotVisible, "'" + name + "' is private to its type");
         }
         resolve(body, node, {.kind = TargetKind::FieldLiteral, .declaration = found.declaration, .index = found.index,
                              .intrinsic = abi::IntrinsicId::FIELD_LITERAL, .typeArguments = {owner}});
@@ -702,7 +707,7 @@ CoreTypePtr Checker::reference(Body& body, NodeId node) {
         return receiver;
     }
     if (receiver->isNullable()) {
-        report(body.file, node, CheckCode::NullableReceiver, "a reference through " + described(receiver));
+        report(body.file, node, DiagnosticCode::NullableReceiver, "a reference through " + described(receiver));
         return dynamicType();
     }
     const FoundMember found = findMember(receiver, name);
@@ -716,7 +721,7 @@ CoreTypePtr Checker::reference(Body& body, NodeId node) {
     if (found.kind == FoundMember::Kind::Method && found.callables.size() == 1) {
         const Signature method = signatureOf(found.callables.front(), found.ownerArguments);
         if (!method.typeParameters.empty()) {
-            report(body.file, node, CheckCode::CannotInfer, "a reference to a generic method");
+            report(body.file, node, DiagnosticCode::CannotInfer, "a reference to a generic method");
             return dynamicType();
         }
         Resolution resolution = method.target;
@@ -724,7 +729,7 @@ CoreTypePtr Checker::reference(Body& body, NodeId node) {
         resolve(body, node, resolution);
         return functionTypeOf(method);
     }
-    report(body.file, node, CheckCode::UnknownMember,
+    report(body.file, node, DiagnosticCode::UnknownMember,
            found.kind == FoundMember::Kind::Method ? "'" + name + "' has overloads: a reference needs one"
                                                    : show(receiver) + " has no method '" + name + "' to reference");
     return dynamicType();
@@ -740,12 +745,12 @@ CoreTypePtr Checker::indexRead(Body& body, NodeId node) {
         return receiver;
     }
     if (receiver->isNullable()) {
-        report(body.file, node, CheckCode::NullableReceiver, "indexing " + described(receiver));
+        report(body.file, node, DiagnosticCode::NullableReceiver, "indexing " + described(receiver));
     }
     const std::string name = builtinName(nonNull(receiver));
     const auto* definition = name.empty() ? nullptr : contracts_.type(name);
     if (definition == nullptr || !definition->index()) {
-        report(body.file, node, CheckCode::NotIndexable, show(receiver) + " cannot be indexed");
+        report(body.file, node, DiagnosticCode::NotIndexable, show(receiver) + " cannot be indexed");
         expression(body, indexNode, nullptr);
         return dynamicType();
     }
@@ -781,7 +786,7 @@ CoreTypePtr Checker::expression(Body& body, NodeId node, const CoreTypePtr& expe
         case NodeKind::Identifier: type = identifier(body, node); break;
         case NodeKind::This:
             if (!body.thisType) {
-                report(body.file, node, CheckCode::InvalidThis, "'this' outside a type or extension");
+                report(body.file, node, DiagnosticCode::InvalidThis, "'this' outside a type or extension");
                 type = dynamicType();
             } else {
                 noteThis(body, node);
@@ -789,7 +794,8 @@ CoreTypePtr Checker::expression(Body& body, NodeId node, const CoreTypePtr& expe
             }
             break;
         case NodeKind::Super:
-            report(body.file, node, CheckCode::InvalidThis, "'super' only calls the parent's constructor or methods");
+            report(body.file, node, DiagnosticCode::InvalidThis,
+                   "'super' only calls the parent's constructor or methods");
             type = dynamicType();
             break;
         case NodeKind::Member: type = member(body, node, expected); break;
@@ -799,7 +805,8 @@ CoreTypePtr Checker::expression(Body& body, NodeId node, const CoreTypePtr& expe
         case NodeKind::NonNull: {
             const CoreTypePtr operand = expression(body, syntax.child(node, 0), expected ? expected->asNullable() : nullptr);
             if (!isDynamic(operand) && !operand->isNullable() && !isNarrowed(body, syntax.child(node, 0))) {
-                report(body.file, node, CheckCode::NotNullable, "'!!' on a value of the non-nullable type " + show(operand));
+                report(body.file, node, DiagnosticCode::NotNullable,
+                       "'!!' on a value of the non-nullable type " + show(operand));
             }
             type = nonNull(operand);
             break;
@@ -808,7 +815,7 @@ CoreTypePtr Checker::expression(Body& body, NodeId node, const CoreTypePtr& expe
             const bool negate = syntax.token(current.token).kind == TokenKind::Minus;
             const CoreTypePtr operand = expression(body, syntax.child(node, 0), nullptr);
             if (!isDynamic(operand) && (negate ? !isNumericName(builtinName(operand)) : !isBuiltin(operand, "Boolean"))) {
-                report(body.file, node, CheckCode::InvalidOperand,
+                report(body.file, node, DiagnosticCode::InvalidOperand,
                        std::string(negate ? "'-' takes a number" : "'!' takes a Boolean") + ", found " + show(operand));
             }
             type = operand;

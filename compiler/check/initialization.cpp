@@ -66,7 +66,7 @@ public:
         for (std::size_t i = 0; i < count; ++i) {
             const FieldInfo& field = declaration_.fields[i];
             if (!field.hasInitializer && !end.definite[i]) {
-                checker_.report(file_, constructor.node, CheckCode::UnassignedField,
+                checker_.report(file_, constructor.node, DiagnosticCode::UnassignedField,
                                 "the constructor leaves field '" + field.name + "' unassigned on some path");
             }
         }
@@ -101,7 +101,7 @@ private:
             // A call of a method through the implied `this` points at the method's name.
             const NodeId shown =
                 syntax_.node(node).kind == NodeKind::Call ? syntax_.child(node, slot(NodeKind::Call, "callee")) : node;
-            checker_.report(file_, shown, CheckCode::ThisBeforeInitialized,
+            checker_.report(file_, shown, DiagnosticCode::ThisBeforeInitialized,
                             "'this' is used before every field is assigned");
             thisReported_ = true;
         }
@@ -113,7 +113,7 @@ private:
         }
         repeatReported_[field] = true;
         const FieldInfo& info = declaration_.fields[field];
-        checker_.report(file_, target, CheckCode::NotAssignable,
+        checker_.report(file_, target, DiagnosticCode::NotAssignable,
                         info.hasInitializer ? "'let' field '" + info.name + "' has an initializer and is assigned again"
                                             : "'let' field '" + info.name + "' is assigned more than once");
     }

@@ -216,7 +216,7 @@ std::vector<Signature> Checker::functionsNamed(Body& body, std::string_view name
 std::vector<Signature> Checker::constructorsOf(const CoreTypePtr& type, Body& body, NodeId at) {
     std::vector<Signature> candidates;
     if (!type->is<CoreType::Declared>()) {
-        report(body.file, at, CheckCode::NotCallable, show(type) + " has no constructor");
+        report(body.file, at, DiagnosticCode::NotCallable, show(type) + " has no constructor");
         return candidates;
     }
     const std::int32_t index = declarationOf(type);
@@ -225,7 +225,7 @@ std::vector<Signature> Checker::constructorsOf(const CoreTypePtr& type, Body& bo
     if (index >= 0) {
         const TypeDeclaration& declaration = program_.types[static_cast<std::size_t>(index)];
         if (declaration.kind == DeclarationKind::Interface || declaration.kind == DeclarationKind::Enum) {
-            report(body.file, at, CheckCode::NotCallable,
+            report(body.file, at, DiagnosticCode::NotCallable,
                    "'" + declaration.name + "' cannot be made by a call" +
                        (declaration.kind == DeclarationKind::Enum ? ": name a variant" : ""));
             return candidates;
@@ -259,14 +259,15 @@ std::vector<Signature> Checker::constructorsOf(const CoreTypePtr& type, Body& bo
             candidates.push_back(std::move(signature));
         }
         if (candidates.empty()) {
-            report(body.file, at, CheckCode::NotVisible, "the constructors of '" + declaration.name + "' are private");
+            report(body.file, at, DiagnosticCode::NotVisible,
+                   "the constructors of '" + declaration.name + "' are private");
         }
         return candidates;
     }
     const std::string name = builtinName(type);
     const auto* definition = name.empty() ? nullptr : contracts_.type(name);
     if (definition == nullptr || !definition->constructor()) {
-        report(body.file, at, CheckCode::NotCallable, show(type) + " has no constructor");
+        report(body.file, at, DiagnosticCode::NotCallable, show(type) + " has no constructor");
         return candidates;
     }
     const abi::BuiltinContracts::Symbol symbol(name, abi::BuiltinContracts::SymbolKind::TYPE, definition->symbol().type(),

@@ -19,8 +19,8 @@ SourcePosition positionOf(const SyntaxTree& tree, NodeId node) {
     return {token.byteStart, token.utf16Start, token.line, token.column};
 }
 
-void report(ModuleSet& set, const LoadedFile& file, NodeId node, CheckCode code, std::string message) {
-    set.diagnostics.push_back({std::string(codeText(code)), file.source.get(),
+void report(ModuleSet& set, const LoadedFile& file, NodeId node, DiagnosticCode code, std::string message) {
+    set.diagnostics.push_back({code, file.source.get(),
                                node == absentNode ? SourcePosition{} : positionOf(*file.tree, node),
                                std::move(message)});
 }
@@ -156,10 +156,7 @@ std::optional<Manifest> manifestCoordinate(const SyntaxTree& tree) {
 void parseInto(ModuleSet& set, LoadedFile& file) {
     DiagnosticList syntax;
     file.tree = std::make_unique<SyntaxTree>(parse(*file.source, syntax));
-    for (const Diagnostic& diagnostic : syntax.all()) {
-        set.diagnostics.push_back({codeText(diagnostic.code), file.source.get(), diagnostic.position,
-                                   diagnostic.message});
-    }
+    set.diagnostics.insert(set.diagnostics.end(), syntax.all().begin(), syntax.all().end());
 }
 
 // Places a parsed text: manifests open modules, other texts join the module
@@ -178,10 +175,10 @@ void place(ModuleSet& set, LoadedFile& file) {
         std::replace(expected.begin(), expected.end(), '/', '.');
         const auto coordinate = manifestCoordinate(tree);
         if (!coordinate) {
-            report(set, file, tree.root(), CheckCode::ModuleManifest,
+            report(set, file, tree.root(), DiagnosticCode::ModuleManifest,
                    "a module manifest returns module(name: \"...\", version: N) with a positive version");
         } else if (coordinate->coordinate.name() != expected) {
-            report(set, file, tree.root(), CheckCode::ModuleManifest,
+            report(set, file, tree.root(), DiagnosticCode::ModuleManifest,
                    "module '" + coordinate->coordinate.name() + "' must live in the folder '" + folder + "'");
         }
         set.modules.push_back({folder, coordinate ? coordinate->coordinate : value::ModuleCoordinate(expected, 1),
@@ -206,14 +203,14 @@ void place(ModuleSet& set, LoadedFile& file) {
     std::string expected = folder;
     std::replace(expected.begin(), expected.end(), '/', '.');
     if (packageClause == absentNode) {
-        report(set, file, tree.root(), CheckCode::PackageMismatch,
+        report(set, file, tree.root(), DiagnosticCode::PackageMismatch,
                "a module text starts with 'package " + expected + "'");
         file.packageName = expected;
         return;
     }
     file.packageName = dotted(tree, tree.child(packageClause, 0));
     if (file.packageName != expected) {
-        report(set, file, packageClause, CheckCode::PackageMismatch,
+        report(set, file, packageClause, DiagnosticCode::PackageMismatch,
                "package '" + file.packageName + "' must live in the folder '" + folder + "'");
     }
 }
@@ -256,7 +253,7 @@ ModuleSet loadModuleSet(const std::string& root) {
             SourceFile source = readSourceFile(full);
             addModuleText(set, relative, std::string(source.text()), full);
         } catch (const base::Failure& failure) {
-            set.diagnostics.push_back({std::string(codeText(CheckCode::ModuleManifest)), nullptr, {},
+            set.diagnostics.push_back({DiagnosticCode::ModuleManifest, nullptr, {},
                                        full + ": " + base::messageOf(failure)});
         }
     }

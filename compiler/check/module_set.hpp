@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "compiler/check/check_diagnostic.hpp"
+#include "compiler/diagnostics/diagnostic.hpp"
 #include "compiler/source/source_file.hpp"
 #include "compiler/syntax/syntax_tree.hpp"
 #include "value/module_coordinate.hpp"
@@ -48,7 +48,7 @@ struct ModuleSet {
     std::string root{};
     std::vector<LoadedModule> modules{};  // modules[0] is the manifest API
     std::vector<LoadedFile> files{};      // in path order
-    std::vector<CheckDiagnostic> diagnostics{};
+    std::vector<Diagnostic> diagnostics{};
 };
 
 // The modules root a path lies in: the outermost folder at or above it that

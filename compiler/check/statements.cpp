@@ -8,7 +8,7 @@
 namespace vesk::compiler::check::detail {
 std::int32_t Checker::declareLocal(Body& body, NodeId node, std::string name, CoreTypePtr type, bool mutable_) {
     if (name != "_" && body.locals.find(name) != nullptr) {
-        report(body.file, node, CheckCode::ShadowedLocal, "'" + name + "' is already a local of this function");
+        report(body.file, node, DiagnosticCode::ShadowedLocal, "'" + name + "' is already a local of this function");
     }
     auto& locals = program_.callables[static_cast<std::size_t>(body.callable)].locals;
     const auto index = static_cast<std::int32_t>(locals.size());
@@ -89,10 +89,10 @@ void Checker::checkCallableBody(std::int32_t index) {
     }
     if (info.role == CallableRole::Method && info.owner >= 0 &&
         program_.types[static_cast<std::size_t>(info.owner)].kind != DeclarationKind::Interface && block == absentNode) {
-        report(info.file, info.node, CheckCode::InvalidDeclaration, "a method of a class or struct has a body");
+        report(info.file, info.node, DiagnosticCode::InvalidDeclaration, "a method of a class or struct has a body");
     }
     if (info.role == CallableRole::Method && info.owner >= 0 && info.isPrivate && block == absentNode) {
-        report(info.file, info.node, CheckCode::InvalidDeclaration,
+        report(info.file, info.node, DiagnosticCode::InvalidDeclaration,
                "a private method of an interface has a body: no implementer can meet it");
     }
     if (block == absentNode) {
@@ -108,13 +108,13 @@ void Checker::checkCallableBody(std::int32_t index) {
                 const NodeId expression = syntax.child(statement, 0);
                 if (syntax.node(expression).kind == NodeKind::Call &&
                     syntax.node(syntax.child(expression, 0)).kind == NodeKind::Super) {
-                    report(info.file, expression, CheckCode::InvalidThis, "'super(...)' must come first");
+                    report(info.file, expression, DiagnosticCode::InvalidThis, "'super(...)' must come first");
                 }
             }
         }
     }
     if (!isVoid(info.result) && !terminates(info.file, block)) {
-        report(info.file, info.node, CheckCode::MissingReturn,
+        report(info.file, info.node, DiagnosticCode::MissingReturn,
                "'" + info.name + "' must return " + described(info.result) + " or throw on every path");
     }
 }
@@ -215,12 +215,13 @@ void Checker::checkStatement(Body& body, NodeId statement) {
             } else {
                 type = expression(body, initializer, nullptr);
                 if (isSpecial(type, CoreType::SpecialKind::NULL_)) {
-                    report(body.file, initializer, CheckCode::CannotInfer, "the type of a local set to null: write it");
+                    report(body.file, initializer, DiagnosticCode::CannotInfer,
+                           "the type of a local set to null: write it");
                     type = dynamicType();
                 }
             }
             if (isVoid(type)) {
-                report(body.file, initializer, CheckCode::TypeMismatch, "a local cannot hold Void");
+                report(body.file, initializer, DiagnosticCode::TypeMismatch, "a local cannot hold Void");
             }
             declareLocal(body, statement, std::string(nameOf(body.file, statement)), type, node.has(Mutable));
             return;
@@ -291,7 +292,7 @@ void Checker::checkStatement(Body& body, NodeId statement) {
             const CoreTypePtr iterable = expression(body, iterableNode, nullptr);
             CoreTypePtr element = isDynamic(iterable) ? iterable : nullptr;
             if (!element && iterable->isNullable()) {
-                report(body.file, iterableNode, CheckCode::NullableReceiver, "iterating " + described(iterable));
+                report(body.file, iterableNode, DiagnosticCode::NullableReceiver, "iterating " + described(iterable));
                 element = dynamicType();
             }
             if (!element) {
@@ -302,7 +303,7 @@ void Checker::checkStatement(Body& body, NodeId statement) {
                 }
             }
             if (!element) {
-                report(body.file, iterableNode, CheckCode::NotIterable, show(iterable) + " is not iterable");
+                report(body.file, iterableNode, DiagnosticCode::NotIterable, show(iterable) + " is not iterable");
                 element = dynamicType();
             }
             const std::size_t mark = body.locals.size();
@@ -323,7 +324,7 @@ void Checker::checkStatement(Body& body, NodeId statement) {
         case NodeKind::BreakStatement:
         case NodeKind::ContinueStatement:
             if (body.loopDepth == 0) {
-                report(body.file, statement, CheckCode::BreakOutsideLoop,
+                report(body.file, statement, DiagnosticCode::BreakOutsideLoop,
                        node.kind == NodeKind::BreakStatement ? "'break' outside a loop" : "'continue' outside a loop");
             }
             return;
@@ -335,12 +336,13 @@ void Checker::checkStatement(Body& body, NodeId statement) {
                 const CoreTypePtr returnType = body.lambdas[frame].returnType;
                 if (value == absentNode) {
                     if (returnType && !isVoid(returnType)) {
-                        report(body.file, statement, CheckCode::ReturnValue, "the lambda returns " + described(returnType));
+                        report(body.file, statement, DiagnosticCode::ReturnValue,
+                               "the lambda returns " + described(returnType));
                     }
                     body.lambdas[frame].returned.push_back(CoreType::Special::make(CoreType::SpecialKind::VOID));
                 } else if (returnType) {
                     if (isVoid(returnType)) {
-                        report(body.file, value, CheckCode::ReturnValue, "the lambda returns no value");
+                        report(body.file, value, DiagnosticCode::ReturnValue, "the lambda returns no value");
                         expression(body, value, nullptr);
                     } else {
                         expectType(body, value, returnType);
@@ -353,10 +355,11 @@ void Checker::checkStatement(Body& body, NodeId statement) {
             }
             if (value == absentNode) {
                 if (!isVoid(body.returnType)) {
-                    report(body.file, statement, CheckCode::ReturnValue, described(body.returnType) + " must be returned");
+                    report(body.file, statement, DiagnosticCode::ReturnValue,
+                           described(body.returnType) + " must be returned");
                 }
             } else if (isVoid(body.returnType)) {
-                report(body.file, value, CheckCode::ReturnValue, "a Void function returns no value");
+                report(body.file, value, DiagnosticCode::ReturnValue, "a Void function returns no value");
                 expression(body, value, nullptr);
             } else {
                 expectType(body, value, body.returnType);
@@ -377,7 +380,7 @@ void Checker::checkStatement(Body& body, NodeId statement) {
             const NodeId value = syntax.child(statement, 0);
             const std::size_t floor = body.lambdas.empty() ? 0 : body.lambdas.back().switchDepth;
             if (body.switches.size() <= floor) {
-                report(body.file, statement, CheckCode::YieldOutsideSwitch, "'yield' outside a switch case");
+                report(body.file, statement, DiagnosticCode::YieldOutsideSwitch, "'yield' outside a switch case");
                 expression(body, value, nullptr);
                 return;
             }
@@ -404,7 +407,7 @@ void Checker::checkStatement(Body& body, NodeId statement) {
                 const CoreTypePtr type = resolveType(body.file, typeNode, body.typeScope);
                 if (exception != nullptr && !exception->empty() && !isDynamic(type) &&
                     !assignable(declaredType(exception->front().index, {}), type)) {
-                    report(body.file, typeNode, CheckCode::TypeMismatch, show(type) + " is not an Exception");
+                    report(body.file, typeNode, DiagnosticCode::TypeMismatch, show(type) + " is not an Exception");
                 }
                 const std::size_t mark = body.locals.size();
                 declareLocal(body, clause, std::string(nameOf(body.file, clause)), type, false);
@@ -429,7 +432,7 @@ void Checker::checkAssignment(Body& body, NodeId statement) {
     const NodeId value = syntax.child(statement, slot(NodeKind::Assignment, "value"));
     CoreTypePtr type;
     const auto refuse = [&](const std::string& message) {
-        report(body.file, target, CheckCode::NotAssignable, message);
+        report(body.file, target, DiagnosticCode::NotAssignable, message);
     };
     const auto fieldTarget = [&](const FoundMember& found, bool throughThis) -> CoreTypePtr {
         switch (found.kind) {
@@ -487,7 +490,7 @@ void Checker::checkAssignment(Body& body, NodeId statement) {
                     break;
                 }
             }
-            reportUnknown(body.file, target, CheckCode::UnknownName, "unknown name", name, namesInScope(body));
+            reportUnknown(body.file, target, DiagnosticCode::UnknownName, "unknown name", name, namesInScope(body));
             type = dynamicType();
             break;
         }
@@ -499,7 +502,7 @@ void Checker::checkAssignment(Body& body, NodeId statement) {
                 break;
             }
             if (receiver->isNullable()) {
-                report(body.file, target, CheckCode::NullableReceiver, "assigning through " + described(receiver));
+                report(body.file, target, DiagnosticCode::NullableReceiver, "assigning through " + described(receiver));
             }
             const FoundMember found = findMember(nonNull(receiver), nameOf(body.file, target));
             type = fieldTarget(found, syntax.node(receiverNode).kind == NodeKind::This);
@@ -523,7 +526,7 @@ void Checker::checkAssignment(Body& body, NodeId statement) {
             }
             if (!type) {
                 const std::string_view name = nameOf(body.file, target);
-                report(body.file, target, CheckCode::UnknownMember,
+                report(body.file, target, DiagnosticCode::UnknownMember,
                        show(receiver) + " has no member '" + std::string(name) + "'" +
                            didYouMean(name, memberNames(receiver)));
                 type = dynamicType();
@@ -576,7 +579,8 @@ CoreTypePtr Checker::checkSwitch(Body& body, NodeId node, const CoreTypePtr& exp
             const auto statements = syntax.children(block);
             const bool ends = !statements.empty() && terminates(body.file, statements.back(), true);
             if (!ends) {
-                report(body.file, item, CheckCode::MissingYield, "a case of a switch used for its value ends with 'yield'");
+                report(body.file, item, DiagnosticCode::MissingYield,
+                       "a case of a switch used for its value ends with 'yield'");
             }
         }
     }
@@ -600,7 +604,7 @@ CoreTypePtr Checker::checkSwitch(Body& body, NodeId node, const CoreTypePtr& exp
     if (covered) {
         program_.files[body.file].coveringSwitches.insert(node);
     } else if (forValue && !isDynamic(value)) {
-        report(body.file, node, CheckCode::NotExhaustive,
+        report(body.file, node, DiagnosticCode::NotExhaustive,
                "a switch used for its value covers every value: add 'case _' or the missing variants");
     }
     if (!forValue) {
@@ -630,7 +634,8 @@ bool Checker::checkPattern(Body& body, NodeId pattern, const CoreTypePtr& type, 
             if (!isDynamic(type) && !isDynamic(tested) && !type->is<CoreType::Parameter>() &&
                 !assignable(type->asNullable(), tested) &&
                 !assignable(tested, nonNull(type))) {
-                report(body.file, typeNode, CheckCode::InvalidPattern, described(type) + " is never " + described(tested));
+                report(body.file, typeNode, DiagnosticCode::InvalidPattern,
+                       described(type) + " is never " + described(tested));
             }
             declareLocal(body, pattern, name, nonNull(tested), false);
             return !type->isNullable() && assignable(tested, type);
@@ -639,7 +644,7 @@ bool Checker::checkPattern(Body& body, NodeId pattern, const CoreTypePtr& type, 
             const NodeId literal = syntax.child(pattern, 0);
             const CoreTypePtr literalType = expression(body, literal, nullptr);
             if (!isDynamic(type) && !assignable(nonNull(type), literalType)) {
-                report(body.file, literal, CheckCode::InvalidPattern,
+                report(body.file, literal, DiagnosticCode::InvalidPattern,
                        described(literalType) + " literal never matches " + described(type));
             }
             if (syntax.node(literal).kind == NodeKind::BooleanLiteral) {
@@ -654,7 +659,7 @@ bool Checker::checkPattern(Body& body, NodeId pattern, const CoreTypePtr& type, 
                 return false;
             }
             if (declaration < 0 || program_.types[static_cast<std::size_t>(declaration)].kind != DeclarationKind::Enum) {
-                report(body.file, pattern, CheckCode::InvalidPattern, "a variant pattern on " + described(type));
+                report(body.file, pattern, DiagnosticCode::InvalidPattern, "a variant pattern on " + described(type));
                 return false;
             }
             const TypeDeclaration& info = program_.types[static_cast<std::size_t>(declaration)];
@@ -665,13 +670,13 @@ bool Checker::checkPattern(Body& body, NodeId pattern, const CoreTypePtr& type, 
                 for (const VariantInfo& variant : info.variants) {
                     known.push_back(variant.name);
                 }
-                report(body.file, pattern, CheckCode::InvalidPattern,
+                report(body.file, pattern, DiagnosticCode::InvalidPattern,
                        "'" + info.name + "' has no variant '" + name + "'" + didYouMean(name, known));
                 return false;
             }
             const auto subpatterns = syntax.children(pattern);
             if (subpatterns.size() != found->fields.size()) {
-                report(body.file, pattern, CheckCode::InvalidPattern,
+                report(body.file, pattern, DiagnosticCode::InvalidPattern,
                        "variant '" + name + "' has " + std::to_string(found->fields.size()) + " fields, the pattern " +
                            std::to_string(subpatterns.size()));
                 return false;

@@ -124,7 +124,7 @@ CoreTypePtr Checker::resolveType(std::size_t file, NodeId node, const TypeScope&
     std::vector<CoreTypePtr> arguments;
     for (const NodeId argument : argumentNodes) {
         if (syntax.node(argument).kind == NodeKind::SignatureType) {
-            report(file, argument, CheckCode::UnknownType, "a signature is a type argument of Function only");
+            report(file, argument, DiagnosticCode::UnknownType, "a signature is a type argument of Function only");
             return dynamicType();
         }
         arguments.push_back(syntax.node(argument).kind == NodeKind::WildcardType
@@ -133,7 +133,7 @@ CoreTypePtr Checker::resolveType(std::size_t file, NodeId node, const TypeScope&
     }
     const auto checkCount = [&](std::size_t expected, std::string_view what) {
         if (arguments.size() != expected) {
-            report(file, node, CheckCode::TypeArgumentCount,
+            report(file, node, DiagnosticCode::TypeArgumentCount,
                    std::string(what) + " takes " + std::to_string(expected) + " type argument" +
                        (expected == 1 ? "" : "s") + ", found " + std::to_string(arguments.size()));
             return false;
@@ -163,7 +163,7 @@ CoreTypePtr Checker::resolveType(std::size_t file, NodeId node, const TypeScope&
                 continue;
             }
             if (dot != std::string::npos && !reaches(set_.files[file].module, moduleOf(symbol))) {
-                report(file, nameNode, CheckCode::MissingDependency,
+                report(file, nameNode, DiagnosticCode::MissingDependency,
                        "'" + name + "' belongs to a module this module's manifest does not require");
                 return dynamicType();
             }
@@ -193,7 +193,7 @@ CoreTypePtr Checker::resolveType(std::size_t file, NodeId node, const TypeScope&
     if ((dot == std::string::npos || name.substr(0, dot) == "std.core") && contracts_.type(simple) != nullptr) {
         const auto* definition = contracts_.type(simple);
         if (definition->hidden() && !mayUseIntrinsics(file)) {
-            report(file, node, CheckCode::IntrinsicNotAllowed,
+            report(file, node, DiagnosticCode::IntrinsicNotAllowed,
                    "'" + simple + "' is used only by the standard library and binding modules");
         }
         if (!checkCount(definition->symbol().typeParameters().size(), "'" + simple + "'")) {
@@ -201,7 +201,7 @@ CoreTypePtr Checker::resolveType(std::size_t file, NodeId node, const TypeScope&
         }
         return finish(builtinType(simple, std::move(arguments)));
     }
-    reportUnknown(file, nameNode, CheckCode::UnknownType, "unknown type", name, typeNamesInScope(file, scope));
+    reportUnknown(file, nameNode, DiagnosticCode::UnknownType, "unknown type", name, typeNamesInScope(file, scope));
     return dynamicType();
 }
 
@@ -286,7 +286,7 @@ void Checker::requireWithinBound(std::size_t file, NodeId node, CoreTypePtr boun
         return;
     }
     if (!assignable(bound, argument)) {
-        report(file, node, CheckCode::TypeArgumentBound, std::move(message));
+        report(file, node, DiagnosticCode::TypeArgumentBound, std::move(message));
     }
 }
 
@@ -294,7 +294,7 @@ void Checker::checkPendingBounds() {
     for (const PendingBound& pending : pendingBounds_) {
         bounds_ = boundsOf(pending.context);
         if (!assignable(pending.bound, pending.argument)) {
-            report(pending.file, pending.node, CheckCode::TypeArgumentBound, pending.message);
+            report(pending.file, pending.node, DiagnosticCode::TypeArgumentBound, pending.message);
         }
     }
     pendingBounds_.clear();

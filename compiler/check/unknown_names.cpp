@@ -35,7 +35,8 @@ const Symbol* Checker::privateElsewhere(std::size_t file, std::string_view name,
     return found == symbols->end() ? nullptr : &*found;
 }
 
-void Checker::reportUnknown(std::size_t file, NodeId node, CheckCode code, std::string_view what, std::string_view name,
+void Checker::reportUnknown(std::size_t file, NodeId node, DiagnosticCode code,
+                            std::string_view what, std::string_view name,
                             const std::vector<std::string>& known) {
     const std::size_t dot = name.rfind('.');
     const std::string_view simple = dot == std::string_view::npos ? name : name.substr(dot + 1);
@@ -44,7 +45,7 @@ void Checker::reportUnknown(std::size_t file, NodeId node, CheckCode code, std::
     }
     if (const Symbol* hidden =
             privateElsewhere(file, simple, dot == std::string_view::npos ? std::string_view() : name.substr(0, dot))) {
-        report(file, node, CheckCode::NotVisible,
+        report(file, node, DiagnosticCode::NotVisible,
                hidden->onlyFile >= 0
                    ? "'" + std::string(name) + "' is private to " +
                          set_.files[static_cast<std::size_t>(hidden->onlyFile)].relativePath

@@ -1,6 +1,7 @@
 #include "compiler/diagnostics/diagnostic.hpp"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "compiler/diagnostics/display_width.hpp"
@@ -9,45 +10,25 @@
 
 namespace vesk::compiler {
 
-std::string codeText(DiagnosticCode code) {
-    switch (code) {
-#define VESK_DIAGNOSTIC_CODE_TEXT(name, text) \
-    case DiagnosticCode::name: return text;
-        VESK_DIAGNOSTIC_CODES(VESK_DIAGNOSTIC_CODE_TEXT)
-#undef VESK_DIAGNOSTIC_CODE_TEXT
-    }
-    return "VESK-COMPILE-UNKNOWN";
+Diagnostic DiagnosticList::tooManyErrors(const SourceFile* file, const SourcePosition& position) {
+    return {DiagnosticCode::TooManyErrors, file, position, "too many errors; the rest of the file is not reported"};
 }
 
-std::string_view name(DiagnosticCode code) noexcept {
-    switch (code) {
-#define VESK_DIAGNOSTIC_NAME(name, text) \
-    case DiagnosticCode::name: return #name;
-        VESK_DIAGNOSTIC_CODES(VESK_DIAGNOSTIC_NAME)
-#undef VESK_DIAGNOSTIC_NAME
-    }
-    return "Diagnostic";
-}
-
-void DiagnosticList::report(DiagnosticCode code, const SourcePosition& position, std::string message) {
+void DiagnosticList::report(Diagnostic diagnostic) {
     if (diagnostics_.size() > limit) {
         return;
     }
     if (diagnostics_.size() == limit) {
-        diagnostics_.push_back({DiagnosticCode::TooManyErrors, position, "too many errors; the rest of the file is not reported"});
+        diagnostics_.push_back(tooManyErrors(diagnostic.file, diagnostic.position));
         return;
     }
-    diagnostics_.push_back({code, position, std::move(message)});
+    diagnostics_.push_back(std::move(diagnostic));
 }
 
 void DiagnosticList::sortByPosition() {
     std::stable_sort(diagnostics_.begin(), diagnostics_.end(), [](const Diagnostic& a, const Diagnostic& b) {
         return a.position.byteOffset < b.position.byteOffset;
     });
-}
-
-std::string render(const Diagnostic& diagnostic, const SourceFile& file) {
-    return render(codeText(diagnostic.code), diagnostic.position, diagnostic.message, file);
 }
 
 namespace {
@@ -160,15 +141,22 @@ std::string excerpt(const SourceFile& file, const SourcePosition& position, Byte
     return quoted + "\n" + marks + "\n";
 }
 
-std::string render(std::string_view code, const SourcePosition& position, std::string_view message,
-                   const SourceFile& file, ByteSpan span) {
-    std::string out = file.path() + ":" + std::to_string(position.line) + ":" + std::to_string(position.column) +
-                      ": error[";
-    out += code;
+std::string render(const Diagnostic& diagnostic) {
+    std::string out = "error[";
+    out += codeText(diagnostic.code);
     out += "]: ";
-    out += message;
+    out += diagnostic.message;
     out += "\n";
-    return out + excerpt(file, position, span, Marker::Primary);
+    if (diagnostic.file == nullptr) {
+        return out;
+    }
+    const SourcePosition& at = diagnostic.position;
+    out = diagnostic.file->path() + ":" + std::to_string(at.line) + ":" + std::to_string(at.column) + ": " + out;
+    out += excerpt(*diagnostic.file, at, diagnostic.bytes, Marker::Primary);
+    for (const DiagnosticNote& note : diagnostic.notes) {
+        out += renderNote(note.position, note.message, *note.file, note.bytes);
+    }
+    return out;
 }
 
 std::string renderNote(const SourcePosition& position, std::string_view message, const SourceFile& file,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -7,51 +9,108 @@
 
 #include "compiler/source/source_file.hpp"
 
-// Diagnostics of the front end. Every diagnostic has a stable code (tests and
+#include "base/named_constants.hpp"
+
+// Diagnostics of the compiler: lexer, parser, checker and lowering report in
+// one record with one code list. Every diagnostic has a stable code (tests and
 // tools match on it, never on the wording), a position and a message, and
 // renders as "file:line:column: error[VESK-COMPILE-EXPECTED-TOKEN]: message"
 // followed by the source line and a line of '^' under what it is about.
 namespace vesk::compiler {
 
-// X(name, code): every code of the front end, in the system's form "VESK-",
-// the area ("COMPILE"), then the kind. Lexical codes come first, then syntax.
-// A code keeps its text for ever; retired codes are not reused.
-#define VESK_DIAGNOSTIC_CODES(X)                                           \
-    X(UnexpectedCharacter, "VESK-COMPILE-UNEXPECTED-CHARACTER")            \
-    X(InvalidUtf8, "VESK-COMPILE-INVALID-UTF8")                            \
-    X(UnterminatedString, "VESK-COMPILE-UNTERMINATED-STRING")              \
-    X(InvalidEscape, "VESK-COMPILE-INVALID-ESCAPE")                        \
-    X(UnterminatedComment, "VESK-COMPILE-UNTERMINATED-COMMENT")            \
-    X(InvalidCodePointLiteral, "VESK-COMPILE-INVALID-CODE-POINT-LITERAL")  \
-    X(MalformedNumber, "VESK-COMPILE-MALFORMED-NUMBER")                    \
-    X(InvalidEscapedIdentifier, "VESK-COMPILE-INVALID-ESCAPED-IDENTIFIER") \
-    X(ExpectedToken, "VESK-COMPILE-EXPECTED-TOKEN")                        \
-    X(ExpectedExpression, "VESK-COMPILE-EXPECTED-EXPRESSION")              \
-    X(ExpectedType, "VESK-COMPILE-EXPECTED-TYPE")                          \
-    X(ExpectedDeclaration, "VESK-COMPILE-EXPECTED-DECLARATION")            \
-    X(ExpectedStatementEnd, "VESK-COMPILE-EXPECTED-STATEMENT-END")         \
-    X(ChainedComparison, "VESK-COMPILE-CHAINED-COMPARISON")                \
-    X(InvalidAssignmentTarget, "VESK-COMPILE-INVALID-ASSIGNMENT-TARGET")   \
-    X(ExpectedPattern, "VESK-COMPILE-EXPECTED-PATTERN")                    \
-    X(NumberOutOfRange, "VESK-COMPILE-NUMBER-OUT-OF-RANGE")                \
-    X(ExpectedName, "VESK-COMPILE-EXPECTED-NAME")                          \
-    X(NestingTooDeep, "VESK-COMPILE-NESTING-TOO-DEEP")                     \
-    X(InvalidModifier, "VESK-COMPILE-INVALID-MODIFIER")                    \
-    X(PositionalAfterNamed, "VESK-COMPILE-POSITIONAL-AFTER-NAMED")         \
-    X(ExpectedMember, "VESK-COMPILE-EXPECTED-MEMBER")                      \
-    X(SwitchWithoutCase, "VESK-COMPILE-SWITCH-WITHOUT-CASE")               \
-    X(InvalidAccessor, "VESK-COMPILE-INVALID-ACCESSOR")                    \
-    X(TooManyErrors, "VESK-COMPILE-TOO-MANY-ERRORS")
+// X(name, code): every code of the compiler, in the system's form "VESK-",
+// the area ("COMPILE"), then the kind: lexical codes, then syntax, then the
+// checker's (module loading, names, types, calls, statements, patterns), then
+// the lowering's. A code keeps its text for ever; retired codes are not reused.
+#define VESK_DIAGNOSTIC_CODES(X) \
+    X(UnexpectedCharacter, "VESK-COMPILE-UNEXPECTED-CHARACTER")                \
+    X(InvalidUtf8, "VESK-COMPILE-INVALID-UTF8")                                \
+    X(UnterminatedString, "VESK-COMPILE-UNTERMINATED-STRING")                  \
+    X(InvalidEscape, "VESK-COMPILE-INVALID-ESCAPE")                            \
+    X(UnterminatedComment, "VESK-COMPILE-UNTERMINATED-COMMENT")                \
+    X(InvalidCodePointLiteral, "VESK-COMPILE-INVALID-CODE-POINT-LITERAL")      \
+    X(MalformedNumber, "VESK-COMPILE-MALFORMED-NUMBER")                        \
+    X(InvalidEscapedIdentifier, "VESK-COMPILE-INVALID-ESCAPED-IDENTIFIER")     \
+    X(ExpectedToken, "VESK-COMPILE-EXPECTED-TOKEN")                            \
+    X(ExpectedExpression, "VESK-COMPILE-EXPECTED-EXPRESSION")                  \
+    X(ExpectedType, "VESK-COMPILE-EXPECTED-TYPE")                              \
+    X(ExpectedDeclaration, "VESK-COMPILE-EXPECTED-DECLARATION")                \
+    X(ExpectedStatementEnd, "VESK-COMPILE-EXPECTED-STATEMENT-END")             \
+    X(ChainedComparison, "VESK-COMPILE-CHAINED-COMPARISON")                    \
+    X(InvalidAssignmentTarget, "VESK-COMPILE-INVALID-ASSIGNMENT-TARGET")       \
+    X(ExpectedPattern, "VESK-COMPILE-EXPECTED-PATTERN")                        \
+    X(NumberOutOfRange, "VESK-COMPILE-NUMBER-OUT-OF-RANGE")                    \
+    X(ExpectedName, "VESK-COMPILE-EXPECTED-NAME")                              \
+    X(NestingTooDeep, "VESK-COMPILE-NESTING-TOO-DEEP")                         \
+    X(InvalidModifier, "VESK-COMPILE-INVALID-MODIFIER")                        \
+    X(PositionalAfterNamed, "VESK-COMPILE-POSITIONAL-AFTER-NAMED")             \
+    X(ExpectedMember, "VESK-COMPILE-EXPECTED-MEMBER")                          \
+    X(SwitchWithoutCase, "VESK-COMPILE-SWITCH-WITHOUT-CASE")                   \
+    X(InvalidAccessor, "VESK-COMPILE-INVALID-ACCESSOR")                        \
+    X(TooManyErrors, "VESK-COMPILE-TOO-MANY-ERRORS")                           \
+    X(ModuleManifest, "VESK-COMPILE-MODULE-MANIFEST")                          \
+    X(PackageMismatch, "VESK-COMPILE-PACKAGE-MISMATCH")                        \
+    X(UnknownImport, "VESK-COMPILE-UNKNOWN-IMPORT")                            \
+    X(DuplicateImport, "VESK-COMPILE-DUPLICATE-IMPORT")                        \
+    X(UnknownName, "VESK-COMPILE-UNKNOWN-NAME")                                \
+    X(UnknownType, "VESK-COMPILE-UNKNOWN-TYPE")                                \
+    X(AmbiguousName, "VESK-COMPILE-AMBIGUOUS-NAME")                            \
+    X(DuplicateDeclaration, "VESK-COMPILE-DUPLICATE-DECLARATION")              \
+    X(NotVisible, "VESK-COMPILE-NOT-VISIBLE")                                  \
+    X(IntrinsicNotAllowed, "VESK-COMPILE-INTRINSIC-NOT-ALLOWED")               \
+    X(UnknownIntrinsic, "VESK-COMPILE-UNKNOWN-INTRINSIC")                      \
+    X(TypeArgumentCount, "VESK-COMPILE-TYPE-ARGUMENT-COUNT")                   \
+    X(TypeArgumentBound, "VESK-COMPILE-TYPE-ARGUMENT-BOUND")                   \
+    X(CannotInfer, "VESK-COMPILE-CANNOT-INFER")                                \
+    X(TypeMismatch, "VESK-COMPILE-TYPE-MISMATCH")                              \
+    X(NotNullable, "VESK-COMPILE-NOT-NULLABLE")                                \
+    X(NullableReceiver, "VESK-COMPILE-NULLABLE-RECEIVER")                      \
+    X(UnknownMember, "VESK-COMPILE-UNKNOWN-MEMBER")                            \
+    X(NotCallable, "VESK-COMPILE-NOT-CALLABLE")                                \
+    X(NoMatchingCall, "VESK-COMPILE-NO-MATCHING-CALL")                         \
+    X(AmbiguousCall, "VESK-COMPILE-AMBIGUOUS-CALL")                            \
+    X(UnknownArgument, "VESK-COMPILE-UNKNOWN-ARGUMENT")                        \
+    X(RepeatedArgument, "VESK-COMPILE-REPEATED-ARGUMENT")                      \
+    X(MissingArgument, "VESK-COMPILE-MISSING-ARGUMENT")                        \
+    X(TooManyArguments, "VESK-COMPILE-TOO-MANY-ARGUMENTS")                     \
+    X(InvalidOperand, "VESK-COMPILE-INVALID-OPERAND")                          \
+    X(NotAssignable, "VESK-COMPILE-NOT-ASSIGNABLE")                            \
+    X(ShadowedLocal, "VESK-COMPILE-SHADOWED-LOCAL")                            \
+    X(MissingReturn, "VESK-COMPILE-MISSING-RETURN")                            \
+    X(ReturnValue, "VESK-COMPILE-RETURN-VALUE")                                \
+    X(BreakOutsideLoop, "VESK-COMPILE-BREAK-OUTSIDE-LOOP")                     \
+    X(YieldOutsideSwitch, "VESK-COMPILE-YIELD-OUTSIDE-SWITCH")                 \
+    X(MissingYield, "VESK-COMPILE-MISSING-YIELD")                              \
+    X(NotExhaustive, "VESK-COMPILE-NOT-EXHAUSTIVE")                            \
+    X(InvalidPattern, "VESK-COMPILE-INVALID-PATTERN")                          \
+    X(NotIterable, "VESK-COMPILE-NOT-ITERABLE")                                \
+    X(NotIndexable, "VESK-COMPILE-NOT-INDEXABLE")                              \
+    X(MissingImplementation, "VESK-COMPILE-MISSING-IMPLEMENTATION")            \
+    X(OverrideMismatch, "VESK-COMPILE-OVERRIDE-MISMATCH")                      \
+    X(InheritanceCycle, "VESK-COMPILE-INHERITANCE-CYCLE")                      \
+    X(InvalidSupertype, "VESK-COMPILE-INVALID-SUPERTYPE")                      \
+    X(InvalidDeclaration, "VESK-COMPILE-INVALID-DECLARATION")                  \
+    X(InvalidThis, "VESK-COMPILE-INVALID-THIS")                                \
+    X(MethodFieldClash, "VESK-COMPILE-METHOD-FIELD-CLASH")                     \
+    X(InvalidAnnotation, "VESK-COMPILE-INVALID-ANNOTATION")                    \
+    X(UnassignedField, "VESK-COMPILE-UNASSIGNED-FIELD")                        \
+    X(ThisBeforeInitialized, "VESK-COMPILE-THIS-BEFORE-INITIALIZED")           \
+    X(MissingDependency, "VESK-COMPILE-MISSING-DEPENDENCY")                    \
+    X(InternalError, "VESK-COMPILE-INTERNAL-ERROR")
 
-enum class DiagnosticCode : std::uint8_t {
-#define VESK_DIAGNOSTIC_ENUM(name, code) name,
-    VESK_DIAGNOSTIC_CODES(VESK_DIAGNOSTIC_ENUM)
-#undef VESK_DIAGNOSTIC_ENUM
-};
+enum class DiagnosticCode : std::uint8_t { VESK_DIAGNOSTIC_CODES(VESK_TEXT_CONSTANT) };
 
 // "VESK-COMPILE-EXPECTED-TOKEN" for ExpectedToken.
-[[nodiscard]] std::string codeText(DiagnosticCode code);
-[[nodiscard]] std::string_view name(DiagnosticCode code) noexcept;
+[[nodiscard]] constexpr std::string_view codeText(DiagnosticCode code) noexcept {
+    constexpr std::array texts{VESK_DIAGNOSTIC_CODES(VESK_CONSTANT_TEXT)};
+    return texts[static_cast<std::size_t>(code)];
+}
+
+// "ExpectedToken" for ExpectedToken.
+[[nodiscard]] constexpr std::string_view name(DiagnosticCode code) noexcept {
+    constexpr std::array names{VESK_DIAGNOSTIC_CODES(VESK_TEXT_CONSTANT_NAME)};
+    return names[static_cast<std::size_t>(code)];
+}
 
 // Where a diagnostic points: a byte offset into the file (for the caret), the
 // UTF-16 offset, and line and column (UTF-16 code units, from 1).
@@ -62,19 +121,48 @@ struct SourcePosition {
     std::uint32_t column = 1;
 };
 
+// What a quoted line marks: byte offsets into the file, end exclusive. An
+// empty span marks the one character at the diagnostic's position.
+struct ByteSpan {
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;
+};
+
+// A second place a diagnostic is about: the parent method an override differs
+// from, the requirement a type leaves unimplemented.
+struct DiagnosticNote {
+    const SourceFile* file = nullptr;
+    SourcePosition position;
+    ByteSpan bytes{};  // what is marked
+    std::string message;
+};
+
+// One diagnostic of any stage: its code, the file and position it points at
+// (the main token of the node; no file for a failure to load a module), the
+// message, and the node it is about, if any, with the places its notes name.
 struct Diagnostic {
     DiagnosticCode code;
+    const SourceFile* file = nullptr;
     SourcePosition position;
     std::string message;
+    // The whole node in UTF-16 code units, end exclusive (empty for lexical and syntax errors and loading failures).
+    std::uint32_t spanStart = 0;
+    std::uint32_t spanEnd = 0;
+    ByteSpan bytes{};  // the same span in bytes: what the rendered line underlines
+    std::vector<DiagnosticNote> notes{};
 };
 
 // The diagnostics of one file, in the order they were found.
 class DiagnosticList {
 public:
-    // Stops recording (with one TooManyErrors note) after this many.
+    // A file reports at most this many diagnostics (the checker's counted with
+    // its syntax errors), then one `tooManyErrors`.
     static constexpr std::size_t limit = 200;
 
-    void report(DiagnosticCode code, const SourcePosition& position, std::string message);
+    // The TooManyErrors diagnostic that ends the diagnostics of `file` at `position`.
+    [[nodiscard]] static Diagnostic tooManyErrors(const SourceFile* file, const SourcePosition& position);
+
+    void report(Diagnostic diagnostic);
 
     [[nodiscard]] const std::vector<Diagnostic>& all() const noexcept { return diagnostics_; }
     [[nodiscard]] bool empty() const noexcept { return diagnostics_.empty(); }
@@ -86,13 +174,6 @@ public:
 
 private:
     std::vector<Diagnostic> diagnostics_;
-};
-
-// What a quoted line marks: byte offsets into the file, end exclusive. An
-// empty span marks the one character at the diagnostic's position.
-struct ByteSpan {
-    std::uint32_t start = 0;
-    std::uint32_t end = 0;
 };
 
 // The main place of a diagnostic is marked with '^', a related place with '-'.
@@ -109,14 +190,11 @@ inline constexpr std::size_t excerptColumns = 100;
 [[nodiscard]] std::string excerpt(const SourceFile& file, const SourcePosition& position, ByteSpan span,
                                   Marker marker);
 
-// "path:3:14: error[VESK-COMPILE-EXPECTED-EXPRESSION]: expected an expression,
-// found ')'" then the line and a caret line.
-[[nodiscard]] std::string render(const Diagnostic& diagnostic, const SourceFile& file);
-
-// The same form for a diagnostic of any stage, given its code text, with
-// `span` (the node the diagnostic is about) underlined.
-[[nodiscard]] std::string render(std::string_view code, const SourcePosition& position, std::string_view message,
-                                 const SourceFile& file, ByteSpan span = {});
+// "path:3:14: error[VESK-COMPILE-UNKNOWN-NAME]: message", the line with the
+// node underlined (a caret under the position when there is no node), then
+// each note in the same form; "error[VESK-COMPILE-MODULE-MANIFEST]: message"
+// alone for a diagnostic without a file.
+[[nodiscard]] std::string render(const Diagnostic& diagnostic);
 
 // A related place: "path:3:14: note: message" and the line, marked with '-'.
 [[nodiscard]] std::string renderNote(const SourcePosition& position, std::string_view message, const SourceFile& file,

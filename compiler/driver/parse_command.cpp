@@ -42,7 +42,7 @@ int runParse(std::span<const std::string> paths, const ParseOptions& options, st
             DiagnosticList diagnostics;
             const SyntaxTree tree = parse(file, diagnostics);
             for (const Diagnostic& diagnostic : diagnostics.all()) {
-                err << render(diagnostic, file);
+                err << render(diagnostic);
             }
             errors += diagnostics.size();
             if (options.dump) {

@@ -37,10 +37,9 @@ void addModuleFolder(check::ModuleSet& set, const fs::path& folder) {
     }
 }
 
-void print(const std::vector<check::CheckDiagnostic>& diagnostics, std::ostream& err) {
-    for (const check::CheckDiagnostic& diagnostic : diagnostics) {
-        err << (diagnostic.file == nullptr ? "error[" + diagnostic.code + "]: " + diagnostic.message + "\n"
-                                           : check::render(diagnostic));
+void print(const std::vector<Diagnostic>& diagnostics, std::ostream& err) {
+    for (const Diagnostic& diagnostic : diagnostics) {
+        err << render(diagnostic);
     }
     if (!diagnostics.empty()) {
         err << diagnostics.size() << (diagnostics.size() == 1 ? " error" : " errors") << "\n";

@@ -42,9 +42,8 @@ int runLowerCommand(std::span<const std::string> arguments, std::ostream& out, s
         const check::ModuleSet set = check::loadModuleSet(root);
         const check::CheckedProgram checked = check::checkModuleSet(set);
         if (!checked.diagnostics.empty()) {
-            for (const check::CheckDiagnostic& diagnostic : checked.diagnostics) {
-                err << (diagnostic.file == nullptr ? "error[" + diagnostic.code + "]: " + diagnostic.message + "\n"
-                                                   : check::render(diagnostic));
+            for (const Diagnostic& diagnostic : checked.diagnostics) {
+                err << render(diagnostic);
             }
             err << checked.diagnostics.size() << (checked.diagnostics.size() == 1 ? " error" : " errors") << "\n";
             return 1;
@@ -62,8 +61,8 @@ int runLowerCommand(std::span<const std::string> arguments, std::ostream& out, s
                     << definition.definition->toString() << "\n";
             }
         }
-        for (const check::CheckDiagnostic& diagnostic : lowered.diagnostics) {
-            err << check::render(diagnostic);
+        for (const Diagnostic& diagnostic : lowered.diagnostics) {
+            err << render(diagnostic);
         }
         if (!lowered.diagnostics.empty()) {
             err << lowered.diagnostics.size() << (lowered.diagnostics.size() == 1 ? " error" : " errors") << "\n";

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "compiler/check/check_diagnostic.hpp"
+#include "compiler/diagnostics/diagnostic.hpp"
 #include "core/annotation/annotation_application_id.hpp"
 #include "core/annotation/annotation_path.hpp"
 #include "core/annotation/annotation_value.hpp"
@@ -63,7 +63,7 @@ struct LoweredProgram {
     std::vector<LoweredDefinition> definitions{};
     std::vector<LoweredAnnotation> annotations{};
     // Internal errors: a checked construct the lowering could not express.
-    std::vector<check::CheckDiagnostic> diagnostics{};
+    std::vector<Diagnostic> diagnostics{};
 };
 
 // Whether an id is one the checker or the lowering handed out, not a content id.

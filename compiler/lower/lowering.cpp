@@ -399,8 +399,8 @@ std::string Lowering::lambdaKey(const std::string& enclosingKey, std::size_t fil
 
 void Lowering::internalError(std::size_t file, NodeId node, const std::string& message) {
     const SyntaxTree& syntax = tree(file);
-    check::CheckDiagnostic diagnostic;
-    diagnostic.code = "VESK-COMPILE-INTERNAL-ERROR";
+    Diagnostic diagnostic;
+    diagnostic.code = DiagnosticCode::InternalError;
     diagnostic.file = set_.files[file].source.get();
     const Token& token = syntax.token(syntax.node(node).token);
     diagnostic.position = {token.byteStart, token.utf16Start, token.line, token.column};

@@ -17,7 +17,7 @@ constexpr bool isHexDigit(char c) noexcept {
 class Lexer {
 public:
     Lexer(const SourceFile& file, DiagnosticList& diagnostics)
-        : text_(file.text()), diagnostics_(diagnostics) {}
+        : file_(file), text_(file.text()), diagnostics_(diagnostics) {}
 
     std::vector<Token> run() {
         std::vector<Token> tokens;
@@ -64,7 +64,7 @@ private:
     }
 
     void error(DiagnosticCode code, const SourcePosition& at, std::string message) {
-        diagnostics_.report(code, at, std::move(message));
+        diagnostics_.report({code, &file_, at, std::move(message)});
     }
 
     // Advances over one ASCII byte that is not a line break.
@@ -426,6 +426,7 @@ private:
         }
     }
 
+    const SourceFile& file_;
     std::string_view text_;
     DiagnosticList& diagnostics_;
     std::size_t pos_ = 0;

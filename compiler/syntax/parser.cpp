@@ -102,7 +102,7 @@ void Parser::errorAt(DiagnosticCode code, const SourcePosition& position, std::s
         return;
     }
     panic_ = true;
-    diagnostics_.report(code, position, std::move(message));
+    diagnostics_.report({code, &file_, position, std::move(message)});
 }
 
 NodeId Parser::finish(NodeKind k, const Mark& m, std::uint32_t token, std::uint16_t flags) {

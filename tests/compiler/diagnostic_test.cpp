@@ -28,7 +28,7 @@ TEST(DiagnosticTest, EveryCodeIsDistinctAndInTheSystemForm) {
     const std::regex form("VESK-COMPILE(-[A-Z0-9]+)+");
     std::set<std::string> seen;
     for (const DiagnosticCode code : all) {
-        const std::string text = codeText(code);
+        const std::string text{codeText(code)};
         EXPECT_TRUE(std::regex_match(text, form)) << text;
         EXPECT_TRUE(seen.insert(text).second) << "duplicate " << text;
     }
@@ -38,8 +38,8 @@ TEST(DiagnosticTest, RendersFileLineColumnTheLineAndACaret) {
     const SourceFile file("modules/ui/x.vesk", "first\n\tlet 中 = x $\nlast");
     // '$' is at byte 19 (line 2 starts at byte 6; a tab, "let ", 3 bytes of 中
     // and " = x " precede it), UTF-16 offset 17, column 12. 中 is two columns wide.
-    const Diagnostic d{DiagnosticCode::UnexpectedCharacter, {19, 17, 2, 12}, "unexpected character '$'"};
-    EXPECT_EQ(render(d, file),
+    const Diagnostic d{DiagnosticCode::UnexpectedCharacter, &file, {19, 17, 2, 12}, "unexpected character '$'"};
+    EXPECT_EQ(render(d),
               "modules/ui/x.vesk:2:12: error[VESK-COMPILE-UNEXPECTED-CHARACTER]: unexpected character '$'\n"
               "    \tlet 中 = x $\n"
               "    \t           ^\n");
@@ -47,8 +47,8 @@ TEST(DiagnosticTest, RendersFileLineColumnTheLineAndACaret) {
 
 TEST(DiagnosticTest, RendersAtTheEndOfTheLastLine) {
     const SourceFile file("f.vesk", "a(");
-    const Diagnostic d{DiagnosticCode::ExpectedToken, {2, 2, 1, 3}, "expected ')'"};
-    EXPECT_EQ(render(d, file), "f.vesk:1:3: error[VESK-COMPILE-EXPECTED-TOKEN]: expected ')'\n    a(\n      ^\n");
+    const Diagnostic d{DiagnosticCode::ExpectedToken, &file, {2, 2, 1, 3}, "expected ')'"};
+    EXPECT_EQ(render(d), "f.vesk:1:3: error[VESK-COMPILE-EXPECTED-TOKEN]: expected ')'\n    a(\n      ^\n");
 }
 
 TEST(DisplayWidthTest, WideCharactersTakeTwoColumnsMarksNone) {
@@ -143,13 +143,14 @@ TEST(SourceFileTest, LinesSplitAtEveryLineBreakForm) {
 }
 
 TEST(DiagnosticListTest, SortsByPositionAndCapsTheCount) {
+    const SourceFile file("f.vesk", "");
     DiagnosticList list;
-    list.report(DiagnosticCode::ExpectedToken, {10, 10, 2, 1}, "b");
-    list.report(DiagnosticCode::InvalidEscape, {3, 3, 1, 4}, "a");
+    list.report({DiagnosticCode::ExpectedToken, &file, {10, 10, 2, 1}, "b"});
+    list.report({DiagnosticCode::InvalidEscape, &file, {3, 3, 1, 4}, "a"});
     list.sortByPosition();
     EXPECT_EQ(list.all().front().message, "a");
     for (std::size_t i = 0; i < 2 * DiagnosticList::limit; ++i) {
-        list.report(DiagnosticCode::ExpectedToken, {}, "more");
+        list.report({DiagnosticCode::ExpectedToken, &file, {}, "more"});
     }
     EXPECT_EQ(list.size(), DiagnosticList::limit + 1);
     EXPECT_EQ(list.all().back().code, DiagnosticCode::TooManyErrors);

@@ -33,7 +33,7 @@ TEST(ModulesTest, EveryModuleTextParses) {
         const SyntaxTree tree = parse(file, diagnostics);
         std::string report;
         for (const Diagnostic& d : diagnostics.all()) {
-            report += render(d, file);
+            report += render(d);
         }
         EXPECT_TRUE(diagnostics.empty()) << report;
         EXPECT_GT(tree.nodeCount(), 1u) << path;

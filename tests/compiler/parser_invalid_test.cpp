@@ -27,9 +27,9 @@ TEST_P(InvalidSnippetTest, ReportsTheExpectedDiagnostic) {
     const testing::Parsed parsed = parseText(c.text);
     ASSERT_FALSE(parsed.diagnostics.empty()) << c.text;
     const Diagnostic& d = parsed.diagnostics.all().front();
-    EXPECT_EQ(codeText(d.code), codeText(c.code)) << c.text << "\n" << render(d, *parsed.file);
-    EXPECT_EQ(d.position.line, c.line) << c.text << "\n" << render(d, *parsed.file);
-    EXPECT_EQ(d.position.column, c.column) << c.text << "\n" << render(d, *parsed.file);
+    EXPECT_EQ(codeText(d.code), codeText(c.code)) << c.text << "\n" << render(d);
+    EXPECT_EQ(d.position.line, c.line) << c.text << "\n" << render(d);
+    EXPECT_EQ(d.position.column, c.column) << c.text << "\n" << render(d);
 }
 
 using C = DiagnosticCode;

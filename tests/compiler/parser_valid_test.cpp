@@ -16,7 +16,7 @@ using testing::statementShape;
 std::string errorsOf(const testing::Parsed& parsed) {
     std::string out;
     for (const Diagnostic& d : parsed.diagnostics.all()) {
-        out += render(d, *parsed.file);
+        out += render(d);
     }
     return out;
 }

@@ -53,7 +53,7 @@ inline std::string statementShape(const std::string& body, std::string* errors =
     const Parsed parsed = parseText("fun f() {\n" + body + "\n}\n");
     if (errors != nullptr) {
         for (const Diagnostic& d : parsed.diagnostics.all()) {
-            *errors += render(d, *parsed.file);
+            *errors += render(d);
         }
     }
     const SyntaxTree& tree = *parsed.tree;

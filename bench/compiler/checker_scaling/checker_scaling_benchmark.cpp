@@ -156,7 +156,7 @@ void checkShape(benchmark::State& state, const Shape& shape) {
     for (auto _ : state) {
         const CheckedProgram program = checkModuleSet(set);
         if (!program.diagnostics.empty()) {
-            state.SkipWithError((program.diagnostics.front().code + ": " + program.diagnostics.front().message).c_str());
+            state.SkipWithError(render(program.diagnostics.front()).c_str());
             return;
         }
         benchmark::DoNotOptimize(program.callables.size());

@@ -31,9 +31,9 @@ std::string describe(const std::vector<Found>& diagnostics) {
     return text;
 }
 
-std::string describe(const std::vector<CheckDiagnostic>& diagnostics) {
+std::string describe(const std::vector<Diagnostic>& diagnostics) {
     std::string text;
-    for (const CheckDiagnostic& diagnostic : diagnostics) {
+    for (const Diagnostic& diagnostic : diagnostics) {
         text += render(diagnostic);
     }
     return text;
@@ -57,13 +57,13 @@ CheckedProgram checkProbeProgram(const std::string& text, ModuleSet& set) {
 // The diagnostics of the probe's text only, with the set their files belong to.
 struct Probe {
     ModuleSet set;
-    std::vector<CheckDiagnostic> diagnostics;
+    std::vector<Diagnostic> diagnostics;
 };
 
 Probe diagnosticsOf(const std::string& text) {
     Probe probe;
     CheckedProgram program = checkProbeProgram(text, probe.set);
-    for (CheckDiagnostic& diagnostic : program.diagnostics) {
+    for (Diagnostic& diagnostic : program.diagnostics) {
         if (diagnostic.file != nullptr && diagnostic.file->path() == casePath) {
             probe.diagnostics.push_back(std::move(diagnostic));
         }
@@ -74,9 +74,9 @@ Probe diagnosticsOf(const std::string& text) {
 std::vector<Found> checkProbe(const std::string& text) {
     std::vector<Found> found;
     const Probe probe = diagnosticsOf(text);
-    for (const CheckDiagnostic& diagnostic : probe.diagnostics) {
-        found.push_back({diagnostic.code, diagnostic.position, render(diagnostic), diagnostic.spanStart,
-                         diagnostic.spanEnd});
+    for (const Diagnostic& diagnostic : probe.diagnostics) {
+        found.push_back({std::string(codeText(diagnostic.code)), diagnostic.position, render(diagnostic),
+                         diagnostic.spanStart, diagnostic.spanEnd});
     }
     return found;
 }
@@ -425,10 +425,10 @@ std::vector<std::string> codesFor(const std::vector<std::pair<std::string, std::
     placeModuleTexts(set);
     const CheckedProgram program = checkModuleSet(set);
     std::vector<std::string> codes;
-    for (const CheckDiagnostic& diagnostic : program.diagnostics) {
+    for (const Diagnostic& diagnostic : program.diagnostics) {
         if (diagnostic.file != nullptr && diagnostic.file->path() == path) {
-            codes.push_back(diagnostic.code + "@" + std::to_string(diagnostic.position.line) + ":" +
-                            std::to_string(diagnostic.position.column));
+            codes.push_back(std::string(codeText(diagnostic.code)) + "@" + std::to_string(diagnostic.position.line) +
+                            ":" + std::to_string(diagnostic.position.column));
         }
     }
     return codes;
@@ -1133,7 +1133,7 @@ TEST(CheckDiagnostics, SuggestTheClosestName) {
         const Probe diagnosticsProbe = diagnosticsOf(c.text);
         const auto& diagnostics = diagnosticsProbe.diagnostics;
         ASSERT_EQ(diagnostics.size(), 1U) << describe(diagnostics);
-        EXPECT_EQ(diagnostics[0].code, c.code) << describe(diagnostics);
+        EXPECT_EQ(codeText(diagnostics[0].code), c.code) << describe(diagnostics);
         EXPECT_NE(diagnostics[0].message.find(std::string("did you mean ") + c.suggestion), std::string::npos)
             << diagnostics[0].message;
     }
@@ -1172,7 +1172,7 @@ TEST(CheckDiagnostics, NoCascades) {
                                         "    let y: NoSuchThing = x\n    let z = NoSuchThing()\n    return NoSuchThing.make(y)\n}\n");
     const auto& imported = importedProbe.diagnostics;
     ASSERT_EQ(imported.size(), 1U) << describe(imported);
-    EXPECT_EQ(imported[0].code, "VESK-COMPILE-UNKNOWN-IMPORT");
+    EXPECT_EQ(codeText(imported[0].code), "VESK-COMPILE-UNKNOWN-IMPORT");
     // a lambda of the wrong arity, given to a call or a typed local
     for (const char* text :
          {"fun run(action: Function<Integer(Integer)>) {\n}\nfun f() {\n    run(action: { a, b -> a + b })\n}\n",
@@ -1181,7 +1181,7 @@ TEST(CheckDiagnostics, NoCascades) {
         const Probe lambdaProbe = diagnosticsOf(text);
         const auto& lambda = lambdaProbe.diagnostics;
         ASSERT_EQ(lambda.size(), 1U) << describe(lambda);
-        EXPECT_EQ(lambda[0].code, "VESK-COMPILE-TYPE-MISMATCH");
+        EXPECT_EQ(codeText(lambda[0].code), "VESK-COMPILE-TYPE-MISMATCH");
     }
 }
 
@@ -1195,8 +1195,8 @@ TEST(CheckDiagnostics, CapsTheErrorsOfAFile) {
     const Probe diagnosticsProbe = diagnosticsOf(text);
     const auto& diagnostics = diagnosticsProbe.diagnostics;
     ASSERT_EQ(diagnostics.size(), DiagnosticList::limit + 1);
-    EXPECT_EQ(diagnostics[DiagnosticList::limit - 1].code, "VESK-COMPILE-TYPE-MISMATCH");
-    EXPECT_EQ(diagnostics.back().code, "VESK-COMPILE-TOO-MANY-ERRORS");
+    EXPECT_EQ(codeText(diagnostics[DiagnosticList::limit - 1].code), "VESK-COMPILE-TYPE-MISMATCH");
+    EXPECT_EQ(codeText(diagnostics.back().code), "VESK-COMPILE-TOO-MANY-ERRORS");
 }
 
 // Where two places matter, the second one is a note.
@@ -1206,7 +1206,7 @@ TEST(CheckDiagnostics, NotesPointAtTheOtherPlace) {
                                         "    }\n}\n");
     const auto& override = overrideProbe.diagnostics;
     ASSERT_EQ(override.size(), 1U) << describe(override);
-    EXPECT_EQ(override[0].code, "VESK-COMPILE-OVERRIDE-MISMATCH");
+    EXPECT_EQ(codeText(override[0].code), "VESK-COMPILE-OVERRIDE-MISMATCH");
     EXPECT_NE(override[0].message.find("fun size(limit: Long): Integer"), std::string::npos) << override[0].message;
     EXPECT_NE(override[0].message.find("fun size(limit: Integer): Integer"), std::string::npos) << override[0].message;
     ASSERT_EQ(override[0].notes.size(), 1U);
@@ -1220,7 +1220,7 @@ TEST(CheckDiagnostics, NotesPointAtTheOtherPlace) {
                                        "        return 1\n    }\n}\n");
     const auto& missing = missingProbe.diagnostics;
     ASSERT_EQ(missing.size(), 1U) << describe(missing);
-    EXPECT_EQ(missing[0].code, "VESK-COMPILE-MISSING-IMPLEMENTATION");
+    EXPECT_EQ(codeText(missing[0].code), "VESK-COMPILE-MISSING-IMPLEMENTATION");
     ASSERT_EQ(missing[0].notes.size(), 2U);
     EXPECT_EQ(missing[0].notes[0].position.line, 3U);  // the requirement
     EXPECT_NE(missing[0].notes[0].message.find("fun area(unit: T): Integer"), std::string::npos);

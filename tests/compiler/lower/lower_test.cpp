@@ -39,8 +39,8 @@ struct Probe {
 
     [[nodiscard]] std::string checkErrors() const {
         std::string text;
-        for (const check::CheckDiagnostic& diagnostic : checked.diagnostics) {
-            text += check::render(diagnostic);
+        for (const Diagnostic& diagnostic : checked.diagnostics) {
+            text += render(diagnostic);
         }
         return text;
     }
@@ -111,8 +111,8 @@ TEST(LowerModules, EveryModuleTextLowers) {
     ASSERT_TRUE(checked.diagnostics.empty());
     const LoweredProgram lowered = lowerProgram(set, checked);
     std::string errors;
-    for (const check::CheckDiagnostic& diagnostic : lowered.diagnostics) {
-        errors += check::render(diagnostic);
+    for (const Diagnostic& diagnostic : lowered.diagnostics) {
+        errors += render(diagnostic);
     }
     EXPECT_TRUE(lowered.diagnostics.empty()) << errors;
     EXPECT_GT(lowered.definitions.size(), checked.types.size());
@@ -136,7 +136,7 @@ TEST_P(LowersTo, ExpectedText) {
     const Row& row = GetParam();
     const Probe probe(row.source);
     ASSERT_EQ(probe.checkErrors(), "");
-    ASSERT_TRUE(probe.lowered.diagnostics.empty()) << check::render(probe.lowered.diagnostics.front());
+    ASSERT_TRUE(probe.lowered.diagnostics.empty()) << render(probe.lowered.diagnostics.front());
     const auto found = probe.named(row.definition);
     ASSERT_EQ(found.size(), 1U) << row.definition;
     EXPECT_EQ(probe.readable(found.front()->definition->toString()), row.expected);
@@ -442,8 +442,8 @@ fun g(text: String): Function<String()> {
 })");
     ASSERT_EQ(probe.checkErrors(), "");
     ASSERT_EQ(probe.lowered.diagnostics.size(), 1U);
-    const check::CheckDiagnostic& diagnostic = probe.lowered.diagnostics.front();
-    EXPECT_EQ(diagnostic.code, "VESK-COMPILE-INTERNAL-ERROR");
+    const Diagnostic& diagnostic = probe.lowered.diagnostics.front();
+    EXPECT_EQ(codeText(diagnostic.code), "VESK-COMPILE-INTERNAL-ERROR");
     EXPECT_EQ(diagnostic.position.line, 6U);  // the package clause is line 1
     EXPECT_NE(diagnostic.message.find("cannot express"), std::string::npos) << diagnostic.message;
     EXPECT_TRUE(probe.named("g").empty());
@@ -515,7 +515,7 @@ class Request {
     let count: Integer = 1
 })");
     ASSERT_EQ(probe.checkErrors(), "");
-    ASSERT_TRUE(probe.lowered.diagnostics.empty()) << check::render(probe.lowered.diagnostics.front());
+    ASSERT_TRUE(probe.lowered.diagnostics.empty()) << render(probe.lowered.diagnostics.front());
     const auto valuesOf = [&](std::string_view annotation) {
         const auto declaration = probe.named("AGGREGATE " + std::string(annotation));
         std::string text;
