@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -9,15 +10,16 @@
 namespace vesk::compiler {
 namespace {
 
+// The file is held apart so that diagnostics, which point at it, stay valid when a result is moved.
 struct Lexed {
-    SourceFile file;
+    std::unique_ptr<SourceFile> file;
     DiagnosticList diagnostics;
     std::vector<Token> tokens;
 };
 
 Lexed lex(std::string text) {
-    Lexed lexed{SourceFile("lex.vesk", std::move(text)), {}, {}};
-    lexed.tokens = tokenize(lexed.file, lexed.diagnostics);
+    Lexed lexed{std::make_unique<SourceFile>("lex.vesk", std::move(text)), {}, {}};
+    lexed.tokens = tokenize(*lexed.file, lexed.diagnostics);
     return lexed;
 }
 
