@@ -22,10 +22,12 @@
 #include "execution/resource_scope.hpp"
 #include "platform/storage/file_replacement.hpp"
 #include "truffle/intrinsics/host_capabilities.hpp"
+#include "truffle/intrinsics/host_streams.hpp"
 #include "truffle/intrinsics/intrinsic_operands.hpp"
 #include "truffle/intrinsics/intrinsic_results.hpp"
 #include "truffle/nodes/guest_exceptions.hpp"
 #include "truffle/program/guest_value_factory.hpp"
+#include "truffle/objects/object_value.hpp"
 #include "truffle/values/byte_sequence.hpp"
 
 namespace vesk::truffle {
@@ -145,26 +147,32 @@ private:
     std::unique_ptr<storage::FileReplacement> replacement_;
 };
 
-// The host object of a FileReaderValue or FileWriterValue. The resource value
-// keeps it after it is closed, so a later read or write reaches the closed
-// platform object and fails CLOSED.
-class FileHost : public GuestValueFactory::HostResourceObject {
+// The host object of a file: the platform reader or writer, which the run's
+// resource scope closes.
+class FileHost : public ClosableHostObject {
 public:
     explicit FileHost(std::string path) : path_(std::move(path)) {}
 
     [[nodiscard]] const std::string& path() const noexcept { return path_; }
-    [[nodiscard]] bool closed() const noexcept { return closed_; }
-
-    void close() final {
-        closed_ = true;
-        closePlatform();
-    }
 
 private:
-    virtual void closePlatform() = 0;
-
     const std::string path_;
-    std::atomic<bool> closed_ = false;
+};
+
+// The resource behind a FileReaderValue or FileWriterValue. It keeps its host
+// object after the close, so a later read or write reaches the closed
+// platform object and fails CLOSED.
+class FileHandle final : public RV::HostResource {
+public:
+    FileHandle(std::shared_ptr<execution::ManagedResource> handle, std::shared_ptr<FileHost> host)
+        : handle_(std::move(handle)), host_(std::move(host)) {}
+
+    [[nodiscard]] RV::HostObjectPtr hostValue() const override { return host_; }
+    [[nodiscard]] execution::ManagedResource& handle() const noexcept { return *handle_; }
+
+private:
+    const std::shared_ptr<execution::ManagedResource> handle_;
+    const std::shared_ptr<FileHost> host_;
 };
 
 class ReaderHost final : public FileHost {
@@ -173,8 +181,9 @@ public:
         : FileHost(std::move(path)), reader_(std::move(reader)) {}
     [[nodiscard]] PlatformByteReader& reader() const noexcept { return *reader_; }
 
+    void close() override { reader_->close(); }
+
 private:
-    void closePlatform() override { reader_->close(); }
     const std::unique_ptr<PlatformByteReader> reader_;
 };
 
@@ -184,8 +193,9 @@ public:
         : FileHost(std::move(path)), writer_(std::move(writer)) {}
     [[nodiscard]] DurableWriter& writer() const noexcept { return *writer_; }
 
+    void close() override { writer_->close(); }
+
 private:
-    void closePlatform() override { writer_->close(); }
     const std::unique_ptr<DurableWriter> writer_;
 };
 
@@ -237,26 +247,52 @@ const FileSystem& fileSystemOf(const IntrinsicCall& call) {
     return *capabilities->fileSystem();
 }
 
-template <typename Host>
-Host& hostOf(const Value& value) {
-    if (value.kind() == RV::ValueKind::OpaqueResource) {
-        if (auto* host = dynamic_cast<Host*>(value.as<RV::OpaqueResource>().hostValue().get())) {
-            return *host;
+// The file behind a FileReaderValue or FileWriterValue: the resource value of
+// its one field.
+const FileHandle& fileOf(const Value& value) {
+    if (const auto* object = RV::asObject(value)) {
+        const Value field = object->rawField();
+        if (field.kind() == RV::ValueKind::OpaqueResource) {
+            if (const auto* file = dynamic_cast<const FileHandle*>(field.as<RV::OpaqueResource>().resource().get())) {
+                return *file;
+            }
         }
     }
     internalFailure("file resource host value is unavailable");
 }
 
-// The new file as a resource value of the call's type, owned by the run's
-// scope (which closes it when the registration fails).
-Value resourceOf(const IntrinsicCall& call, std::shared_ptr<FileHost> host, std::string_view kind) {
+template <typename Host>
+Host& hostOf(const Value& value) {
+    if (auto* host = dynamic_cast<Host*>(fileOf(value).hostValue().get())) {
+        return *host;
+    }
+    internalFailure("file resource host value is unavailable");
+}
+
+// The new file as an object of the call's type over a resource value owned
+// by the run's scope; a failed registration closes the file.
+Value fileValue(const IntrinsicCall& call, const std::shared_ptr<FileHost>& host, std::string_view kind) {
     if (call.type == nullptr) {
         host->close();
         internalFailure("file runtime type is unavailable");
     }
-    std::u16string displayName = base::utf8ToUtf16(std::string(kind) + "(" + host->path() + ")");
-    return IntrinsicResults::factory(call).resource(*call.type, std::move(host), std::move(displayName),
-                                                    IntrinsicResults::state(call));
+    execution::ExecutionState& state = IntrinsicResults::state(call);
+    const std::string name = std::string(kind) + "(" + host->path() + ")";
+    std::shared_ptr<execution::ManagedResource> handle;
+    try {
+        handle = state.resources().registerResource(name, host);
+    } catch (base::Failure& failure) {
+        try {
+            host->close();
+        } catch (...) {
+            failure.addSuppressed(std::current_exception());
+        }
+        throw;
+    }
+    const Value resource(RV::OpaqueResource::make(IntrinsicOperands::callType(call),
+                                                  std::make_shared<FileHandle>(std::move(handle), host),
+                                                  base::utf8ToUtf16(name)));
+    return IntrinsicResults::factory(call).construct(*call.type, state, {&resource, 1});
 }
 
 std::string pathOperand(const IntrinsicCall& call) {
@@ -277,7 +313,7 @@ Value openRead(const IntrinsicCall& call) {
     const std::string path = pathOperand(call);
     const FileSystem& files = fileSystemOf(call);
     auto reader = guarded(call, path, [&] { return files.openRead(path); });
-    return resourceOf(call, std::make_shared<ReaderHost>(path, std::move(reader)), "FileReader");
+    return fileValue(call, std::make_shared<ReaderHost>(path, std::move(reader)), "FileReader");
 }
 
 Value openWrite(const IntrinsicCall& call) {
@@ -295,7 +331,7 @@ Value openWrite(const IntrinsicCall& call) {
         }
         throw base::ArgumentError(std::string("unknown file write mode"));
     });
-    return resourceOf(call, std::make_shared<WriterHost>(path, std::move(writer)), "FileWriter");
+    return fileValue(call, std::make_shared<WriterHost>(path, std::move(writer)), "FileWriter");
 }
 
 // One platform read: at most 64 KiB whatever is asked; null at the end.
@@ -340,15 +376,8 @@ Value sync(const IntrinsicCall& call) {
 // Through the run's scope, which then no longer closes it at the end; closing
 // again does nothing.
 Value close(const IntrinsicCall& call) {
-    const Value& value = argument(call, 0);
-    auto& host = hostOf<FileHost>(value);
-    if (host.closed()) {
-        return {};
-    }
-    const auto shared = std::dynamic_pointer_cast<FileHost>(value.as<RV::OpaqueResource>().hostValue());
-    execution::ExecutionState& state = IntrinsicResults::state(call);
-    const std::shared_ptr<execution::ManagedResource> handle = state.resources().registerResource(host.path(), shared);
-    guarded(call, host.path(), [&] { handle->close(); });
+    const FileHandle& file = fileOf(argument(call, 0));
+    guarded(call, hostOf<FileHost>(argument(call, 0)).path(), [&] { file.handle().close(); });
     return {};
 }
 
