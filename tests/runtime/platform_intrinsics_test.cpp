@@ -16,6 +16,8 @@
 #include "execution/execution_context.hpp"
 #include "execution/execution_state.hpp"
 #include "execution/text_writer.hpp"
+#include "platform/host/host_clock.hpp"
+#include "platform/host/host_platform.hpp"
 #include "truffle/nodes/guest_exceptions.hpp"
 #include "runtime/probe_program.hpp"
 #include "truffle/intrinsics/standard_intrinsics.hpp"
@@ -23,6 +25,7 @@
 #include "truffle/program/prepared_program.hpp"
 #include "truffle/values/byte_sequence.hpp"
 #include "truffle/values/containers.hpp"
+#include "truffle/values/enum_value.hpp"
 #include "truffle/values/string_value.hpp"
 
 // The process, file and console intrinsics over a prepared program, called as the std
@@ -127,6 +130,10 @@ std::string field(const Value& object, const std::string& name) {
     if (held.kind() == RuntimeValues::ValueKind::Object) {
         return field(held, "value");
     }
+    if (held.kind() == RuntimeValues::ValueKind::Enum) {
+        const auto& variant = held.as<RuntimeValues::EnumValue>();
+        return base::utf16ToUtf8(variant.enumName()) + "." + base::utf16ToUtf8(variant.variantKey());
+    }
     return "<no field " + name + ">";
 }
 
@@ -207,6 +214,196 @@ TEST_F(PlatformIntrinsicsTest, AtomicWriteReplacesRelativeToTheRunAndFailsAsFile
         EXPECT_EQ(field(thrown.value(), "code"), "VESK-FS-IO");
         EXPECT_EQ(field(thrown.value(), "path"), "sub");
     }
+}
+
+// A run whose platform is the host's files, relative to `directory`.
+execution::ExecutionContext::Builder hostFiles(const fs::path& directory) {
+    execution::ExecutionContext::Builder context;
+    context.workingDirectory(directory).platform(
+        std::make_shared<platform::host::HostPlatform>(directory, std::make_shared<platform::host::HostSystemClock>()));
+    return context;
+}
+
+std::string contentOf(const fs::path& path) {
+    std::ifstream in(path);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void writeFile(const fs::path& path, const std::string& content) { std::ofstream(path) << content; }
+
+// The file resource intrinsics as std.filesystem calls them.
+class FileCalls {
+public:
+    explicit FileCalls(const PlatformRun& run)
+        : run_(run),
+          reader_(run.type("std.filesystem", "FileReaderValue")),
+          writer_(run.type("std.filesystem", "FileWriterValue")) {}
+
+    [[nodiscard]] Value openRead(const std::string& path) const {
+        return run_(abi::IntrinsicId::FILE_OPEN_READ, {text(path)}, reader_.get());
+    }
+    [[nodiscard]] Value openWrite(const std::string& path, const std::string& mode) const {
+        return run_(abi::IntrinsicId::FILE_OPEN_WRITE, {text(path), text(mode)}, writer_.get());
+    }
+    [[nodiscard]] Value read(const Value& reader, std::int32_t maximumBytes) const {
+        return run_(abi::IntrinsicId::FILE_READER_READ, {reader, Value::ofInteger(maximumBytes)});
+    }
+    [[nodiscard]] Value write(const Value& writer, const std::string& content) const {
+        return run_(abi::IntrinsicId::FILE_WRITER_WRITE, {writer, run_.bytes(content)});
+    }
+    void flush(const Value& writer) const { run_(abi::IntrinsicId::FILE_WRITER_FLUSH, {writer}); }
+    void sync(const Value& writer, const std::string& mode) const {
+        run_(abi::IntrinsicId::FILE_WRITER_SYNC, {writer, text(mode)});
+    }
+    void close(const Value& resource) const { run_(abi::IntrinsicId::FILE_CLOSE, {resource}); }
+
+private:
+    const PlatformRun& run_;
+    core::CoreTypePtr reader_;
+    core::CoreTypePtr writer_;
+};
+
+// "code operation reason path" of the FileException a call throws.
+template <typename Call>
+std::string fileFailure(Call&& call) {
+    try {
+        std::forward<Call>(call)();
+    } catch (const VeskThrownException& thrown) {
+        const Value& value = thrown.value();
+        return field(value, "code") + " " + field(value, "operation") + " " + field(value, "reason") + " " +
+               field(value, "path");
+    }
+    return "no failure";
+}
+
+struct OpenFailureCase {
+    const char* name;
+    const char* mode;  // null: opened for reading
+    std::string path;
+    std::string failure;
+};
+
+// Every open failure names the path as given, relative or not.
+TEST_F(PlatformIntrinsicsTest, FileOpenFailuresCarryTheirCodes) {
+    const PlatformRun run(hostFiles(root_ / "work"));
+    const FileCalls files(run);
+    writeFile(root_ / "work" / "old.txt", "old");
+    const std::string absent = (root_ / "work" / "absent.txt").string();
+    const OpenFailureCase cases[] = {
+        {"missing file", nullptr, "absent.txt", "VESK-FS-NOT-FOUND FileOperation.OpenRead FileFailure.NotFound absent.txt"},
+        {"missing absolute", nullptr, absent, "VESK-FS-NOT-FOUND FileOperation.OpenRead FileFailure.NotFound " + absent},
+        {"under a file", nullptr, "old.txt/x", "VESK-FS-NOT-FOUND FileOperation.OpenRead FileFailure.NotFound old.txt/x"},
+        {"text with a NUL", nullptr, std::string("a\0b", 3),
+         "VESK-FS-INVALID-PATH FileOperation.OpenRead FileFailure.InvalidPath " + std::string("a\0b", 3)},
+        {"create over a file", "CREATE_NEW", "old.txt",
+         "VESK-FS-ALREADY-EXISTS FileOperation.OpenWrite FileFailure.AlreadyExists old.txt"},
+        {"append without its folder", "APPEND", "none/x.txt",
+         "VESK-FS-NOT-FOUND FileOperation.OpenWrite FileFailure.NotFound none/x.txt"},
+        {"replace without its folder", "REPLACE", "none/x.txt",
+         "VESK-FS-NOT-FOUND FileOperation.OpenWrite FileFailure.NotFound none/x.txt"},
+        {"replace a folder", "REPLACE", "sub", "VESK-FS-IO FileOperation.OpenWrite FileFailure.Io sub"},
+        {"append to a folder", "APPEND", "sub", "VESK-FS-IO FileOperation.OpenWrite FileFailure.Io sub"},
+    };
+    for (const OpenFailureCase& row : cases) {
+        EXPECT_EQ(fileFailure([&] {
+                      static_cast<void>(row.mode == nullptr ? files.openRead(row.path) : files.openWrite(row.path, row.mode));
+                  }),
+                  row.failure)
+            << row.name;
+    }
+    EXPECT_FALSE(fs::exists(root_ / "work" / "none"));
+    EXPECT_EQ(contentOf(root_ / "work" / "old.txt"), "old");
+}
+
+struct WriteModeCase {
+    const char* mode;
+    const char* file;
+    std::string beforeClose;
+    std::string afterClose;
+};
+
+// A replacing writer leaves the old content until it is closed, then the new
+// one whole, and no file of its own beside it.
+TEST_F(PlatformIntrinsicsTest, FileWriteModes) {
+    const PlatformRun run(hostFiles(root_ / "work"));
+    const FileCalls files(run);
+    const WriteModeCase cases[] = {
+        {"CREATE_NEW", "fresh.txt", "new", "new"},
+        {"REPLACE", "replaced.txt", "old", "new"},
+        {"REPLACE", "replaced-fresh.txt", "", "new"},
+        {"APPEND", "appended.txt", "oldnew", "oldnew"},
+        {"APPEND", "appended-fresh.txt", "new", "new"},
+    };
+    for (const WriteModeCase& row : cases) {
+        const fs::path path = root_ / "work" / "sub" / row.file;
+        if (row.beforeClose.starts_with("old")) {
+            writeFile(path, "old");
+        }
+        const Value writer = files.openWrite(std::string("sub/") + row.file, row.mode);
+        EXPECT_EQ(files.write(writer, "new").asInteger(), 3) << row.file;
+        files.flush(writer);
+        files.sync(writer, "DATA");
+        files.sync(writer, "DATA_AND_METADATA");
+        EXPECT_EQ(contentOf(path), row.beforeClose) << row.file;
+        files.close(writer);
+        files.close(writer);
+        EXPECT_EQ(contentOf(path), row.afterClose) << row.file;
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "work" / "sub"), {}), 5);
+}
+
+// Reads are single and bounded; a closed file fails every operation CLOSED
+// but an empty write, and closing again is harmless.
+TEST_F(PlatformIntrinsicsTest, FileReadsAndClosedFiles) {
+    const PlatformRun run(hostFiles(root_ / "work"));
+    const FileCalls files(run);
+    writeFile(root_ / "work" / "large.bin", std::string(70'000, 'x'));
+    const Value reader = files.openRead("large.bin");
+    EXPECT_EQ(RuntimeValues::byteSequenceOf(files.read(reader, 1)).length(), 1);
+    EXPECT_EQ(RuntimeValues::byteSequenceOf(files.read(reader, 1'000'000)).length(), 65'536);
+    EXPECT_EQ(RuntimeValues::byteSequenceOf(files.read(reader, 1'000'000)).length(), 70'000 - 65'537);
+    EXPECT_TRUE(files.read(reader, 10).isNull());
+    EXPECT_TRUE(files.read(reader, 10).isNull());
+    try {
+        static_cast<void>(files.read(reader, 0));
+        ADD_FAILURE() << "no failure";
+    } catch (const VeskGuestException& failure) {
+        EXPECT_EQ(failure.code(), execution::RuntimeErrorCode::INVALID_ARGUMENT);
+        EXPECT_EQ(base::messageOf(failure), "maximumBytes must be positive");
+    }
+    files.close(reader);
+    files.close(reader);
+    EXPECT_EQ(fileFailure([&] { static_cast<void>(files.read(reader, 1)); }),
+              "VESK-FS-CLOSED FileOperation.Read FileFailure.Closed large.bin");
+
+    for (const char* mode : {"APPEND", "REPLACE"}) {
+        const Value writer = files.openWrite("out.txt", mode);
+        files.close(writer);
+        EXPECT_EQ(files.write(writer, "").asInteger(), 0) << mode;
+        EXPECT_EQ(fileFailure([&] { static_cast<void>(files.write(writer, "late")); }),
+                  "VESK-FS-CLOSED FileOperation.Write FileFailure.Closed out.txt")
+            << mode;
+        EXPECT_EQ(fileFailure([&] { files.flush(writer); }),
+                  "VESK-FS-CLOSED FileOperation.Flush FileFailure.Closed out.txt")
+            << mode;
+        EXPECT_EQ(fileFailure([&] { files.sync(writer, "DATA"); }),
+                  "VESK-FS-CLOSED FileOperation.Sync FileFailure.Closed out.txt")
+            << mode;
+    }
+}
+
+// Files left open are closed when the run ends: a replacing writer then
+// moves its content over the target.
+TEST_F(PlatformIntrinsicsTest, FilesLeftOpenCloseWithTheRun) {
+    writeFile(root_ / "work" / "left.txt", "old");
+    {
+        const PlatformRun run(hostFiles(root_ / "work"));
+        const FileCalls files(run);
+        static_cast<void>(files.write(files.openWrite("left.txt", "REPLACE"), "kept"));
+        static_cast<void>(files.openRead("left.txt"));
+    }
+    EXPECT_EQ(contentOf(root_ / "work" / "left.txt"), "kept");
+    EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "work"), {}), 2);
 }
 
 // Standard input in chunks of at most 8 KiB, raw, then null at its end.
