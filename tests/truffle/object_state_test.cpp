@@ -463,11 +463,11 @@ TEST_F(ObjectStateTest, ViewAndSchemaLookups) {
     EXPECT_EQ(state->view(info, boxType({stringType()})), view);
     EXPECT_EQ(state->schema(info, boxType({stringType()})), view->schema());
 
-    // A layout nobody knows: a fresh, unregistered schema, and no view.
+    // A layout no view of the state has: the layout's schema (kept there, so
+    // the same each time), unregistered, and no view.
     const AggregateInfoPtr stranger = layout({{"x", integerType()}});
     const auto fresh = state->schema(stranger, type);
-    EXPECT_NE(fresh, state->schema(stranger, type));
-    EXPECT_EQ(*fresh, *state->schema(stranger, type));
+    EXPECT_EQ(fresh, state->schema(stranger, type));
     EXPECT_FALSE(state->hasView(stranger, type));
     std::ostringstream expected;
     expected << "runtime state schema has not been prepared: dev.orlec.vesk.truffle.RuntimeObjectState$Schema@"
@@ -536,16 +536,19 @@ TEST(StateSchema, EqualityFollowsLayoutIdentity) {
     AggregateInfoPtr info = layout({{"x", integerType()}});
     const AggregateInfoPtr twin = layout({{"x", integerType()}});
     const auto first = Schema::of(info, boxType());
-    const auto second = Schema::of(info, boxType());
-    EXPECT_EQ(*first, *second);
-    EXPECT_EQ(first->hashCode(), second->hashCode());
+    // One schema per layout and equal type, kept by the layout.
+    EXPECT_EQ(first, Schema::of(info, boxType()));
+    EXPECT_EQ(first->hashCode(), Schema::of(info, boxType())->hashCode());
     EXPECT_NE(*first, *Schema::of(twin, boxType()));
     EXPECT_NE(*first, *Schema::of(info, boxType({integerType()})));
+    EXPECT_EQ(Schema::of(info, boxType({integerType()})), Schema::of(info, boxType({integerType()})));
 
+    // The kept schema holds its layout weakly; a later layout, even at the
+    // same address, has schemas of its own.
     info.reset();
     EXPECT_TRUE(first->layout().expired());
     EXPECT_EQ(*first, *first);
-    EXPECT_NE(*first, *second);
+    EXPECT_NE(*first, *Schema::of(layout({{"x", integerType()}}), boxType()));
 }
 
 TEST(StateSchema, TypeArgumentsReplaceParameters) {

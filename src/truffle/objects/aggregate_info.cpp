@@ -12,6 +12,36 @@ void StateViewLeases::add(std::shared_ptr<const void> view) {
     views_.insert(std::move(view));
 }
 
+const StateSchemaCache::Entry* StateSchemaCache::entry(const core::CoreType& type) const {
+    // Run-time types are interned, so the address nearly always decides.
+    for (const Entry& each : entries_) {
+        if (each.type.get() == &type) {
+            return &each;
+        }
+    }
+    for (const Entry& each : entries_) {
+        if (*each.type == type) {
+            return &each;
+        }
+    }
+    return nullptr;
+}
+
+std::shared_ptr<const void> StateSchemaCache::find(const core::CoreType& type) const {
+    const std::lock_guard guard(lock_);
+    const Entry* found = entry(type);
+    return found != nullptr ? found->schema : nullptr;
+}
+
+std::shared_ptr<const void> StateSchemaCache::add(core::CoreTypePtr type, std::shared_ptr<const void> schema) {
+    const std::lock_guard guard(lock_);
+    if (const Entry* found = entry(*type); found != nullptr) {
+        return found->schema;  // another thread made one first
+    }
+    entries_.push_back(Entry{std::move(type), schema});
+    return schema;
+}
+
 std::shared_ptr<const AggregateInfo> AggregateInfo::make(Parts parts) {
     if (parts.fieldCount < 0 || static_cast<std::size_t>(parts.fieldCount) != parts.fields.size()) {
         throw base::ArgumentError("aggregate field count does not match its fields");

@@ -30,9 +30,35 @@ private:
     std::unordered_set<std::shared_ptr<const void>> views_;
 };
 
+// The retained-state schemas made for a layout, one per declared type: a
+// schema derives from the layout and the type alone, so every object of one
+// type shares one instead of building its own. Held type-erased like the
+// leases (their type belongs to the retained-state layer); a schema holds its
+// layout weakly, so keeping it here makes no cycle.
+class StateSchemaCache {
+public:
+    // The schema kept for a type equal to `type`, or null.
+    [[nodiscard]] std::shared_ptr<const void> find(const core::CoreType& type) const;
+    // Keeps `schema` for `type` unless a schema is kept for an equal type
+    // already; answers the kept one.
+    std::shared_ptr<const void> add(core::CoreTypePtr type, std::shared_ptr<const void> schema);
+
+private:
+    struct Entry {
+        core::CoreTypePtr type;
+        std::shared_ptr<const void> schema;
+    };
+
+    [[nodiscard]] const Entry* entry(const core::CoreType& type) const;  // lock_ held
+
+    mutable std::mutex lock_;
+    std::vector<Entry> entries_;  // guarded by lock_; one per instantiation of the type
+};
+
 // The layout and method table of one aggregate type of the program, built
 // before the program runs and shared, immutable, by every object of the type.
-// Its lease set of replaced views (`stateViews`) is the one part that changes.
+// Its lease set of replaced views (`stateViews`) and its schema cache
+// (`stateSchemas`) are the parts that change.
 class AggregateInfo {
 public:
     struct Parts {
@@ -74,9 +100,12 @@ public:
 
     // The lease set of replaced views; shared by every holder of the layout.
     [[nodiscard]] StateViewLeases& stateViews() const noexcept { return stateViews_; }
+    // The retained-state schemas of this layout; shared like the lease set.
+    [[nodiscard]] StateSchemaCache& stateSchemas() const noexcept { return stateSchemas_; }
 
     // Components by value; the annotation runtime by identity; the lease set
-    // (bookkeeping of the retained state, not part of the layout) is left out.
+    // and schema cache (bookkeeping of the retained state, not part of the
+    // layout) are left out.
     [[nodiscard]] bool operator==(const AggregateInfo& other) const;
     [[nodiscard]] std::int32_t hashCode() const;
     // "AggregateInfo[definition=..., name=..., fieldCount=..., fields=[...],
@@ -89,6 +118,7 @@ public:
 private:
     const Parts parts_;
     mutable StateViewLeases stateViews_;
+    mutable StateSchemaCache stateSchemas_;
 };
 
 using AggregateInfoPtr = std::shared_ptr<const AggregateInfo>;

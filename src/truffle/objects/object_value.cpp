@@ -70,11 +70,8 @@ ObjectValue::ObjectValue(AggregateInfoPtr info, RuntimeType type, std::shared_pt
 Ref<ObjectValue> ObjectValue::make(AggregateInfoPtr info, const core::CoreTypePtr& type) {
     base::component::checkPresent(info, "info");
     base::component::checkPresent(type, "type");
-    RuntimeObjectState::InitialValues cells;
-    for (const FieldPlan& plan : info->fields()) {
-        cells.try_emplace(plan.key(), Value());
-    }
-    return make(std::move(info), type, cells, ConfiguredFields());
+    std::shared_ptr<RuntimeObjectState> state = RuntimeObjectState::make(info, type);
+    return withState(std::move(info), type, std::move(state), ConfiguredFields());
 }
 
 Ref<ObjectValue> ObjectValue::make(AggregateInfoPtr info, const core::CoreTypePtr& type,
@@ -82,6 +79,11 @@ Ref<ObjectValue> ObjectValue::make(AggregateInfoPtr info, const core::CoreTypePt
     base::component::checkPresent(info, "info");
     base::component::checkPresent(type, "type");
     std::shared_ptr<RuntimeObjectState> state = RuntimeObjectState::make(info, type, cells);
+    return withState(std::move(info), type, std::move(state), std::move(configuration));
+}
+
+Ref<ObjectValue> ObjectValue::withState(AggregateInfoPtr info, const core::CoreTypePtr& type,
+                                        std::shared_ptr<RuntimeObjectState> state, ConfiguredFields configuration) {
     const bool complete = state->published()->view->size() == state->published()->view->cells().size();
     return Ref<ObjectValue>(
         new ObjectValue(std::move(info), RuntimeType::of(type), std::move(state), std::move(configuration), complete));

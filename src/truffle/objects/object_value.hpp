@@ -209,6 +209,10 @@ private:
 
     ObjectValue(AggregateInfoPtr info, RuntimeType type, std::shared_ptr<RuntimeObjectState> state,
                 ConfiguredFields configuration, bool complete);
+    // The object over a state just made for (info, type).
+    [[nodiscard]] static Ref<ObjectValue> withState(AggregateInfoPtr info, const core::CoreTypePtr& type,
+                                                    std::shared_ptr<RuntimeObjectState> state,
+                                                    ConfiguredFields configuration);
 
     // Whether the calling thread sees the view the object was made with, for
     // the creation info: no transaction open and that view still published.

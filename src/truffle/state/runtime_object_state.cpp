@@ -56,6 +56,18 @@ bool isDynamic(const core::CoreType& type) {
            type.as<core::CoreType::Special>().specialKind() == core::CoreType::SpecialKind::DYNAMIC;
 }
 
+// A place for one cell in a block of cells made together, empty until a
+// cell is put in. A copy is an empty place: cells are never copied, but
+// make_shared of an array wants the element type copyable.
+struct CellPlace {
+    CellPlace() noexcept = default;
+    CellPlace(const CellPlace& /*unused*/) noexcept {}
+    CellPlace& operator=(const CellPlace&) = delete;
+    ~CellPlace() = default;
+
+    std::optional<RuntimeObjectState::Cell> cell;
+};
+
 StateMigrationFailure fieldFailure(const char* message, const FieldKey& key) {
     return StateMigrationFailure(std::string(message) + key.toString());
 }
@@ -68,6 +80,17 @@ RuntimeObjectState::SchemaPtr RuntimeObjectState::Schema::of(const AggregateInfo
                                                               const core::CoreTypePtr& declaredType) {
     base::component::checkPresent(layout, "layout");
     base::component::checkPresent(declaredType, "type");
+    RuntimeValues::StateSchemaCache& cache = layout->stateSchemas();
+    if (std::shared_ptr<const void> kept = cache.find(*declaredType); kept != nullptr) {
+        return std::static_pointer_cast<const Schema>(kept);
+    }
+    // Built outside the cache's lock: the fingerprints come from the layout's
+    // annotation runtime.
+    return std::static_pointer_cast<const Schema>(cache.add(declaredType, build(layout, declaredType)));
+}
+
+RuntimeObjectState::SchemaPtr RuntimeObjectState::Schema::build(const AggregateInfoPtr& layout,
+                                                                 const core::CoreTypePtr& declaredType) {
     const std::vector<core::CoreTypePtr> noArguments;
     const std::vector<core::CoreTypePtr>& arguments = declaredType->is<core::CoreType::Declared>()
                                                           ? declaredType->as<core::CoreType::Declared>().arguments()
@@ -343,17 +366,38 @@ const RuntimeObjectState::CellPtr& RuntimeObjectState::ViewMap::checkedCell(cons
 std::shared_ptr<RuntimeObjectState> RuntimeObjectState::make(const AggregateInfoPtr& info,
                                                              const core::CoreTypePtr& type,
                                                              const InitialValues& initial) {
+    return create(info, type, &initial);
+}
+
+std::shared_ptr<RuntimeObjectState> RuntimeObjectState::make(const AggregateInfoPtr& info,
+                                                             const core::CoreTypePtr& type) {
+    return create(info, type, nullptr);
+}
+
+std::shared_ptr<RuntimeObjectState> RuntimeObjectState::create(const AggregateInfoPtr& info,
+                                                               const core::CoreTypePtr& type,
+                                                               const InitialValues* initial) {
     base::component::checkPresent(info, "info");
     base::component::checkPresent(type, "type");
     SchemaPtr schema = Schema::of(info, type);
+    const auto start = [initial](const Schema::Field& field) {
+        if (initial == nullptr) {
+            return CellValue::of(Value());
+        }
+        auto value = initial->find(field.key);
+        return value == initial->end() ? CellValue::absent() : CellValue::of(value->second);
+    };
+    // The first cells share one allocation: each is an alias of the block,
+    // which lives until the last of them dies.
+    const std::size_t count = schema->fields().size();
+    const auto block = std::make_shared<CellPlace[]>(count);
     std::vector<CellPtr> cells;
-    cells.reserve(schema->fields().size());
-    for (const Schema::Field& field : schema->fields()) {
-        auto value = initial.find(field.key);
-        cells.push_back(std::make_shared<Cell>(
-            field.type, value == initial.end() ? CellValue::absent() : CellValue::of(value->second)));
+    cells.reserve(count);
+    for (std::size_t index = 0; index < count; ++index) {
+        const Schema::Field& field = schema->fields()[index];
+        cells.emplace_back(block, &block[index].cell.emplace(field.type, start(field)));
     }
-    std::shared_ptr<RuntimeObjectState> state(new RuntimeObjectState());
+    auto state = std::make_shared<RuntimeObjectState>(Token());
     auto view = std::make_shared<ViewMap>(state, std::move(schema), std::move(cells));
     state->enroll(view);
     state->setPublished(std::move(view), info);

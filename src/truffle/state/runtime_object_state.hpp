@@ -35,6 +35,12 @@ class AggregateInfo;
 // Always held by a shared pointer (make): views refer to their owner weakly,
 // since the state owns its published view.
 class RuntimeObjectState final : public std::enable_shared_from_this<RuntimeObjectState> {
+    // Opens the constructor to make_shared alone, which puts the state and
+    // its reference counts in one allocation.
+    struct Token {
+        explicit Token() = default;
+    };
+
 public:
     class Schema;
     class CellValue;
@@ -58,7 +64,12 @@ public:
     [[nodiscard]] static std::shared_ptr<RuntimeObjectState> make(const AggregateInfoPtr& info,
                                                                   const core::CoreTypePtr& type,
                                                                   const InitialValues& initial);
+    // As make, with every field present with the empty reference (a new
+    // object before its constructor ran).
+    [[nodiscard]] static std::shared_ptr<RuntimeObjectState> make(const AggregateInfoPtr& info,
+                                                                  const core::CoreTypePtr& type);
 
+    explicit RuntimeObjectState(Token /*unused*/) {}
     RuntimeObjectState(const RuntimeObjectState&) = delete;
     RuntimeObjectState& operator=(const RuntimeObjectState&) = delete;
     // The published view stops counting as published (see ViewMap::isPublishedBy).
@@ -76,8 +87,8 @@ public:
     // StateMigrationFailure "runtime state schema has not been prepared: ".
     [[nodiscard]] ViewPtr view(const AggregateInfoPtr& info, const core::CoreTypePtr& type) const;
     // The current view's schema when its layout is `info` itself (whatever the
-    // type), else the first registered schema of `info`, else a new,
-    // unregistered one.
+    // type), else the first registered schema of `info`, else the schema
+    // `Schema::of` gives, which no view of this state has.
     [[nodiscard]] SchemaPtr schema(const AggregateInfoPtr& info, const core::CoreTypePtr& type) const;
     // Whether a live view is registered under the schema of (info, type).
     [[nodiscard]] bool hasView(const AggregateInfoPtr& info, const core::CoreTypePtr& type) const;
@@ -116,7 +127,10 @@ private:
         std::weak_ptr<ViewMap> view;
     };
 
-    RuntimeObjectState() = default;
+    // The state of make, `initial` null for every field present and empty.
+    [[nodiscard]] static std::shared_ptr<RuntimeObjectState> create(const AggregateInfoPtr& info,
+                                                                    const core::CoreTypePtr& type,
+                                                                    const InitialValues* initial);
 
     // The current view on this thread (the state access function).
     [[nodiscard]] ViewPtr current() const;
@@ -154,8 +168,9 @@ public:
 
     // The schema of the layout's field plans for `declaredType`: type
     // parameter i becomes the declared type's argument i, or a non-null
-    // parameter of index i when there is none. Missing layout ("layout") or
-    // type ("type") fail.
+    // parameter of index i when there is none. Made once per layout and
+    // equal type and shared (the layout's stateSchemas). Missing layout
+    // ("layout") or type ("type") fail.
     [[nodiscard]] static SchemaPtr of(const AggregateInfoPtr& layout, const core::CoreTypePtr& declaredType);
 
     Schema(const Schema&) = delete;
@@ -207,6 +222,9 @@ public:
     [[nodiscard]] std::string defaultText() const;
 
 private:
+    // The schema `of` answers, built anew (`of` keeps one per layout and type).
+    [[nodiscard]] static SchemaPtr build(const AggregateInfoPtr& layout, const core::CoreTypePtr& declaredType);
+
     Schema(const AggregateInfoPtr& layout, core::CoreTypePtr type, std::vector<Field> fields,
            std::shared_ptr<const Contract> contract, bool annotated);
 
