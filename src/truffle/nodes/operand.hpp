@@ -39,7 +39,14 @@ public:
         }
         // Made in place: the callee's result is not moved through a temporary.
         scratch.~Value();
-        new (&scratch) RuntimeValues::Value(node_->execute(frame));
+        try {
+            new (&scratch) RuntimeValues::Value(node_->execute(frame));
+        } catch (...) {
+            // The callee may have built its result in `scratch` and destroyed it while unwinding (a constructor
+            // that throws): leave an empty value there, so the scratch's own destructor has nothing to release.
+            new (&scratch) RuntimeValues::Value();
+            throw;
+        }
         return scratch;
     }
 
