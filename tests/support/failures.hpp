@@ -26,6 +26,18 @@ template <typename F, typename Action>
     return std::nullopt;
 }
 
+// The message of the failure of type F that `action` throws ("" when it has none), or "no failure" when the action
+// completes: for tables that compare texts.
+template <typename F, typename Action>
+[[nodiscard]] std::string messageOf(Action&& action) {
+    try {
+        static_cast<void>(action());
+    } catch (const F& failure) {
+        return failure.message().value_or("");
+    }
+    return "no failure";
+}
+
 // What an action came to, as one comparable text: "ok", or the failure kind
 // followed by ": " and its message when it has one ("MissingValueError" for
 // an absent list element). Tables of cases compare against these texts.

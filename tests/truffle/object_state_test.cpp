@@ -87,15 +87,6 @@ AggregateInfoPtr layout(const std::vector<std::pair<const char*, CoreTypePtr>>& 
                                                     .annotations = std::move(annotations)});
 }
 
-std::string failureOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const StateMigrationFailure& failure) {
-        return failure.message().value_or("");
-    }
-    return "no failure";
-}
-
 // The definitions of the program the annotation runtimes serve: interface 8
 // and class 9, which conforms to it.
 const core::DefinitionId namedDefinition = definitionId(8);
@@ -179,6 +170,11 @@ protected:
         return candidate;
     }
 };
+
+// The migration failure's message, as the tables compare it.
+std::string failureOf(const std::function<void()>& action) {
+    return vesk::testing::messageOf<StateMigrationFailure>(action);
+}
 
 TEST_F(ObjectStateTest, FieldsWithoutInitialValueAreAbsent) {
     EXPECT_TRUE(view->containsKey(key("x")));

@@ -37,6 +37,7 @@
 #include "truffle/values/host_values.hpp"
 #include "truffle/values/runtime_values.hpp"
 #include "value_builders.hpp"
+#include "support/failures.hpp"
 
 namespace vesk::truffle {
 namespace {
@@ -226,15 +227,6 @@ AggregateInfoPtr layout(const core::DefinitionId& definition, const char* name, 
                                 .annotations = std::move(annotations)});
 }
 
-std::string failureOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const StateMigrationFailure& failure) {
-        return failure.message().value_or("");
-    }
-    return "no failure";
-}
-
 std::string textOf(const Value& value) {
     return base::utf16ToUtf8Lossy(value.as<RuntimeValues::StringValue>().text());
 }
@@ -279,6 +271,11 @@ std::string shown(const Value& value) {
         return std::to_string(value.asLong()) + "L";
     }
     return std::to_string(value.asInteger());
+}
+
+// The migration failure's message, as the tables compare it.
+std::string failureOf(const std::function<void()>& action) {
+    return vesk::testing::messageOf<StateMigrationFailure>(action);
 }
 
 TEST_F(StateMigrationTest, LayoutChangesMigrateLiveObjectsAndRollBackOnFailure) {
