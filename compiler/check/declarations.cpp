@@ -95,6 +95,19 @@ void Checker::collect() {
             const std::int64_t onlyFile = isPrivate ? static_cast<std::int64_t>(file) : -1;
             const std::int64_t onlyModule = node.has(Internal) ? static_cast<std::int64_t>(loaded.module) : -1;
             const std::string name(syntax.nameText(node.token));
+            // A top-level function or constant: its callable, found again by its node.
+            const auto addCallable = [&](CallableRole role) {
+                CallableInfo callable;
+                callable.role = role;
+                callable.name = name;
+                callable.file = file;
+                callable.node = item;
+                callable.isPrivate = isPrivate;
+                const auto index = static_cast<std::int32_t>(program_.callables.size());
+                program_.callables.push_back(std::move(callable));
+                program_.files[file].callableOf[item] = index;
+                return index;
+            };
             // A member is private to its type or public; only top-level declarations are internal.
             for (const NodeId member : membersOf(syntax, item)) {
                 if (syntax.node(member).has(Internal)) {
@@ -127,15 +140,7 @@ void Checker::collect() {
                 }
                 symbols.push_back({Symbol::Kind::Type, index, onlyFile, onlyModule});
             } else if (node.kind == NodeKind::FunctionDecl) {
-                CallableInfo callable;
-                callable.role = CallableRole::Function;
-                callable.name = name;
-                callable.file = file;
-                callable.node = item;
-                callable.isPrivate = isPrivate;
-                const auto index = static_cast<std::int32_t>(program_.callables.size());
-                program_.callables.push_back(std::move(callable));
-                program_.files[file].callableOf[item] = index;
+                const auto index = addCallable(CallableRole::Function);
                 auto& symbols = table[name];
                 for (const Symbol& other : symbols) {
                     const bool clashes = other.kind == Symbol::Kind::Type ||
@@ -155,15 +160,7 @@ void Checker::collect() {
                     report(file, item, DiagnosticCode::InvalidDeclaration,
                            "the constant '" + name + "' needs its value");
                 }
-                CallableInfo callable;
-                callable.role = CallableRole::Constant;
-                callable.name = name;
-                callable.file = file;
-                callable.node = item;
-                callable.isPrivate = isPrivate;
-                const auto index = static_cast<std::int32_t>(program_.callables.size());
-                program_.callables.push_back(std::move(callable));
-                program_.files[file].callableOf[item] = index;
+                const auto index = addCallable(CallableRole::Constant);
                 auto& symbols = table[name];
                 for (const Symbol& other : symbols) {
                     if (visibleIn(other, file) || onlyFile < 0) {
