@@ -103,10 +103,8 @@ void runVesk(benchmark::State& bench, std::string_view entry) {
     const auto program = prepared(entry);
     const auto platform = vesk::platform::host::HostPlatform::standard();
     for (auto _ : bench) {
-        program->execute(vesk::execution::ExecutionContext::Builder()
-                             .platform(platform)
-                             .output(std::make_shared<vesk::execution::DiscardingWriter>())
-                             .build());
+        program->execute(vesk::execution::ExecutionContext::create(
+            {.output = std::make_shared<vesk::execution::DiscardingWriter>(), .platform = platform}));
     }
 }
 

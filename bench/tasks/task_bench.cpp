@@ -15,9 +15,9 @@ constexpr std::int32_t taskCount = 10'000;
 
 void run(benchmark::State& bench, std::string_view name) {
     const auto program = prepareCompiled(VESK_BENCH_PROGRAM, VESK_MODULES_DIR);
-    const auto state = execution::ExecutionState::create(
-        execution::ExecutionContext::Builder().build(), *program->annotations(),
-        std::shared_ptr<const GuestValueFactory>(program, &program->values()));
+    const auto state =
+        execution::ExecutionState::create(execution::ExecutionContext::create(), *program->annotations(),
+                                          std::shared_ptr<const GuestValueFactory>(program, &program->values()));
     const FunctionRootNode& timed = *program->function("task_bench", name);
     const Value count = Value::ofInteger(taskCount);
     constexpr std::int32_t expected = taskCount * (taskCount - 1) / 2;

@@ -17,15 +17,45 @@
 
 namespace vesk::execution {
 
-// The run's exit status cell (0 at start), shared by the builder and every
-// context built from it; readable and settable from any thread.
+// The run's exit status cell (0 at start), shared by every context created
+// from copies of one settings value; readable and settable from any thread.
 using ExitStatusCell = std::atomic<std::int32_t>;
+
+// A path made absolute against the current directory and cleaned of "." and
+// ".." elements (and of a trailing separator).
+[[nodiscard]] std::filesystem::path absoluteCleanPath(const std::filesystem::path& path);
+
+// What a host hands to `create`, each member at its default unless named:
+// `ExecutionContext::create({.output = writer, .platform = services})`.
+// Members are named in this order. Every member has an initializer so that
+// one left out of a designated list is not a missing-initializer warning.
+struct ExecutionSettings {
+    std::shared_ptr<ByteInput> input = std::make_shared<EmptyInput>();
+    std::shared_ptr<TextWriter> error = std::make_shared<DiscardingWriter>();
+    std::map<std::string, std::string> environment{};
+    std::filesystem::path workingDirectory = absoluteCleanPath(std::filesystem::current_path());
+    // Contexts created from copies of one settings value share these cells.
+    std::shared_ptr<ExitStatusCell> exitStatus = std::make_shared<ExitStatusCell>(0);
+    std::shared_ptr<TimeZoneCell> timeZone = std::make_shared<TimeZoneCell>();
+    std::shared_ptr<TextWriter> output = std::make_shared<DiscardingWriter>();
+    std::shared_ptr<TextWriter> expectedOutput = std::make_shared<DiscardingWriter>();
+    std::vector<std::string> arguments{};
+    std::function<bool()> cancellation = [] { return false; };
+    std::string applicationPackage{};
+    // Stored made absolute (against the current directory) and cleaned.
+    std::optional<std::filesystem::path> applicationDirectory{};
+    std::shared_ptr<JarBindingRuntime> jarBindingRuntime = JarBindingRuntime::placeholder();
+    std::shared_ptr<PlatformServices> platform = PlatformServices::placeholder();
+};
 
 // Everything a run receives from its host. Immutable apart from its two
 // cells; the environment and the arguments are copies.
 class ExecutionContext {
 public:
-    class Builder;
+    // Fails with a missing-value error naming the first absent required
+    // setting: "input", "error", "output", "expectedOutput", "cancellation",
+    // "jarBindingRuntime", "platform".
+    [[nodiscard]] static std::shared_ptr<const ExecutionContext> create(ExecutionSettings settings = {});
 
     [[nodiscard]] const std::shared_ptr<ByteInput>& input() const noexcept { return settings_.input; }
     [[nodiscard]] const std::shared_ptr<TextWriter>& error() const noexcept { return settings_.error; }
@@ -54,60 +84,9 @@ public:
     [[nodiscard]] std::string timeZone() const;
 
 private:
-    // The settings in the order the constructor checks them.
-    struct Settings {
-        std::shared_ptr<ByteInput> input;
-        std::shared_ptr<TextWriter> error;
-        std::map<std::string, std::string> environment;
-        std::filesystem::path workingDirectory;
-        std::shared_ptr<ExitStatusCell> exitStatus;
-        std::shared_ptr<TimeZoneCell> timeZone;
-        std::shared_ptr<TextWriter> output;
-        std::shared_ptr<TextWriter> expectedOutput;
-        std::vector<std::string> arguments;
-        std::function<bool()> cancellation;
-        std::string applicationPackage;
-        std::optional<std::filesystem::path> applicationDirectory;
-        std::shared_ptr<JarBindingRuntime> jarBindingRuntime;
-        std::shared_ptr<PlatformServices> platform;
-    };
+    explicit ExecutionContext(ExecutionSettings settings);
 
-    explicit ExecutionContext(Settings settings);
-
-    Settings settings_;
+    ExecutionSettings settings_;
 };
-
-// The settings of a context, each starting at its default; `build` neither
-// consumes nor changes the builder.
-class ExecutionContext::Builder {
-public:
-    Builder();
-
-    Builder& input(std::shared_ptr<ByteInput> value);
-    Builder& error(std::shared_ptr<TextWriter> value);
-    Builder& environment(std::map<std::string, std::string> value);
-    Builder& workingDirectory(std::filesystem::path value);
-    Builder& output(std::shared_ptr<TextWriter> value);
-    Builder& expectedOutput(std::shared_ptr<TextWriter> value);
-    Builder& arguments(std::vector<std::string> value);
-    Builder& cancellation(std::function<bool()> value);
-    Builder& applicationPackage(std::string value);
-    // Stored made absolute (against the current directory) and cleaned.
-    Builder& applicationDirectory(const std::filesystem::path& value);
-    Builder& jarBindingRuntime(std::shared_ptr<JarBindingRuntime> value);
-    Builder& platform(std::shared_ptr<PlatformServices> value);
-
-    // Fails with a missing-value error naming the first absent required
-    // setting: "input", "error", "output", "expectedOutput", "cancellation",
-    // "jarBindingRuntime", "platform".
-    [[nodiscard]] std::shared_ptr<const ExecutionContext> build() const;
-
-private:
-    Settings settings_;
-};
-
-// A path made absolute against the current directory and cleaned of "." and
-// ".." elements (and of a trailing separator).
-[[nodiscard]] std::filesystem::path absoluteCleanPath(const std::filesystem::path& path);
 
 }  // namespace vesk::execution

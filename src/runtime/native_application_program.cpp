@@ -79,18 +79,16 @@ std::int32_t NativeApplicationProgram::execute(const std::vector<std::string>& a
                 std::string(windowedLogVariable),
                 windowedLogDirectory(environment, process.executablePath, process.workingDirectory).string());
         }
-        const auto context = ExecutionContext::Builder()
-                                 .input(process.input)
-                                 .error(process.contextError)
-                                 .environment(std::move(environment))
-                                 .workingDirectory(process.workingDirectory)
-                                 .output(output)
-                                 .arguments(arguments)
-                                 .platform(process.platform)
-                                 .applicationPackage(packageName_)
-                                 .applicationDirectory(applicationDirectory)
-                                 .jarBindingRuntime(runtime)
-                                 .build();
+        const auto context = ExecutionContext::create({.input = process.input,
+                                                       .error = process.contextError,
+                                                       .environment = std::move(environment),
+                                                       .workingDirectory = process.workingDirectory,
+                                                       .output = output,
+                                                       .arguments = arguments,
+                                                       .applicationPackage = packageName_,
+                                                       .applicationDirectory = applicationDirectory,
+                                                       .jarBindingRuntime = runtime,
+                                                       .platform = process.platform});
         executable_->execute(context);
         output->flush();
         context->error()->flush();

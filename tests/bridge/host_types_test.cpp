@@ -57,7 +57,7 @@ class ProgramRun {
 public:
     ProgramRun()
         : state_(execution::ExecutionState::create(
-              execution::ExecutionContext::Builder().build(), *program()->annotations(),
+              execution::ExecutionContext::create(), *program()->annotations(),
               std::shared_ptr<const execution::GuestValueFactory>(program(), &program()->values()))) {}
     ProgramRun(const ProgramRun&) = delete;
     ProgramRun& operator=(const ProgramRun&) = delete;
@@ -140,7 +140,7 @@ TEST(HostTypeArguments, ClassAndEnumValuesGoAsTheirReferences) {
 TEST(HostTypeArguments, FailWithoutTheProgramOrForTypesWithoutAClass) {
     const ProgramRun run;
     const vesk::testing::NoAnnotations none;
-    const auto bare = execution::ExecutionState::create(execution::ExecutionContext::Builder().build(), none,
+    const auto bare = execution::ExecutionState::create(execution::ExecutionContext::create(), none,
                                                         std::make_shared<vesk::testing::NoValues>());
     const Value mode = program()->values().enumValue(key("Mode"), "Fast", *run);
     const auto function = core::CoreType::Function::make(text(), {}, core::CoreNullability::NON_NULL);
@@ -245,7 +245,7 @@ TEST(HostTypeResults, ReferencesTakeTheConcreteTypeOfTheirCandidates) {
 TEST(HostTypeResults, ClassResultsNeedTheProgramAndAnExpectedType) {
     const ProgramRun run;
     const vesk::testing::NoAnnotations none;
-    const auto bare = execution::ExecutionState::create(execution::ExecutionContext::Builder().build(), none,
+    const auto bare = execution::ExecutionState::create(execution::ExecutionContext::create(), none,
                                                         std::make_shared<vesk::testing::NoValues>());
     const JarBindingResult::ClassReference result({builtin("std.core.String")});
     for (execution::ExecutionState* state : {run.get(), bare.get()}) {

@@ -27,7 +27,7 @@ public:
     explicit TestRun(std::shared_ptr<const JavaApplicationLinkage> application = JavaApplicationLinkage::empty())
         : host(std::make_shared<HostState>()),
           runtime(openRuntime(host, std::move(application))),
-          state(execution::ExecutionState::create(execution::ExecutionContext::Builder().jarBindingRuntime(runtime).build(),
+          state(execution::ExecutionState::create(execution::ExecutionContext::create({.jarBindingRuntime = runtime}),
                                                   annotations_, std::make_shared<testing::NoValues>())),
           registration(runtime->registerRun(tables_, targets_, values_, *state)) {}
     TestRun(const TestRun&) = delete;

@@ -13,17 +13,17 @@
 namespace vesk::execution {
 namespace {
 
-std::string missingComponent(const ExecutionContext::Builder& builder) {
+std::string missingComponent(ExecutionSettings settings) {
     try {
-        (void)builder.build();
+        (void)ExecutionContext::create(std::move(settings));
     } catch (const base::MissingValueError& failure) {
         return failure.message().value_or("");
     }
     return "";
 }
 
-TEST(ExecutionContext, DefaultsOfAFreshBuilder) {
-    const auto context = ExecutionContext::Builder().build();
+TEST(ExecutionContext, DefaultsOfEmptySettings) {
+    const auto context = ExecutionContext::create();
     std::byte buffer[4];
     EXPECT_EQ(context->input()->read(buffer), -1);
     EXPECT_TRUE(context->environment().empty());
@@ -38,25 +38,21 @@ TEST(ExecutionContext, DefaultsOfAFreshBuilder) {
 }
 
 TEST(ExecutionContext, RefusesTheFirstMissingSettingInFieldOrder) {
-    ExecutionContext::Builder builder;
-    builder.output(nullptr).platform(nullptr);
-    EXPECT_EQ(missingComponent(builder), "output");
-    builder.input(nullptr);
-    EXPECT_EQ(missingComponent(builder), "input");
-    EXPECT_EQ(missingComponent(ExecutionContext::Builder().expectedOutput(nullptr)), "expectedOutput");
-    EXPECT_EQ(missingComponent(ExecutionContext::Builder().cancellation(nullptr)), "cancellation");
-    EXPECT_EQ(missingComponent(ExecutionContext::Builder().jarBindingRuntime(nullptr)), "jarBindingRuntime");
-    EXPECT_EQ(missingComponent(ExecutionContext::Builder().error(nullptr)), "error");
+    EXPECT_EQ(missingComponent({.output = nullptr, .platform = nullptr}), "output");
+    EXPECT_EQ(missingComponent({.input = nullptr, .output = nullptr, .platform = nullptr}), "input");
+    EXPECT_EQ(missingComponent(ExecutionSettings{.expectedOutput = nullptr}), "expectedOutput");
+    EXPECT_EQ(missingComponent(ExecutionSettings{.cancellation = nullptr}), "cancellation");
+    EXPECT_EQ(missingComponent(ExecutionSettings{.jarBindingRuntime = nullptr}), "jarBindingRuntime");
+    EXPECT_EQ(missingComponent(ExecutionSettings{.error = nullptr}), "error");
 }
 
 TEST(ExecutionContext, CopiesItsSettingsAndSharesItsCells) {
     std::map<std::string, std::string> environment{{"A", "1"}};
     std::vector<std::string> arguments{"x"};
-    ExecutionContext::Builder builder;
-    builder.environment(environment).arguments(arguments);
-    const auto first = builder.build();
-    builder.environment({{"B", "2"}});
-    const auto second = builder.build();
+    ExecutionSettings settings{.environment = environment, .arguments = arguments};
+    const auto first = ExecutionContext::create(settings);
+    settings.environment = {{"B", "2"}};
+    const auto second = ExecutionContext::create(settings);
     EXPECT_EQ(first->environment().at("A"), "1");
     EXPECT_EQ(second->environment().count("A"), 0u);
     first->exitStatus().store(3);
@@ -66,7 +62,7 @@ TEST(ExecutionContext, CopiesItsSettingsAndSharesItsCells) {
 }
 
 TEST(ExecutionContext, TimeZoneFollowsTheSystemUntilOneIsSet) {
-    const auto context = ExecutionContext::Builder().build();
+    const auto context = ExecutionContext::create();
     EXPECT_EQ(context->timeZone(), systemTimeZoneId());
     context->timeZoneCell().set("Europe/Paris");
     EXPECT_EQ(context->timeZone(), "Europe/Paris");
@@ -74,9 +70,9 @@ TEST(ExecutionContext, TimeZoneFollowsTheSystemUntilOneIsSet) {
 
 TEST(ExecutionContext, ApplicationDirectoryIsMadeAbsoluteAndClean) {
     const auto current = absoluteCleanPath(std::filesystem::current_path());
-    const auto context = ExecutionContext::Builder().applicationDirectory("some-folder/..").build();
+    const auto context = ExecutionContext::create({.applicationDirectory = "some-folder/.."});
     EXPECT_EQ(context->applicationDirectory(), current);
-    const auto nested = ExecutionContext::Builder().applicationDirectory("/a/./b/../c/").build();
+    const auto nested = ExecutionContext::create({.applicationDirectory = "/a/./b/../c/"});
     EXPECT_EQ(nested->applicationDirectory(), std::filesystem::path("/a/c"));
 }
 

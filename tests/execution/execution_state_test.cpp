@@ -35,7 +35,7 @@ private:
 };
 
 std::shared_ptr<ExecutionState> newState() {
-    return ExecutionState::create(ExecutionContext::Builder().build(), testing::NoAnnotations(),
+    return ExecutionState::create(ExecutionContext::create(), testing::NoAnnotations(),
                                   std::make_shared<testing::NoValues>());
 }
 
@@ -50,9 +50,8 @@ TEST(ExecutionState, CreationMakesTheCallerTheOwnerHoldingTheLock) {
 }
 
 TEST(ExecutionState, RequiresValues) {
-    const auto failure = failureOf<base::MissingValueError>([&] {
-        (void)ExecutionState::create(ExecutionContext::Builder().build(), testing::NoAnnotations(), nullptr);
-    });
+    const auto failure = failureOf<base::MissingValueError>(
+        [&] { (void)ExecutionState::create(ExecutionContext::create(), testing::NoAnnotations(), nullptr); });
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->message(), "values");
 }

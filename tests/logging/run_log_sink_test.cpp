@@ -14,9 +14,9 @@ using execution::ApplicationLogLevel;
 
 struct TestRun {
     std::shared_ptr<testing::MemoryWriter> error = std::make_shared<testing::MemoryWriter>();
-    std::shared_ptr<execution::ExecutionState> state = execution::ExecutionState::create(
-        execution::ExecutionContext::Builder().error(error).build(), testing::NoAnnotations(),
-        std::make_shared<testing::NoValues>());
+    std::shared_ptr<execution::ExecutionState> state =
+        execution::ExecutionState::create(execution::ExecutionContext::create({.error = error}),
+                                          testing::NoAnnotations(), std::make_shared<testing::NoValues>());
     ~TestRun() { state->close(nullptr); }
 };
 

@@ -58,7 +58,7 @@ fun main() {
                                         std::move(registry), "probe");
     const auto output = std::make_shared<testing::MemoryWriter>();
     program->execute(
-        execution::ExecutionContext::Builder().output(output).platform(std::make_shared<ClockPlatform>()).build());
+        execution::ExecutionContext::create({.output = output, .platform = std::make_shared<ClockPlatform>()}));
     EXPECT_EQ(output->text(), "1700000000.5\nVESK-TIME-CLOCK-UNAVAILABLE: clock stopped\n");
 }
 

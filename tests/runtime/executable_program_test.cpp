@@ -36,7 +36,7 @@ private:
 struct Fixture {
     std::shared_ptr<EventLog> log = std::make_shared<EventLog>();
     std::shared_ptr<const ExecutionContext> context =
-        ExecutionContext::Builder().jarBindingRuntime(std::make_shared<testing::RecordingRuntime>(log)).build();
+        ExecutionContext::create({.jarBindingRuntime = std::make_shared<testing::RecordingRuntime>(log)});
 
     // The log start-up of the standard library: binds the session.
     std::function<void(ExecutionState&)> logStartup(bool closeFails = false) {
@@ -81,7 +81,7 @@ TEST(ExecutableProgram, TheRunsDispatchIsInTheBridgeExactlyWhileItRuns) {
                                                                std::vector<std::shared_ptr<const jvm::Class>>{});
     const auto runtime = bridge::JvmJarBindingRuntime::closedWorld({}, bridge::LinkedJavaClasses({}, {}),
                                                                    bridge::JavaApplicationLinkage::empty(), space);
-    const auto context = ExecutionContext::Builder().jarBindingRuntime(runtime).build();
+    const auto context = ExecutionContext::create({.jarBindingRuntime = runtime});
     bool installed = false;
     const auto program = testing::programOf([&](ExecutionState& state) {
         installed = runtime->bridge().handler(space.get()) != nullptr && runtime->runLink(state) != nullptr;
@@ -148,7 +148,7 @@ TEST(ExecutableProgram, ACloseFailureAfterASuccessfulRunIsRaisedAfterEveryCloseR
 
 TEST(PreparedTruffleProgram, TranslatesGuestFailuresAndFlushesTheOutput) {
     const auto output = std::make_shared<testing::MemoryWriter>();
-    const auto context = ExecutionContext::Builder().output(output).build();
+    const auto context = ExecutionContext::create({.output = output});
     const auto failure = failureOf<execution::VeskExecutionException>([&] {
         testing::preparedOf([](ExecutionState&) { throw testing::GuestFailure("boom", "file:///m.vesk", 2, 1); })
             ->execute(context);

@@ -28,7 +28,7 @@ truffle::IntrinsicRegistry withoutContext() {
 std::string run(const std::string& text) {
     const auto program = prepareProgram(probe::compileProbe(text), withoutContext(), "probe");
     const auto output = std::make_shared<testing::MemoryWriter>();
-    program->execute(execution::ExecutionContext::Builder().output(output).build());
+    program->execute(execution::ExecutionContext::create({.output = output}));
     return output->text();
 }
 

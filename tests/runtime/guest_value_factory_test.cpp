@@ -75,7 +75,7 @@ public:
         : program_(PreparedProgram::prepare(runtime::probe::compileProbe(probeText, extraTexts(fileFields)),
                                             standardIntrinsics())),
           state_(execution::ExecutionState::create(
-              execution::ExecutionContext::Builder().build(), *program_->annotations(),
+              execution::ExecutionContext::create(), *program_->annotations(),
               std::shared_ptr<const execution::GuestValueFactory>(program_, &program_->values()))) {}
 
     [[nodiscard]] const Factory& values() const { return program_->values(); }

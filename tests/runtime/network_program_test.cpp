@@ -159,7 +159,7 @@ std::string run(const std::string& text, std::shared_ptr<execution::PlatformServ
     registerStandardIntrinsics(registry);
     const auto program = prepareProgram(probe::compileProbe(text), std::move(registry), "probe");
     const auto output = std::make_shared<testing::MemoryWriter>();
-    program->execute(execution::ExecutionContext::Builder().output(output).platform(std::move(platform)).build());
+    program->execute(execution::ExecutionContext::create({.output = output, .platform = std::move(platform)}));
     return output->text();
 }
 

@@ -39,11 +39,11 @@ namespace fs = std::filesystem;
 class PlatformRun {
 public:
     explicit PlatformRun(const fs::path& workingDirectory)
-        : PlatformRun(execution::ExecutionContext::Builder().workingDirectory(workingDirectory)) {}
-    explicit PlatformRun(const execution::ExecutionContext::Builder& context)
+        : PlatformRun(execution::ExecutionSettings{.workingDirectory = workingDirectory}) {}
+    explicit PlatformRun(execution::ExecutionSettings context)
         : program_(PreparedProgram::prepare(runtime::probe::compileProbe("fun main() {\n}\n"), intrinsics())),
           state_(execution::ExecutionState::create(
-              context.build(), *program_->annotations(),
+              execution::ExecutionContext::create(std::move(context)), *program_->annotations(),
               std::shared_ptr<const execution::GuestValueFactory>(program_, &program_->values()))) {}
     PlatformRun(const PlatformRun&) = delete;
     PlatformRun& operator=(const PlatformRun&) = delete;
@@ -217,11 +217,10 @@ TEST_F(PlatformIntrinsicsTest, AtomicWriteReplacesRelativeToTheRunAndFailsAsFile
 }
 
 // A run whose platform is the host's files, relative to `directory`.
-execution::ExecutionContext::Builder hostFiles(const fs::path& directory) {
-    execution::ExecutionContext::Builder context;
-    context.workingDirectory(directory).platform(
-        std::make_shared<platform::host::HostPlatform>(directory, std::make_shared<platform::host::HostSystemClock>()));
-    return context;
+execution::ExecutionSettings hostFiles(const fs::path& directory) {
+    return {.workingDirectory = directory,
+            .platform = std::make_shared<platform::host::HostPlatform>(
+                directory, std::make_shared<platform::host::HostSystemClock>())};
 }
 
 std::string contentOf(const fs::path& path) {
@@ -426,7 +425,7 @@ TEST_F(PlatformIntrinsicsTest, ConsoleReadsChunksOfTheRunsInput) {
         std::size_t position_ = 0;
     };
     const std::string input = std::string(10'000, 'x') + "\xC3\xA9";
-    const PlatformRun run(execution::ExecutionContext::Builder().input(std::make_shared<TextInput>(input)));
+    const PlatformRun run(execution::ExecutionSettings{.input = std::make_shared<TextInput>(input)});
     std::vector<std::size_t> sizes;
     std::string read;
     for (Value chunk = run(abi::IntrinsicId::CONSOLE_READ, {Value::ofInteger(100'000)}); !chunk.isNull();
@@ -455,7 +454,7 @@ TEST_F(PlatformIntrinsicsTest, FailedConsoleWriteIsAnException) {
         [[nodiscard]] bool checkError() const override { return true; }
     };
     const auto broken = std::make_shared<BrokenWriter>();
-    const PlatformRun run(execution::ExecutionContext::Builder().output(broken).error(broken));
+    const PlatformRun run(execution::ExecutionSettings{.error = broken, .output = broken});
     for (const bool error : {false, true}) {
         try {
             run(abi::IntrinsicId::CONSOLE_WRITE, {text("lost"), Value::ofBoolean(error)});

@@ -23,7 +23,7 @@ truffle::IntrinsicRegistry standard() {
 // Runs the probe's main; what it printed.
 std::string run(const std::shared_ptr<const PreparedTruffleProgram>& program) {
     const auto output = std::make_shared<testing::MemoryWriter>();
-    program->execute(execution::ExecutionContext::Builder().output(output).build());
+    program->execute(execution::ExecutionContext::create({.output = output}));
     return output->text();
 }
 

@@ -36,7 +36,7 @@ public:
                                            "        this.item = item\n    }\n}\nfun main() {\n}\n"),
               registry())),
           state_(execution::ExecutionState::create(
-              execution::ExecutionContext::Builder().build(), *program_->annotations(),
+              execution::ExecutionContext::create(), *program_->annotations(),
               std::shared_ptr<const execution::GuestValueFactory>(program_, &program_->values()))) {}
 
     // The class value reflecting `reflected`, over a live or a frozen binding.

@@ -237,7 +237,7 @@ protected:
     std::shared_ptr<Revision> before = std::make_shared<Revision>();
     std::shared_ptr<Revision> after = std::make_shared<Revision>();
     std::shared_ptr<execution::ExecutionState> run = execution::ExecutionState::create(
-        execution::ExecutionContext::Builder().build(), *after, std::make_shared<PlainValues>());
+        execution::ExecutionContext::create(), *after, std::make_shared<PlainValues>());
     RuntimeValueExecution::Scope entered{*run};
     std::vector<std::shared_ptr<const HostTarget>> initializers;
 

@@ -47,7 +47,7 @@ std::shared_ptr<const PreparedProgram> prepare() {
 struct Run {
     std::shared_ptr<const PreparedProgram> program = prepare();
     std::shared_ptr<execution::ExecutionState> state = execution::ExecutionState::create(
-        execution::ExecutionContext::Builder().build(), *program->annotations(),
+        execution::ExecutionContext::create(), *program->annotations(),
         std::shared_ptr<const execution::GuestValueFactory>(program, &program->values()));
 
     Run(const Run&) = delete;

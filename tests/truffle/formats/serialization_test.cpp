@@ -195,7 +195,7 @@ class ProgramRun {
 public:
     ProgramRun()
         : state_(execution::ExecutionState::create(
-              execution::ExecutionContext::Builder().build(), *program()->annotations(),
+              execution::ExecutionContext::create(), *program()->annotations(),
               std::shared_ptr<const execution::GuestValueFactory>(program(), &program()->values()))) {}
     ProgramRun(const ProgramRun&) = delete;
     ProgramRun& operator=(const ProgramRun&) = delete;

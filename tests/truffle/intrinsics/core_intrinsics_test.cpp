@@ -25,9 +25,9 @@ public:
 // A run whose context the test describes.
 class ContextRun {
 public:
-    explicit ContextRun(const execution::ExecutionContext::Builder& context)
-        : state_(execution::ExecutionState::create(context.build(), annotations_,
-                                                   std::make_shared<PlainValueFactory>())) {}
+    explicit ContextRun(execution::ExecutionSettings context)
+        : state_(execution::ExecutionState::create(execution::ExecutionContext::create(std::move(context)),
+                                                   annotations_, std::make_shared<PlainValueFactory>())) {}
     ContextRun(const ContextRun&) = delete;
     ContextRun& operator=(const ContextRun&) = delete;
     ~ContextRun() { state_->close(nullptr); }
@@ -45,7 +45,7 @@ private:
 
 TEST(CoreIntrinsicsTest, PrintLineWritesTheTextFormAndALineBreak) {
     const auto output = std::make_shared<RecordingWriter>();
-    const ContextRun run(execution::ExecutionContext::Builder().output(output));
+    const ContextRun run(execution::ExecutionSettings{.output = output});
     const Intrinsics call;
     run(call, IntrinsicId::PRINT_LINE, {text("h\u00E9llo")});
     run(call, IntrinsicId::PRINT_LINE, {Value::ofDouble(1e-4)});
@@ -66,9 +66,9 @@ TEST(CoreIntrinsicsTest, RequireFailsWithTheCallersMessage) {
 
 TEST(CoreIntrinsicsTest, ApplicationDirectory) {
     const Intrinsics call;
-    const ContextRun withDirectory(execution::ExecutionContext::Builder().applicationDirectory("/opt/app/./bin/.."));
+    const ContextRun withDirectory(execution::ExecutionSettings{.applicationDirectory = "/opt/app/./bin/.."});
     EXPECT_EQ(utf8(withDirectory(call, IntrinsicId::APPLICATION_DIRECTORY, {})), "/opt/app");
-    const ContextRun without{execution::ExecutionContext::Builder()};
+    const ContextRun without{execution::ExecutionSettings{}};
     try {
         static_cast<void>(without(call, IntrinsicId::APPLICATION_DIRECTORY, {}));
         ADD_FAILURE() << "no failure";
@@ -79,10 +79,9 @@ TEST(CoreIntrinsicsTest, ApplicationDirectory) {
 
 TEST(CoreIntrinsicsTest, ApplicationEnvironmentAndWorkingDirectory) {
     const Intrinsics call;
-    const ContextRun run(execution::ExecutionContext::Builder()
-                             .applicationDirectory("/opt/app")
-                             .workingDirectory("/home/user/work")
-                             .environment({{"PATH", "/bin"}, {"EMPTY", ""}}));
+    const ContextRun run(execution::ExecutionSettings{.environment = {{"PATH", "/bin"}, {"EMPTY", ""}},
+                                                      .workingDirectory = "/home/user/work",
+                                                      .applicationDirectory = "/opt/app"});
     EXPECT_EQ(utf8(run(call, IntrinsicId::APPLICATION_WORKING_DIRECTORY, {})), "/home/user/work");
     struct Case {
         const char16_t* name;
@@ -101,12 +100,12 @@ TEST(CoreIntrinsicsTest, ApplicationEnvironmentAndWorkingDirectory) {
 
 TEST(CoreIntrinsicsTest, DelayWaitsAndACancelledRunFailsIt) {
     const Intrinsics call;
-    const ContextRun plain{execution::ExecutionContext::Builder()};
+    const ContextRun plain{execution::ExecutionSettings{}};
     EXPECT_TRUE(plain(call, IntrinsicId::DELAY, {Value::ofLong(0), integer(1'000'000)}).isEmpty());
     EXPECT_THROW(static_cast<void>(plain(call, IntrinsicId::DELAY, {Value::ofLong(-1), integer(0)})),
                  base::ArgumentError);
 
-    const ContextRun cancelled(execution::ExecutionContext::Builder().cancellation([] { return true; }));
+    const ContextRun cancelled(execution::ExecutionSettings{.cancellation = [] { return true; }});
     // Without a factory that builds thrown values the guest exception stays an uncaught runtime failure.
     EXPECT_EQ(runtimeFailureOf([&] {
                   static_cast<void>(cancelled(call, IntrinsicId::DELAY, {Value::ofLong(0), integer(0)}));
@@ -127,7 +126,7 @@ TEST(CoreIntrinsicsTest, ConsoleWriteGoesToTheChosenStreamAndFlushes) {
     };
     const auto output = std::make_shared<CountingWriter>();
     const auto error = std::make_shared<CountingWriter>();
-    const ContextRun run(execution::ExecutionContext::Builder().output(output).error(error));
+    const ContextRun run(execution::ExecutionSettings{.error = error, .output = output});
     const Intrinsics call;
     run(call, IntrinsicId::CONSOLE_WRITE, {text("no newline"), Value::ofBoolean(false)});
     run(call, IntrinsicId::CONSOLE_WRITE, {Value::null(), Value::ofBoolean(false)});
@@ -138,7 +137,7 @@ TEST(CoreIntrinsicsTest, ConsoleWriteGoesToTheChosenStreamAndFlushes) {
 
 TEST(CoreIntrinsicsTest, ApplicationPackageAndExitCode) {
     const Intrinsics call;
-    const ContextRun run(execution::ExecutionContext::Builder().applicationPackage("veyport.desktop"));
+    const ContextRun run(execution::ExecutionSettings{.applicationPackage = "veyport.desktop"});
     EXPECT_EQ(utf8(run(call, IntrinsicId::APPLICATION_PACKAGE, {})), "veyport.desktop");
     run(call, IntrinsicId::APPLICATION_EXIT_CODE, {Value::ofInteger(7)});
     EXPECT_EQ(run.context().exitStatus().load(), 7);

@@ -40,7 +40,7 @@ class PlainValueFactory final : public execution::GuestValueFactory {};
 class RunState {
 public:
     RunState()
-        : state_(execution::ExecutionState::create(execution::ExecutionContext::Builder().build(), annotations_,
+        : state_(execution::ExecutionState::create(execution::ExecutionContext::create(), annotations_,
                                                    std::make_shared<PlainValueFactory>())) {}
     RunState(const RunState&) = delete;
     RunState& operator=(const RunState&) = delete;

@@ -60,7 +60,7 @@ class ProbeRun {
 public:
     ProbeRun()
         : state_(execution::ExecutionState::create(
-              execution::ExecutionContext::Builder().build(), *program().annotations(),
+              execution::ExecutionContext::create(), *program().annotations(),
               std::shared_ptr<const GuestValueFactory>(preparedProbe(), &program().values()))),
           taskType_(RuntimeValues::runtimeType(probe("sampleTask"))),
           sourceType_(RuntimeValues::runtimeType(probe("sampleSource"))) {}
