@@ -18,9 +18,12 @@
 #include "truffle/values/enum_value.hpp"
 #include "truffle/values/host_values.hpp"
 #include "truffle/values/reflection_values.hpp"
+#include "support/failures.hpp"
 
 namespace vesk::bridge {
 namespace {
+
+using vesk::testing::messageOf;
 
 namespace RV = truffle::RuntimeValues;
 using RV::Value;
@@ -102,15 +105,6 @@ NominalPtr nominal(const std::string& name) {
     return JarBindingClassReference::Nominal::of(value::ModuleCoordinate("probe", 1), "probe", name);
 }
 
-std::string failureOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::exception& failure) {
-        return base::messageOf(failure);
-    }
-    return "no failure";
-}
-
 }  // namespace
 
 TEST(HostTypeArguments, ClassAndEnumValuesGoAsTheirReferences) {
@@ -158,7 +152,7 @@ TEST(HostTypeArguments, FailWithoutTheProgramOrForTypesWithoutAClass) {
          "Vesk type has no Java class mapping: " + function->toString()},
     };
     for (const auto& test : cases) {
-        EXPECT_EQ(failureOf([&] { static_cast<void>(JavaValueAdapter::jarArgument(test.guest, test.state, nullptr)); }),
+        EXPECT_EQ(messageOf<std::exception>([&] { static_cast<void>(JavaValueAdapter::jarArgument(test.guest, test.state, nullptr)); }),
                   test.failure)
             << test.what;
     }
@@ -186,14 +180,14 @@ TEST(HostTypeResults, HostClassesBecomeClassValues) {
         EXPECT_EQ(value.as<RV::ClassValue>().reflectedType().type(), *test.reflected) << test.what;
         EXPECT_EQ(value.as<RV::ClassValue>().type().type(), *classOf(test.reflected)) << test.what;
     }
-    EXPECT_EQ(failureOf([&] {
+    EXPECT_EQ(messageOf<std::exception>([&] {
                   static_cast<void>(JavaValueAdapter::jarBindingValue(
                       any().get(), JarBindingResult::ClassReference({nominal("Box"), builtin("std.core.String")}),
                       *run, Value()));
               }),
               "Java class maps to multiple Vesk declarations: [" + nominal("Box")->toString() +
                   ", Builtin[typeId=std.core.String]]");
-    EXPECT_EQ(failureOf([&] {
+    EXPECT_EQ(messageOf<std::exception>([&] {
                   static_cast<void>(JavaValueAdapter::jarBindingValue(
                       any().get(), JarBindingResult::ClassReference({builtin("std.core.Set")}), *run, Value()));
               }),
@@ -223,7 +217,7 @@ TEST(HostTypeResults, EnumConstantsBecomeEnumValuesOfTheExpectedType) {
     };
     for (const auto& test : failures) {
         const JarBindingResult::EnumReference result(JarBindingEnumValue::of(nominal("Mode"), test.variant));
-        EXPECT_EQ(failureOf([&] {
+        EXPECT_EQ(messageOf<std::exception>([&] {
                       static_cast<void>(JavaValueAdapter::jarBindingValue(test.expected.get(), result, *run, Value()));
                   }),
                   test.failure)
@@ -250,7 +244,7 @@ TEST(HostTypeResults, ClassResultsNeedTheProgramAndAnExpectedType) {
     const JarBindingResult::ClassReference result({builtin("std.core.String")});
     for (execution::ExecutionState* state : {run.get(), bare.get()}) {
         const core::CoreTypePtr expected = state == run.get() ? nullptr : any();
-        EXPECT_EQ(failureOf([&] {
+        EXPECT_EQ(messageOf<std::exception>([&] {
                       static_cast<void>(JavaValueAdapter::jarBindingValue(expected.get(), result, *state, Value()));
                   }),
                   "JAR class result type is unavailable");

@@ -25,9 +25,12 @@
 #include "truffle/values/reflection_binding.hpp"
 #include "truffle/values/reflection_values.hpp"
 #include "truffle/values/string_value.hpp"
+#include "support/failures.hpp"
 
 namespace vesk::truffle {
 namespace {
+
+using vesk::testing::messageOf;
 
 using Value = RuntimeValues::Value;
 using Factory = GuestValueFactory;
@@ -141,15 +144,6 @@ std::string fieldText(const Value& value, const std::string& name) {
 
 std::string typeOf(const Value& value) { return RuntimeValues::asObject(value)->creationInfo()->name(); }
 
-std::string failureOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const base::Failure& failure) {
-        return base::messageOf(failure);
-    }
-    return "<no failure>";
-}
-
 struct TransportCase {
     VeskThrownException (Factory::*build)(const Factory::PlatformFailure&, execution::ExecutionState&,
                                           const Node*) const;
@@ -211,20 +205,20 @@ TEST(GuestValueFactory, AWebSocketUriIsTheHttpModulesUri) {
 
 TEST(GuestValueFactory, RefusesUnmappedKindsOperationsAndVariants) {
     const ProbeRun& run = shared();
-    EXPECT_EQ(failureOf([&] {
+    EXPECT_EQ(messageOf<base::Failure>([&] {
                   static_cast<void>(run.values().fileException({"LOST", "READ", "m", "p"}, run.state(), nullptr));
               }),
               "unknown file failure LOST");
-    EXPECT_EQ(failureOf([&] {
+    EXPECT_EQ(messageOf<base::Failure>([&] {
                   static_cast<void>(run.values().httpException({"IO", "WRITE", "m", "u"}, run.state(), nullptr));
               }),
               "unknown http operation WRITE");
-    EXPECT_EQ(failureOf([&] {
+    EXPECT_EQ(messageOf<base::Failure>([&] {
                   static_cast<void>(run.values().enumValue({"std", 1, "std.filesystem", "FileFailure"}, "Lost",
                                                            run.state()));
               }),
               "runtime enum variant is absent: FileFailure.Lost");
-    EXPECT_EQ(failureOf([&] {
+    EXPECT_EQ(messageOf<base::Failure>([&] {
                   static_cast<void>(run.values().dataException(Factory::DataFormat::Xml, {"c", "m", "$", 0, 1, 1},
                                                                run.state(), nullptr));
               }),
@@ -249,7 +243,7 @@ TEST(GuestValueFactory, AMovedExceptionFieldStopsEveryBuild) {
         "    constructor(code: String, message: String, operation: FileOperation, reason: FileFailure, path: Path) {\n"
         "        super(code, message)\n        this.operation = operation\n        this.reason = reason\n"
         "        this.note = \"\"\n        this.path = path\n    }\n");
-    const std::string message = failureOf([&] {
+    const std::string message = messageOf<base::Failure>([&] {
         static_cast<void>(moved.values().fileException({"NOT_FOUND", "READ", "m", "a.txt"}, moved.state(), nullptr));
     });
     EXPECT_TRUE(message.starts_with("runtime aggregate field ABI is inconsistent: CoreNominalTypeKey[")) << message;
@@ -261,19 +255,19 @@ TEST(GuestValueFactory, ConstructionFailuresNameTheirCause) {
     const ProbeRun& run = shared();
     const Factory& values = run.values();
     const Value seven = Value::ofInteger(7);
-    EXPECT_EQ(failureOf([&] {
+    EXPECT_EQ(messageOf<base::Failure>([&] {
                   static_cast<void>(values.construct({"std", 1, "std.core", "Nothing"}, run.state(), {}));
               }),
               "runtime nominal type is absent: std.core.Nothing");
-    EXPECT_EQ(failureOf([&] {
+    EXPECT_EQ(messageOf<base::Failure>([&] {
                   static_cast<void>(values.construct({"probe", 1, "probe", "Box"}, run.state(), {&seven, 1}));
               }),
               "runtime aggregate type argument count is inconsistent");
-    EXPECT_EQ(failureOf([&] {
+    EXPECT_EQ(messageOf<base::Failure>([&] {
                   static_cast<void>(values.construct({"std", 1, "std.core", "Exception"}, run.state(), {}));
               }),
               "runtime aggregate constructor is not uniquely identified by parameter count");
-    EXPECT_EQ(failureOf([&] {
+    EXPECT_EQ(messageOf<base::Failure>([&] {
                   static_cast<void>(values.allocate(*core::CoreType::Special::make(core::CoreType::SpecialKind::NULL_)));
               }),
               "runtime opaque type is not an external nominal type");
@@ -344,7 +338,7 @@ TEST(GuestValueFactory, AFailedRegistrationClosesTheResourceAtOnce) {
     const ProbeRun run;
     run.state().resources().close();
     const auto host = std::make_shared<CountingResource>();
-    EXPECT_EQ(failureOf([&] {
+    EXPECT_EQ(messageOf<base::Failure>([&] {
                   static_cast<void>(run.values().resource(probeType(run, "Defaulted"), host, u"late", run.state()));
               }),
               "resource scope is closed");
@@ -373,13 +367,13 @@ TEST(GuestValueFactory, EnumValuesByTypeNameTheirFailures) {
         *run.values().requireEnum(Factory::Key{"std", 1, "std.filesystem", "FileFailure"}).type;
     const Value found = run.values().enumValue(*failures.asNullable(), "Closed", {}, run.state());
     EXPECT_EQ(found.as<RuntimeValues::EnumValue>().variantKey(), u"Closed");
-    EXPECT_EQ(failureOf([&] { static_cast<void>(run.values().enumValue(failures, "Lost", {}, run.state())); }),
+    EXPECT_EQ(messageOf<base::Failure>([&] { static_cast<void>(run.values().enumValue(failures, "Lost", {}, run.state())); }),
               "enum variant is unavailable: Lost");
-    EXPECT_EQ(failureOf([&] {
+    EXPECT_EQ(messageOf<base::Failure>([&] {
                   static_cast<void>(run.values().enumValue(probeType(run, "Defaulted"), "Closed", {}, run.state()));
               }),
               "enum variant is unavailable: Closed");
-    EXPECT_EQ(failureOf([&] {
+    EXPECT_EQ(messageOf<base::Failure>([&] {
                   static_cast<void>(run.values().enumValue(
                       *core::CoreType::Special::make(core::CoreType::SpecialKind::NULL_), "Closed", {}, run.state()));
               }),

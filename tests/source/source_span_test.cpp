@@ -7,22 +7,15 @@
 #include "base/failure.hpp"
 #include "base/hash.hpp"
 #include "base/text.hpp"
+#include "support/failures.hpp"
 
 namespace vesk::source {
 namespace {
 
+using vesk::testing::messageOf;
+
 std::shared_ptr<const SourceFile> file(std::string text, std::string uri = "file:///modules/ui/layout.vesk") {
     return std::make_shared<const SourceFile>(DocumentId(std::move(uri)), "/modules/ui/layout.vesk", std::move(text));
-}
-
-template <typename Failure>
-std::string failureOf(const auto& action) {
-    try {
-        action();
-    } catch (const Failure& failure) {
-        return failure.message().value_or("<none>");
-    }
-    return "<no failure>";
 }
 
 TEST(SourceSpan, OffsetsCountUtf16UnitsNotBytes) {
@@ -42,7 +35,7 @@ TEST(SourceSpan, SupplementaryCharactersTakeTwoUnits) {
     EXPECT_EQ(source->utf16Length(), 4u);
     EXPECT_EQ(SourceSpan(source, 3, 4, 0).text(), "b");
     EXPECT_EQ(SourceSpan(source, 1, 3, 0).text(), "😀");
-    EXPECT_EQ(failureOf<base::ArgumentError>([&] { (void)SourceSpan(source, 2, 4, 0).text(); }),
+    EXPECT_EQ(messageOf<base::ArgumentError>([&] { (void)SourceSpan(source, 2, 4, 0).text(); }),
               "source offset splits a surrogate pair");
 }
 
@@ -63,12 +56,12 @@ TEST(SourceSpan, StartPositionsCountLinesAndUtf16Columns) {
 
 TEST(SourceSpan, ConstructionChecksInOrder) {
     const auto source = file("两个");
-    EXPECT_EQ(failureOf<base::MissingValueError>([] { SourceSpan(nullptr, -1, -2, 0); }), "source");
-    EXPECT_EQ(failureOf<base::ArgumentError>([&] { SourceSpan(source, -1, -2, 0); }),
+    EXPECT_EQ(messageOf<base::MissingValueError>([] { SourceSpan(nullptr, -1, -2, 0); }), "source");
+    EXPECT_EQ(messageOf<base::ArgumentError>([&] { SourceSpan(source, -1, -2, 0); }),
               "source span start offset must not be negative");
-    EXPECT_EQ(failureOf<base::ArgumentError>([&] { SourceSpan(source, 2, 1, 0); }),
+    EXPECT_EQ(messageOf<base::ArgumentError>([&] { SourceSpan(source, 2, 1, 0); }),
               "source span end offset must not precede its start offset");
-    EXPECT_EQ(failureOf<base::ArgumentError>([&] { SourceSpan(source, 0, 3, 0); }),
+    EXPECT_EQ(messageOf<base::ArgumentError>([&] { SourceSpan(source, 0, 3, 0); }),
               "source span end offset must not exceed its source text");
     EXPECT_NO_THROW(SourceSpan(source, 2, 2, 0));
 }
@@ -98,9 +91,9 @@ TEST(SourceFile, EqualityHashAndValidation) {
         base::stringHash(std::string_view("text")));
     EXPECT_EQ(source->hashCode(), expected);
     EXPECT_EQ(DocumentId("file:///a.vesk").toString(), "DocumentId[uri=file:///a.vesk]");
-    EXPECT_EQ(failureOf<base::ArgumentError>([] { SourceFile(DocumentId("x"), "x", "\xED\xA0\x80"); }),
+    EXPECT_EQ(messageOf<base::ArgumentError>([] { SourceFile(DocumentId("x"), "x", "\xED\xA0\x80"); }),
               "value is not valid Unicode");
-    EXPECT_EQ(failureOf<base::IndexError>([&] { (void)source->byteOffset(5); }),
+    EXPECT_EQ(messageOf<base::IndexError>([&] { (void)source->byteOffset(5); }),
               "source offset 5 is outside a text of 4 characters");
 }
 

@@ -26,14 +26,14 @@ template <typename F, typename Action>
     return std::nullopt;
 }
 
-// The message of the failure of type F that `action` throws ("" when it has none), or "no failure" when the action
-// completes: for tables that compare texts.
+// The message of the failure of type F that `action` throws ("" when it has none; what() for a failure from outside
+// the runtime), or "no failure" when the action completes: for tables that compare texts.
 template <typename F, typename Action>
 [[nodiscard]] std::string messageOf(Action&& action) {
     try {
         static_cast<void>(action());
     } catch (const F& failure) {
-        return failure.message().value_or("");
+        return base::messageOf(failure);
     }
     return "no failure";
 }

@@ -9,9 +9,12 @@
 #include "truffle/nodes/runtime_invocation.hpp"
 #include "truffle/nodes/type_values.hpp"
 #include "truffle/value_builders.hpp"
+#include "support/failures.hpp"
 
 namespace vesk::truffle::testing {
 namespace {
+
+using vesk::testing::messageOf;
 
 using core::testing::integerType;
 using core::testing::stringType;
@@ -27,16 +30,6 @@ core::CoreTypePtr listOf(core::CoreTypePtr element) {
 
 std::string describedText(const Value& value) { return TypeValues::require(value).toString(); }
 
-template <typename Failure>
-std::string failureOf(const std::function<void()>& run) {
-    try {
-        run();
-    } catch (const Failure& failure) {
-        return failure.what();
-    }
-    return "no failure";
-}
-
 TEST(DispatchRecords, FieldKeysOfInheritedFieldsAreTheDeclaringTypes) {
     const core::DefinitionId owner = definitionId(7, 2);
     const FieldPlan plan(FieldPlan::Parts{.owner = core::DefinitionOccurrenceId(owner, 3),
@@ -50,7 +43,7 @@ TEST(DispatchRecords, FieldKeysOfInheritedFieldsAreTheDeclaringTypes) {
     EXPECT_EQ(plan.key().hashCode(), FieldKey(owner, "message").hashCode());
     EXPECT_NE(plan.key(), FieldKey(owner, "code"));
     EXPECT_EQ(plan.key().toString(), "FieldKey[owner=" + owner.toString() + ", name=message]");
-    EXPECT_EQ(failureOf<base::MissingValueError>([&] {
+    EXPECT_EQ(messageOf<base::MissingValueError>([&] {
                   static_cast<void>(FieldPlan(FieldPlan::Parts{.owner = core::DefinitionOccurrenceId(owner, 0),
                                                                .name = "x",
                                                                .index = 0,
@@ -73,7 +66,7 @@ TEST(DispatchRecords, AggregateInfoRefusesAnInconsistentLayout) {
                                           .initializer = nullptr});
     };
     const auto make = [&](std::int32_t count, std::vector<FieldPlan> fields) {
-        return failureOf<base::ArgumentError>([&] {
+        return messageOf<base::ArgumentError>([&] {
             static_cast<void>(AggregateInfo::make(AggregateInfo::Parts{.definition = definitionId(7),
                                                                        .name = "Thing",
                                                                        .fieldCount = count,
@@ -107,7 +100,7 @@ TEST(DispatchRecords, TargetsCompareComponentByComponent) {
     const IntrinsicOperationPtr operation = intrinsicOperation([](const IntrinsicCall&) { return Value(); });
     EXPECT_EQ(DispatchTarget::Intrinsic::make(abi::IntrinsicId::LIST_ITERATOR, operation)->toString(),
               "Intrinsic[intrinsic=LIST_ITERATOR, operation=IntrinsicOperation]");
-    EXPECT_EQ(failureOf<base::MissingValueError>([] { static_cast<void>(DispatchTarget::Callable::make(nullptr, {}, true)); }),
+    EXPECT_EQ(messageOf<base::MissingValueError>([] { static_cast<void>(DispatchTarget::Callable::make(nullptr, {}, true)); }),
               "target");
 }
 
@@ -150,7 +143,7 @@ TEST(MethodDispatch, ReceiversWithoutTheSlotFail) {
     builtins["std.core.List"].emplace(otherSlot, callableOf(method));
     const MethodDispatchNode dispatch(slot, std::make_shared<const RuntimeValues::BuiltinDispatch>(std::move(builtins)));
     const auto absent = [&](const Value& receiver) {
-        return failureOf<base::StateError>([&] { static_cast<void>(dispatch.target(receiver, *state)); });
+        return messageOf<base::StateError>([&] { static_cast<void>(dispatch.target(receiver, *state)); });
     };
     EXPECT_EQ(absent(objectOf(layout(definitionId(9), {{otherSlot, callableOf(method)}}), userType(9))),
               "verified method dispatch slot is absent");
@@ -183,16 +176,16 @@ TEST(MethodDispatch, HostTargetsNeedTheHostBridge) {
     const MethodDispatchNode dispatch(slot, noBuiltins());
     const auto run = [&](const Value& receiver) { return dispatch.execute(*state, receiver, {}, {}, dispatch); };
     const AggregateInfoPtr hostMethods = layout(definitionId(9), {{slot, DispatchTarget::HostMethod::make(otherSlot)}});
-    EXPECT_EQ(failureOf<base::StateError>([&] { static_cast<void>(run(objectOf(hostMethods, userType(9)))); }),
+    EXPECT_EQ(messageOf<base::StateError>([&] { static_cast<void>(run(objectOf(hostMethods, userType(9)))); }),
               "managed method receiver has no host instance");
-    EXPECT_EQ(failureOf<base::StateError>([&] {
+    EXPECT_EQ(messageOf<base::StateError>([&] {
                   static_cast<void>(run(objectOf(hostMethods, userType(9), std::make_shared<RuntimeValues::HostObject>())));
               }),
               "managed method receiver has no host instance");
-    EXPECT_EQ(failureOf<base::StateError>([&] { static_cast<void>(run(objectOf(hostMethods, userType(9), host))); }),
+    EXPECT_EQ(messageOf<base::StateError>([&] { static_cast<void>(run(objectOf(hostMethods, userType(9), host))); }),
               "Vesk Java application bridge is not installed");
     const AggregateInfoPtr vesk = layout(definitionId(9), {{slot, callableOf(method)}});
-    EXPECT_EQ(failureOf<base::StateError>([&] { static_cast<void>(run(objectOf(vesk, userType(9), host, true))); }),
+    EXPECT_EQ(messageOf<base::StateError>([&] { static_cast<void>(run(objectOf(vesk, userType(9), host, true))); }),
               "Vesk Java application bridge is not installed");
     EXPECT_TRUE(method->received.empty());
     // Without a host instance the flag does not apply.
@@ -232,7 +225,7 @@ TEST(DispatchedCall, EvaluatesArgumentsInWrittenOrderAndPassesThemByPosition) {
     // A receiver without the slot fails before any argument is evaluated.
     recorder->seen.clear();
     const Value stranger = objectOf(layout(definitionId(10), {}), userType(10));
-    EXPECT_EQ(failureOf<base::StateError>([&] { static_cast<void>(callWith(*root, *state, {stranger})); }),
+    EXPECT_EQ(messageOf<base::StateError>([&] { static_cast<void>(callWith(*root, *state, {stranger})); }),
               "verified method dispatch slot is absent");
     EXPECT_TRUE(recorder->seen.empty());
 
@@ -259,9 +252,9 @@ TEST(MethodReference, PassesTheCallArgumentsAndTheMethodsTypeArguments) {
     EXPECT_EQ(root->toString(), "MethodReference[slot=" + slot.toString() + "]");
 
     // Its builtin table is empty: a list receiver has no slot.
-    EXPECT_EQ(failureOf<base::StateError>([&] { static_cast<void>(callWith(*root, *state, {list({}), r, r, m})); }),
+    EXPECT_EQ(messageOf<base::StateError>([&] { static_cast<void>(callWith(*root, *state, {list({}), r, r, m})); }),
               "verified method dispatch slot is absent");
-    EXPECT_EQ(failureOf<base::StateError>([&] { static_cast<void>(callWith(*root, *state, {object, r, r})); }),
+    EXPECT_EQ(messageOf<base::StateError>([&] { static_cast<void>(callWith(*root, *state, {object, r, r})); }),
               "method reference called without its receiver and type arguments");
 }
 

@@ -18,9 +18,12 @@
 #include "truffle/state/state_migration_failure.hpp"
 #include "truffle/values/containers.hpp"
 #include "truffle/values/runtime_values.hpp"
+#include "support/failures.hpp"
 
 namespace vesk::truffle::testing {
 namespace {
+
+using vesk::testing::messageOf;
 
 using RuntimeValues::AggregateInfoPtr;
 using RuntimeValues::ConfiguredFields;
@@ -66,16 +69,6 @@ Ref<ObjectValue> point(const AggregateInfoPtr& layout, const core::CoreTypePtr& 
     return object;
 }
 
-template <typename Failure>
-std::string failureOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const Failure& failure) {
-        return failure.message().value_or("");
-    }
-    return "no failure";
-}
-
 std::vector<std::int32_t> elementsOf(const Value& list) {
     std::vector<std::int32_t> result;
     for (const Value& element : list.as<RuntimeValues::ListValue>().list().elements()) {
@@ -91,11 +84,11 @@ TEST(ObjectValue, NewObjectHasAPresentEmptyCellPerField) {
     for (const char* name : {"x", "y", "items"}) {
         EXPECT_TRUE(object->readField(key(name), layout).isEmpty()) << name;
     }
-    EXPECT_EQ(failureOf<base::ArgumentError>([&] { static_cast<void>(object->readField(key("z"), layout)); }),
+    EXPECT_EQ(messageOf<base::ArgumentError>([&] { static_cast<void>(object->readField(key("z"), layout)); }),
               "object field is absent: FieldKey[owner=" + pointDefinition.toString() + ", name=z]");
-    EXPECT_EQ(failureOf<base::MissingValueError>([&] { static_cast<void>(ObjectValue::make(nullptr, valueType())); }),
+    EXPECT_EQ(messageOf<base::MissingValueError>([&] { static_cast<void>(ObjectValue::make(nullptr, valueType())); }),
               "info");
-    EXPECT_EQ(failureOf<base::MissingValueError>([&] { static_cast<void>(ObjectValue::make(layout, nullptr)); }),
+    EXPECT_EQ(messageOf<base::MissingValueError>([&] { static_cast<void>(ObjectValue::make(layout, nullptr)); }),
               "type");
 }
 
@@ -106,7 +99,7 @@ TEST(ObjectValue, WritesAreValidatedAndReadBack) {
     // A wrong position hint only costs the keyed lookup.
     EXPECT_EQ(object->readField(key("y"), layout, 0).asInteger(), 2);
     EXPECT_EQ(object->rawField().asInteger(), 1);
-    EXPECT_EQ(failureOf<RuntimeValues::StateMigrationFailure>(
+    EXPECT_EQ(messageOf<RuntimeValues::StateMigrationFailure>(
                   [&] { object->writeRawField(key("x"), RuntimeValues::StringValue::fromUtf8("one")); })
                   .rfind("runtime state field value does not match its schema: ", 0),
               0U);
@@ -183,11 +176,11 @@ TEST(ObjectValue, HostAttachesOnce) {
     const auto first = std::make_shared<Host>();
     object->attachHost(first);
     object->attachHost(first);
-    EXPECT_EQ(failureOf<base::StateError>([&] { object->attachHost(std::make_shared<Host>()); }),
+    EXPECT_EQ(messageOf<base::StateError>([&] { object->attachHost(std::make_shared<Host>()); }),
               "runtime object already has a host value");
     EXPECT_EQ(object->host(), first);
     EXPECT_EQ(object->attachedInfo(), object->creationInfo());
-    EXPECT_EQ(failureOf<base::MissingValueError>([&] { object->attachHost(nullptr); }), "value");
+    EXPECT_EQ(messageOf<base::MissingValueError>([&] { object->attachHost(nullptr); }), "value");
 }
 
 TEST(ObjectValue, MatchingLayoutIsReadWithoutStagingAnything) {
@@ -306,7 +299,7 @@ TEST(ObjectValue, PositionalAccessBehavesAsKeyedAccess) {
     }
     EXPECT_EQ(object->readField(key("x"), layout, 0).asInteger(), 3);
     EXPECT_EQ(object->type(), object->creationType());
-    EXPECT_EQ(failureOf<RuntimeValues::StateMigrationFailure>(
+    EXPECT_EQ(messageOf<RuntimeValues::StateMigrationFailure>(
                   [&] { object->writeRawField(key("x"), Value::ofInteger(5), pointLayout(), 0); })
                   .rfind("runtime state schema has not been prepared: ", 0),
               0U);
@@ -411,10 +404,10 @@ TEST_F(ObjectNodes, FieldWriteCopiesToAMirroredHostOnlyThroughTheRunsHostSide) {
 
     const auto mirrored = point(layout, identityType(), 1, 2);
     mirrored->attachHost(std::make_shared<Mirror>());
-    EXPECT_EQ(failureOf<base::StateError>([&] { writer.execute(*mirrored, key("x"), Value::ofInteger(3), *state, 0); }),
+    EXPECT_EQ(messageOf<base::StateError>([&] { writer.execute(*mirrored, key("x"), Value::ofInteger(3), *state, 0); }),
               "Vesk Java application bridge is not installed");
     EXPECT_EQ(mirrored->rawField(key("x")).asInteger(), 3);  // the guest value is stored first
-    EXPECT_EQ(failureOf<base::StateError>([&] { writer.execute(*mirrored, key("z"), Value::ofInteger(3), *state, 0); }),
+    EXPECT_EQ(messageOf<base::StateError>([&] { writer.execute(*mirrored, key("z"), Value::ofInteger(3), *state, 0); }),
               "runtime field plan is absent: FieldKey[owner=" + pointDefinition.toString() + ", name=z]");
 }
 
