@@ -14,10 +14,8 @@ namespace {
 constexpr std::int32_t taskCount = 10'000;
 
 void run(benchmark::State& bench, std::string_view name) {
-    const auto program = prepareCompiled(VESK_BENCH_PROGRAM, VESK_MODULES_DIR);
-    const auto state =
-        execution::ExecutionState::create(execution::ExecutionContext::create(), *program->annotations(),
-                                          std::shared_ptr<const GuestValueFactory>(program, &program->values()));
+    const ProgramState state(prepareCompiled(VESK_BENCH_PROGRAM, VESK_MODULES_DIR));
+    const auto& program = state.program();
     const FunctionRootNode& timed = *program->function("task_bench", name);
     const Value count = Value::ofInteger(taskCount);
     constexpr std::int32_t expected = taskCount * (taskCount - 1) / 2;
@@ -27,7 +25,6 @@ void run(benchmark::State& bench, std::string_view name) {
             break;
         }
     }
-    state->close(nullptr);
     bench.SetItemsProcessed(bench.iterations() * taskCount);
 }
 

@@ -12,16 +12,19 @@
 #include "execution/test_program_parts.hpp"
 #include "jvm/host_string.hpp"
 #include "runtime/probe_program.hpp"
+#include "support/failures.hpp"
 #include "truffle/annotations/program_annotation_runtime.hpp"
+#include "truffle/compiled_program.hpp"
 #include "truffle/intrinsics/standard_intrinsics.hpp"
 #include "truffle/program/prepared_program.hpp"
 #include "truffle/values/enum_value.hpp"
 #include "truffle/values/host_values.hpp"
 #include "truffle/values/reflection_values.hpp"
-#include "support/failures.hpp"
 
 namespace vesk::bridge {
 namespace {
+
+using vesk::truffle::testing::ProgramState;
 
 using vesk::testing::messageOf;
 
@@ -54,23 +57,6 @@ const std::shared_ptr<const truffle::PreparedProgram>& program() {
 std::shared_ptr<const truffle::ProgramAnnotationRuntime> annotations() {
     return std::dynamic_pointer_cast<const truffle::ProgramAnnotationRuntime>(program()->annotations());
 }
-
-// One run's state over the program's annotations and value factory.
-class ProgramRun {
-public:
-    ProgramRun()
-        : state_(execution::ExecutionState::create(
-              execution::ExecutionContext::create(), *program()->annotations(),
-              std::shared_ptr<const execution::GuestValueFactory>(program(), &program()->values()))) {}
-    ProgramRun(const ProgramRun&) = delete;
-    ProgramRun& operator=(const ProgramRun&) = delete;
-    ~ProgramRun() { state_->close(nullptr); }
-    [[nodiscard]] execution::ExecutionState& operator*() const noexcept { return *state_; }
-    [[nodiscard]] execution::ExecutionState* get() const noexcept { return state_.get(); }
-
-private:
-    std::shared_ptr<execution::ExecutionState> state_;
-};
 
 truffle::GuestValueFactory::Key key(const std::string& name) { return {"probe", 1, "probe", name}; }
 
@@ -108,7 +94,7 @@ NominalPtr nominal(const std::string& name) {
 }  // namespace
 
 TEST(HostTypeArguments, ClassAndEnumValuesGoAsTheirReferences) {
-    const ProgramRun run;
+    const ProgramState run(program());
     const struct {
         const char* what;
         std::function<Value()> guest;
@@ -132,7 +118,7 @@ TEST(HostTypeArguments, ClassAndEnumValuesGoAsTheirReferences) {
 }
 
 TEST(HostTypeArguments, FailWithoutTheProgramOrForTypesWithoutAClass) {
-    const ProgramRun run;
+    const ProgramState run(program());
     const vesk::testing::NoAnnotations none;
     const auto bare = execution::ExecutionState::create(execution::ExecutionContext::create(), none,
                                                         std::make_shared<vesk::testing::NoValues>());
@@ -160,7 +146,7 @@ TEST(HostTypeArguments, FailWithoutTheProgramOrForTypesWithoutAClass) {
 }
 
 TEST(HostTypeResults, HostClassesBecomeClassValues) {
-    const ProgramRun run;
+    const ProgramState run(program());
     const struct {
         const char* what;
         core::CoreTypePtr expected;
@@ -195,7 +181,7 @@ TEST(HostTypeResults, HostClassesBecomeClassValues) {
 }
 
 TEST(HostTypeResults, EnumConstantsBecomeEnumValuesOfTheExpectedType) {
-    const ProgramRun run;
+    const ProgramState run(program());
     for (const core::CoreTypePtr& expected : {declared("Mode"), any()}) {
         const Value value = JavaValueAdapter::jarBindingValue(
             expected.get(), JarBindingResult::EnumReference(JarBindingEnumValue::of(nominal("Mode"), "Slow")), *run,
@@ -226,7 +212,7 @@ TEST(HostTypeResults, EnumConstantsBecomeEnumValuesOfTheExpectedType) {
 }
 
 TEST(HostTypeResults, ReferencesTakeTheConcreteTypeOfTheirCandidates) {
-    const ProgramRun run;
+    const ProgramState run(program());
     const JarBindingResult::Reference boxed(jvm::String::of("host box"), "test.Box", {nominal("Box")});
     const Value value = JavaValueAdapter::jarBindingValue(any().get(), boxed, *run, Value());
     ASSERT_EQ(value.kind(), RV::ValueKind::Opaque);
@@ -237,7 +223,7 @@ TEST(HostTypeResults, ReferencesTakeTheConcreteTypeOfTheirCandidates) {
 }
 
 TEST(HostTypeResults, ClassResultsNeedTheProgramAndAnExpectedType) {
-    const ProgramRun run;
+    const ProgramState run(program());
     const vesk::testing::NoAnnotations none;
     const auto bare = execution::ExecutionState::create(execution::ExecutionContext::create(), none,
                                                         std::make_shared<vesk::testing::NoValues>());

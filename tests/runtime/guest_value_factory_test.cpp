@@ -15,7 +15,9 @@
 #include "execution/execution_state.hpp"
 #include "execution/failure_text.hpp"
 #include "runtime/probe_program.hpp"
+#include "support/failures.hpp"
 #include "truffle/annotations/program_annotation_runtime.hpp"
+#include "truffle/compiled_program.hpp"
 #include "truffle/intrinsics/standard_intrinsics.hpp"
 #include "truffle/objects/object_value.hpp"
 #include "truffle/program/prepared_program.hpp"
@@ -25,10 +27,11 @@
 #include "truffle/values/reflection_binding.hpp"
 #include "truffle/values/reflection_values.hpp"
 #include "truffle/values/string_value.hpp"
-#include "support/failures.hpp"
 
 namespace vesk::truffle {
 namespace {
+
+using vesk::truffle::testing::ProgramState;
 
 using vesk::testing::messageOf;
 
@@ -77,9 +80,7 @@ public:
     explicit ProbeRun(const std::optional<std::string>& fileFields = std::nullopt)
         : program_(PreparedProgram::prepare(runtime::probe::compileProbe(probeText, extraTexts(fileFields)),
                                             standardIntrinsics())),
-          state_(execution::ExecutionState::create(
-              execution::ExecutionContext::create(), *program_->annotations(),
-              std::shared_ptr<const execution::GuestValueFactory>(program_, &program_->values()))) {}
+          state_(program_) {}
 
     [[nodiscard]] const Factory& values() const { return program_->values(); }
     [[nodiscard]] execution::ExecutionState& state() const { return *state_; }
@@ -110,7 +111,7 @@ private:
     }
 
     std::shared_ptr<const PreparedProgram> program_;
-    std::shared_ptr<execution::ExecutionState> state_;
+    ProgramState state_;
 };
 
 const ProbeRun& shared() {

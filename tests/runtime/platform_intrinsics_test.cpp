@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <cstring>
-#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -18,9 +18,10 @@
 #include "execution/text_writer.hpp"
 #include "platform/host/host_clock.hpp"
 #include "platform/host/host_platform.hpp"
-#include "truffle/nodes/guest_exceptions.hpp"
 #include "runtime/probe_program.hpp"
+#include "truffle/compiled_program.hpp"
 #include "truffle/intrinsics/standard_intrinsics.hpp"
+#include "truffle/nodes/guest_exceptions.hpp"
 #include "truffle/objects/object_value.hpp"
 #include "truffle/program/prepared_program.hpp"
 #include "truffle/values/byte_sequence.hpp"
@@ -33,6 +34,8 @@
 namespace vesk::truffle {
 namespace {
 
+using vesk::truffle::testing::ProgramState;
+
 using RuntimeValues::Value;
 namespace fs = std::filesystem;
 
@@ -42,12 +45,9 @@ public:
         : PlatformRun(execution::ExecutionSettings{.workingDirectory = workingDirectory}) {}
     explicit PlatformRun(execution::ExecutionSettings context)
         : program_(PreparedProgram::prepare(runtime::probe::compileProbe("fun main() {\n}\n"), intrinsics())),
-          state_(execution::ExecutionState::create(
-              execution::ExecutionContext::create(std::move(context)), *program_->annotations(),
-              std::shared_ptr<const execution::GuestValueFactory>(program_, &program_->values()))) {}
+          state_(program_, std::move(context)) {}
     PlatformRun(const PlatformRun&) = delete;
     PlatformRun& operator=(const PlatformRun&) = delete;
-    ~PlatformRun() { state_->close(nullptr); }
 
     Value operator()(abi::IntrinsicId id, std::vector<Value> arguments, const core::CoreType* type = nullptr) const {
         const IntrinsicCall call{Value(), arguments, type, &state_->context(), nullptr, nullptr, state_.get()};
@@ -91,7 +91,7 @@ private:
 
     IntrinsicRegistry registry_ = intrinsics();
     std::shared_ptr<const PreparedProgram> program_;
-    std::shared_ptr<execution::ExecutionState> state_;
+    ProgramState state_;
 };
 
 Value text(const std::string& value) { return RuntimeValues::string(base::utf8ToUtf16(value)); }

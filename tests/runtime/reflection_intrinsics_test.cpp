@@ -9,6 +9,7 @@
 #include "execution/execution_context.hpp"
 #include "execution/execution_state.hpp"
 #include "runtime/probe_program.hpp"
+#include "truffle/compiled_program.hpp"
 #include "truffle/intrinsics/standard_intrinsics.hpp"
 #include "truffle/nodes/guest_exceptions.hpp"
 #include "truffle/objects/object_value.hpp"
@@ -21,6 +22,8 @@
 
 namespace vesk::truffle {
 namespace {
+
+using vesk::truffle::testing::ProgramState;
 
 using RuntimeValues::Value;
 
@@ -35,9 +38,7 @@ public:
                                            "public class Tag {\n    let item: String\n    constructor(item: String) {\n"
                                            "        this.item = item\n    }\n}\nfun main() {\n}\n"),
               registry())),
-          state_(execution::ExecutionState::create(
-              execution::ExecutionContext::create(), *program_->annotations(),
-              std::shared_ptr<const execution::GuestValueFactory>(program_, &program_->values()))) {}
+          state_(program_) {}
 
     // The class value reflecting `reflected`, over a live or a frozen binding.
     [[nodiscard]] Value classOf(const core::CoreTypePtr& reflected, bool frozen = false) const {
@@ -77,7 +78,7 @@ private:
 
     IntrinsicRegistry registry_ = registry();
     std::shared_ptr<const PreparedProgram> program_;
-    std::shared_ptr<execution::ExecutionState> state_;
+    ProgramState state_;
 };
 
 core::CoreTypePtr builtinType(const char* id) {

@@ -9,6 +9,8 @@
 
 #include "compiler/assemble/assembler.hpp"
 #include "compiler/driver/program_set.hpp"
+#include "execution/execution_context.hpp"
+#include "execution/execution_state.hpp"
 #include "truffle/intrinsics/standard_intrinsics.hpp"
 #include "truffle/program/prepared_program.hpp"
 
@@ -30,5 +32,28 @@ inline std::shared_ptr<const PreparedProgram> prepareCompiled(const std::string&
     registerStandardIntrinsics(registry);
     return PreparedProgram::prepare(compiler::assemble::assembleProgram(*lowered).artifact, registry);
 }
+
+// One run's state over a prepared program's annotations and value factory,
+// keeping the program alive and closing the state when it goes.
+class ProgramState {
+public:
+    explicit ProgramState(std::shared_ptr<const PreparedProgram> program, execution::ExecutionSettings settings = {})
+        : program_(std::move(program)),
+          state_(execution::ExecutionState::create(
+              execution::ExecutionContext::create(std::move(settings)), *program_->annotations(),
+              std::shared_ptr<const execution::GuestValueFactory>(program_, &program_->values()))) {}
+    ProgramState(const ProgramState&) = delete;
+    ProgramState& operator=(const ProgramState&) = delete;
+    ~ProgramState() { state_->close(nullptr); }
+
+    [[nodiscard]] const std::shared_ptr<const PreparedProgram>& program() const noexcept { return program_; }
+    [[nodiscard]] execution::ExecutionState& operator*() const noexcept { return *state_; }
+    [[nodiscard]] execution::ExecutionState* operator->() const noexcept { return state_.get(); }
+    [[nodiscard]] execution::ExecutionState* get() const noexcept { return state_.get(); }
+
+private:
+    std::shared_ptr<const PreparedProgram> program_;
+    std::shared_ptr<execution::ExecutionState> state_;
+};
 
 }  // namespace vesk::truffle::testing

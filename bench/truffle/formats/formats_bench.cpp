@@ -15,13 +15,9 @@
 #include <vector>
 
 #include "base/text.hpp"
-#include "compiler/assemble/assembler.hpp"
-#include "compiler/driver/program_set.hpp"
-#include "execution/execution_context.hpp"
-#include "execution/execution_state.hpp"
 #include "truffle/annotations/program_annotation_runtime.hpp"
+#include "truffle/compiled_program.hpp"
 #include "truffle/formats/mapper_engine.hpp"
-#include "truffle/intrinsics/standard_intrinsics.hpp"
 #include "truffle/nodes/tree_kit.hpp"
 #include "truffle/program/prepared_program.hpp"
 #include "truffle/values/string_value.hpp"
@@ -29,31 +25,10 @@
 namespace vesk::truffle::testing {
 namespace {
 
-std::shared_ptr<const PreparedProgram> prepare() {
-    std::ostringstream errors;
-    const std::vector<std::string> folders{VESK_FORMATS_RECORDS};
-    const auto set = compiler::programModuleSet(folders, VESK_MODULES_DIR, errors);
-    const auto lowered = set ? compiler::compileProgram(*set, errors) : std::nullopt;
-    if (!lowered) {
-        std::cerr << errors.str();
-        std::abort();
-    }
-    IntrinsicRegistry registry;
-    registerStandardIntrinsics(registry);
-    return PreparedProgram::prepare(compiler::assemble::assembleProgram(*lowered).artifact, std::move(registry));
-}
-
 // The program and one run's state over its annotations and value factory.
 struct Run {
-    std::shared_ptr<const PreparedProgram> program = prepare();
-    std::shared_ptr<execution::ExecutionState> state = execution::ExecutionState::create(
-        execution::ExecutionContext::create(), *program->annotations(),
-        std::shared_ptr<const execution::GuestValueFactory>(program, &program->values()));
-
-    Run(const Run&) = delete;
-    Run& operator=(const Run&) = delete;
-    Run() = default;
-    ~Run() { state->close(nullptr); }
+    ProgramState state{prepareCompiled(VESK_FORMATS_RECORDS, VESK_MODULES_DIR)};
+    const std::shared_ptr<const PreparedProgram>& program = state.program();
 
     [[nodiscard]] Value call(std::string_view name, Value argument) const {
         return callWith(*program->function("records", name), *state, {std::move(argument)});

@@ -10,6 +10,7 @@
 #include "runtime/probe_program.hpp"
 #include "truffle/annotations/host_class_mapping.hpp"
 #include "truffle/annotations/program_annotation_runtime.hpp"
+#include "truffle/compiled_program.hpp"
 #include "truffle/formats/mapper_engine.hpp"
 #include "truffle/formats/serialization_runtime.hpp"
 #include "truffle/intrinsics/standard_intrinsics.hpp"
@@ -19,6 +20,8 @@
 
 namespace vesk::truffle {
 namespace {
+
+using vesk::truffle::testing::ProgramState;
 
 using RuntimeValues::RuntimeType;
 using RuntimeValues::RuntimeTypes::builtin;
@@ -190,22 +193,6 @@ ShapeFailure refusal(RuntimeType of) {
     return ShapeFailure("", "", "");
 }
 
-// One run's state over the program's annotations and value factory.
-class ProgramRun {
-public:
-    ProgramRun()
-        : state_(execution::ExecutionState::create(
-              execution::ExecutionContext::create(), *program()->annotations(),
-              std::shared_ptr<const execution::GuestValueFactory>(program(), &program()->values()))) {}
-    ProgramRun(const ProgramRun&) = delete;
-    ProgramRun& operator=(const ProgramRun&) = delete;
-    ~ProgramRun() { state_->close(nullptr); }
-    [[nodiscard]] execution::ExecutionState& operator*() const noexcept { return *state_; }
-
-private:
-    std::shared_ptr<execution::ExecutionState> state_;
-};
-
 TEST(SerializationShapeTest, BuiltinTypesGiveScalarsSequencesAndMaps) {
     const ShapePtr string = shape(RuntimeValues::RuntimeTypes::stringType());
     EXPECT_EQ(string->as<ScalarShape>().scalarKind(), ScalarKind::STRING);
@@ -345,7 +332,7 @@ TEST(MapperEngineTest, ShapeFailuresTakeTheFormatsPrefixAndCacheNothing) {
 }
 
 TEST(MapperEngineTest, ReaderAndWriterPlansRoundTripGuestValues) {
-    const ProgramRun run;
+    const ProgramState run(program());
     const auto type = container("std.core.List", {declared("Point")});
     const auto reader = annotations().mapper().reader(JacksonDataRuntime::json(), type);
     const auto writer = annotations().mapper().writer(JacksonDataRuntime::json(), type);
@@ -366,7 +353,7 @@ TEST(MapperEngineTest, ReaderAndWriterPlansRoundTripGuestValues) {
 }
 
 TEST(AnnotationObjectTest, InheritedAnnotationIsOneObjectPerRunForTheTypeAndItsDescendants) {
-    const ProgramRun run;
+    const ProgramState run(program());
     const auto tagged = declared("Tagged");
     const Value leaf = annotations().annotation(*declared("Leaf"), *tagged, *run);
     ASSERT_EQ(leaf.kind(), RuntimeValues::ValueKind::Object);
@@ -383,12 +370,12 @@ TEST(AnnotationObjectTest, InheritedAnnotationIsOneObjectPerRunForTheTypeAndItsD
     EXPECT_EQ(bare.as<RuntimeValues::ObjectValue>().rawField(info->fields()[1].key(), info).kind(),
               RuntimeValues::ValueKind::Null);
     // Another run makes its own object.
-    const ProgramRun other;
+    const ProgramState other(program());
     EXPECT_FALSE(leaf.sameReference(annotations().annotation(*declared("Leaf"), *tagged, *other)));
 }
 
 TEST(AnnotationObjectTest, OnlyInheritedRuntimeAnnotationsBecomeObjects) {
-    const ProgramRun run;
+    const ProgramState run(program());
     // Not inherited: the child has none.
     EXPECT_EQ(annotations().annotation(*declared("Leaf"), *declared("Plain"), *run).kind(),
               RuntimeValues::ValueKind::Null);
@@ -484,7 +471,7 @@ TEST(ReflectionTest, FieldAnnotationsCountWhenTheyImplementTheRequestedTypeAtRun
 }
 
 TEST(ReflectionTest, FieldsAreReadWrittenAndCopiedThroughTheFieldWritePath) {
-    const ProgramRun run;
+    const ProgramState run(program());
     const auto child = declared("IntChild");
     const Value list = annotations().fields(*child, fieldList(child).type());
     const auto fields = fieldsOf(list);
