@@ -102,7 +102,9 @@ namespace vesk::abi {
     X(CLASS_SNAPSHOT) \
     /* 245-253: Providers, application logs, time zones */ \
     X(APPLICATION_PROVIDERS) X(PROVIDER_CREATE) X(BIND_APPLICATION_LOGS) X(EMIT_APPLICATION_LOG) \
-    X(LOG_OPEN_FILE) X(APPLICATION_LOG_DEBUG) X(SYSTEM_TIME_ZONE) X(SYSTEM_SET_TIME_ZONE) X(SYSTEM_FORMAT_TIME)
+    X(LOG_OPEN_FILE) X(APPLICATION_LOG_DEBUG) X(SYSTEM_TIME_ZONE) X(SYSTEM_SET_TIME_ZONE) X(SYSTEM_FORMAT_TIME) \
+    /* 254: Monotonic clock */ \
+    X(TIME_MONOTONIC_NANOSECONDS)
 
 enum class IntrinsicId : std::uint8_t { VESK_ABI_INTRINSIC_IDS(VESK_CONSTANT) };
 
@@ -113,7 +115,7 @@ inline constexpr std::array intrinsicIdNames{VESK_ABI_INTRINSIC_IDS(VESK_CONSTAN
 #undef VESK_ABI_INTRINSIC_IDS
 
 inline constexpr std::size_t intrinsicIdCount = detail::intrinsicIdNames.size();
-static_assert(intrinsicIdCount == 254);
+static_assert(intrinsicIdCount == 255);
 
 // All constants in ordinal order.
 inline constexpr std::array<IntrinsicId, intrinsicIdCount> allIntrinsicIds =

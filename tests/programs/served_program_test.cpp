@@ -13,10 +13,10 @@
 
 #include "platform/loopback_services.hpp"
 
-// Runs the program of tests/programs/network_echo with `veskc run` against a
-// local HTTP service and a WebSocket echo server started here, on free
-// loopback ports. The program reads their addresses from endpoints.vesk,
-// which the test writes beside a copy of the program.
+// Runs the programs of tests/programs that need servers (network_echo,
+// relay_served) with `veskc run` against a local HTTP service and a WebSocket
+// echo server started here, on free loopback ports. Each program reads their
+// addresses from endpoints.vesk, which the test writes beside a copy of it.
 namespace {
 
 namespace http = boost::beast::http;
@@ -126,6 +126,42 @@ TEST(ServedProgram, FetchesFromTheLocalServiceAndEchoesOverWebSocket) {
     EXPECT_EQ(outcome.error, "");
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.output, contentOf(source / "expected.txt"));
+}
+
+// Copies a program text into `program`, under the package of that folder.
+void copyIntoPackage(const std::filesystem::path& text, const std::filesystem::path& program,
+                     const std::string& package) {
+    std::string content = contentOf(text);
+    const std::string clause = "package ";
+    content.replace(0, content.find('\n'), clause + package);
+    std::ofstream(program / text.filename()) << content;
+}
+
+// A session over a scripted control connection forwards requests to the
+// local service and a tunnel to the echo server; the tunnel's target is logged.
+TEST(ServedProgram, RelaySessionForwardsRequestsAndTunnels) {
+    const LoopbackServer service(serveLocalService);
+    const LoopbackServer echo([](LoopbackServer::Socket& socket) { echoWebSocket(socket, "close me"); });
+    const TemporaryFolder folder;
+    const std::filesystem::path programs(VESK_PROGRAMS_DIR);
+    const std::filesystem::path program = folder.path() / "relay_served";
+    std::filesystem::create_directory(program);
+    for (const char* file : {"module.vesk", "main.vesk"}) {
+        std::filesystem::copy_file(programs / "relay_served" / file, program / file);
+    }
+    // The scripted control connection is relay_session's.
+    copyIntoPackage(programs / "relay_session" / "script.vesk", program, "relay_served");
+    std::ofstream(program / "endpoints.vesk")
+        << "package relay_served\n\n"
+        << "fun httpBase(): String {\n    return \"http://127.0.0.1:" << service.port() << "\"\n}\n\n"
+        << "fun webSocketPort(): Integer {\n    return " << echo.port() << "\n}\n";
+
+    const Outcome outcome = run({VESKC_PATH, "run", program.string(), "--main", "relay_served.main"}, folder.path());
+
+    EXPECT_EQ(outcome.status, 0) << outcome.error;
+    EXPECT_EQ(outcome.output, contentOf(programs / "relay_served" / "expected.txt"));
+    const std::string logged = "tunnel t to ws://127.0.0.1:" + std::to_string(echo.port()) + "/echo";
+    EXPECT_NE(outcome.error.find(logged), std::string::npos) << outcome.error;
 }
 
 }  // namespace

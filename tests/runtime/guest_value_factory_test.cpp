@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,20 +40,23 @@ using vesk::testing::messageOf;
 using Value = RuntimeValues::Value;
 using Factory = GuestValueFactory;
 
-// The standard exception classes that the shipped std texts do not declare
-// yet, as the runtime expects them, and a std.filesystem text that replaces
-// the shipped one, so that a test can move a field of FileException (its body).
+// The shipped std.filesystem text with another body for FileException, so that
+// a test can move one of its fields; the rest of the text stays, since other
+// modules use it.
 std::string fileText(const std::string& fileFields) {
-    return "package std.filesystem\n\nimport std.io.IOException\n\n"
-           "public struct Path {\n    let value: String\n}\n"
-           "public enum FileOperation {\n    OpenRead,\n    OpenWrite,\n    Read,\n    Write,\n    Flush,\n    Sync,\n"
-           "    Close,\n}\n"
-           "public enum FileFailure {\n    NotFound,\n    PermissionDenied,\n    AlreadyExists,\n    InvalidPath,\n"
-           "    Closed,\n    Io,\n}\n"
-           "public class FileException extends IOException {\n" +
-           fileFields + "}\n";
+    std::ifstream in(std::string(VESK_MODULES_DIR) + "/std/filesystem/filesystem.vesk");
+    std::ostringstream shipped;
+    shipped << in.rdbuf();
+    std::string text = shipped.str();
+    const std::string opening = "public class FileException extends IOException {\n";
+    const std::size_t body = text.find(opening);
+    if (body == std::string::npos) {
+        throw base::StateError("the shipped std.filesystem text declares no FileException");
+    }
+    const std::size_t start = body + opening.size();
+    text.replace(start, text.find("\n}\n", start) + 1 - start, fileFields);
+    return text;
 }
-
 
 const std::string probeText =
     "public class Defaulted {\n    let size: Integer\n    constructor(size: Integer = 7) {\n"

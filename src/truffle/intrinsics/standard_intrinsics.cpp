@@ -6,6 +6,7 @@
 #include "truffle/intrinsics/core_intrinsics.hpp"
 #include "truffle/intrinsics/file_intrinsics.hpp"
 #include "truffle/intrinsics/log_intrinsics.hpp"
+#include "truffle/intrinsics/monotonic_clock_intrinsics.hpp"
 #include "truffle/intrinsics/network_intrinsics.hpp"
 #include "truffle/intrinsics/observation_intrinsics.hpp"
 #include "truffle/intrinsics/process_intrinsics.hpp"
@@ -29,6 +30,7 @@ void registerStandardIntrinsics(IntrinsicRegistry& registry) {
     registerProcessIntrinsics(registry);
     registerFileIntrinsics(registry);
     registerLogIntrinsics(registry);
+    registerMonotonicClockIntrinsics(registry);
     registerProviderIntrinsics(registry);
     registerObservationIntrinsics(registry);
     registerReflectionIntrinsics(registry);

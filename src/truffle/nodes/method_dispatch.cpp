@@ -8,6 +8,8 @@
 #include "truffle/nodes/intrinsics.hpp"
 #include "truffle/nodes/type_values.hpp"
 #include "truffle/objects/aggregate_info.hpp"
+#include "truffle/objects/host_object_info.hpp"
+#include "truffle/program/guest_value_factory.hpp"
 #include "truffle/values/runtime_values.hpp"
 
 namespace vesk::truffle {
@@ -40,6 +42,18 @@ const HostApplicationInstance& hostReceiver(const Value& receiver, const Runtime
     return *instance;
 }
 
+// The method table that serves an opaque value of a declared type of the
+// program (`Bytes` over its host sequence): its host information's layout,
+// else the program's layout of that type; null when neither has one.
+const RuntimeValues::AggregateInfo* opaqueLayout(const Value& receiver, const execution::ExecutionState& state) {
+    const RuntimeValues::OpaqueValue& opaque = receiver.as<RuntimeValues::OpaqueValue>();
+    if (opaque.hostInfo() != nullptr && opaque.hostInfo()->layout() != nullptr) {
+        return opaque.hostInfo()->layout().get();
+    }
+    const auto* factory = dynamic_cast<const GuestValueFactory*>(&state.values());
+    return factory == nullptr ? nullptr : factory->findLayout(opaque.type().type());
+}
+
 // The type arguments of a receiver's run-time type: those of a declared type, else none.
 const std::vector<core::CoreTypePtr>& typeArgumentsOf(RuntimeValues::RuntimeType type) {
     static const std::vector<core::CoreTypePtr> none;
@@ -64,15 +78,24 @@ MethodDispatchNode::MethodDispatchNode(core::DefinitionId slot, RuntimeValues::B
 
 MethodDispatchNode::Lookup MethodDispatchNode::lookup(const Value& receiver,
                                                       const execution::ExecutionState& state) const {
-    // Opaque host values that stand for a guest type would look up the
-    // current layout of that type here; their host information carries no
-    // layout yet, so they take the builtin route like any other value.
     if (const RuntimeValues::ObjectValue* object = RuntimeValues::asObject(receiver)) {
         const DispatchTarget* target = object->info(state)->dispatchTarget(slot_);
         if (target == nullptr) {
             slotAbsent();
         }
         return Lookup{*target, object};
+    }
+    // An opaque value of a declared type has no builtin table: its type's
+    // methods serve it.
+    if (receiver.kind() == RuntimeValues::ValueKind::Opaque &&
+        RuntimeValues::runtimeType(receiver).builtinId() == nullptr) {
+        if (const RuntimeValues::AggregateInfo* layout = opaqueLayout(receiver, state)) {
+            const DispatchTarget* target = layout->dispatchTarget(slot_);
+            if (target == nullptr) {
+                slotAbsent();
+            }
+            return Lookup{*target, nullptr};
+        }
     }
     const auto table = builtinDispatch_->find(RuntimeValues::builtinType(receiver).value());
     if (table == builtinDispatch_->end()) {

@@ -233,6 +233,15 @@ const GuestValueFactory::AggregatePlan& GuestValueFactory::requireAggregate(cons
     return *found->second;
 }
 
+const RuntimeValues::AggregateInfo* GuestValueFactory::findLayout(const core::CoreType& type) const {
+    const core::DefinitionId* definition = userDefinition(type);
+    if (definition == nullptr) {
+        return nullptr;
+    }
+    const auto found = aggregatesByDefinition_.find(*definition);
+    return found == aggregatesByDefinition_.end() ? nullptr : found->second->info.get();
+}
+
 const std::shared_ptr<const RuntimeValues::HostObjectInfo>& GuestValueFactory::requireHostObjectInfo(
     const core::CoreType& type) const {
     const core::DefinitionId& definition = requireNominal(type);
