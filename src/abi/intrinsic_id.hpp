@@ -106,7 +106,7 @@ namespace vesk::abi {
     /* 254: Monotonic clock */ \
     X(TIME_MONOTONIC_NANOSECONDS)
 
-enum class IntrinsicId : std::uint8_t { VESK_ABI_INTRINSIC_IDS(VESK_CONSTANT) };
+enum class IntrinsicId : std::uint16_t { VESK_ABI_INTRINSIC_IDS(VESK_CONSTANT) };
 
 namespace detail {
 inline constexpr std::array intrinsicIdNames{VESK_ABI_INTRINSIC_IDS(VESK_CONSTANT_NAME)};
