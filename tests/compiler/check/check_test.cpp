@@ -1333,5 +1333,117 @@ INSTANTIATE_TEST_SUITE_P(
                     "VESK-COMPILE-TYPE-MISMATCH", 10, 16}),
     caseName);
 
+// Result-builder blocks and constants as annotation arguments.
+// A builder class, a function taking a builder block, and an annotation.
+#define BUILDER_PREFIX \
+    "import std.annotation.RuntimeRetention\n" \
+    "import std.annotation.TypeTarget\n" \
+    "import std.build.BuildWith\n" \
+    "import std.build.ResultBuilder\n" \
+    "class Lines implements ResultBuilder<String, List<String>> {\n" \
+    "    var lines: List<String> = []\n" \
+    "    fun add(value: String) {\n" \
+    "        lines.add(value: value)\n" \
+    "    }\n" \
+    "    fun finish(): List<String> {\n" \
+    "        return lines\n" \
+    "    }\n" \
+    "}\n" \
+    "fun page(@BuildWith(value: Lines::class) lines: List<String>): Integer {\n" \
+    "    return lines.size()\n" \
+    "}\n" \
+    "annotation Tag implements TypeTarget, RuntimeRetention {\n" \
+    "    let name: String\n" \
+    "    let size: Integer\n" \
+    "}\n"
+
+INSTANTIATE_TEST_SUITE_P(
+    Builders, ValidProgram,
+    testing::Values(
+        BUILDER_PREFIX
+        "let label: String = \"edge\"\n"
+        "let alias: String = label\n"
+        "let size: Integer = -2\n"
+        "@Tag(name: alias, size: size)\n"
+        "class Tagged {\n"
+        "}\n"
+        "fun use(): Integer {\n"
+        "    var n = 0\n"
+        "    return page(lines: {\n"
+        "        \"a\"\n"
+        "        let b = \"b\" ++ n\n"
+        "        n = 1\n"
+        "        for x in [1, 2] {\n"
+        "            n = n + x\n"
+        "        }\n"
+        "        b\n"
+        "    }) + page(lines: [\"plain\"]) + n\n"
+        "}\n"),
+    [](const testing::TestParamInfo<const char*>& info) { return "builders_" + std::to_string(info.index); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Builders, InvalidProgram,
+    testing::Values(
+        InvalidCase{BUILDER_PREFIX
+        "let twice: Integer = 2 * 2\n"
+        "@Tag(name: \"x\", size: twice)\n"
+        "class Tagged {\n"
+        "}\n",
+                    "VESK-COMPILE-INVALID-ANNOTATION", 23, 23},
+        InvalidCase{BUILDER_PREFIX
+        "fun use(): Integer {\n"
+        "    return page(lines: {\n"
+        "        1\n"
+        "    })\n"
+        "}\n",
+                    "VESK-COMPILE-TYPE-MISMATCH", 24, 9},
+        InvalidCase{BUILDER_PREFIX
+        "fun use() {\n"
+        "    while true {\n"
+        "        let n = page(lines: {\n"
+        "            break\n"
+        "        })\n"
+        "    }\n"
+        "}\n",
+                    "VESK-COMPILE-BREAK-OUTSIDE-LOOP", 25, 13},
+        InvalidCase{BUILDER_PREFIX
+        "fun use(): Integer {\n"
+        "    return page(lines: { x -> \"a\" })\n"
+        "}\n",
+                    "VESK-COMPILE-TYPE-MISMATCH", 23, 24},
+        InvalidCase{BUILDER_PREFIX
+        "class Plain {\n"
+        "}\n"
+        "fun wrong(@BuildWith(value: Plain::class) items: List<String>) {\n"
+        "}\n"
+        "fun use() {\n"
+        "    wrong(items: {\n"
+        "        \"a\"\n"
+        "    })\n"
+        "}\n",
+                    "VESK-COMPILE-INVALID-ANNOTATION", 24, 29},
+        InvalidCase{BUILDER_PREFIX
+        "class Needy implements ResultBuilder<String, String> {\n"
+        "    let first: String\n"
+        "    constructor(first: String) {\n"
+        "        this.first = first\n"
+        "    }\n"
+        "    fun add(value: String) {\n"
+        "    }\n"
+        "    fun finish(): String {\n"
+        "        return first\n"
+        "    }\n"
+        "}\n"
+        "fun wrong(@BuildWith(value: Needy::class) items: String) {\n"
+        "}\n"
+        "fun use() {\n"
+        "    wrong(items: {\n"
+        "        \"a\"\n"
+        "    })\n"
+        "}\n",
+                    "VESK-COMPILE-INVALID-ANNOTATION", 33, 29}),
+    caseName);
+#undef BUILDER_PREFIX
+
 }  // namespace
 }  // namespace vesk::compiler::check
