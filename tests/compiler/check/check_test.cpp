@@ -1441,7 +1441,26 @@ INSTANTIATE_TEST_SUITE_P(
         "        \"a\"\n"
         "    })\n"
         "}\n",
-                    "VESK-COMPILE-INVALID-ANNOTATION", 33, 29}),
+                    "VESK-COMPILE-INVALID-ANNOTATION", 33, 29},
+        // the block runs in place: what it assigns undoes what is known after it
+        InvalidCase{BUILDER_PREFIX
+        "fun use(text: String?): Integer {\n"
+        "    var value = text\n"
+        "    while value != null {\n"
+        "        let n = page(lines: {\n"
+        "            \"a\"\n"
+        "        })\n"
+        "        if n > 0 {\n"
+        "            let m = page(lines: {\n"
+        "                value = null\n"
+        "                \"b\"\n"
+        "            })\n"
+        "        }\n"
+        "        return value.codePointSize()\n"
+        "    }\n"
+        "    return 0\n"
+        "}\n",
+                    "VESK-COMPILE-NULLABLE-RECEIVER", 34, 22}),
     caseName);
 #undef BUILDER_PREFIX
 
