@@ -1378,7 +1378,13 @@ INSTANTIATE_TEST_SUITE_P(
         "        }\n"
         "        b\n"
         "    }) + page(lines: [\"plain\"]) + n\n"
-        "}\n"),
+        "}\n",
+        // the std declarations as annotations on their targets: constraints on parameters and fields, a test
+        "import std.testing.Test\nimport std.validation.CodePointSize\nimport std.validation.Min\n"
+        "import std.validation.NotBlank\n"
+        "fun register(@NotBlank name: String, @Min(value: 18) age: Integer) {\n}\n"
+        "struct Form {\n    @CodePointSize(minimum: 1, maximum: 8)\n    let handle: String\n}\n"
+        "@Test(functions: [::register], types: [Form::class])\nfun registers() {\n    register(name: \"a\", age: 20)\n}\n"),
     [](const testing::TestParamInfo<const char*>& info) { return "builders_" + std::to_string(info.index); });
 
 INSTANTIATE_TEST_SUITE_P(
