@@ -330,7 +330,7 @@ INSTANTIATE_TEST_SUITE_P(
         InvalidCase{"fun g(a: Integer) {\n}\nfun f() {\n    g(1, 2)\n}\n", "VESK-COMPILE-TOO-MANY-ARGUMENTS", 5, 10},
         InvalidCase{"fun g(a: Integer) {\n}\nfun g(a: Integer, b: Integer = 1) {\n}\nfun f() {\n    g(true)\n}\n",
                     "VESK-COMPILE-NO-MATCHING-CALL", 7, 5},
-        InvalidCase{"fun g(a: Integer, b: Integer = 1) {\n}\nfun g(a: Integer, c: Integer = 1) {\n}\nfun f() {\n    g(1)\n}\n",
+        InvalidCase{"fun g(a: Integer, b: Integer = 1) {\n}\nfun g(a: Integer, c: String = \"\") {\n}\nfun f() {\n    g(1)\n}\n",
                     "VESK-COMPILE-AMBIGUOUS-CALL", 7, 5},
         InvalidCase{"fun f(s: String) {\n    s.nothing()\n}\n", "VESK-COMPILE-UNKNOWN-MEMBER", 3, 7},
         // declarations: fields, constructors, annotations
@@ -351,6 +351,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "        b = 2\n    }\n    fun show() {\n    }\n}\n",
                     "VESK-COMPILE-THIS-BEFORE-INITIALIZED", 7, 9},
         InvalidCase{"fun g(a: Integer) {\n}\nfun g(a: Integer) {\n}\n", "VESK-COMPILE-DUPLICATE-DECLARATION", 4, 5},
+        // the program tells overloads apart by their parameter types, never by the names alone
+        InvalidCase{"fun g(a: Integer) {\n}\nfun g(b: Integer) {\n}\n", "VESK-COMPILE-DUPLICATE-DECLARATION", 4, 5},
+        InvalidCase{"class C {\n    constructor(items: List<String>) {\n    }\n    constructor(content: List<String>) {\n    }\n}\n",
+                    "VESK-COMPILE-DUPLICATE-DECLARATION", 5, 5},
         InvalidCase{"class A {\n    private var hidden: Integer = 0\n}\nclass B extends A {\n    fun f(): Integer {\n"
                     "        return hidden\n    }\n}\n",
                     "VESK-COMPILE-NOT-VISIBLE", 7, 16},
