@@ -28,8 +28,11 @@ std::string_view targetOf(NodeKind kind) {
 }
 
 constexpr std::string_view notConstantMessage =
-    "annotation arguments are literals, null, lists of them, class literals, field literals, function references "
-    "and enum variants";
+    "annotation arguments are literals, null, lists of them, class literals, field literals, function references, "
+    "enum variants and constants whose value is one of these";
+
+// How deep constants may name constants; deeper is a cycle, which the constants' own check reports.
+constexpr std::size_t constantChainLimit = 64;
 
 // Whether a node has the form of a constant (literals, lists of them, `T::class`, `E.A`); what it
 // names is checked after it is typed.
@@ -71,7 +74,7 @@ std::int32_t Checker::annotationInterface(std::string_view name) const {
     return -1;
 }
 
-bool Checker::isConstant(std::size_t file, NodeId node) const {
+bool Checker::isConstant(std::size_t file, NodeId node, std::size_t depth) const {
     const SyntaxTree& syntax = tree(file);
     switch (syntax.node(node).kind) {
         case NodeKind::IntegerLiteral:
@@ -83,7 +86,22 @@ bool Checker::isConstant(std::size_t file, NodeId node) const {
         case NodeKind::NullLiteral: return true;
         case NodeKind::CollectionLiteral: {
             const auto elements = syntax.children(node);
-            return std::all_of(elements.begin(), elements.end(), [&](NodeId element) { return isConstant(file, element); });
+            return std::all_of(elements.begin(), elements.end(),
+                               [&](NodeId element) { return isConstant(file, element, depth); });
+        }
+        case NodeKind::Identifier: {
+            // A top-level constant stands for its value, which the annotation records; a value computed
+            // by operators is not written out in the program, so it cannot be recorded.
+            const auto found = program_.files[file].resolutions.find(node);
+            if (found == program_.files[file].resolutions.end() || found->second.kind != TargetKind::Function) {
+                return false;
+            }
+            const CallableInfo& info = program_.callables[static_cast<std::size_t>(found->second.callable)];
+            if (info.role != CallableRole::Constant) {
+                return false;
+            }
+            const NodeId value = tree(info.file).child(info.node, slot(NodeKind::FieldDecl, "initializer"));
+            return depth >= constantChainLimit || (value != absentNode && isConstant(info.file, value, depth + 1));
         }
         case NodeKind::Reference: {
             if (syntax.node(node).has(ClassReference)) {

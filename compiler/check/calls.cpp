@@ -234,6 +234,10 @@ CoreTypePtr Checker::applyCall(Body& body, NodeId callNode, NodeId nameNode, std
             return isBuiltin(wanted, "Array") || assignable(wanted, builtinType("List", {dynamicType()})) ? Fit::Second
                                                                                                          : Fit::No;
         }
+        if (syntax.node(value).kind == NodeKind::Lambda &&
+            builderOf(candidates[c], static_cast<std::size_t>(bindings[c].parameters[i])) != nullptr) {
+            return Fit::Yes;  // a builder block; its elements are checked once the candidate is chosen
+        }
         if (!wanted->is<CoreType::Function>()) {
             return assignable(wanted, CoreType::Function::make(dynamicType(), {}, core::CoreNullability::NON_NULL))
                        ? Fit::Yes
@@ -404,7 +408,12 @@ CoreTypePtr Checker::applyCall(Body& body, NodeId callNode, NodeId nameNode, std
         const CoreTypePtr& parameterType = candidate.parameters[static_cast<std::size_t>(binding.parameters[i])].type;
         CoreTypePtr wanted = substituteAll(parameterType, inferred);
         CoreTypePtr actual;
-        if (const auto found = pretyped.find(arguments[i]); found != pretyped.end()) {
+        const BuilderBlock* builder = syntax.node(value).kind == NodeKind::Lambda
+                                          ? builderOf(candidate, static_cast<std::size_t>(binding.parameters[i]))
+                                          : nullptr;
+        if (builder != nullptr) {
+            actual = builderBlock(body, value, *builder);
+        } else if (const auto found = pretyped.find(arguments[i]); found != pretyped.end()) {
             actual = found->second;
         } else if (mentionsInference(wanted) && !deferred(syntax.node(value).kind)) {
             actual = expression(body, value, nullptr);

@@ -213,6 +213,18 @@ struct LambdaInfo {
     CoreTypePtr type{};  // its function type
 };
 
+// A block `{ ... }` passed to a parameter annotated `@BuildWith(value: B::class)`: a new B gets each
+// expression statement of the block through `add`, and the block's value is its `finish()`.
+struct BuilderBlock {
+    CoreTypePtr builder{};  // B, which conforms to ResultBuilder<element, result>
+    CoreTypePtr element{};
+    CoreTypePtr result{};
+    std::int32_t declaration = -1;  // B's declaration
+    std::int32_t constructor = -1;  // B's constructor taking no arguments (-1: the implicit one)
+    std::int32_t add = -1;  // the ResultBuilder requirements
+    std::int32_t finish = -1;
+};
+
 struct FileResults {
     std::vector<CoreTypePtr> types{};  // by NodeId: the type of each checked expression
     std::unordered_map<NodeId, Resolution> resolutions{};
@@ -220,6 +232,7 @@ struct FileResults {
     std::unordered_map<NodeId, std::int32_t> locals{};  // declaring nodes to their local
     std::unordered_map<NodeId, std::int32_t> callableOf{};  // declaration nodes to callables
     std::unordered_set<NodeId> coveringSwitches{};  // switches whose cases cover every value of the subject
+    std::unordered_map<NodeId, BuilderBlock> builderBlocks{};  // by the block's lambda node
 };
 
 struct CheckedProgram {

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -287,7 +288,7 @@ public:
     void checkAnnotations();
     void checkAnnotation(std::size_t file, NodeId annotation, std::string_view target);
     [[nodiscard]] std::int32_t annotationInterface(std::string_view name) const;
-    [[nodiscard]] bool isConstant(std::size_t file, NodeId node) const;
+    [[nodiscard]] bool isConstant(std::size_t file, NodeId node, std::size_t depth = 0) const;
     [[nodiscard]] bool isAnnotationValueType(const CoreTypePtr& type) const;
 
     // ---- constructors (initialization.cpp)
@@ -427,6 +428,14 @@ public:
     CoreTypePtr intrinsicCall(Body& body, NodeId call, NodeId callee);
     [[nodiscard]] std::vector<Signature> constructorsOf(const CoreTypePtr& type, Body& body, NodeId at);
     [[nodiscard]] std::vector<Signature> functionsNamed(Body& body, std::string_view name);
+
+    // ---- result builders (builders.cpp)
+    // The builder of the candidate's parameter when it is annotated `@BuildWith`, or null.
+    [[nodiscard]] const BuilderBlock* builderOf(const Signature& candidate, std::size_t parameter);
+    // Checks a block argument of a builder parameter; its type is the builder's result.
+    CoreTypePtr builderBlock(Body& body, NodeId node, const BuilderBlock& builder);
+    // By callable and parameter; null entries for parameters without a usable builder.
+    std::map<std::pair<std::int32_t, std::size_t>, std::optional<BuilderBlock>> builders_{};
 
     const ModuleSet& set_;
     CheckedProgram& program_;

@@ -784,32 +784,26 @@ void Checker::resolveVariant(std::size_t type, NodeId item, const TypeScope& sco
 bool Checker::sameParameters(std::int32_t a, std::int32_t b) const {
     const auto& left = program_.callables[static_cast<std::size_t>(a)].parameters;
     const auto& right = program_.callables[static_cast<std::size_t>(b)].parameters;
-    if (left.size() != right.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < left.size(); ++i) {
-        if (left[i].name != right[i].name || !(*left[i].type == *right[i].type)) {
-            return false;
-        }
-    }
-    return true;
+    return std::equal(left.begin(), left.end(), right.begin(), right.end(),
+                      [](const ParameterInfo& l, const ParameterInfo& r) { return *l.type == *r.type; });
 }
 
 void Checker::checkOverloads(const std::vector<std::int32_t>& group) {
-    // Only overloads of one name with the same parameter names can clash: compare within those.
-    std::unordered_map<std::string, std::vector<std::int32_t>> byNames;
+    // The program identifies a callable by its name and parameter types, so names alone do not tell two
+    // overloads apart. Only overloads with the same type texts can clash: compare within those.
+    std::unordered_map<std::string, std::vector<std::int32_t>> byTypes;
     for (const std::int32_t callable : group) {
         const CallableInfo& info = program_.callables[static_cast<std::size_t>(callable)];
         std::string key = info.name;
         for (const ParameterInfo& parameter : info.parameters) {
-            key += "," + parameter.name;
+            key += "," + (parameter.type ? parameter.type->toString() : std::string("?"));
         }
-        std::vector<std::int32_t>& earlier = byNames[key];
+        std::vector<std::int32_t>& earlier = byTypes[key];
         const bool twice = std::any_of(earlier.begin(), earlier.end(),
                                        [&](std::int32_t other) { return sameParameters(callable, other); });
         if (twice) {
             report(info.file, info.node, DiagnosticCode::DuplicateDeclaration,
-                   "'" + info.name + "' is declared twice with the same parameters");
+                   "'" + info.name + "' is declared twice with the same parameter types (names do not tell overloads apart)");
         }
         earlier.push_back(callable);
     }

@@ -70,8 +70,8 @@ void Checker::forgetAssignedIn(Body& body, NodeId node) {
     }
     const SyntaxTree& syntax = tree(body.file);
     switch (syntax.node(node).kind) {
-        // A lambda assigns its own copies of what it captures.
-        case NodeKind::Lambda: return;
+        // A lambda assigns its own copies of what it captures, but a builder block runs in place, and which
+        // lambdas are blocks is known only once their call is checked: both may undo what is known.
         case NodeKind::Assignment: {
             const std::int32_t local = testedLocal(body, syntax.child(node, slot(NodeKind::Assignment, "target")));
             if (local >= 0) {

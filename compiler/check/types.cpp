@@ -213,6 +213,11 @@ CoreTypePtr Checker::fromAbi(const abi::AbiType& type, const std::map<std::strin
             for (const abi::AbiType& argument : type.arguments()) {
                 arguments.push_back(fromAbi(argument, names));
             }
+            // `Function<?>` of a contract is the function of any signature, as the written type is.
+            if (type.name() == "Function" && arguments.size() == 1 && isSpecial(arguments[0], CoreType::SpecialKind::EXISTENTIAL)) {
+                result = CoreType::Function::make(arguments[0], {}, core::CoreNullability::NON_NULL);
+                break;
+            }
             result = builtinType(type.name(), std::move(arguments));
             break;
         }

@@ -89,6 +89,17 @@ CoreAnnotationValue Lowering::constant(std::size_t file, NodeId node, const Core
             }
             return CoreAnnotationValue(type, core::CoreAnnotationReference::ClassReference::make({.reflectedType = reflected}));
         }
+        case NodeKind::Identifier: {
+            // A constant is recorded as its value, written where the constant is declared.
+            const auto found = results(file).resolutions.find(node);
+            if (found == results(file).resolutions.end() || found->second.kind != TargetKind::Function ||
+                callable(found->second.callable).role != check::CallableRole::Constant) {
+                break;
+            }
+            const check::CallableInfo& info = callable(found->second.callable);
+            return constant(info.file, tree(info.file).child(info.node, slot(NodeKind::FieldDecl, "initializer")), type,
+                            path, into);
+        }
         case NodeKind::Member: {
             const auto found = results(file).resolutions.find(node);
             if (found == results(file).resolutions.end() || found->second.kind != TargetKind::Variant) {

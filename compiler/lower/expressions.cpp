@@ -127,7 +127,10 @@ CoreExpressionPtr BodyLowering::expression(NodeId node) {
         }
         case NodeKind::Unary: return unary(node);
         case NodeKind::Binary: return binary(node);
-        case NodeKind::Lambda: return lambda(node);
+        case NodeKind::Lambda: {
+            const auto builder = results_.builderBlocks.find(node);
+            return builder == results_.builderBlocks.end() ? lambda(node) : builderBlock(node, builder->second);
+        }
         case NodeKind::Switch: return switchExpression(node);
         case NodeKind::ConditionalExpression: return conditional(node);
         case NodeKind::CollectionLiteral: return collection(node);
@@ -410,6 +413,60 @@ CoreExpressionPtr BodyLowering::lambda(NodeId node) {
                                           .receiverTypeArguments = {},
                                           .virtual_ = false,
                                           .type = lambdaInfo.type});
+}
+
+// `{ e1 let x = ... e2 }` for a builder B: `let $builder = B()` around a switch over it whose one case runs
+// the block with each expression statement `e` as `$builder.add(e)` and yields `$builder.finish()`.
+CoreExpressionPtr BodyLowering::builderBlock(NodeId node, const check::BuilderBlock& builder) {
+    const std::int32_t index = number(node);
+    const std::int32_t local = hidden(builder.builder, core::CoreLocalKind::VARIABLE, "$builder");
+    const auto read = [&](NodeId at) {
+        return CoreExpression::LocalRead::make({.nodeIndex = number(at), .localIndex = local, .type = builder.builder});
+    };
+    const auto requirement = [&](NodeId at, std::int32_t callable, std::vector<core::CoreArgument> arguments,
+                                 CoreTypePtr type) {
+        const std::int32_t callIndex = number(at);
+        return CoreExpression::InterfaceCall::make({.nodeIndex = callIndex,
+                                                    .requirement = refer(callIndex, lowering_.signatureLink(callable)),
+                                                    .receiver = read(at),
+                                                    .arguments = std::move(arguments),
+                                                    .reifiedArguments = {},
+                                                    .nullSafe = false,
+                                                    .type = std::move(type)});
+    };
+    CoreExpressionPtr made = CoreExpression::Construct::make(
+        {.nodeIndex = index,
+         .target = lowering_.typeLink(builder.declaration),
+         .initializer = refer(index, lowering_.constructorLink(builder.declaration, builder.constructor)),
+         .runtimeType = runtimeType(builder.builder),
+         .arguments = {},
+         .type = builder.builder});
+    const NodeId block = tree_.child(node, slot(NodeKind::Lambda, "body"));
+    std::vector<CoreStatementPtr> statements;
+    for (const NodeId statement : tree_.children(block)) {
+        if (tree_.node(statement).kind != NodeKind::ExpressionStatement) {
+            statements.push_back(this->statement(statement));
+            continue;
+        }
+        const std::int32_t statementIndex = number(statement);
+        std::vector<core::CoreArgument> element;
+        element.emplace_back(core::CoreArgument::Fields{.value = expression(tree_.child(statement, 0)), .parameterIndex = 0});
+        statements.push_back(core::CoreStatement::ExpressionStatement::make(
+            {.nodeIndex = statementIndex,
+             .expression = requirement(statement, builder.add, std::move(element),
+                                       CoreType::Special::make(CoreType::SpecialKind::VOID))}));
+    }
+    const std::int32_t yieldIndex = number(block);
+    statements.push_back(core::CoreStatement::YieldStatement::make(
+        {.nodeIndex = yieldIndex, .value = requirement(block, builder.finish, {}, builder.result)}));
+    std::vector<core::CoreSwitchCase> cases;
+    cases.emplace_back(core::CoreSwitchCase::Fields{
+        .pattern = core::CorePattern::Wildcard::instance(),
+        .body = core::CoreBlock::make({.nodeIndex = number(block), .statements = std::move(statements)})});
+    CoreExpressionPtr run =
+        CoreExpression::Switch::make({.nodeIndex = index, .value = read(node), .cases = std::move(cases), .type = typeOf(node)});
+    return CoreExpression::Let::make(
+        {.nodeIndex = index, .localIndex = local, .initializer = std::move(made), .body = std::move(run)});
 }
 
 CoreExpressionPtr BodyLowering::collection(NodeId node) {

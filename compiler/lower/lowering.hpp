@@ -277,6 +277,7 @@ private:
     [[nodiscard]] CoreExpressionPtr memberOf(std::int32_t index, CoreExpressionPtr receiver, const Resolution& how,
                                              const CoreTypePtr& type, const CoreTypePtr& receiverType);
     [[nodiscard]] CoreExpressionPtr lambda(NodeId node);
+    [[nodiscard]] CoreExpressionPtr builderBlock(NodeId node, const check::BuilderBlock& builder);
     [[nodiscard]] CoreExpressionPtr collection(NodeId node);
     [[nodiscard]] core::CoreCollectionElementPtr element(NodeId node, const CoreTypePtr& elementType);
     [[nodiscard]] CoreExpressionPtr switchExpression(NodeId node);

@@ -330,7 +330,7 @@ INSTANTIATE_TEST_SUITE_P(
         InvalidCase{"fun g(a: Integer) {\n}\nfun f() {\n    g(1, 2)\n}\n", "VESK-COMPILE-TOO-MANY-ARGUMENTS", 5, 10},
         InvalidCase{"fun g(a: Integer) {\n}\nfun g(a: Integer, b: Integer = 1) {\n}\nfun f() {\n    g(true)\n}\n",
                     "VESK-COMPILE-NO-MATCHING-CALL", 7, 5},
-        InvalidCase{"fun g(a: Integer, b: Integer = 1) {\n}\nfun g(a: Integer, c: Integer = 1) {\n}\nfun f() {\n    g(1)\n}\n",
+        InvalidCase{"fun g(a: Integer, b: Integer = 1) {\n}\nfun g(a: Integer, c: String = \"\") {\n}\nfun f() {\n    g(1)\n}\n",
                     "VESK-COMPILE-AMBIGUOUS-CALL", 7, 5},
         InvalidCase{"fun f(s: String) {\n    s.nothing()\n}\n", "VESK-COMPILE-UNKNOWN-MEMBER", 3, 7},
         // declarations: fields, constructors, annotations
@@ -351,6 +351,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "        b = 2\n    }\n    fun show() {\n    }\n}\n",
                     "VESK-COMPILE-THIS-BEFORE-INITIALIZED", 7, 9},
         InvalidCase{"fun g(a: Integer) {\n}\nfun g(a: Integer) {\n}\n", "VESK-COMPILE-DUPLICATE-DECLARATION", 4, 5},
+        // the program tells overloads apart by their parameter types, never by the names alone
+        InvalidCase{"fun g(a: Integer) {\n}\nfun g(b: Integer) {\n}\n", "VESK-COMPILE-DUPLICATE-DECLARATION", 4, 5},
+        InvalidCase{"class C {\n    constructor(items: List<String>) {\n    }\n    constructor(content: List<String>) {\n    }\n}\n",
+                    "VESK-COMPILE-DUPLICATE-DECLARATION", 5, 5},
         InvalidCase{"class A {\n    private var hidden: Integer = 0\n}\nclass B extends A {\n    fun f(): Integer {\n"
                     "        return hidden\n    }\n}\n",
                     "VESK-COMPILE-NOT-VISIBLE", 7, 16},
@@ -1332,6 +1336,143 @@ INSTANTIATE_TEST_SUITE_P(
                     "fun go(n: Integer) {\n}\n@Run(action: ::go)\nstruct S {\n}\n",
                     "VESK-COMPILE-TYPE-MISMATCH", 10, 16}),
     caseName);
+
+// Result-builder blocks and constants as annotation arguments.
+// A builder class, a function taking a builder block, and an annotation.
+#define BUILDER_PREFIX \
+    "import std.annotation.RuntimeRetention\n" \
+    "import std.annotation.TypeTarget\n" \
+    "import std.build.BuildWith\n" \
+    "import std.build.ResultBuilder\n" \
+    "class Lines implements ResultBuilder<String, List<String>> {\n" \
+    "    var lines: List<String> = []\n" \
+    "    fun add(value: String) {\n" \
+    "        lines.add(value: value)\n" \
+    "    }\n" \
+    "    fun finish(): List<String> {\n" \
+    "        return lines\n" \
+    "    }\n" \
+    "}\n" \
+    "fun page(@BuildWith(value: Lines::class) lines: List<String>): Integer {\n" \
+    "    return lines.size()\n" \
+    "}\n" \
+    "annotation Tag implements TypeTarget, RuntimeRetention {\n" \
+    "    let name: String\n" \
+    "    let size: Integer\n" \
+    "}\n"
+
+INSTANTIATE_TEST_SUITE_P(
+    Builders, ValidProgram,
+    testing::Values(
+        BUILDER_PREFIX
+        "let label: String = \"edge\"\n"
+        "let alias: String = label\n"
+        "let size: Integer = -2\n"
+        "@Tag(name: alias, size: size)\n"
+        "class Tagged {\n"
+        "}\n"
+        "fun use(): Integer {\n"
+        "    var n = 0\n"
+        "    return page(lines: {\n"
+        "        \"a\"\n"
+        "        let b = \"b\" ++ n\n"
+        "        n = 1\n"
+        "        for x in [1, 2] {\n"
+        "            n = n + x\n"
+        "        }\n"
+        "        b\n"
+        "    }) + page(lines: [\"plain\"]) + n\n"
+        "}\n",
+        // the std declarations as annotations on their targets: constraints on parameters and fields, a test
+        "import std.testing.Test\nimport std.validation.CodePointSize\nimport std.validation.Min\n"
+        "import std.validation.NotBlank\n"
+        "fun register(@NotBlank name: String, @Min(value: 18) age: Integer) {\n}\n"
+        "struct Form {\n    @CodePointSize(minimum: 1, maximum: 8)\n    let handle: String\n}\n"
+        "@Test(functions: [::register], types: [Form::class])\nfun registers() {\n    register(name: \"a\", age: 20)\n}\n"),
+    [](const testing::TestParamInfo<const char*>& info) { return "builders_" + std::to_string(info.index); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Builders, InvalidProgram,
+    testing::Values(
+        InvalidCase{BUILDER_PREFIX
+        "let twice: Integer = 2 * 2\n"
+        "@Tag(name: \"x\", size: twice)\n"
+        "class Tagged {\n"
+        "}\n",
+                    "VESK-COMPILE-INVALID-ANNOTATION", 23, 23},
+        InvalidCase{BUILDER_PREFIX
+        "fun use(): Integer {\n"
+        "    return page(lines: {\n"
+        "        1\n"
+        "    })\n"
+        "}\n",
+                    "VESK-COMPILE-TYPE-MISMATCH", 24, 9},
+        InvalidCase{BUILDER_PREFIX
+        "fun use() {\n"
+        "    while true {\n"
+        "        let n = page(lines: {\n"
+        "            break\n"
+        "        })\n"
+        "    }\n"
+        "}\n",
+                    "VESK-COMPILE-BREAK-OUTSIDE-LOOP", 25, 13},
+        InvalidCase{BUILDER_PREFIX
+        "fun use(): Integer {\n"
+        "    return page(lines: { x -> \"a\" })\n"
+        "}\n",
+                    "VESK-COMPILE-TYPE-MISMATCH", 23, 24},
+        InvalidCase{BUILDER_PREFIX
+        "class Plain {\n"
+        "}\n"
+        "fun wrong(@BuildWith(value: Plain::class) items: List<String>) {\n"
+        "}\n"
+        "fun use() {\n"
+        "    wrong(items: {\n"
+        "        \"a\"\n"
+        "    })\n"
+        "}\n",
+                    "VESK-COMPILE-INVALID-ANNOTATION", 24, 29},
+        InvalidCase{BUILDER_PREFIX
+        "class Needy implements ResultBuilder<String, String> {\n"
+        "    let first: String\n"
+        "    constructor(first: String) {\n"
+        "        this.first = first\n"
+        "    }\n"
+        "    fun add(value: String) {\n"
+        "    }\n"
+        "    fun finish(): String {\n"
+        "        return first\n"
+        "    }\n"
+        "}\n"
+        "fun wrong(@BuildWith(value: Needy::class) items: String) {\n"
+        "}\n"
+        "fun use() {\n"
+        "    wrong(items: {\n"
+        "        \"a\"\n"
+        "    })\n"
+        "}\n",
+                    "VESK-COMPILE-INVALID-ANNOTATION", 33, 29},
+        // the block runs in place: what it assigns undoes what is known after it
+        InvalidCase{BUILDER_PREFIX
+        "fun use(text: String?): Integer {\n"
+        "    var value = text\n"
+        "    while value != null {\n"
+        "        let n = page(lines: {\n"
+        "            \"a\"\n"
+        "        })\n"
+        "        if n > 0 {\n"
+        "            let m = page(lines: {\n"
+        "                value = null\n"
+        "                \"b\"\n"
+        "            })\n"
+        "        }\n"
+        "        return value.codePointSize()\n"
+        "    }\n"
+        "    return 0\n"
+        "}\n",
+                    "VESK-COMPILE-NULLABLE-RECEIVER", 34, 22}),
+    caseName);
+#undef BUILDER_PREFIX
 
 }  // namespace
 }  // namespace vesk::compiler::check

@@ -482,7 +482,8 @@ namespace vesk::compiler::lower {
 namespace {
 
 // One value per parameter of the constructor an application binds: the written argument, the default, or null
-// for a nullable parameter left out; function references and field literals are references.
+// for a nullable parameter left out; function references and field literals are references; a constant is
+// its value, through other constants.
 TEST(AnnotationValues, FollowTheConstructorTheArgumentsBind) {
     const Probe probe(R"(import std.annotation.FieldTarget
 import std.annotation.TypeTarget
@@ -507,11 +508,14 @@ annotation Converted implements TypeTarget, RuntimeRetention {
 }
 fun show(settings: Settings) {
 }
+let smallest: Integer = 1
+let lowest: Integer = smallest
+let unitName: String = "bytes"
 @Converted(convert: ::show, fields: [Settings::port])
 class Request {
-    @Size(max: 10)
+    @Size(max: 10, unit: unitName)
     let path: String = ""
-    @Min(value: 1)
+    @Min(value: lowest)
     let count: Integer = 1
 })");
     ASSERT_EQ(probe.checkErrors(), "");
@@ -530,7 +534,7 @@ class Request {
     };
     EXPECT_EQ(valuesOf("Size"), "CoreAnnotationValue[type=Integer?, value=INSTANCE]\n"
                                 "CoreAnnotationValue[type=Integer?, value=Literal[value=10]]\n"
-                                "CoreAnnotationValue[type=String, value=Literal[value=chars]]\n");
+                                "CoreAnnotationValue[type=String, value=Literal[value=bytes]]\n");
     EXPECT_EQ(valuesOf("Min"), "CoreAnnotationValue[type=Integer, value=Literal[value=1]]\n");
     const std::string field =
         "Declared[constructor=Builtin[id=BuiltinTypeId[value=std.core.Field]], arguments=[EXISTENTIAL, EXISTENTIAL], "
