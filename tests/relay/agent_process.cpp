@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <system_error>
@@ -47,7 +48,8 @@ struct FileActions {
 }  // namespace
 
 std::optional<std::filesystem::path> AgentProcess::executable() {
-    const std::filesystem::path built(VESK_RELAY_AGENT);
+    const char* const chosen = std::getenv("VEYPORT_RELAY_AGENT");
+    const std::filesystem::path built(chosen != nullptr ? chosen : VESK_RELAY_AGENT);
     if (built.empty() || !std::filesystem::exists(built)) {
         return std::nullopt;
     }

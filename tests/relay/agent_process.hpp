@@ -20,7 +20,9 @@ namespace vesk::relay::testing {
 
 class AgentProcess {
 public:
-    // The executable of this build, or nothing when it was not built.
+    // The agent's executable: the one the environment variable
+    // VEYPORT_RELAY_AGENT names when it is set (another build of the agent),
+    // else this build's; nothing when it does not exist.
     [[nodiscard]] static std::optional<std::filesystem::path> executable();
 
     AgentProcess(const std::filesystem::path& executable, std::string_view controlUrl, std::string_view localBaseUrl);

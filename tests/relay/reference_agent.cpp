@@ -245,8 +245,11 @@ private:
 
 }  // namespace
 
-ReferenceAgent::ReferenceAgent(std::string controlUrl, std::string localBaseUrl)
-    : controlUrl_(std::move(controlUrl)), localBaseUrl_(std::move(localBaseUrl)), thread_([this] { run(); }) {}
+ReferenceAgent::ReferenceAgent(std::string controlUrl, std::string localBaseUrl, StatusListener listener)
+    : controlUrl_(std::move(controlUrl)),
+      localBaseUrl_(std::move(localBaseUrl)),
+      listener_(std::move(listener)),
+      thread_([this] { run(); }) {}
 
 ReferenceAgent::~ReferenceAgent() {
     {
@@ -274,6 +277,9 @@ void ReferenceAgent::awaitStatus(std::string_view status, int count, Wait wait) 
 }
 
 void ReferenceAgent::report(std::string status) {
+    if (listener_) {
+        listener_(status);
+    }
     {
         const std::lock_guard lock(mutex_);
         statuses_.push_back(std::move(status));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -26,7 +27,11 @@ namespace vesk::relay::testing {
 
 class ReferenceAgent {
 public:
-    ReferenceAgent(std::string controlUrl, std::string localBaseUrl);
+    using StatusListener = std::function<void(const std::string&)>;
+
+    // `listener`, when given, hears every status as it is reported, on the
+    // agent's thread.
+    ReferenceAgent(std::string controlUrl, std::string localBaseUrl, StatusListener listener = {});
     ~ReferenceAgent();
     ReferenceAgent(const ReferenceAgent&) = delete;
     ReferenceAgent& operator=(const ReferenceAgent&) = delete;
@@ -42,6 +47,7 @@ private:
 
     const std::string controlUrl_;
     const std::string localBaseUrl_;
+    const StatusListener listener_;
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     std::vector<std::string> statuses_;

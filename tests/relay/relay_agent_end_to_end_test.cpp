@@ -1,5 +1,6 @@
 // The agent's console executable against the test relay and the local
-// services; skipped in a build without the executable.
+// services (skipped in a build without it), and the reference agent's, which
+// shows that the test itself works.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,13 +16,21 @@ namespace {
 // machine may still take a while to reach the relay.
 constexpr Wait startWait{30'000};
 
-class RelayAgentEndToEndTest : public ::testing::Test {
+struct Program {
+    std::string_view name;
+    std::optional<std::filesystem::path> (*executable)();
+};
+
+std::optional<std::filesystem::path> referenceExecutable() { return VESK_REFERENCE_RELAY_AGENT; }
+
+class RelayAgentEndToEndTest : public ::testing::TestWithParam<Program> {
 protected:
     void SetUp() override {
-        if (!AgentProcess::executable()) {
-            GTEST_SKIP() << "veyport-relay is not built";
+        const auto executable = GetParam().executable();
+        if (!executable) {
+            GTEST_SKIP() << GetParam().name << " is not built";
         }
-        agent = std::make_unique<AgentProcess>(*AgentProcess::executable(), relay.controlUrl(), services.baseUrl());
+        agent = std::make_unique<AgentProcess>(*executable, relay.controlUrl(), services.baseUrl());
     }
 
     std::shared_ptr<AgentConnection> adopted() {
@@ -36,7 +45,7 @@ protected:
     std::unique_ptr<AgentProcess> agent;
 };
 
-TEST_F(RelayAgentEndToEndTest, ForwardsARequestByteExactAndReconnectsToARestartedRelay) {
+TEST_P(RelayAgentEndToEndTest, ForwardsARequestByteExactAndReconnectsToARestartedRelay) {
     auto connection = adopted();
     agent->awaitLine("ready", 1, startWait);
     EXPECT_EQ(agent->lines(), (std::vector<std::string>{"connecting", "relay-connected", "ready"}));
@@ -66,6 +75,11 @@ TEST_F(RelayAgentEndToEndTest, ForwardsARequestByteExactAndReconnectsToARestarte
     agent->awaitLine("ready", 2, startWait);
     EXPECT_EQ(connection->request("r2", "GET", "/echo").status, 200);
 }
+
+INSTANTIATE_TEST_SUITE_P(Programs, RelayAgentEndToEndTest,
+                         ::testing::Values(Program{"veyport_relay", AgentProcess::executable},
+                                           Program{"reference", referenceExecutable}),
+                         [](const ::testing::TestParamInfo<Program>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vesk::relay::testing
