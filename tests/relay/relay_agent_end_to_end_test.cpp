@@ -21,6 +21,8 @@ struct Program {
     std::optional<std::filesystem::path> (*executable)();
 };
 
+void PrintTo(const Program& program, std::ostream* out) { *out << program.name; }
+
 std::optional<std::filesystem::path> referenceExecutable() { return VESK_REFERENCE_RELAY_AGENT; }
 
 class RelayAgentEndToEndTest : public ::testing::TestWithParam<Program> {

@@ -140,13 +140,25 @@ struct Member {
     std::string_view name;
     void (*write)(Writer&, const Frame&);
     void (*read)(const Json&, Frame&, std::string_view name);
+    bool (*set)(const Frame&);
 };
+
+template <typename T>
+constexpr bool isSet(const T&) {
+    return true;
+}
+
+template <typename T>
+constexpr bool isSet(const std::optional<T>& value) {
+    return value.has_value();
+}
 
 template <auto field>
 constexpr Member member(std::string_view name) {
     using T = std::remove_cvref_t<decltype(std::declval<Frame&>().*field)>;
     return {name, [](Writer& writer, const Frame& frame) { Codec<T>::write(writer, frame.*field); },
-            [](const Json& json, Frame& frame, std::string_view named) { frame.*field = Codec<T>::read(json, named); }};
+            [](const Json& json, Frame& frame, std::string_view named) { frame.*field = Codec<T>::read(json, named); },
+            [](const Frame& frame) { return isSet(frame.*field); }};
 }
 
 constexpr std::array<Member, std::size(frameMembers)> members{
@@ -213,6 +225,16 @@ Frame decodeFrame(std::string_view text, Reading reading) {
         }
     }
     return frame;
+}
+
+std::vector<std::string_view> setMembers(const Frame& frame) {
+    std::vector<std::string_view> names;
+    for (std::size_t index = requiredMembers; index < members.size(); ++index) {
+        if (members[index].set(frame)) {
+            names.push_back(members[index].name);
+        }
+    }
+    return names;
 }
 
 std::vector<std::int32_t> bytesOf(std::string_view bytes) {

@@ -60,6 +60,9 @@ enum class Reading { anyOrder, asWritten };
 // Throws FrameError naming what is wrong with `text`.
 [[nodiscard]] Frame decodeFrame(std::string_view text, Reading reading = Reading::anyOrder);
 
+// The names of the optional members `frame` sets, in member order.
+[[nodiscard]] std::vector<std::string_view> setMembers(const Frame& frame);
+
 [[nodiscard]] std::vector<std::int32_t> bytesOf(std::string_view bytes);
 // Throws FrameError for an element outside 0 to 255.
 [[nodiscard]] std::string textOf(const std::vector<std::int32_t>& data);

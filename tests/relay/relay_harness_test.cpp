@@ -175,16 +175,37 @@ TEST_F(RelaySideTest, AnswersPingsUntilSwitchedOff) {
     EXPECT_EQ(client.pongs, 1);
 }
 
-TEST_F(RelaySideTest, WaitsFailWithWhatCameInstead) {
-    const auto failure = [&](auto&& wait) -> std::string {
-        try {
-            wait();
-        } catch (const RelayTestFailure& error) {
-            return error.what();
-        }
-        return "no failure";
+template <typename Wait>
+std::string failure(Wait&& wait) {
+    try {
+        wait();
+    } catch (const RelayTestFailure& error) {
+        return error.what();
+    }
+    return "no failure";
+}
+
+TEST_F(RelaySideTest, FramesOutsideWhatTheAgentSendsFailTheWait) {
+    client.write(encodeFrame({.type = "ready", .session = "peer-1", .id = {}, .version = 1}));
+    connection->hello("peer-1");
+    struct Case {
+        Frame frame;
+        std::string_view fault;
     };
-    EXPECT_EQ(failure([&] { connection->expect("agent.hello", Wait{100}); }),
+    const Case cases[] = {
+        {{.type = "upload.ack", .session = "peer-1", .id = "1", .method = "GET"},
+         R"(the agent set member "method", which its "upload.ack" leaves null)"},
+        {{.type = "http.request", .session = "peer-1", .id = "1"}, "the agent sent a frame of a type it never sends"},
+        {{.type = "pong", .session = "peer-2", .id = {}}, R"(the agent's frame does not carry the adopted session "peer-1")"},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.fault);
+        client.write(encodeFrame(each.frame));
+        EXPECT_TRUE(failure([&] { static_cast<void>(connection->next()); }).starts_with(each.fault));
+    }
+}
+
+TEST_F(RelaySideTest, WaitsFailWithWhatCameInstead) {    EXPECT_EQ(failure([&] { connection->expect("agent.hello", Wait{100}); }),
               "awaiting the next frame: timed out");
 
     client.write(R"({"type":"agent.hello","id":"","session":""})");

@@ -25,6 +25,40 @@ std::string described(std::string_view what, std::string_view problem) {
     return "awaiting " + std::string(what) + ": " + std::string(problem);
 }
 
+// The frames the agent may send, each with the optional members it may set;
+// the others must be null.
+struct AgentFrame {
+    std::string_view type;
+    std::vector<std::string_view> members;
+};
+
+const AgentFrame agentFrames[] = {
+    {"agent.hello", {"version"}},
+    {"ready", {"version"}},
+    {"pong", {}},
+    {"upload.ack", {}},
+    {"http.response", {"headers", "data", "end", "binary", "status"}},
+    {"ws.opened", {}},
+    {"ws.data", {"data", "end", "binary"}},
+    {"ws.closed", {"status"}},
+    {"error", {"error"}},
+};
+
+// What is wrong with the members of a frame the agent sent ("" when nothing).
+std::string misfit(const Frame& frame) {
+    const auto* const kind = std::ranges::find(agentFrames, frame.type, &AgentFrame::type);
+    if (kind == std::end(agentFrames)) {
+        return "the agent sent a frame of a type it never sends";
+    }
+    for (const std::string_view name : setMembers(frame)) {
+        if (std::ranges::find(kind->members, name) == kind->members.end()) {
+            return "the agent set member \"" + std::string(name) + "\", which its \"" + frame.type +
+                   "\" leaves null";
+        }
+    }
+    return {};
+}
+
 std::string member(const std::optional<std::int32_t>& value) { return value ? std::to_string(*value) : "null"; }
 
 // The bytes of a chunk the agent sent (its data was checked to be present).
@@ -122,16 +156,24 @@ AgentConnection::Arrival AgentConnection::arrival(const WireMessage& message) {
         return {std::nullopt, "the agent sent a binary message on the control connection"};
     }
     try {
-        return {decodeFrame(message.payload, Reading::asWritten), {}};
+        Frame frame = decodeFrame(message.payload, Reading::asWritten);
+        if (std::string fault = misfit(frame); !fault.empty()) {
+            return {std::nullopt, fault + ": " + message.payload};
+        }
+        return {std::move(frame), {}};
     } catch (const FrameError& error) {
         return {std::nullopt, "the agent wrote a malformed frame (" + std::string(error.what()) +
                                   "): " + message.payload};
     }
 }
 
-Frame AgentConnection::taken(Arrival&& arrival) {
+Frame AgentConnection::taken(Arrival&& arrival) const {
     if (!arrival.frame) {
         throw RelayTestFailure(arrival.fault);
+    }
+    if (!session_.empty() && arrival.frame->session != session_) {
+        throw RelayTestFailure("the agent's frame does not carry the adopted session \"" + session_ +
+                               "\": " + encodeFrame(*arrival.frame));
     }
     return std::move(*arrival.frame);
 }

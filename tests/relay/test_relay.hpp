@@ -49,8 +49,9 @@ struct TunnelMessage {
 
 // One control connection of the agent, seen from the relay's side, with the
 // remote peer's part in the protocol. Frames the agent writes are read in
-// their written form (all thirteen members in order); anything else fails the
-// wait that meets it.
+// their written form (all thirteen members in order), must be of a type the
+// agent sends with only that type's members set, and once a peer is adopted
+// must carry its session; anything else fails the wait that meets it.
 class AgentConnection {
 public:
     AgentConnection(WireSocket::Socket& socket, const std::atomic<bool>& answerPings);
@@ -128,8 +129,9 @@ private:
     template <typename Pick>
     Arrival take(Pick pick, std::string_view what, Wait wait);
     [[nodiscard]] static Arrival arrival(const WireMessage& message);
-    // The frame of `arrival`; throws its fault when it is none.
-    [[nodiscard]] static Frame taken(Arrival&& arrival);
+    // The frame of `arrival`; throws its fault when it is none, or when it
+    // does not carry the adopted session.
+    [[nodiscard]] Frame taken(Arrival&& arrival) const;
 
     WireSocket wire_;
     const std::atomic<bool>& answerPings_;
