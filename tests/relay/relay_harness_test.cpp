@@ -63,7 +63,7 @@ TEST_F(RelayHarnessTest, ForwardsARequestByteExactHeadersIncluded) {
     EXPECT_EQ(agent->statuses(), (std::vector<std::string>{"connecting", "relay-connected", "ready"}));
 }
 
-TEST_F(RelayHarnessTest, DownloadsLargeEmptyAndRedirectAnswers) {
+TEST_F(RelayHarnessTest, DownloadsLargeEmptyAndNonOkAnswers) {
     const auto connection = adopted();
     const Response large = connection->request("large", "GET", "/large?bytes=1048581");
     EXPECT_EQ(large.body, largeBody(1'048'581));
@@ -77,6 +77,13 @@ TEST_F(RelayHarnessTest, DownloadsLargeEmptyAndRedirectAnswers) {
     const Response redirect = connection->request("moved", "GET", "/redirect?to=/elsewhere");
     EXPECT_EQ(redirect.status, 302);
     EXPECT_EQ(valuesOf(redirect.headers, "Location"), std::vector<std::string>{"/elsewhere"});
+
+    const Response missing = connection->request("missing", "POST", "/status?code=404", {}, "body");
+    EXPECT_EQ(missing.status, 404);
+    EXPECT_EQ(missing.body, "body");
+
+    const Response slow = connection->request("slow", "GET", "/slow?ms=50");
+    EXPECT_EQ(valuesOf(slow.headers, "X-Echo-Target"), std::vector<std::string>{"/slow?ms=50"});
 }
 
 TEST_F(RelayHarnessTest, TunnelsCarryTextAndBinaryMessagesBothWays) {
