@@ -60,7 +60,7 @@ void respond(const HttpRequest& request, HttpResponse& response) {
 }
 
 void echoWebSocket(platform::testing::LoopbackServer::Socket& socket) {
-    platform::testing::echoWebSocket(socket);
+    platform::testing::echoWebSocket(socket, closingMessage);
 }
 
 }  // namespace

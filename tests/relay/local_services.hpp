@@ -17,7 +17,8 @@
 //   /status?code=N     the echo with status N
 //   /redirect?to=URL   302 with that Location (and the echo)
 //   /slow?ms=N         the echo after N milliseconds
-// The WebSocket service sends every text and binary message back as it came.
+// The WebSocket service sends every text and binary message back as it came,
+// except the text "close", which it answers with a Close (1000, "bye").
 namespace vesk::relay::testing {
 
 void serveEchoHttp(platform::testing::LoopbackServer::Socket& socket);
@@ -26,6 +27,8 @@ void serveEchoHttp(platform::testing::LoopbackServer::Socket& socket);
 // value (and is not periodic at the chunk size), so a lost, repeated or
 // misplaced chunk shows.
 [[nodiscard]] std::string largeBody(std::size_t size);
+
+inline constexpr std::string_view closingMessage = "close";
 
 struct LocalServices {
     platform::testing::LoopbackServer http;

@@ -214,7 +214,18 @@ private:
                 tunnel->write(asio::buffer(message));
                 message.clear();
                 beast::flat_buffer answer;
-                tunnel->read(answer);
+                beast::error_code error;
+                tunnel->read(answer, error);
+                if (error == ws::error::closed) {
+                    Frame closed = reply("ws.closed", frame.id);
+                    closed.status = tunnel->reason().code;
+                    tunnels_.erase(found);
+                    send(closed);
+                    return;
+                }
+                if (error) {
+                    throw beast::system_error(error);
+                }
                 Frame chunk = reply("ws.data", frame.id);
                 chunk.binary = tunnel->got_binary();
                 startDownload(Download{std::move(chunk), beast::buffers_to_string(answer.data())});

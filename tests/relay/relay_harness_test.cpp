@@ -97,6 +97,26 @@ TEST_F(RelayHarnessTest, TunnelsCarryTextAndBinaryMessagesBothWays) {
     connection->closeTunnel("t1");
     connection->send(connection->frame("ws.data", "t1"));
     EXPECT_EQ(connection->expect("error", "t1").error, "unknown tunnel");
+
+    connection->openTunnel("t2", "/echo", services.webSocketPort());
+    connection->sendMessage("t2", {std::string(closingMessage), false});
+    EXPECT_EQ(connection->expect("ws.closed", "t2").status, 1000);
+}
+
+TEST_F(RelayHarnessTest, RelayStoppedMidRequestIsReconnected) {
+    const auto first = adopted();
+    Frame slow = first->frame("http.request", "s1");
+    slow.path = "/slow?ms=300";
+    slow.end = true;
+    first->send(slow);
+    first->expect("upload.ack", "s1");
+    relay.stop();
+    relay.start();
+    // The answer of the first request has nowhere to go; the agent comes back
+    // and serves the next one.
+    const auto second = adopted();
+    EXPECT_EQ(second->request("s2", "GET", "/echo").status, 200);
+    agent->awaitStatus("ready", 2);
 }
 
 TEST_F(RelayHarnessTest, CancelAbandonsAnUploadInProgress) {
