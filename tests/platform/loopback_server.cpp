@@ -9,8 +9,8 @@ namespace vesk::platform::testing {
 namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
 
-LoopbackServer::LoopbackServer(Handler handler)
-    : acceptor_(context_, tcp::endpoint(asio::ip::address_v4::loopback(), 0)), handler_(std::move(handler)) {
+LoopbackServer::LoopbackServer(Handler handler, std::uint16_t port)
+    : acceptor_(context_, tcp::endpoint(asio::ip::address_v4::loopback(), port)), handler_(std::move(handler)) {
     port_ = acceptor_.local_endpoint().port();
     acceptor_thread_ = std::thread([this] { accept(); });
 }

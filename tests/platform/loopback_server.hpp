@@ -13,9 +13,10 @@
 
 #include "platform/test_certificate.hpp"
 
-// A server on a free port of 127.0.0.1 for the transports' tests: each
-// connection runs the test's handler on a thread of its own. Destroying the
-// server shuts every connection down and waits for the handlers.
+// A server on 127.0.0.1 for the transports' tests: each connection runs the
+// test's handler on a thread of its own. Destroying the server shuts every
+// connection down and waits for the handlers. It takes a free port unless it
+// is given one (a server started again where its clients expect it).
 namespace vesk::platform::testing {
 
 class LoopbackServer {
@@ -23,7 +24,7 @@ public:
     using Socket = boost::asio::ip::tcp::socket;
     using Handler = std::function<void(Socket&)>;
 
-    explicit LoopbackServer(Handler handler);
+    explicit LoopbackServer(Handler handler, std::uint16_t port = 0);
     ~LoopbackServer();
     LoopbackServer(const LoopbackServer&) = delete;
     LoopbackServer& operator=(const LoopbackServer&) = delete;
