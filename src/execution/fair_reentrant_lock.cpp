@@ -1,6 +1,7 @@
 #include "execution/fair_reentrant_lock.hpp"
 
 #include <string>
+#include <utility>
 
 #include "base/failure.hpp"
 
@@ -16,13 +17,13 @@ void FairReentrantLock::lock(int holds) {
         return;
     }
     std::unique_lock guard(mutex_);
-    if (owner_.load(std::memory_order_relaxed) == std::thread::id() && queue_.empty()) {
+    if (owner_.load(std::memory_order_relaxed) == std::thread::id() && !reserved_ && queue_.empty()) {
         holds_ = holds;
         owner_.store(self, std::memory_order_release);
         return;
     }
     Waiter waiter(self, holds);
-    queue_.push_back(&waiter);
+    queue_.emplace_back(&waiter);
     waiter.wake.wait(guard, [&waiter] { return waiter.granted; });
 }
 
@@ -34,8 +35,10 @@ void FairReentrantLock::unlock() {
         --holds_;
         return;
     }
-    const std::lock_guard guard(mutex_);
-    releaseLocked();
+    std::unique_lock guard(mutex_);
+    auto granted = releaseLocked();
+    guard.unlock();
+    dispatch(std::move(granted));
 }
 
 int FairReentrantLock::releaseAll() {
@@ -43,23 +46,85 @@ int FairReentrantLock::releaseAll() {
         return 0;
     }
     const int released = holds_;
-    const std::lock_guard guard(mutex_);
-    releaseLocked();
+    std::unique_lock guard(mutex_);
+    auto granted = releaseLocked();
+    guard.unlock();
+    dispatch(std::move(granted));
     return released;
 }
 
-void FairReentrantLock::releaseLocked() {
-    if (queue_.empty()) {
-        holds_ = 0;
-        owner_.store(std::thread::id(), std::memory_order_release);
+void FairReentrantLock::enqueue(Work work, Spawn spawn) {
+    std::unique_lock guard(mutex_);
+    queue_.emplace_back(Queued{std::move(work), std::move(spawn)});
+    if (owner_.load(std::memory_order_relaxed) != std::thread::id() || reserved_ || queue_.size() > 1) {
         return;
     }
-    Waiter* next = queue_.front();
+    // The lock is free and nothing was in line: the work's turn is now.
+    auto granted = std::get<Queued>(std::move(queue_.front()));
     queue_.pop_front();
-    holds_ = next->holds;
-    owner_.store(next->thread, std::memory_order_release);
-    next->granted = true;
-    next->wake.notify_one();
+    reserved_ = true;
+    guard.unlock();
+    dispatch(std::move(granted));
+}
+
+std::optional<FairReentrantLock::Queued> FairReentrantLock::releaseLocked() {
+    holds_ = 0;
+    owner_.store(std::thread::id(), std::memory_order_release);
+    if (queue_.empty()) {
+        return std::nullopt;
+    }
+    InLine next = std::move(queue_.front());
+    queue_.pop_front();
+    if (auto* queued = std::get_if<Queued>(&next)) {
+        reserved_ = true;
+        return std::move(*queued);
+    }
+    Waiter* const waiter = std::get<Waiter*>(next);
+    holds_ = waiter->holds;
+    owner_.store(waiter->thread, std::memory_order_release);
+    waiter->granted = true;
+    waiter->wake.notify_one();
+    return std::nullopt;
+}
+
+void FairReentrantLock::dispatch(std::optional<Queued> granted) {
+    if (!granted.has_value()) {
+        return;
+    }
+    try {
+        granted->spawn([this, work = std::move(granted->work)]() mutable { runQueued(std::move(work)); });
+    } catch (...) {
+        // No thread for it: run it here rather than leave the lock reserved
+        // for nobody.
+        runQueued(std::move(granted->work));
+    }
+}
+
+void FairReentrantLock::runQueued(Work work) {
+    const auto self = std::this_thread::get_id();
+    {
+        const std::lock_guard guard(mutex_);
+        reserved_ = false;
+        holds_ = 1;
+        owner_.store(self, std::memory_order_release);
+    }
+    while (work) {
+        try {
+            work();
+        } catch (...) {  // NOLINT(bugprone-empty-catch): the work settles its own outcome
+        }
+        work = nullptr;
+        std::unique_lock guard(mutex_);
+        if (!queue_.empty() && std::holds_alternative<Queued>(queue_.front())) {
+            // The next in line is work too: it runs here, on a thread already awake.
+            work = std::get<Queued>(std::move(queue_.front())).work;
+            queue_.pop_front();
+            holds_ = 1;
+            continue;
+        }
+        // The work gave back its own holds; this one is the lock's turn for it.
+        static_cast<void>(releaseLocked());  // the front is a thread or nothing
+    }
 }
 
 bool FairReentrantLock::heldByCurrentThread() const noexcept {

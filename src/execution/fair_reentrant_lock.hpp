@@ -3,8 +3,11 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <variant>
 
 namespace vesk::execution {
 
@@ -15,8 +18,18 @@ namespace vesk::execution {
 // and `lock(count)` takes a number of holds back in one turn in the queue,
 // which is what a host call needs to lend the run's lock out and restore it.
 // Waiting for the lock is not interruptible: a holder always lets it go soon.
+//
+// Work that must hold the lock before it does anything can wait in line
+// without a thread (`enqueue`). Handing the lock to a sleeping thread costs a
+// wake-up on the critical path; a line of queued work instead passes the lock
+// along on the thread that ran the previous piece, so only the first piece of
+// a run of them needs a thread to be woken.
 class FairReentrantLock {
 public:
+    using Work = std::function<void()>;
+    // Starts a thread that calls its argument.
+    using Spawn = std::function<void(Work)>;
+
     FairReentrantLock() = default;
     FairReentrantLock(const FairReentrantLock&) = delete;
     FairReentrantLock& operator=(const FairReentrantLock&) = delete;
@@ -37,7 +50,15 @@ public:
     // The current thread's hold count (0 when it does not hold the lock).
     [[nodiscard]] int holdCount() const noexcept;
 
-    // How many threads wait for the lock (a snapshot, for diagnostics).
+    // Queues `work` in line as a waiting thread would. When its turn comes the
+    // lock is kept for it and `work` runs holding one hold, on the thread that
+    // finished the queued work before it, else on a thread `spawn` starts
+    // (called on the releasing thread, never under the lock's own state).
+    // `work` must give back every hold it takes; its failures are dropped.
+    void enqueue(Work work, Spawn spawn);
+
+    // How many threads and pieces of work wait for the lock (a snapshot, for
+    // diagnostics).
     [[nodiscard]] std::size_t queueLength() const;
 
 private:
@@ -49,13 +70,27 @@ private:
         std::condition_variable wake;
     };
 
-    // Hands the lock to the first waiter or frees it; the caller holds mutex_.
-    void releaseLocked();
+    struct Queued {
+        Work work;
+        Spawn spawn;
+    };
+    using InLine = std::variant<Waiter*, Queued>;
+
+    // Hands the lock to the first in line or frees it; the caller holds
+    // mutex_. Queued work that gets the lock this way is returned, to be
+    // spawned once mutex_ is released.
+    [[nodiscard]] std::optional<Queued> releaseLocked();
+    // Starts queued work that was handed the lock.
+    void dispatch(std::optional<Queued> granted);
+    // Runs `work` on the current thread, which the lock was kept for, then the
+    // queued work that follows it in line, then lets the lock go.
+    void runQueued(Work work);
 
     mutable std::mutex mutex_;
     std::atomic<std::thread::id> owner_{};
     int holds_ = 0;  // written by the owner, or under mutex_ at a hand-over
-    std::deque<Waiter*> queue_;
+    bool reserved_ = false;  // handed to queued work whose thread has not claimed it yet
+    std::deque<InLine> queue_;
 };
 
 }  // namespace vesk::execution

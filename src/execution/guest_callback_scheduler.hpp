@@ -66,6 +66,14 @@ public:
         return std::forward<Supplier>(supplier)();
     }
 
+    // Queues `work`, which must start with `invoke`, for its turn of the lock
+    // without holding a thread meanwhile: it runs on a thread `spawn` starts or
+    // on one that finished queued work just before it
+    // (`FairReentrantLock::enqueue`).
+    void invokeInLine(FairReentrantLock::Work work, FairReentrantLock::Spawn spawn) {
+        lock_.enqueue(std::move(work), std::move(spawn));
+    }
+
     // As `invoke`, but a closed run makes it return false without running.
     template <typename Action>
     bool tryInvoke(Action&& action) {

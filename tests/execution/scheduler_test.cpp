@@ -5,6 +5,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -123,6 +124,127 @@ TEST(FairReentrantLock, HandOverNeverLosesAWaiterUnderStress) {
     EXPECT_TRUE(eventually([&] { return shared->finished.load() == 2; }, 60s))
         << "rounds done: " << shared->done[0].load() << " and " << shared->done[1].load()
         << "; waiting: " << shared->lock.queueLength();
+}
+
+// Threads started for queued work, joined at the end of a test.
+class Spawner {
+public:
+    ~Spawner() { join(); }
+    FairReentrantLock::Spawn spawn() {
+        return [this](FairReentrantLock::Work work) {
+            const std::lock_guard guard(mutex_);
+            threads_.emplace_back(std::move(work));
+        };
+    }
+    std::size_t started() {
+        const std::lock_guard guard(mutex_);
+        return threads_.size();
+    }
+    void join() {
+        for (std::size_t i = 0;; ++i) {
+            std::thread next;
+            {
+                const std::lock_guard guard(mutex_);
+                if (i >= threads_.size()) {
+                    return;
+                }
+                next = std::move(threads_[i]);
+            }
+            if (next.joinable()) {
+                next.join();
+            }
+        }
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::thread> threads_;
+};
+
+// Queued work keeps its place among waiting threads, holds the lock while it
+// runs, and a line of it runs on the one thread started for its first piece.
+TEST(FairReentrantLock, QueuedWorkRunsInLineOnOneThread) {
+    FairReentrantLock lock;
+    Spawner spawner;
+    std::mutex orderMutex;
+    std::vector<std::string> order;
+    std::vector<std::thread::id> workThreads;
+    const auto record = [&](std::string entry) {
+        const std::lock_guard guard(orderMutex);
+        order.push_back(std::move(entry));
+    };
+    lock.lock();
+    std::thread first([&] {
+        lock.lock();
+        record("first thread");
+        lock.unlock();
+    });
+    ASSERT_TRUE(eventually([&] { return lock.queueLength() == 1; }));
+    for (int i = 0; i < 3; ++i) {
+        lock.enqueue(
+            [&, i] {
+                EXPECT_TRUE(lock.heldByCurrentThread());
+                lock.lock();  // reentrant, as the work's own entry is
+                record("work " + std::to_string(i));
+                workThreads.push_back(std::this_thread::get_id());
+                lock.unlock();
+            },
+            spawner.spawn());
+    }
+    std::thread last([&] {
+        lock.lock();
+        record("last thread");
+        lock.unlock();
+    });
+    ASSERT_TRUE(eventually([&] { return lock.queueLength() == 5; }));
+    lock.unlock();
+    first.join();
+    last.join();
+    spawner.join();
+    EXPECT_EQ(order, (std::vector<std::string>{"first thread", "work 0", "work 1", "work 2", "last thread"}));
+    EXPECT_EQ(spawner.started(), 1U);
+    ASSERT_EQ(workThreads.size(), 3U);
+    EXPECT_EQ(workThreads[1], workThreads[0]);
+    EXPECT_EQ(workThreads[2], workThreads[0]);
+    EXPECT_EQ(lock.queueLength(), 0U);
+}
+
+// Work that lends the lock out and blocks does not hold up the work behind it:
+// that gets a thread of its own at the release.
+TEST(FairReentrantLock, BlockedQueuedWorkLetsTheNextRunOnAThreadOfItsOwn) {
+    FairReentrantLock lock;
+    Spawner spawner;
+    std::promise<void> released;
+    std::atomic<bool> thirdRan{false};
+    lock.lock();
+    lock.enqueue(
+        [&] {
+            const int holds = lock.releaseAll();
+            released.get_future().wait();  // set by the next work only
+            lock.lock(holds);
+        },
+        spawner.spawn());
+    lock.enqueue([&] { released.set_value(); }, spawner.spawn());
+    lock.enqueue([&] { thirdRan = true; }, spawner.spawn());
+    lock.unlock();
+    EXPECT_TRUE(eventually([&] { return thirdRan.load(); }));
+    spawner.join();
+    EXPECT_EQ(spawner.started(), 2U);
+    lock.lock();  // free again
+    lock.unlock();
+}
+
+// Work queued while the lock is free and nobody waits runs at once.
+TEST(FairReentrantLock, WorkQueuedOnAFreeLockStartsAtOnce) {
+    FairReentrantLock lock;
+    Spawner spawner;
+    std::atomic<bool> ran{false};
+    lock.enqueue([&] { ran = lock.heldByCurrentThread(); }, spawner.spawn());
+    EXPECT_TRUE(eventually([&] { return ran.load(); }));
+    spawner.join();
+    lock.lock();
+    EXPECT_EQ(lock.holdCount(), 1);
+    lock.unlock();
 }
 
 TEST(GuestCallbackScheduler, HostCallFreesAllHoldsAndRestoresThem) {

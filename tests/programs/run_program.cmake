@@ -15,8 +15,10 @@ if(EXISTS ${PROGRAM}/environment)
   file(STRINGS ${PROGRAM}/environment variables)
   set(COMMAND ${CMAKE_COMMAND} -E env ${variables} ${COMMAND})
 endif()
+# Standard input is empty, whatever the test runner was started with.
 execute_process(
   COMMAND ${COMMAND}
+  INPUT_FILE /dev/null
   OUTPUT_VARIABLE output
   ERROR_VARIABLE error
   RESULT_VARIABLE status)

@@ -5,18 +5,22 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/loopback_services.hpp"
 
-// Runs the programs of tests/programs that need servers (network_echo,
-// relay_served) with `veskc run` against a local HTTP service and a WebSocket
-// echo server started here, on free loopback ports. Each program reads their
-// addresses from endpoints.vesk, which the test writes beside a copy of it.
+// Runs programs of tests/programs with `veskc run` against a local HTTP
+// service and a WebSocket echo server started here, on free loopback ports.
+// A program reads their addresses from endpoints.vesk, which the test writes
+// beside a copy of the program.
 namespace {
 
 namespace http = boost::beast::http;
@@ -102,30 +106,28 @@ private:
     std::filesystem::path path_;
 };
 
-TEST(ServedProgram, FetchesFromTheLocalServiceAndEchoesOverWebSocket) {
-    const LoopbackServer service(serveLocalService);
-    // The program ends its last connection by sending "close me".
-    const LoopbackServer echo([](LoopbackServer::Socket& socket) { echoWebSocket(socket, "close me"); });
+// Copies the program `name` into `folder` with its endpoints.vesk (the
+// functions in `endpoints`, after the package clause), runs it and checks
+// what it printed against its expected.txt.
+void expectServedRun(const std::string& name, const std::string& endpoints) {
     const TemporaryFolder folder;
-    const std::filesystem::path source = std::filesystem::path(VESK_PROGRAMS_DIR) / "network_echo";
-    const std::filesystem::path program = folder.path() / "network_echo";
+    const std::filesystem::path source = std::filesystem::path(VESK_PROGRAMS_DIR) / name;
+    const std::filesystem::path program = folder.path() / name;
     std::filesystem::create_directory(program);
     for (const char* file : {"module.vesk", "main.vesk"}) {
         std::filesystem::copy_file(source / file, program / file);
     }
-    const std::string loopback = "127.0.0.1:";
-    std::ofstream(program / "endpoints.vesk")
-        << "package network_echo\n\n"
-        << "fun httpBase(): String {\n    return \"http://" << loopback << service.port() << "\"\n}\n\n"
-        << "fun webSocketUri(): String {\n    return \"ws://" << loopback << echo.port() << "/echo\"\n}\n\n"
-        << "fun refusedUri(): String {\n    return \"http://" << loopback
-        << vesk::platform::testing::refusedPort() << "/\"\n}\n";
+    std::ofstream(program / "endpoints.vesk") << "package " << name << "\n\n" << endpoints;
 
-    const Outcome outcome = run({VESKC_PATH, "run", program.string(), "--main", "network_echo.main"}, folder.path());
+    const Outcome outcome = run({VESKC_PATH, "run", program.string(), "--main", name + ".main"}, folder.path());
 
     EXPECT_EQ(outcome.error, "");
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.output, contentOf(source / "expected.txt"));
+}
+
+std::string httpBase(const LoopbackServer& service) {
+    return "fun httpBase(): String {\n    return \"http://127.0.0.1:" + std::to_string(service.port()) + "\"\n}\n\n";
 }
 
 // Copies a program text into `program`, under the package of that folder.
@@ -151,10 +153,9 @@ TEST(ServedProgram, RelaySessionForwardsRequestsAndTunnels) {
     }
     // The scripted control connection is relay_session's.
     copyIntoPackage(programs / "relay_session" / "script.vesk", program, "relay_served");
-    std::ofstream(program / "endpoints.vesk")
-        << "package relay_served\n\n"
-        << "fun httpBase(): String {\n    return \"http://127.0.0.1:" << service.port() << "\"\n}\n\n"
-        << "fun webSocketPort(): Integer {\n    return " << echo.port() << "\n}\n";
+    std::ofstream(program / "endpoints.vesk") << "package relay_served\n\n"
+                                               << httpBase(service) << "fun webSocketPort(): Integer {\n    return "
+                                               << echo.port() << "\n}\n";
 
     const Outcome outcome = run({VESKC_PATH, "run", program.string(), "--main", "relay_served.main"}, folder.path());
 
@@ -162,6 +163,44 @@ TEST(ServedProgram, RelaySessionForwardsRequestsAndTunnels) {
     EXPECT_EQ(outcome.output, contentOf(programs / "relay_served" / "expected.txt"));
     const std::string logged = "tunnel t to ws://127.0.0.1:" + std::to_string(echo.port()) + "/echo";
     EXPECT_NE(outcome.error.find(logged), std::string::npos) << outcome.error;
+}
+
+TEST(ServedProgram, FetchesFromTheLocalServiceAndEchoesOverWebSocket) {
+    const LoopbackServer service(serveLocalService);
+    // The program ends its last connection by sending "close me".
+    const LoopbackServer echo([](LoopbackServer::Socket& socket) { echoWebSocket(socket, "close me"); });
+    expectServedRun("network_echo", httpBase(service) + "fun webSocketUri(): String {\n    return \"ws://127.0.0.1:" +
+                                        std::to_string(echo.port()) + "/echo\"\n}\n\n" +
+                                        "fun refusedUri(): String {\n    return \"http://127.0.0.1:" +
+                                        std::to_string(vesk::platform::testing::refusedPort()) + "/\"\n}\n");
+}
+
+// GET /wait answers "released" once GET /release has come in, on another
+// connection ("not released" after five seconds); /release answers "releasing".
+TEST(ServedProgram, RequestsOfTwoTasksAreInFlightAtOnce) {
+    struct Latch {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool released = false;
+    };
+    const auto latch = std::make_shared<Latch>();
+    const LoopbackServer service([latch](LoopbackServer::Socket& socket) {
+        serveHttp(socket, [&latch](const HttpRequest& request, HttpResponse& response) {
+            std::unique_lock lock(latch->mutex);
+            if (request.target() == "/release") {
+                latch->released = true;
+                latch->changed.notify_all();
+                response.body() = "releasing";
+            } else if (request.target() == "/wait") {
+                const bool released =
+                    latch->changed.wait_for(lock, std::chrono::seconds(5), [&] { return latch->released; });
+                response.body() = released ? "released" : "not released";
+            } else {
+                response.result(http::status::not_found);
+            }
+        });
+    });
+    expectServedRun("network_tasks", httpBase(service));
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "truffle/intrinsics/intrinsic_results.hpp"
 #include "truffle/objects/object_value.hpp"
 #include "truffle/program/guest_value_factory.hpp"
+#include "truffle/nodes/function_root.hpp"
 #include "truffle/nodes/guest_exceptions.hpp"
 #include "truffle/nodes/runtime_invocation.hpp"
 #include "truffle/values/closure_value.hpp"
@@ -207,6 +208,8 @@ ApplicationLogLevel levelOf(const Value& value) {
 }
 
 // The logs start with the first event: a run that never logs opens no output.
+// The source is the package of the function that called the logging function
+// this call stands in (empty when the host called that one).
 Value emitLog(const IntrinsicCall& call) {
     execution::ExecutionState& state = IntrinsicResults::state(call);
     if (!state.logs().bound()) {
@@ -215,7 +218,7 @@ Value emitLog(const IntrinsicCall& call) {
     }
     const auto emit = state.logs().emitFunction();
     if (emit) {
-        emit({levelOf(argument(call, 0)), std::string(),
+        emit({levelOf(argument(call, 0)), std::string(enclosingPackage(call.caller)),
               base::utf16ToUtf8Lossy(IntrinsicOperands::text(argument(call, 1)))});
     }
     return {};

@@ -24,7 +24,7 @@ using IntrinsicOperands::argument;
 using platform::zone::ZoneRules;
 using RV::Value;
 
-// The host link of a system value: the context whose zone it reads.
+// The host link of a system or runtime value: the run's context.
 class SystemHost final : public RV::HostObject {
 public:
     explicit SystemHost(std::shared_ptr<const execution::ExecutionContext> context) : context(std::move(context)) {}
@@ -73,15 +73,19 @@ Value clockNow(const IntrinsicCall& call) {
     }
 }
 
-// System values are objects of `System` (a class, so never copied) with the
-// run's context attached.
-Value systemCurrent(const IntrinsicCall& call) {
-    const core::CoreType& type = requiredType(call, "system runtime type is unavailable");
+// System and runtime values are objects of their class (never copied) with
+// the run's context attached.
+template <const char* missingType>
+Value contextObject(const IntrinsicCall& call) {
+    const core::CoreType& type = requiredType(call, missingType);
     execution::ExecutionState& state = stateOf(call);
     const Value object = factoryOf(state).allocate(type);
     RV::asObject(object)->attachHost(std::make_shared<SystemHost>(state.contextPointer()));
     return object;
 }
+
+constexpr char missingSystemType[] = "system runtime type is unavailable";
+constexpr char missingRuntimeType[] = "runtime capability type is unavailable";
 
 // The zone set for the run, else the machine's (UTC when the machine names
 // a zone this runtime cannot use).
@@ -137,7 +141,8 @@ Value formatTime(const IntrinsicCall& call) {
 constexpr std::array bindings{
     IntrinsicBinding{IntrinsicId::TIME_SYSTEM_CLOCK, &systemClock},
     IntrinsicBinding{IntrinsicId::TIME_CLOCK_NOW, &clockNow},
-    IntrinsicBinding{IntrinsicId::SYSTEM_CURRENT, &systemCurrent},
+    IntrinsicBinding{IntrinsicId::SYSTEM_CURRENT, &contextObject<missingSystemType>},
+    IntrinsicBinding{IntrinsicId::SYSTEM_RUNTIME, &contextObject<missingRuntimeType>},
     IntrinsicBinding{IntrinsicId::SYSTEM_TIME_ZONE, &timeZone},
     IntrinsicBinding{IntrinsicId::SYSTEM_SET_TIME_ZONE, &setTimeZone},
     IntrinsicBinding{IntrinsicId::SYSTEM_FORMAT_TIME, &formatTime},

@@ -157,7 +157,7 @@ Value Intrinsic::operate(Frame& frame, const Value& receiver, std::span<const Va
     const core::CoreType* described = type_ != nullptr ? &TypeValues::require(type) : nullptr;
     execution::ExecutionState& state = frame.state();
     const IntrinsicCall call{receiver, arguments, described, &state.context(), this, &state.annotationExecution(),
-                             &state};
+                             &state, frame.arguments().site};
     return function_ != nullptr ? function_(call) : operation_->execute(call);
 }
 

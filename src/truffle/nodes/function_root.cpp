@@ -53,6 +53,15 @@ inline void FunctionRootNode::bindArguments(const Frame& frame) const {
     }
 }
 
+std::string_view enclosingPackage(const Node* node) noexcept {
+    for (; node != nullptr; node = node->parent()) {
+        if (const auto* root = dynamic_cast<const FunctionRootNode*>(node)) {
+            return root->packageName();
+        }
+    }
+    return {};
+}
+
 Value FunctionRootNode::call(const CallArguments& arguments) const {
     if (arguments.state == nullptr) {
         Frame::stateAbsent();

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "truffle/nodes/call_target.hpp"
@@ -49,6 +50,10 @@ private:
     const StatementPtr body_;
     const std::int32_t frameSize_;
 };
+
+// The package of the function, method, constructor or lambda whose body holds
+// `node`; empty for a null node or one outside any function.
+[[nodiscard]] std::string_view enclosingPackage(const Node* node) noexcept;
 
 // The target of a closure over a virtual method: it dispatches the method's
 // slot on the receiver the closure carries. It takes the closure's array

@@ -27,6 +27,9 @@ struct IntrinsicCall {
     const Node* location;  // where the operation's failures arise
     execution::AnnotationExecution* annotations;  // null for indexed stores
     execution::ExecutionState* state;  // null for indexed stores
+    // The node that called the function this operation runs in, in its
+    // caller's frame: null when the host called it or for indexed stores.
+    const Node* caller = nullptr;
 };
 
 // One built-in operation of the standard library. The dispatchers of the

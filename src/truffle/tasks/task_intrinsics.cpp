@@ -66,7 +66,8 @@ HostTask::Work guestWork(ExecutionState& state, Value work) {
 // The work runs under the run's lock and settles its task before giving the
 // lock up, so that the completion callbacks (releasing the task, starting
 // continuations) run in the same turn instead of queueing for the lock again.
-// A task cancelled while its thread waited for the lock never starts.
+// A task cancelled while it waited for the lock never starts. A started task
+// waits in the lock's line without a thread (`TaskThreads::startInLine`).
 HostTask::Gate runLock(ExecutionState& state) {
     return [&state](const std::function<void()>& body) { state.callbacks().invoke(body); };
 }
@@ -108,8 +109,8 @@ public:
                                                          argument(call, 2), argument(call, 3),
                                                          closureOrNone(argument(call, 4)));
         const auto task = HostTask::create(guestWork(state, argument(call, 0)), runLock(state), std::move(callbacks),
-                                           [threads = run.threads()](const std::shared_ptr<HostTask>& created) {
-                                               threads->start([created] { created->run(); });
+                                           [&state, threads = run.threads()](const std::shared_ptr<HostTask>& created) {
+                                               threads->startInLine(state.callbacks(), [created] { created->run(); });
                                            });
         return taskValue(state, madeType(call), task, "Vesk Task");
     }

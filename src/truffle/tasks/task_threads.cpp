@@ -6,6 +6,7 @@
 #include <thread>
 #include <utility>
 
+#include "execution/guest_callback_scheduler.hpp"
 #include "execution/thread_interrupt.hpp"
 
 namespace vesk::truffle::tasks {
@@ -13,12 +14,41 @@ namespace vesk::truffle::tasks {
 std::shared_ptr<TaskThreads> TaskThreads::create() { return std::shared_ptr<TaskThreads>(new TaskThreads()); }
 
 void TaskThreads::start(std::function<void()> action) {
+    admit();
+    launch(std::move(action));
+}
+
+void TaskThreads::startInLine(execution::GuestCallbackScheduler& scheduler, std::function<void()> action) {
+    admit();
+    auto counted = [self = shared_from_this(), action = std::move(action)]() mutable {
+        execution::ThreadInterrupt::current()->clear();
+        {
+            // Destroyed before the count drops: what it holds may refer to the run.
+            const std::function<void()> work = std::move(action);
+            action = nullptr;
+            work();
+        }
+        self->running_.fetch_sub(1, std::memory_order_acq_rel);
+    };
+    // The thread that carries the line is counted as an action of its own:
+    // it touches the run's lock after the last piece of work is done.
+    scheduler.invokeInLine(std::move(counted), [self = shared_from_this()](std::function<void()> runner) {
+        self->running_.fetch_add(1, std::memory_order_acq_rel);
+        self->launch(std::move(runner));
+    });
+}
+
+void TaskThreads::admit() {
+    const std::lock_guard guard(mutex_);
+    if (closed_) {
+        throw RejectedExecutionError(std::string("Vesk execution is closed"));
+    }
+    running_.fetch_add(1, std::memory_order_acq_rel);
+}
+
+void TaskThreads::launch(std::function<void()> action) {
     {
         const std::lock_guard guard(mutex_);
-        if (closed_) {
-            throw RejectedExecutionError(std::string("Vesk execution is closed"));
-        }
-        running_.fetch_add(1, std::memory_order_acq_rel);
         if (!waiting_.empty()) {
             Waiting* const idle = waiting_.back();
             waiting_.pop_back();

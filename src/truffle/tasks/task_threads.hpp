@@ -12,6 +12,10 @@
 #include "base/failure.hpp"
 #include "execution/failure_text.hpp"
 
+namespace vesk::execution {
+class GuestCallbackScheduler;
+}
+
 namespace vesk::truffle::tasks {
 
 // An action refused because the run that would have run it has ended.
@@ -43,6 +47,12 @@ public:
     // fails with RejectedExecutionError "Vesk execution is closed".
     void start(std::function<void()> action);
 
+    // Runs `action`, which starts by entering the run's lock, once its turn of
+    // that lock comes: it waits in the lock's line without a thread, and runs
+    // on the thread that ran the queued action before it when there is one,
+    // so a line of short tasks costs no wake-up each. Fails as `start`.
+    void startInLine(execution::GuestCallbackScheduler& scheduler, std::function<void()> action);
+
     // Refuses new actions and lets idle threads end; running actions go on.
     void close();
 
@@ -58,6 +68,10 @@ private:
 
     TaskThreads() = default;
 
+    // Counts a new action; after `close` it fails with RejectedExecutionError.
+    void admit();
+    // Puts an admitted action (counted already) on an idle or new thread.
+    void launch(std::function<void()> action);
     // The loop of one thread, from its first action to its end.
     void serve(std::function<void()> action);
     // Waits for the next action; false when the thread should end instead.
