@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <map>
 
 #include "relay/agent_process.hpp"
 #include "relay/local_services.hpp"
@@ -58,17 +60,20 @@ TEST_P(RelayAgentEndToEndTest, ForwardsARequestByteExactAndReconnectsToARestarte
     EXPECT_EQ(response.status, 200);
     EXPECT_EQ(response.body, body);
     EXPECT_EQ(response.chunkSizes, (std::vector<std::size_t>{8192, 8192, 3616}));
-    std::vector<std::string> echoed;
+    // The agent's HTTP client gives response header names in lower case, sorted by name, the values of one name
+    // in arrival order; what the local service saw of the request is in their values.
+    std::map<std::string, std::vector<std::string>> echoed;
     for (const Header& header : response.headers) {
-        if (header.name == "X-Echo-Method" || header.name == "X-Echo-Target") {
-            echoed.push_back(header.name + "=" + header.value);
-        }
-        if (header.name == "X-Echo-Header" && header.value.starts_with("X-")) {
-            echoed.push_back(header.value);
+        std::string name = header.name;
+        std::ranges::transform(name, name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (name.starts_with("x-echo-") && !(name == "x-echo-header" && !header.value.starts_with("X-"))) {
+            echoed[name].push_back(header.value);
         }
     }
-    EXPECT_EQ(echoed, (std::vector<std::string>{"X-Echo-Method=PUT", "X-Echo-Target=/echo/a%2Fb?q=1&q=2",
-                                                "X-Trace: a  b\tc", "X-Multi: 1", "X-Multi: 2"}));
+    EXPECT_EQ(echoed, (std::map<std::string, std::vector<std::string>>{
+                          {"x-echo-method", {"PUT"}},
+                          {"x-echo-target", {"/echo/a%2Fb?q=1&q=2"}},
+                          {"x-echo-header", {"X-Trace: a  b\tc", "X-Multi: 1", "X-Multi: 2"}}}));
 
     relay.stop();
     agent->awaitLine("connecting", 2, startWait);
