@@ -132,6 +132,35 @@ TEST(CopyTest, PlainListThatLaterHoldsHeapValues) {
     EXPECT_EQ(appliedCopy.as<ListValue>().list().get(1).as<RuntimeValues::StringValue>().text(), u"second");
 }
 
+// A value handed over is kept only when nothing else holds it and nothing
+// would stay behind with the source (an observation hook).
+TEST(CopyTest, HandedOverValueIsKeptOnlyWhenNothingTellsItFromItsCopy) {
+    const Value held = list({list({integer(1)})});
+    Value observed = map({{text("k"), list({})}});
+    static_cast<void>(observed.as<MapValue>().observationsForWrite());
+    struct Case {
+        const char* name;
+        Value value;
+        bool kept;
+    };
+    Case cases[] = {
+        {"sole list of lists", list({list({integer(1)}), text("a")}), true},
+        {"sole pair", pair(list({}), builder("b")), true},
+        {"list held elsewhere too", held, false},
+        {"observed map", std::move(observed), false},
+        {"builder", builder("ab"), false},
+        {"string", text("s"), true},
+    };
+    for (Case& entry : cases) {
+        const RuntimeValues::HeapObject* before = entry.value.heap();
+        const Value expected = copy(entry.value);
+        const Value handed = RuntimeValues::copyHeapHandedOver(std::move(entry.value));
+        EXPECT_EQ(handed.heap() == before, entry.kept) << entry.name;
+        EXPECT_TRUE(equal(handed, expected)) << entry.name;
+    }
+    EXPECT_TRUE(equal(held, list({list({integer(1)})})));
+}
+
 TEST(MapOperationsTest, KeysAreCopiedAndMatchStructurally) {
     Value key = list({integer(1)});
     Value value = map({});

@@ -101,9 +101,10 @@ Value decodeValue(const IntrinsicCall& call) {
 }
 
 constexpr std::array bindings{
-    IntrinsicBinding{IntrinsicId::JSON_ENCODE, &encodeValue<json>},
+    // The writers only read the value: encoding a large one copies nothing.
+    IntrinsicBinding{IntrinsicId::JSON_ENCODE, &encodeValue<json>, ArgumentUse::Read},
     IntrinsicBinding{IntrinsicId::JSON_DECODE, &decodeValue<json>},
-    IntrinsicBinding{IntrinsicId::YAML_ENCODE, &encodeValue<yaml>},
+    IntrinsicBinding{IntrinsicId::YAML_ENCODE, &encodeValue<yaml>, ArgumentUse::Read},
     IntrinsicBinding{IntrinsicId::YAML_DECODE, &decodeValue<yaml>},
 };
 

@@ -58,6 +58,7 @@ namespace vesk::truffle {
 struct IntrinsicBinding {
     abi::IntrinsicId id;
     IntrinsicOperation::Function function;
+    ArgumentUse arguments = ArgumentUse::Kept;
 };
 
 // Adds each binding's operation under its id.

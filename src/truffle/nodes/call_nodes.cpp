@@ -144,6 +144,7 @@ Intrinsic::Intrinsic(NodePosition position, bool nullSafe, IntrinsicOperationPtr
       nullSafe_(nullSafe),
       operation_(base::requirePresent(std::move(operation), "operation")),
       function_(operation_->function()),
+      lendsArgument_(operation_->argumentUse() == ArgumentUse::Read && arguments.size() == 1),
       receiver_(adopt(std::move(receiver))),
       arguments_(VESK_ADOPT_ARGUMENTS(arguments)),
       type_(adopt(std::move(type))),
@@ -168,7 +169,8 @@ Value Intrinsic::execute(Frame& frame) const {
     // Most operations take at most one argument (an index, a key, an
     // element): that one lives right here, without an argument array.
     if (arguments_.size() == 1) {
-        const Value argument = arguments_.evaluateSingle(frame);
+        const Value argument =
+            lendsArgument_ ? arguments_.evaluateSingleLent(frame) : arguments_.evaluateSingle(frame);
         return operate(frame, receiver, {&argument, 1});
     }
     ArgumentValues values(arguments_.size());

@@ -31,7 +31,7 @@ public:
         RuntimeValues::Value scratch;
         for (std::size_t i = 0; i < operands_.size(); ++i) {
             // `out` holds fresh, empty values: construct each in place.
-            new (&out[parameterIndices_[i]]) RuntimeValues::Value(copyValue(operands_[i].evaluate(frame, scratch)));
+            new (&out[parameterIndices_[i]]) RuntimeValues::Value(operands_[i].evaluateCopy(frame, scratch));
         }
     }
 
@@ -39,7 +39,14 @@ public:
     // argument: it needs no argument array.
     [[nodiscard, gnu::always_inline]] RuntimeValues::Value evaluateSingle(Frame& frame) const {
         RuntimeValues::Value scratch;
-        return copyValue(operands_.front().evaluate(frame, scratch));
+        return operands_.front().evaluateCopy(frame, scratch);
+    }
+
+    // The single argument's value as it is, one more reference to it: for an
+    // operation that only reads it (ArgumentUse::Read).
+    [[nodiscard]] RuntimeValues::Value evaluateSingleLent(Frame& frame) const {
+        RuntimeValues::Value scratch;
+        return operands_.front().evaluate(frame, scratch);
     }
 
     // For the owning node's constructor: `adoptAll` registers the argument
@@ -154,6 +161,9 @@ private:
     const bool nullSafe_;
     const IntrinsicOperationPtr operation_;
     const IntrinsicOperation::Function function_;  // operation_'s plain function, or null
+    // A lone argument is lent to an operation that only reads it; the values
+    // of several could change each other's before the operation runs.
+    const bool lendsArgument_;
     const ExpressionPtr receiver_;
     const CallArgumentNodes arguments_;
     const ExpressionPtr type_;

@@ -150,6 +150,10 @@ public:
             write(frame, value);
         }
     }
+    // The same for a value its holder hands over (see copyValue).
+    void writeCopy(const Frame& frame, RuntimeValues::Value&& value) const {
+        write(frame, copyValue(std::move(value)));
+    }
     // Stores `value` into a slot that holds no value yet (a fresh frame's),
     // constructing it in place.
     void initialize(const Frame& frame, const RuntimeValues::Value& value) const {

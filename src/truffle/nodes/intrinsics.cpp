@@ -9,18 +9,20 @@ namespace {
 
 class FunctionOperation final : public IntrinsicOperation {
 public:
-    explicit FunctionOperation(Function function) : function_(function) {}
+    FunctionOperation(Function function, ArgumentUse use) : function_(function), use_(use) {}
     [[nodiscard]] RuntimeValues::Value execute(const IntrinsicCall& call) const override { return function_(call); }
     [[nodiscard]] Function function() const override { return function_; }
+    [[nodiscard]] ArgumentUse argumentUse() const override { return use_; }
 
 private:
     const Function function_;
+    const ArgumentUse use_;
 };
 
 }  // namespace
 
-IntrinsicOperationPtr intrinsicOperation(IntrinsicOperation::Function function) {
-    return std::make_shared<const FunctionOperation>(base::requirePresent(function, "function"));
+IntrinsicOperationPtr intrinsicOperation(IntrinsicOperation::Function function, ArgumentUse use) {
+    return std::make_shared<const FunctionOperation>(base::requirePresent(function, "function"), use);
 }
 
 void IntrinsicRegistry::add(abi::IntrinsicId id, IntrinsicOperationPtr operation) {

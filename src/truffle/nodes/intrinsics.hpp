@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <unordered_map>
@@ -32,6 +33,12 @@ struct IntrinsicCall {
     const Node* caller = nullptr;
 };
 
+// What an operation does with the values of its arguments.
+enum class ArgumentUse : std::uint8_t {
+    Kept,  // it may keep or change them: each is a copy (value semantics)
+    Read,  // it only reads them while it runs, and runs no guest code: a lone argument is lent, not copied
+};
+
 // One built-in operation of the standard library. The dispatchers of the
 // standard library provide them; the tree binds each call node to its
 // operation when the program is prepared.
@@ -45,12 +52,14 @@ public:
     // nodes bind it when the tree is built and call it directly, one virtual
     // dispatch less per call.
     [[nodiscard]] virtual Function function() const { return nullptr; }
+    [[nodiscard]] virtual ArgumentUse argumentUse() const { return ArgumentUse::Kept; }
 };
 
 using IntrinsicOperationPtr = std::shared_ptr<const IntrinsicOperation>;
 
 // An operation made from a plain function.
-[[nodiscard]] IntrinsicOperationPtr intrinsicOperation(IntrinsicOperation::Function function);
+[[nodiscard]] IntrinsicOperationPtr intrinsicOperation(IntrinsicOperation::Function function,
+                                                       ArgumentUse use = ArgumentUse::Kept);
 
 // The operations by id, filled by the dispatchers before the tree is built.
 class IntrinsicRegistry {

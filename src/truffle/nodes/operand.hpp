@@ -4,6 +4,7 @@
 
 #include "truffle/nodes/frame.hpp"
 #include "truffle/nodes/node.hpp"
+#include "truffle/nodes/value_copy.hpp"
 
 namespace vesk::truffle {
 
@@ -48,6 +49,17 @@ public:
             throw;
         }
         return scratch;
+    }
+
+    // The child's value for a new home (value semantics): a copy, except that
+    // a computed value nothing else holds is handed over as it is.
+    [[nodiscard, gnu::always_inline]] RuntimeValues::Value evaluateCopy(Frame& frame,
+                                                                        RuntimeValues::Value& scratch) const {
+        const RuntimeValues::Value& value = evaluate(frame, scratch);
+        if (&value == &scratch) {
+            return copyValue(std::move(scratch));
+        }
+        return copyValue(value);
     }
 
 private:

@@ -124,7 +124,7 @@ Return::Return(NodePosition position, ExpressionPtr value)
 Completion Return::executeVoid(Frame& frame) const {
     if (operand_.has_value()) {
         Value scratch;
-        frame.setPending([&] { return copyValue(operand_->evaluate(frame, scratch)); });
+        frame.setPending([&] { return operand_->evaluateCopy(frame, scratch); });
     } else {
         frame.pending() = Value();
     }
@@ -138,7 +138,7 @@ Yield::Yield(NodePosition position, ExpressionPtr value)
 
 Completion Yield::executeVoid(Frame& frame) const {
     Value scratch;
-    frame.setPending([&] { return copyValue(operand_.evaluate(frame, scratch)); });
+    frame.setPending([&] { return operand_.evaluateCopy(frame, scratch); });
     return Completion::Yield;
 }
 
@@ -229,7 +229,7 @@ WriteLocal::WriteLocal(NodePosition position, FrameBinding binding, ExpressionPt
 
 Completion WriteLocal::executeVoid(Frame& frame) const {
     Value scratch;
-    binding_.writeCopy(frame, operand_.evaluate(frame, scratch));
+    binding_.write(frame, operand_.evaluateCopy(frame, scratch));
     return Completion::Normal;
 }
 

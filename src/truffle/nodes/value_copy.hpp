@@ -10,4 +10,10 @@ namespace vesk::truffle {
     return value.isHeap() ? RuntimeValues::copyHeap(value) : value;
 }
 
+// The same for a value its holder hands over (a computed result): the value
+// itself when nothing else holds it (RuntimeValues::copyHeapHandedOver).
+[[nodiscard]] inline RuntimeValues::Value copyValue(RuntimeValues::Value&& value) {
+    return value.isHeap() ? RuntimeValues::copyHeapHandedOver(std::move(value)) : std::move(value);
+}
+
 }  // namespace vesk::truffle

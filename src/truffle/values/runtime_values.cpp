@@ -883,6 +883,39 @@ bool equalSets(const SetValue& left, const SetValue& right) { return EqualityWal
 
 Value copyHeap(const Value& value) { return CopyWalk().run(value); }
 
+namespace {
+
+// Whether a copy of the value would differ from the value itself only in
+// being new: a container without observers, an object without observers or
+// host object. The other kinds are shared by copy or re-wrapped cheaply.
+[[nodiscard]] bool copyIsOnlyNew(const Value& value) {
+    switch (shapeOf(value.kind())) {
+        case Shape::Leaf:
+        case Shape::Enum:
+            return false;
+        case Shape::Object: {
+            const auto& object = heapAs<ObjectValue>(value);
+            return object.observations() == nullptr && object.host() == nullptr;
+        }
+        case Shape::Sequence:
+        case Shape::DequeBacked:
+        case Shape::Pair:
+        case Shape::Map:
+        case Shape::Set:
+            return heapAs<ContainerValue>(value).observations() == nullptr;
+    }
+    return false;
+}
+
+}  // namespace
+
+Value copyHeapHandedOver(Value&& value) {
+    if (value.heap()->soleReference() && copyIsOnlyNew(value)) {
+        return std::move(value);
+    }
+    return copyHeap(value);
+}
+
 std::vector<Value> copyList(std::span<const Value> values) {
     std::vector<Value> copies;
     copies.reserve(values.size());

@@ -39,6 +39,13 @@ class SetValue;
 // plain values come back as the same slot. Plain values take the inline path.
 [[nodiscard]] inline Value copy(const Value& value) { return value.isHeap() ? copyHeap(value) : value; }
 [[nodiscard]] std::vector<Value> copyList(std::span<const Value> values);
+// The copy of a heap value whose holder hands it over and drops it (a
+// computed result on its way to a local, an argument, a return): the value
+// itself when that holder is its only one and it carries nothing its copy
+// would leave behind (observers, a host object), since nothing can then tell
+// the two apart; else copyHeap(value). A fresh result crossing call
+// boundaries is thus never copied deep.
+[[nodiscard]] Value copyHeapHandedOver(Value&& value);
 
 // The full Vesk type: the empty reference fails with a missing-value error,
 // the guest null with "interface receiver has no builtin type".

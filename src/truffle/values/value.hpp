@@ -123,6 +123,12 @@ public:
     [[nodiscard]] ValueKind kind() const noexcept { return kind_; }
 
     void retain() const noexcept { references_.fetch_add(1, std::memory_order_relaxed); }
+    // Whether the caller's reference is the only one, so that no other
+    // holder on any thread can reach the object (acquire: the releases of
+    // earlier holders come before whatever the caller does next).
+    [[nodiscard]] bool soleReference() const noexcept {
+        return references_.load(std::memory_order_acquire) == 1;
+    }
     void release() const noexcept {
         // One test of the marks (a kind that holds no references carries
         // `exempt` for life), read before the decrement: afterwards another

@@ -4,6 +4,7 @@
 
 #include "base/failure.hpp"
 #include "test_support.hpp"
+#include "truffle/value_builders.hpp"
 #include "truffle/nodes/runtime_value_execution.hpp"
 #include "truffle/nodes/value_stack.hpp"
 #include "truffle/values/host_values.hpp"
@@ -130,6 +131,66 @@ TEST(FunctionRoot, PlainFunctionIntrinsicSeesTheCallAndFailsThrough) {
         "f", {r}, kit.block(kit.returns(kit.intrinsic(operation, kit.read(r), std::move(arguments)))), 1);
     EXPECT_EQ(callWith(*f, *state, {Value::ofInteger(5)}).asInteger(), 477);
     EXPECT_THROW(static_cast<void>(callWith(*f, *state, {Value::ofInteger(-1)})), base::ArgumentError);
+}
+
+// An operation that makes a fresh list, noting which argument it saw; with
+// `keep` it holds on to its result too.
+class ListMaker final : public IntrinsicOperation {
+public:
+    ListMaker(ArgumentUse use, bool keep) : use_(use), keep_(keep) {}
+    [[nodiscard]] Value execute(const IntrinsicCall& call) const override {
+        argument = call.arguments[0].heap();
+        Value made = list({list({integer(1)})});
+        result = made.heap();
+        if (keep_) {
+            kept = made;
+        }
+        return made;
+    }
+    [[nodiscard]] ArgumentUse argumentUse() const override { return use_; }
+
+    mutable const RuntimeValues::HeapObject* argument = nullptr;
+    mutable const RuntimeValues::HeapObject* result = nullptr;
+    mutable Value kept;
+
+private:
+    const ArgumentUse use_;
+    const bool keep_;
+};
+
+// inner(x) = make(x), outer(x) = inner(x): a lone argument is copied unless
+// the operation only reads it, and a result nothing else holds comes back
+// through both returns as it was made; one held elsewhere is copied.
+TEST(FunctionRoot, ValuesCrossCallsAsCopiesUnlessNothingCanTell) {
+    struct Case {
+        const char* name;
+        ArgumentUse use;
+        bool keep;
+    };
+    for (const Case& entry : {Case{"kept arguments", ArgumentUse::Kept, false},
+                              Case{"read arguments", ArgumentUse::Read, false},
+                              Case{"result held by the operation", ArgumentUse::Kept, true}}) {
+        RunState state;
+        TreeKit kit;
+        const auto maker = std::make_shared<ListMaker>(entry.use, entry.keep);
+        const FrameBinding x = objectSlot(0);
+        std::vector<ExpressionPtr> made;
+        made.push_back(kit.read(x));
+        const auto innerHandle = std::make_shared<CallTargetHandle>("inner");
+        const auto inner =
+            kit.function("inner", {x}, kit.block(kit.returns(kit.intrinsic(maker, nullptr, std::move(made)))), 1);
+        innerHandle->bind(inner);
+        std::vector<ExpressionPtr> passed;
+        passed.push_back(kit.read(x));
+        const auto outer =
+            kit.function("outer", {x}, kit.block(kit.returns(kit.call(innerHandle, std::move(passed)))), 1);
+        const Value argument = list({integer(2)});
+        static_cast<void>(callWith(*inner, *state, {argument}));
+        EXPECT_EQ(maker->argument == argument.heap(), entry.use == ArgumentUse::Read) << entry.name;
+        const Value result = callWith(*outer, *state, {argument});
+        EXPECT_EQ(result.heap() == maker->result, !entry.keep) << entry.name;
+        EXPECT_TRUE(equal(result, list({list({integer(1)})}))) << entry.name;
+    }
 }
 
 TEST(FunctionRoot, StateAbsentAndScopeRestoredAfterFailure) {
