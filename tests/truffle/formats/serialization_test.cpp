@@ -5,8 +5,7 @@
 
 #include <functional>
 
-#include "execution/execution_context.hpp"
-#include "execution/execution_state.hpp"
+#include "truffle/formats/probe_run.hpp"
 #include "runtime/probe_program.hpp"
 #include "truffle/annotations/host_class_mapping.hpp"
 #include "truffle/annotations/program_annotation_runtime.hpp"
@@ -190,20 +189,10 @@ ShapeFailure refusal(RuntimeType of) {
     return ShapeFailure("", "", "");
 }
 
-// One run's state over the program's annotations and value factory.
-class ProgramRun {
+// One run's state over the probe program.
+class ProgramRun : public testing::ProbeRun {
 public:
-    ProgramRun()
-        : state_(execution::ExecutionState::create(
-              execution::ExecutionContext::Builder().build(), *program()->annotations(),
-              std::shared_ptr<const execution::GuestValueFactory>(program(), &program()->values()))) {}
-    ProgramRun(const ProgramRun&) = delete;
-    ProgramRun& operator=(const ProgramRun&) = delete;
-    ~ProgramRun() { state_->close(nullptr); }
-    [[nodiscard]] execution::ExecutionState& operator*() const noexcept { return *state_; }
-
-private:
-    std::shared_ptr<execution::ExecutionState> state_;
+    ProgramRun() : ProbeRun(program()) {}
 };
 
 TEST(SerializationShapeTest, BuiltinTypesGiveScalarsSequencesAndMaps) {
