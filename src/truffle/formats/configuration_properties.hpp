@@ -25,11 +25,11 @@ public:
 
     // Appends the property; false, and nothing changes, when the name is
     // present already.
-    [[nodiscard]] bool append(std::u16string name, ConfigurationScalar value) {
+    [[nodiscard]] bool append(const std::u16string& name, ConfigurationScalar value) {
         if (!index_.try_emplace(name, entries_.size()).second) {
             return false;
         }
-        entries_.emplace_back(std::move(name), std::move(value));
+        entries_.emplace_back(name, std::move(value));
         return true;
     }
 

@@ -1,5 +1,7 @@
 #include "truffle/formats/configuration_runtime.hpp"
 
+#include <variant>
+
 #include <unicode/uchar.h>
 
 #include "base/text.hpp"
@@ -36,52 +38,186 @@ void appendLower(std::u16string& out, char32_t c) {
     return {path, reason};
 }
 
-// One walk: the map it fills and the plans it asks for.
+// A structured view of a value; a mismatch fails at `path`.
+template <typename Access>
+decltype(auto) view(std::u16string_view path, Access access) {
+    try {
+        return access();
+    } catch (const ValueAccessError& mismatch) {
+        throw failure(path, base::messageOf(mismatch));
+    }
+}
+
+// The path of a named child.
+std::u16string child(const std::u16string& path, std::u16string_view segment) {
+    if (base::isBlank(segment)) {
+        throw failure(path, "configuration property name is blank");
+    }
+    if (path.empty()) {
+        return std::u16string(segment);
+    }
+    std::u16string made;
+    made.reserve(path.size() + 1 + segment.size());
+    made.append(path).append(u".").append(segment);
+    return made;
+}
+
+// A key that names a child: text, and not blank.
+std::u16string_view requireKey(const std::optional<std::u16string_view>& key, const std::u16string& path,
+                               std::string_view reason) {
+    if (!key || base::isBlank(*key)) {
+        throw failure(path, reason);
+    }
+    return *key;
+}
+
+// The field of an aggregate value of `shape`, which refuses another value.
+Value fieldOf(const GuestWriteModel& model, const AggregateShape& shape, const Value& value, const FieldShape& field) {
+    return model.field(model.aggregate(shape, value), field.ordinal);
+}
+
+// A child of an open container, to be written next.
+struct Child {
+    const DataShape* shape;
+    Value value;
+    std::u16string path;
+};
+
+// The open containers, each with the index of its next child. `container`
+// keeps the value being read alive.
+struct FieldsCursor {
+    Value container;
+    std::u16string path;
+    const AggregateShape* shape;
+    std::shared_ptr<const ConfigurationRuntime::AggregatePlan> plan;
+    std::size_t next = 0;
+
+    [[nodiscard]] bool done() const { return next >= plan->fields.size(); }
+    [[nodiscard]] Child child(const GuestWriteModel& model) {
+        const ConfigurationRuntime::PlannedField& planned = plan->fields[next++];
+        const FieldShape& field = shape->fields()[planned.field];
+        return {field.shape.get(), fieldOf(model, *shape, container, field), truffle::child(path, planned.name)};
+    }
+};
+
+// A sequence is read at its current size before each element.
+struct ElementsCursor {
+    Value container;
+    std::u16string path;
+    const SequenceShape* shape;
+    const AggregateShape* keyed;  // the element aggregate, when `key` is set
+    const FieldShape* key;        // its ConfigurationKey field, or null
+    std::size_t next = 0;
+
+    [[nodiscard]] GuestWriteModel::Elements elements() const {
+        return GuestWriteModel::Elements(container.as<RuntimeValues::ListBackedValue>());
+    }
+    [[nodiscard]] bool done() const { return next >= elements().size(); }
+    [[nodiscard]] Child child(const GuestWriteModel& model) {
+        const std::size_t index = next++;
+        Value element = elements()[index];
+        if (key == nullptr) {
+            std::u16string elementPath = path + u"[" + base::utf8ToUtf16(std::to_string(index)) + u"]";
+            return {shape->element().get(), std::move(element), std::move(elementPath)};
+        }
+        const Value name = view(path, [&] { return fieldOf(model, *keyed, element, *key); });
+        std::u16string elementPath = truffle::child(
+            path, requireKey(model.string(name), path, "configuration key must be a non-blank String"));
+        return {shape->element().get(), std::move(element), std::move(elementPath)};
+    }
+};
+
+struct EntriesCursor {
+    Value container;
+    std::u16string path;
+    const MapShape* shape;
+    std::vector<std::pair<Value, Value>> entries;
+    std::size_t next = 0;
+
+    [[nodiscard]] bool done() const { return next >= entries.size(); }
+    [[nodiscard]] Child child(const GuestWriteModel& model) {
+        const auto& [key, value] = entries[next++];
+        const std::u16string_view name =
+            requireKey(model.string(key), path, "configuration map key must be a non-blank String");
+        return {shape->value().get(), value, truffle::child(path, name)};
+    }
+};
+
+using Cursor = std::variant<FieldsCursor, ElementsCursor, EntriesCursor>;
+
+// One walk: the map it fills and the plans it asks for. Containers are
+// walked with an explicit stack of cursors, one per open container, each
+// yielding its children in order, so deep values cannot exhaust the C++ stack.
 class Walk {
 public:
     Walk(ConfigurationRuntime& runtime, ConfigurationProperties& properties) noexcept
         : runtime_(runtime), properties_(properties) {}
 
-    void write(const DataShape& declared, const Value& value, const std::u16string& path) {
-        const DataShape& shape = resolve(declared);
-        if (shape.kind() == DataShape::Kind::Nullable) {
-            if (!model_.isNull(value)) {
-                write(*shape.as<NullableShape>().value(), value, path);
+    void write(const DataShape& shape, const Value& value, std::u16string path) {
+        visit(shape, value, std::move(path));
+        while (!cursors_.empty()) {
+            if (std::visit([](const auto& cursor) { return cursor.done(); }, cursors_.back())) {
+                cursors_.pop_back();
+                continue;
             }
-            return;  // null writes nothing at all
+            // The child is taken before visit may push (and move) cursors.
+            Child next = std::visit([&](auto& cursor) { return cursor.child(model_); }, cursors_.back());
+            visit(*next.shape, std::move(next.value), std::move(next.path));
         }
-        if (model_.isNull(value)) {
-            throw failure(path, "null is not allowed");
-        }
-        switch (shape.kind()) {
-            case DataShape::Kind::Scalar: put(path, scalar(shape.as<ScalarShape>(), value)); return;
-            case DataShape::Kind::Enum: put(path, kebab(enumVariant(shape.as<EnumShape>(), value))); return;
-            case DataShape::Kind::Sequence: writeSequence(shape.as<SequenceShape>(), value, path); return;
-            case DataShape::Kind::Map: writeMap(shape.as<MapShape>(), value, path); return;
-            case DataShape::Kind::Aggregate: writeAggregate(shape.as<AggregateShape>(), value, path); return;
-            case DataShape::Kind::Nullable: break;  // unwrapped above
-            case DataShape::Kind::Deferred: break;  // resolved above
-        }
-        throw base::StateError("nullable configuration shape was not unwrapped");
     }
 
 private:
-    // A structured view of the value; a mismatch fails at `path`.
-    template <typename Access>
-    static decltype(auto) view(std::u16string_view path, Access access) {
-        try {
-            return access();
-        } catch (const ValueAccessError& mismatch) {
-            throw failure(path, base::messageOf(mismatch));
-        }
-    }
-
     template <typename T>
     static T require(const std::optional<T>& value, std::string_view expected) {
         if (!value) {
             throw failure(root, expected);
         }
         return *value;
+    }
+
+    // Writes a scalar or enum at once; opens a container. An aggregate that
+    // stands for its value field is that field, at the same path.
+    void visit(const DataShape& declared, Value value, std::u16string path) {
+        const DataShape* shape = &resolve(declared);
+        for (;;) {
+            if (shape->kind() == DataShape::Kind::Nullable) {
+                if (model_.isNull(value)) {
+                    return;  // null writes nothing at all
+                }
+                shape = &resolve(*shape->as<NullableShape>().value());
+                continue;
+            }
+            if (model_.isNull(value)) {
+                throw failure(path, "null is not allowed");
+            }
+            if (shape->kind() != DataShape::Kind::Aggregate) {
+                break;
+            }
+            const auto& aggregate = shape->as<AggregateShape>();
+            static_cast<void>(view(path, [&] { return model_.aggregate(aggregate, value); }));
+            std::shared_ptr<const ConfigurationRuntime::AggregatePlan> plan = runtime_.plan(aggregate);
+            if (!plan->value) {
+                cursors_.emplace_back(FieldsCursor{std::move(value), std::move(path), &aggregate, std::move(plan)});
+                return;
+            }
+            const FieldShape& field = aggregate.fields()[*plan->value];
+            value = fieldOf(model_, aggregate, value, field);
+            shape = &resolve(*field.shape);
+        }
+        switch (shape->kind()) {
+            case DataShape::Kind::Scalar: put(path, scalar(shape->as<ScalarShape>(), value)); return;
+            case DataShape::Kind::Enum:
+                put(path, kebab(enumVariant(shape->as<EnumShape>(), value)));
+                return;
+            case DataShape::Kind::Sequence:
+                openSequence(shape->as<SequenceShape>(), std::move(value), std::move(path));
+                return;
+            case DataShape::Kind::Map: openMap(shape->as<MapShape>(), std::move(value), std::move(path)); return;
+            case DataShape::Kind::Aggregate: break;  // opened above
+            case DataShape::Kind::Nullable: break;   // unwrapped above
+            case DataShape::Kind::Deferred: break;   // resolved above
+        }
+        throw base::StateError("nullable configuration shape was not unwrapped");
     }
 
     [[nodiscard]] ConfigurationScalar scalar(const ScalarShape& shape, const Value& value) const {
@@ -114,36 +250,9 @@ private:
         }
     }
 
-    [[nodiscard]] static std::u16string child(const std::u16string& path, std::u16string_view segment) {
-        if (base::isBlank(segment)) {
-            throw failure(path, "configuration property name is blank");
-        }
-        if (path.empty()) {
-            return std::u16string(segment);
-        }
-        std::u16string made;
-        made.reserve(path.size() + 1 + segment.size());
-        made.append(path).append(u".").append(segment);
-        return made;
-    }
-
-    void writeAggregate(const AggregateShape& shape, const Value& value, const std::u16string& path) {
-        const GuestWriteModel::Aggregate aggregate = view(path, [&] { return model_.aggregate(shape, value); });
-        const std::shared_ptr<const ConfigurationRuntime::AggregatePlan> plan = runtime_.plan(shape);
-        if (plan->value) {
-            const FieldShape& field = shape.fields()[*plan->value];
-            write(*field.shape, model_.field(aggregate, field.ordinal), path);
-            return;
-        }
-        for (const ConfigurationRuntime::PlannedField& planned : plan->fields) {
-            const FieldShape& field = shape.fields()[planned.field];
-            write(*field.shape, model_.field(aggregate, field.ordinal), child(path, planned.name));
-        }
-    }
-
     // The aggregate shape a sequence's elements are, through a deferred or
     // nullable wrapper; null when they are no aggregates.
-    [[nodiscard]] static const AggregateShape* aggregate(const DataShape& element) {
+    [[nodiscard]] static const AggregateShape* elementAggregate(const DataShape& element) {
         const DataShape* shape = &resolve(element);
         if (shape->kind() == DataShape::Kind::Nullable) {
             shape = &resolve(*shape->as<NullableShape>().value());
@@ -151,53 +260,32 @@ private:
         return shape->kind() == DataShape::Kind::Aggregate ? &shape->as<AggregateShape>() : nullptr;
     }
 
-    void writeSequence(const SequenceShape& shape, const Value& value, const std::u16string& path) {
-        const GuestWriteModel::Elements elements = view(path, [&] { return model_.sequence(shape, value); });
-        const AggregateShape* elementAggregate = aggregate(*shape.element());
+    void openSequence(const SequenceShape& shape, Value value, std::u16string path) {
+        static_cast<void>(view(path, [&] { return model_.sequence(shape, value); }));
+        const AggregateShape* elements = elementAggregate(*shape.element());
         const FieldShape* key = nullptr;
-        if (elementAggregate != nullptr) {
-            if (const std::optional<std::size_t> keyField = runtime_.plan(*elementAggregate)->key) {
-                key = &elementAggregate->fields()[*keyField];
+        if (elements != nullptr) {
+            if (const std::optional<std::size_t> keyField = runtime_.plan(*elements)->key) {
+                key = &elements->fields()[*keyField];
             }
         }
-        for (std::size_t i = 0; i < elements.size(); ++i) {
-            const Value& element = elements[i];
-            std::u16string elementPath;
-            if (key != nullptr) {
-                const GuestWriteModel::Aggregate keyed =
-                    view(path, [&] { return model_.aggregate(*elementAggregate, element); });
-                const Value keyValue = model_.field(keyed, key->ordinal);
-                const std::optional<std::u16string_view> text = model_.string(keyValue);
-                if (!text || base::isBlank(*text)) {
-                    throw failure(path, "configuration key must be a non-blank String");
-                }
-                elementPath = child(path, *text);
-            } else {
-                elementPath = path + u"[" + base::utf8ToUtf16(std::to_string(i)) + u"]";
-            }
-            write(*shape.element(), element, elementPath);
-        }
+        cursors_.emplace_back(ElementsCursor{std::move(value), std::move(path), &shape, elements, key});
     }
 
-    void writeMap(const MapShape& shape, const Value& value, const std::u16string& path) {
+    void openMap(const MapShape& shape, Value value, std::u16string path) {
         const DataShape& keyShape = resolve(*shape.key());
         if (keyShape.kind() != DataShape::Kind::Scalar ||
             keyShape.as<ScalarShape>().scalarKind() != ScalarKind::STRING) {
             throw failure(path, "configuration map key must be String");
         }
-        const auto entries = view(path, [&] { return model_.mapEntries(shape, value); });
-        for (const auto& [key, entry] : entries) {
-            const std::optional<std::u16string_view> text = model_.string(key);
-            if (!text || base::isBlank(*text)) {
-                throw failure(path, "configuration map key must be a non-blank String");
-            }
-            write(*shape.value(), entry, child(path, *text));
-        }
+        auto entries = view(path, [&] { return model_.mapEntries(shape, value); });
+        cursors_.emplace_back(EntriesCursor{std::move(value), std::move(path), &shape, std::move(entries)});
     }
 
     ConfigurationRuntime& runtime_;
     ConfigurationProperties& properties_;
     const GuestWriteModel model_{};
+    std::vector<Cursor> cursors_;
 };
 
 }  // namespace
@@ -210,7 +298,7 @@ std::shared_ptr<ConfigurationProperties> ConfigurationRuntime::properties(Runtim
     // The shape first: the serialization runtime's lock is never taken inside this one's by the caller.
     const ShapePtr shape = annotations_.serialization().shape(type);
     auto properties = std::make_shared<ConfigurationProperties>();
-    Walk(*this, *properties).write(*shape, value, u"");
+    Walk(*this, *properties).write(*shape, value, std::u16string());
     return properties;
 }
 

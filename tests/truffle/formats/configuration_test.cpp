@@ -16,6 +16,7 @@
 #include "truffle/formats/serialization_runtime.hpp"
 #include "truffle/intrinsics/standard_intrinsics.hpp"
 #include "truffle/program/prepared_program.hpp"
+#include "truffle/values/containers.hpp"
 #include "truffle/values/string_value.hpp"
 
 namespace vesk::truffle {
@@ -147,6 +148,11 @@ struct Texts {
 @Serializable
 struct Limits {
     let limits: Map<String, Integer>
+}
+@Serializable
+struct Link {
+    @ConfigurationValue
+    let next: List<Link>
 }
 @Serializable
 struct Counts {
@@ -326,6 +332,25 @@ TEST(ConfigurationRuntimeTest, ShapeFailuresPassThroughUnchanged) {
     EXPECT_THROW(static_cast<void>(flatten(builtin("std.core.Set", {RuntimeValues::RuntimeTypes::stringType().shared()}),
                                            Value::null())),
                  ShapeFailure);
+}
+
+TEST(ConfigurationRuntimeTest, DeepValuesAreWalkedWithoutExhaustingTheStack) {
+    const testing::ProbeRun run(program());
+    const core::CoreTypePtr link = declared("Link");
+    const core::CoreTypePtr links = builtin("std.core.List", {link});
+    constexpr std::size_t depth = 30000;
+    // Link(next: []), then Link(next: [previous]) at every further level.
+    Value chain;
+    for (std::size_t level = 0; level < depth; ++level) {
+        std::vector<Value> elements;
+        if (level > 0) {
+            elements.push_back(chain);
+        }
+        const std::vector<Value> arguments{RuntimeValues::ListValue::make(RuntimeType::of(links), std::move(elements))};
+        chain = program()->values().construct(*link, *run, arguments);
+    }
+    // Every level is a value field holding a list of one: "[0][0]...", and nothing at its end.
+    EXPECT_TRUE(flatten(link, chain)->entries().empty());
 }
 
 TEST(ConfigurationRuntimeTest, PlansAreMadeOncePerType) {
