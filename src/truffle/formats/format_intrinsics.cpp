@@ -102,7 +102,7 @@ Value decodeValue(const IntrinsicCall& call) {
     });
 }
 
-// `__configurationProperties<T, Any>(value:, type: T.class)`: the host
+// `__configurationProperties<T, Any>(value:, type: T::class)`: the host
 // property map, handed to Vesk code as it is (no copy). Shape and
 // configuration failures are invalid arguments of the call.
 Value configurationProperties(const IntrinsicCall& call) {

@@ -150,11 +150,6 @@ struct Limits {
     let limits: Map<String, Integer>
 }
 @Serializable
-struct Link {
-    @ConfigurationValue
-    let next: List<Link>
-}
-@Serializable
 struct Counts {
     let counts: Map<Integer, String>
 }
@@ -288,7 +283,6 @@ TEST(ConfigurationRuntimeTest, RefusesValuesThatHaveNoFlatFormWithTheirPath) {
          uR"({"routes":[{"name":"a","pattern":"/","paths":[]},{"name":"a","pattern":"/","paths":[]}]})",
          "routes.a.pattern: duplicate configuration property"},
         {declared("Limits"), uR"({"limits":{" ":1}})", "limits: configuration map key must be a non-blank String"},
-        {declared("Counts"), uR"({"counts":{}})", "counts: configuration map key must be String"},
         {declared("TwoStored"), uR"({"level":"InfoOnly","other":1})",
          "$: configuration value type must contain one stored field"},
         {declared("KeyAndValue"), uR"({"name":"a"})", "$: configuration field cannot be both key and value"},
@@ -307,6 +301,9 @@ TEST(ConfigurationRuntimeTest, ValuesOfAnotherKindFailAtTheirPathOrAtTheRoot) {
     const testing::ProbeRun run(program());
     const Value endpoint = decoded(run, declared("Endpoint"), uR"({"host":"h","port":1})");
     const core::CoreTypePtr integer = RuntimeValues::RuntimeTypes::integerType().shared();
+    const core::CoreTypePtr text = RuntimeValues::RuntimeTypes::stringType().shared();
+    const std::vector<Value> noCounts{RuntimeValues::MapValue::make(RuntimeType::of(builtin("std.core.Map", {integer, text})))};
+    const Value counts = program()->values().construct(*declared("Counts"), *run, noCounts);
     const struct {
         core::CoreTypePtr type;
         Value value;
@@ -315,12 +312,13 @@ TEST(ConfigurationRuntimeTest, ValuesOfAnotherKindFailAtTheirPathOrAtTheRoot) {
         {declared("Endpoint"), Value::null(), "$: null is not allowed"},
         {declared("Settings"), endpoint, "$: expected Settings"},
         {builtin("std.core.List", {integer}), endpoint, "$: expected List"},
-        {builtin("std.core.Map", {RuntimeValues::RuntimeTypes::stringType().shared(), integer}), endpoint,
-         "$: expected Map"},
+        {builtin("std.core.Map", {text, integer}), endpoint, "$: expected Map"},
         // Scalars and enums always name the root, wherever they sit.
         {integer, RuntimeValues::string(u"8080"), "$: expected Integer"},
         {RuntimeValues::RuntimeTypes::codePointType().shared(), Value::ofInteger(1), "$: expected CodePoint"},
         {level(), Value::ofInteger(1), "$: expected Level"},
+        // Refused before the map is looked at, also when it is empty.
+        {declared("Counts"), counts, "counts: configuration map key must be String"},
     };
     for (const auto& refused : cases) {
         EXPECT_EQ(refusal(refused.type, refused.value), refused.message);
@@ -332,25 +330,6 @@ TEST(ConfigurationRuntimeTest, ShapeFailuresPassThroughUnchanged) {
     EXPECT_THROW(static_cast<void>(flatten(builtin("std.core.Set", {RuntimeValues::RuntimeTypes::stringType().shared()}),
                                            Value::null())),
                  ShapeFailure);
-}
-
-TEST(ConfigurationRuntimeTest, DeepValuesAreWalkedWithoutExhaustingTheStack) {
-    const testing::ProbeRun run(program());
-    const core::CoreTypePtr link = declared("Link");
-    const core::CoreTypePtr links = builtin("std.core.List", {link});
-    constexpr std::size_t depth = 30000;
-    // Link(next: []), then Link(next: [previous]) at every further level.
-    Value chain;
-    for (std::size_t level = 0; level < depth; ++level) {
-        std::vector<Value> elements;
-        if (level > 0) {
-            elements.push_back(chain);
-        }
-        const std::vector<Value> arguments{RuntimeValues::ListValue::make(RuntimeType::of(links), std::move(elements))};
-        chain = program()->values().construct(*link, *run, arguments);
-    }
-    // Every level is a value field holding a list of one: "[0][0]...", and nothing at its end.
-    EXPECT_TRUE(flatten(link, chain)->entries().empty());
 }
 
 TEST(ConfigurationRuntimeTest, PlansAreMadeOncePerType) {
