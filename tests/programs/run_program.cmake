@@ -1,7 +1,8 @@
 # Runs one program of tests/programs with `veskc run` and compares what it
 # printed with the expected files beside it:
 #   expected.txt         standard output, exactly
-#   expected-error.txt   standard error, exactly, with @DIR@ for the program's folder (optional)
+#   expected-error.txt   standard error, exactly, with @DIR@ for the program's folder and @MODULES@ for the
+#                        project's modules/ (optional)
 #   status               the exit status (optional; 0 when absent)
 #   long                 (empty) the program runs for seconds: the sanitizer run skips it
 #   environment          NAME=VALUE lines set for the run (optional)
@@ -36,6 +37,8 @@ endif()
 if(EXISTS ${PROGRAM}/expected-error.txt)
   file(READ ${PROGRAM}/expected-error.txt expected_error)
   string(REPLACE "@DIR@" "${PROGRAM}" expected_error "${expected_error}")
+  get_filename_component(modules "${CMAKE_CURRENT_LIST_DIR}/../../modules" ABSOLUTE)
+  string(REPLACE "@MODULES@" "${modules}" expected_error "${expected_error}")
   if(NOT error STREQUAL expected_error)
     message(SEND_ERROR "standard error differs.\n--- expected\n${expected_error}\n--- actual\n${error}")
     set(failed TRUE)

@@ -4,6 +4,7 @@
 
 #include "base/failure.hpp"
 #include "base/text.hpp"
+#include "truffle/formats/configuration_runtime.hpp"
 #include "truffle/formats/mapper_engine.hpp"
 #include "truffle/formats/serialization_runtime.hpp"
 #include "truffle/nodes/field_write_node.hpp"
@@ -38,7 +39,8 @@ ProgramAnnotationRuntime::ProgramAnnotationRuntime(std::shared_ptr<const core::C
     : relations_(base::requirePresent(std::move(relations), "relations")),
       fieldWriter_(std::make_unique<const FieldWriteNode>()),
       serialization_(std::make_unique<SerializationRuntime>(*this)),
-      mapper_(std::make_unique<MapperEngine>(*serialization_)) {
+      mapper_(std::make_unique<MapperEngine>(*serialization_)),
+      configuration_(std::make_unique<ConfigurationRuntime>(*this)) {
     for (const core::CoreAnnotationApplication& application : applications) {
         if (application.local.has_value()) {
             continue;  // locals are never asked about

@@ -27,10 +27,12 @@ class ExecutionState;
 // The program's annotation runtime: the annotation applications the compiler
 // recorded, answered by annotation, target and field; the layouts and
 // definitions of the prepared program, as reflection and the data formats
-// see them; and the program's data-format mapper. Built with the program;
-// every run reaches it through its annotation execution.
+// see them; the program's data-format mapper and configuration runtime.
+// Built with the program; every run reaches it through its annotation
+// execution.
 namespace vesk::truffle {
 
+class ConfigurationRuntime;
 class FieldWriteNode;
 class HostClassMapping;
 class PreparedProgram;
@@ -164,6 +166,7 @@ public:
     // `attach` (it reads the program's type definitions).
     [[nodiscard]] const HostClassMapping& hostClasses() const;
     [[nodiscard]] MapperEngine& mapper() const { return *mapper_; }
+    [[nodiscard]] ConfigurationRuntime& configuration() const { return *configuration_; }
 
 private:
     struct ApplicationKey {
@@ -195,6 +198,7 @@ private:
     std::unique_ptr<const FieldWriteNode> fieldWriter_;
     std::unique_ptr<SerializationRuntime> serialization_;
     std::unique_ptr<MapperEngine> mapper_;
+    std::unique_ptr<ConfigurationRuntime> configuration_;
     mutable std::once_flag hostClassesBuilt_;
     mutable std::unique_ptr<const HostClassMapping> hostClasses_;
 };

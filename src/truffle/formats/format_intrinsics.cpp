@@ -4,10 +4,12 @@
 
 #include "execution/execution_state.hpp"
 #include "truffle/annotations/program_annotation_runtime.hpp"
+#include "truffle/formats/configuration_runtime.hpp"
 #include "truffle/formats/mapper_engine.hpp"
 #include "truffle/formats/serialization_runtime.hpp"
 #include "truffle/intrinsics/intrinsic_operands.hpp"
 #include "truffle/program/guest_value_factory.hpp"
+#include "truffle/values/host_values.hpp"
 #include "truffle/values/reflection_values.hpp"
 
 namespace vesk::truffle {
@@ -100,12 +102,37 @@ Value decodeValue(const IntrinsicCall& call) {
     });
 }
 
+// `__configurationProperties<T, Any>(value:, type: T::class)`: the host
+// property map, handed to Vesk code as it is (no copy). Shape and
+// configuration failures are invalid arguments of the call.
+Value configurationProperties(const IntrinsicCall& call) {
+    const auto* execution = dynamic_cast<const ProgramAnnotationExecution*>(call.annotations);
+    const Value& typeArgument = IntrinsicOperands::argument(call, 1);
+    if (execution == nullptr || call.state == nullptr || typeArgument.kind() != RuntimeValues::ValueKind::Class) {
+        throw base::StateError("configuration runtime is unavailable");
+    }
+    const RuntimeType type = typeArgument.as<RuntimeValues::ClassValue>().reflectedType();
+    std::shared_ptr<ConfigurationProperties> properties;
+    try {
+        properties = execution->runtime().configuration().properties(type, IntrinsicOperands::argument(call, 0));
+    } catch (const ShapeFailure& failure) {
+        IntrinsicOperands::fail(call, execution::RuntimeErrorCode::INVALID_ARGUMENT, base::messageOf(failure));
+    } catch (const ConfigurationFailure& failure) {
+        IntrinsicOperands::fail(call, execution::RuntimeErrorCode::INVALID_ARGUMENT, base::messageOf(failure));
+    }
+    // The host map type of the binding modules is not in the tree: the map is an untyped host object.
+    const RuntimeType any = RuntimeValues::RuntimeTypes::builtin("std.core.Any", {}, core::CoreValueCategory::POLYMORPHIC,
+                                                                 core::CoreNullability::NON_NULL);
+    return factory(call).opaque(any.type(), std::move(properties), u"java.util.LinkedHashMap");
+}
+
 constexpr std::array bindings{
     // The writers only read the value: encoding a large one copies nothing.
     IntrinsicBinding{IntrinsicId::JSON_ENCODE, &encodeValue<json>, ArgumentUse::Read},
     IntrinsicBinding{IntrinsicId::JSON_DECODE, &decodeValue<json>},
     IntrinsicBinding{IntrinsicId::YAML_ENCODE, &encodeValue<yaml>, ArgumentUse::Read},
     IntrinsicBinding{IntrinsicId::YAML_DECODE, &decodeValue<yaml>},
+    IntrinsicBinding{IntrinsicId::CONFIGURATION_PROPERTIES, &configurationProperties},
 };
 
 }  // namespace

@@ -5,8 +5,6 @@
 
 #include <functional>
 
-#include "execution/execution_context.hpp"
-#include "execution/execution_state.hpp"
 #include "runtime/probe_program.hpp"
 #include "truffle/annotations/host_class_mapping.hpp"
 #include "truffle/annotations/program_annotation_runtime.hpp"
