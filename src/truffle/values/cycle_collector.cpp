@@ -1,10 +1,14 @@
 #include "truffle/values/cycle_collector.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <exception>
+#include <limits>
 #include <mutex>
 #include <new>
 #include <span>
 #include <utility>
+#include <vector>
 
 #include "truffle/values/reference_tracer.hpp"
 
@@ -154,177 +158,165 @@ void CycleCollector::allocated() noexcept {
 
 // ---- the passes
 
-// The values a collection reached from its candidates, with the references
-// each holds. The gray pass traces every value once and logs its references;
-// the later passes follow the log, touching only the headers of the values
-// named, never a value's contents again. While a collection runs, a value's
-// slot word (free: nothing is buffered meanwhile) holds its place in the log.
-// Counts move by plain loads and stores: nothing else touches guest values
-// while a collection runs.
-class CycleCollector::Graph final : public ReferenceTracer {
+// The values a collection reached from its candidates, each at a place (its
+// index here, kept in its slot word while the collection runs: nothing is
+// buffered meanwhile), with the references each holds as places. The gray
+// pass traces every value once; the later passes work on these dense arrays
+// alone and never follow a value's pointers again. No count moves: a value's
+// references from traced values are counted beside it, and a count above
+// them is a holder from outside.
+class CycleCollector::Graph {
 public:
-    enum Colour : std::uint8_t { Black = 0, Gray = 1, White = 2 };
+    explicit Graph(std::size_t expected) { nodes_.reserve(expected); }
 
-    [[nodiscard]] static Colour colour(const HeapObject& object) noexcept {
-        return static_cast<Colour>(object.cycleMarks_.load(std::memory_order_relaxed) & HeapObject::colourMask);
-    }
-    // Also takes the buffered mark away: only candidates taken out of the
-    // buffer for this collection carry one while it paints, and every one of
-    // them is painted.
-    static void paint(const HeapObject& object, Colour colour, std::uint8_t flags = 0) noexcept {
-        const auto kept = static_cast<std::uint8_t>(~(HeapObject::colourMask | HeapObject::buffered));
-        const auto marks =
-            static_cast<std::uint8_t>((object.cycleMarks_.load(std::memory_order_relaxed) & kept) | colour | flags);
-        object.cycleMarks_.store(marks, std::memory_order_relaxed);
-    }
-    [[nodiscard]] static std::uint32_t count(const HeapObject& object) noexcept {
-        return object.references_.load(std::memory_order_relaxed);
-    }
-    static void adjust(const HeapObject& object, std::int32_t delta) noexcept {
-        object.references_.store(count(object) + static_cast<std::uint32_t>(delta), std::memory_order_relaxed);
-    }
-
-    // Trial deletion: every reference among the values the roots reach is
-    // subtracted from the count of the value it names.
-    void markGray(const std::vector<HeapObject*>& roots) {
+    // Traces every value the roots reach, once. Roots are traced in their
+    // buffer's order, each by itself: a root another value names is only
+    // given its place then, so a chain of candidates is walked as the array
+    // it sits in (whose headers can be fetched ahead) rather than link by
+    // dependent link. Values that are no candidates are traced from a work
+    // stack as they are found.
+    void markGray(std::span<HeapObject* const> roots) {
         for (std::size_t index = 0; index < roots.size(); ++index) {
-            prefetch(roots, index);
-            HeapObject* root = roots[index];
-            if (colour(*root) != Gray) {
-                paint(*root, Gray);
-                work_.push_back(root);
-                while (!work_.empty()) {
-                    prefetchBelowTop(work_);
-                    HeapObject* object = work_.back();
-                    work_.pop_back();
-                    object->candidateSlot_ = starts_.size();
-                    starts_.push_back(references_.size());
-                    object->traceReferences(*this);
-                }
+            if (index + prefetchDistance < roots.size()) {
+                __builtin_prefetch(roots[index + prefetchDistance], 1);
             }
-        }
-        starts_.push_back(references_.size());
-    }
-
-    // Values still referenced are held from outside: they and all they reach
-    // are restored. The others turn white.
-    void scan(const std::vector<HeapObject*>& roots) {
-        for (std::size_t index = 0; index < roots.size(); ++index) {
-            prefetch(roots, index);
-            work_.push_back(roots[index]);
+            HeapObject& root = *roots[index];
+            const Place place = visited(root) ? placeOf(root) : visit(root);
+            setMarks(root, marks(root) & ~HeapObject::buffered);
+            trace(place);
             while (!work_.empty()) {
-                HeapObject* object = work_.back();
+                const Place found = work_.back();
                 work_.pop_back();
-                if (colour(*object) != Gray) {
-                    continue;
-                }
-                if (count(*object) > 0) {
-                    scanBlack(*object);
-                    continue;
-                }
-                paint(*object, White);
-                ++whites_;
-                for (HeapObject* named : referencesOf(*object)) {
-                    if (colour(*named) == Gray) {
-                        work_.push_back(named);
-                    }
-                }
+                trace(found);
             }
         }
     }
 
-    // The white values: garbage, referenced only by each other. Each is
-    // marked held (never buffered while the collector frees it).
-    [[nodiscard]] std::vector<HeapObject*> collectWhite(const std::vector<HeapObject*>& roots) {
-        std::vector<HeapObject*> garbage;
-        for (std::size_t index = 0; whites_ != 0 && index < roots.size(); ++index) {
-            if (colour(*roots[index]) != White) {
-                continue;
+    // A value whose count exceeds its references from traced values is held
+    // from outside (a local, a host object, a transaction's journal): it and
+    // all it reaches live. Also takes every value's visited mark away.
+    void scan() {
+        for (std::size_t place = 0; place < nodes_.size(); ++place) {
+            if (place + prefetchDistance < nodes_.size()) {
+                __builtin_prefetch(nodes_[place + prefetchDistance].object, 1);
             }
-            paint(*roots[index], Black, HeapObject::held);
-            garbage.push_back(roots[index]);
-            work_.push_back(roots[index]);
-            while (!work_.empty()) {
-                HeapObject* object = work_.back();
-                work_.pop_back();
-                for (HeapObject* named : referencesOf(*object)) {
-                    if (colour(*named) == White) {
-                        paint(*named, Black, HeapObject::held);
-                        garbage.push_back(named);
-                        work_.push_back(named);
-                    }
-                }
+            const HeapObject& object = *nodes_[place].object;
+            setMarks(object, marks(object) & ~visitedMark);
+            if (object.references_.load(std::memory_order_relaxed) > nodes_[place].internal) {
+                keepFrom(static_cast<Place>(place));
             }
         }
-        return garbage;
     }
 
-    // Gives the garbage values' references back to the values they name.
-    void restore(const std::vector<HeapObject*>& garbage) const noexcept {
-        for (const HeapObject* object : garbage) {
-            for (const HeapObject* named : referencesOf(*object)) {
-                adjust(*named, 1);
+    // The values no holder from outside reaches: garbage, referenced only by
+    // each other.
+    [[nodiscard]] std::vector<HeapObject*> garbage() const {
+        std::vector<HeapObject*> found;
+        for (const Node& node : nodes_) {
+            if (!node.live) {
+                found.push_back(node.object);
             }
         }
+        return found;
     }
 
     // The values traced.
-    [[nodiscard]] std::size_t size() const noexcept { return starts_.empty() ? 0 : starts_.size() - 1; }
+    [[nodiscard]] std::size_t size() const noexcept { return nodes_.size(); }
 
 private:
+    using Place = std::uint32_t;
+
+    struct Node {
+        HeapObject* object;
+        Place internal = 0;   // references to it from traced values
+        Place firstEdge = 0;  // its own references: edges_[firstEdge, firstEdge + edgeCount)
+        Place edgeCount = 0;
+        bool live = false;
+    };
+
+    // How far ahead the sweeps ask for a header.
     static constexpr std::size_t prefetchDistance = 8;
+    // The gray pass's mark: the first of the colour bits, the only one used.
+    static constexpr std::uint8_t visitedMark = 0x1;
 
-    // Candidates lie anywhere in memory: the root loops ask for the header a
-    // few candidates ahead.
-    static void prefetch(const std::vector<HeapObject*>& roots, std::size_t index) noexcept {
-        if (index + prefetchDistance < roots.size()) {
-            __builtin_prefetch(roots[index + prefetchDistance]);
+    [[nodiscard]] static std::uint8_t marks(const HeapObject& object) noexcept {
+        return object.cycleMarks_.load(std::memory_order_relaxed);
+    }
+    static void setMarks(const HeapObject& object, unsigned value) noexcept {
+        object.cycleMarks_.store(static_cast<std::uint8_t>(value), std::memory_order_relaxed);
+    }
+    [[nodiscard]] static bool visited(const HeapObject& object) noexcept { return (marks(object) & visitedMark) != 0; }
+    [[nodiscard]] static Place placeOf(const HeapObject& object) noexcept {
+        return static_cast<Place>(object.candidateSlot_);
+    }
+
+    // Gives a value first found its place. A collection cannot stop half way
+    // (marks and slot words are moved), so running out of places ends the
+    // process like running out of memory.
+    Place visit(HeapObject& object) {
+        if (nodes_.size() == std::numeric_limits<Place>::max()) {
+            std::terminate();
         }
+        const auto place = static_cast<Place>(nodes_.size());
+        nodes_.push_back(Node{.object = &object});
+        object.candidateSlot_ = place;
+        setMarks(object, marks(object) | visitedMark);
+        return place;
     }
-    // Likewise down a work stack: a wide value (a list of a million objects)
-    // pushes all it names at once.
-    static void prefetchBelowTop(const std::vector<HeapObject*>& work) noexcept {
-        if (work.size() > prefetchDistance) {
-            __builtin_prefetch(work[work.size() - 1 - prefetchDistance]);
+
+    // Logs the references of the value at `place`. A value found here for
+    // the first time is traced from the work stack unless it is a root of
+    // this collection (still buffered), traced in its turn.
+    void trace(Place place) {
+        reached_.clear();
+        ReferenceTracer tracer(reached_);
+        nodes_[place].object->traceReferences(tracer);
+        const auto first = static_cast<Place>(edges_.size());
+        for (std::size_t index = 0; index < reached_.size(); ++index) {
+            if (index + prefetchDistance < reached_.size()) {
+                __builtin_prefetch(reached_[index + prefetchDistance], 1);
+            }
+            HeapObject& named = *reached_[index];
+            Place target = 0;
+            if (visited(named)) {
+                target = placeOf(named);
+            } else {
+                target = visit(named);
+                if ((marks(named) & HeapObject::buffered) == 0) {
+                    work_.push_back(target);
+                }
+            }
+            ++nodes_[target].internal;
+            edges_.push_back(target);
         }
+        nodes_[place].firstEdge = first;
+        nodes_[place].edgeCount = static_cast<Place>(edges_.size() - first);
     }
 
-    void reached(HeapObject& object) override {
-        references_.push_back(&object);
-        adjust(object, -1);
-        if (colour(object) != Gray) {
-            paint(object, Gray);
-            work_.push_back(&object);
+    // Marks the value at `place` live with all it reaches.
+    void keepFrom(Place place) {
+        if (nodes_[place].live) {
+            return;
         }
-    }
-
-    [[nodiscard]] std::span<HeapObject* const> referencesOf(const HeapObject& object) const noexcept {
-        const std::size_t place = object.candidateSlot_;
-        return {references_.data() + starts_[place], references_.data() + starts_[place + 1]};
-    }
-
-    void scanBlack(HeapObject& from) {
-        paint(from, Black);
-        blackWork_.push_back(&from);
-        while (!blackWork_.empty()) {
-            prefetchBelowTop(blackWork_);
-            const HeapObject* object = blackWork_.back();
-            blackWork_.pop_back();
-            for (HeapObject* named : referencesOf(*object)) {
-                adjust(*named, 1);
-                if (colour(*named) != Black) {
-                    paint(*named, Black);
-                    blackWork_.push_back(named);
+        nodes_[place].live = true;
+        work_.push_back(place);
+        while (!work_.empty()) {
+            const Node& node = nodes_[work_.back()];
+            work_.pop_back();
+            for (Place edge = node.firstEdge; edge != node.firstEdge + node.edgeCount; ++edge) {
+                Node& named = nodes_[edges_[edge]];
+                if (!named.live) {
+                    named.live = true;
+                    work_.push_back(edges_[edge]);
                 }
             }
         }
     }
 
-    std::vector<HeapObject*> work_;
-    std::vector<HeapObject*> blackWork_;
-    std::vector<HeapObject*> references_;  // every traced value's references, value after value
-    std::vector<std::size_t> starts_;       // where each traced value's references begin; then the end
-    std::size_t whites_ = 0;
+    std::vector<Node> nodes_;            // by place
+    std::vector<Place> edges_;           // every traced value's references, value after value
+    std::vector<Place> work_;            // places to trace, then to keep
+    std::vector<HeapObject*> reached_;  // the references of the value being traced
 };
 
 CycleCollector::Statistics CycleCollector::collect() noexcept {
@@ -336,18 +328,19 @@ CycleCollector::Statistics CycleCollector::collect() noexcept {
     {
         const std::vector<HeapObject*> roots = takeCandidates();
         statistics.candidates = roots.size();
-        Graph graph;
+        Graph graph(roots.size());
         graph.markGray(roots);
-        graph.scan(roots);
-        garbage = graph.collectWhite(roots);
+        graph.scan();
+        garbage = graph.garbage();
         statistics.traced = graph.size();
-        graph.restore(garbage);
     }  // candidates that stay live may die from here on
 
-    // Hold each garbage value, break all their references and let go: each
-    // dies by its last release, as any value does.
+    // Hold each garbage value (held: never buffered while it is freed), break
+    // all their references and let go: each dies by its last release, as any
+    // value does.
     for (const HeapObject* object : garbage) {
-        Graph::adjust(*object, 1);
+        object->cycleMarks_.store(HeapObject::held, std::memory_order_relaxed);
+        object->retain();
     }
     for (HeapObject* object : garbage) {
         object->clearReferences();

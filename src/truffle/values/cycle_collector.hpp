@@ -13,12 +13,12 @@ namespace vesk::truffle::RuntimeValues {
 // cycle candidates (docs/memory.md). A release that leaves a value of a kind
 // that holds references still referenced buffers it as a candidate, once until
 // the next collection. A collection then
-//   - marks gray: from each candidate, subtracts every reference that a traced
-//     value holds from the count of the value it names;
-//   - scans: a gray value whose count stays above zero is held from outside
-//     the traced values (a local, a host object, a transaction's journal) and
-//     is restored with everything it reaches; the rest become white;
-//   - frees the white values: their references are only each other's.
+//   - marks gray: from each candidate, traces every value reached once,
+//     counting for each the references that traced values hold to it;
+//   - scans: a value whose count exceeds those references is held from
+//     outside the traced values (a local, a host object, a transaction's
+//     journal) and lives, with everything it reaches;
+//   - frees the rest: their references are only each other's.
 // Values reachable from a live local, a host object or an open transaction are
 // therefore never freed, without any root being registered.
 //
