@@ -6,6 +6,7 @@
 #include <limits>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -159,12 +160,14 @@ void CycleCollector::allocated() noexcept {
 // ---- the passes
 
 // The values a collection reached from its candidates, each at a place (its
-// index here, kept in its slot word while the collection runs: nothing is
-// buffered meanwhile), with the references each holds as places. The gray
-// pass traces every value once; the later passes work on these dense arrays
-// alone and never follow a value's pointers again. No count moves: a value's
-// references from traced values are counted beside it, and a count above
-// them is a holder from outside.
+// index here), with its count and the references it holds as places. The
+// gray pass traces every value once; the later passes work on these dense
+// arrays alone and never touch a value again. No count moves and no mark is
+// left to clear: a value's references from traced values are counted beside
+// it (a count above them is a holder from outside), and a value is known as
+// traced by its slot word (free while the collection runs: nothing is
+// buffered meanwhile) naming a place whose record names the value, so stale
+// slot words of other collections need no sweep.
 class CycleCollector::Graph {
 public:
     explicit Graph(std::size_t expected) { nodes_.reserve(expected); }
@@ -181,7 +184,8 @@ public:
                 __builtin_prefetch(roots[index + prefetchDistance], 1);
             }
             HeapObject& root = *roots[index];
-            const Place place = visited(root) ? placeOf(root) : visit(root);
+            const std::optional<Place> known = placeOf(root);
+            const Place place = known.has_value() ? *known : visit(root);
             setMarks(root, marks(root) & ~HeapObject::buffered);
             trace(place);
             while (!work_.empty()) {
@@ -194,15 +198,10 @@ public:
 
     // A value whose count exceeds its references from traced values is held
     // from outside (a local, a host object, a transaction's journal): it and
-    // all it reaches live. Also takes every value's visited mark away.
+    // all it reaches live.
     void scan() {
         for (std::size_t place = 0; place < nodes_.size(); ++place) {
-            if (place + prefetchDistance < nodes_.size()) {
-                __builtin_prefetch(nodes_[place + prefetchDistance].object, 1);
-            }
-            const HeapObject& object = *nodes_[place].object;
-            setMarks(object, marks(object) & ~visitedMark);
-            if (object.references_.load(std::memory_order_relaxed) > nodes_[place].internal) {
+            if (nodes_[place].count > nodes_[place].internal) {
                 keepFrom(static_cast<Place>(place));
             }
         }
@@ -228,16 +227,15 @@ private:
 
     struct Node {
         HeapObject* object;
+        std::uint32_t count;  // its reference count: nothing moves it while the collection runs
         Place internal = 0;   // references to it from traced values
         Place firstEdge = 0;  // its own references: edges_[firstEdge, firstEdge + edgeCount)
         Place edgeCount = 0;
         bool live = false;
     };
 
-    // How far ahead the sweeps ask for a header.
+    // How far ahead the gray pass asks for a header.
     static constexpr std::size_t prefetchDistance = 8;
-    // The gray pass's mark: the first of the colour bits, the only one used.
-    static constexpr std::uint8_t visitedMark = 0x1;
 
     [[nodiscard]] static std::uint8_t marks(const HeapObject& object) noexcept {
         return object.cycleMarks_.load(std::memory_order_relaxed);
@@ -245,22 +243,25 @@ private:
     static void setMarks(const HeapObject& object, unsigned value) noexcept {
         object.cycleMarks_.store(static_cast<std::uint8_t>(value), std::memory_order_relaxed);
     }
-    [[nodiscard]] static bool visited(const HeapObject& object) noexcept { return (marks(object) & visitedMark) != 0; }
-    [[nodiscard]] static Place placeOf(const HeapObject& object) noexcept {
-        return static_cast<Place>(object.candidateSlot_);
+    // The value's place, if it has one in this collection.
+    [[nodiscard]] std::optional<Place> placeOf(const HeapObject& object) const noexcept {
+        const std::size_t slot = object.candidateSlot_;
+        if (slot < nodes_.size() && nodes_[slot].object == &object) {
+            return static_cast<Place>(slot);
+        }
+        return std::nullopt;
     }
 
     // Gives a value first found its place. A collection cannot stop half way
-    // (marks and slot words are moved), so running out of places ends the
-    // process like running out of memory.
+    // (the candidates' marks and slot words are moved), so running out of
+    // places ends the process like running out of memory.
     Place visit(HeapObject& object) {
         if (nodes_.size() == std::numeric_limits<Place>::max()) {
             std::terminate();
         }
         const auto place = static_cast<Place>(nodes_.size());
-        nodes_.push_back(Node{.object = &object});
+        nodes_.push_back(Node{.object = &object, .count = object.references_.load(std::memory_order_relaxed)});
         object.candidateSlot_ = place;
-        setMarks(object, marks(object) | visitedMark);
         return place;
     }
 
@@ -277,14 +278,10 @@ private:
                 __builtin_prefetch(reached_[index + prefetchDistance], 1);
             }
             HeapObject& named = *reached_[index];
-            Place target = 0;
-            if (visited(named)) {
-                target = placeOf(named);
-            } else {
-                target = visit(named);
-                if ((marks(named) & HeapObject::buffered) == 0) {
-                    work_.push_back(target);
-                }
+            const std::optional<Place> known = placeOf(named);
+            const Place target = known.has_value() ? *known : visit(named);
+            if (!known.has_value() && (marks(named) & HeapObject::buffered) == 0) {
+                work_.push_back(target);
             }
             ++nodes_[target].internal;
             edges_.push_back(target);
