@@ -25,6 +25,11 @@ namespace {
 constinit thread_local const HeapObject* pendingDead = nullptr;
 constinit thread_local bool draining = false;
 
+// The room in values that the collector keeps between collections for the
+// buffer it takes and for its graph (some 2 MB): larger room, which only a
+// large collection needed, is given back after it.
+constexpr std::size_t retainedValues = std::size_t{1} << 16;
+
 }  // namespace
 
 // ---- the heap object's lifetime
@@ -125,23 +130,14 @@ std::size_t CycleCollector::candidateCount() {
                                                   [](const HeapObject* candidate) { return candidate != nullptr; }));
 }
 
-std::vector<HeapObject*> CycleCollector::takeCandidates() {
-    std::vector<const HeapObject*> taken;
+std::span<const HeapObject* const> CycleCollector::takeCandidates() {
+    taken_.clear();
     {
         const std::lock_guard guard(lock_);
-        taken.swap(candidates_);
+        taken_.swap(candidates_);  // the buffer keeps the room of the last one taken
     }
-    // Their buffered marks go when the gray pass paints them (every
-    // candidate is painted): touching each one here would cost a cache miss
-    // per candidate.
-    std::vector<HeapObject*> roots;
-    roots.reserve(taken.size());
-    for (const HeapObject* candidate : taken) {
-        if (candidate != nullptr) {
-            roots.push_back(const_cast<HeapObject*>(candidate));
-        }
-    }
-    return roots;
+    std::erase(taken_, nullptr);
+    return taken_;
 }
 
 // Counters of the trigger: only when a collection runs depends on them, so a
@@ -160,17 +156,26 @@ void CycleCollector::allocated() noexcept {
 // ---- the passes
 
 // The values a collection reached from its candidates, each at a place (its
-// index here), with its count and the references it holds as places. The
-// gray pass traces every value once; the later passes work on these dense
-// arrays alone and never touch a value again. No count moves and no mark is
-// left to clear: a value's references from traced values are counted beside
-// it (a count above them is a holder from outside), and a value is known as
+// index here), with the references it holds as places. The gray pass traces
+// every value once; the later passes work on these dense arrays alone and
+// never touch a value again. No count moves and no mark is left to clear:
+// trial deletion subtracts the references from traced values from a copy of
+// the count beside the value (what remains are holders from outside), and a
+// value is known as
 // traced by its slot word (free while the collection runs: nothing is
 // buffered meanwhile) naming a place whose record names the value, so stale
 // slot words of other collections need no sweep.
 class CycleCollector::Graph {
 public:
-    explicit Graph(std::size_t expected) { nodes_.reserve(expected); }
+    // Empties the graph for a collection of `candidates`, with room for them
+    // and as many values again as a quarter of them: growing a graph of a
+    // million values copies all its records.
+    void reset(std::size_t candidates) {
+        nodes_.clear();
+        edges_.clear();
+        garbage_.clear();
+        nodes_.reserve(candidates + candidates / 4);
+    }
 
     // Traces every value the roots reach, once. Roots are traced in their
     // buffer's order, each by itself: a root another value names is only
@@ -178,12 +183,12 @@ public:
     // it sits in (whose headers can be fetched ahead) rather than link by
     // dependent link. Values that are no candidates are traced from a work
     // stack as they are found.
-    void markGray(std::span<HeapObject* const> roots) {
+    void markGray(std::span<const HeapObject* const> roots) {
         for (std::size_t index = 0; index < roots.size(); ++index) {
             if (index + prefetchDistance < roots.size()) {
                 __builtin_prefetch(roots[index + prefetchDistance], 1);
             }
-            HeapObject& root = *roots[index];
+            HeapObject& root = *const_cast<HeapObject*>(roots[index]);  // cleared if garbage
             const std::optional<Place> known = placeOf(root);
             const Place place = known.has_value() ? *known : visit(root);
             setMarks(root, marks(root) & ~HeapObject::buffered);
@@ -197,11 +202,11 @@ public:
     }
 
     // A value whose count exceeds its references from traced values is held
-    // from outside (a local, a host object, a transaction's journal): it and
-    // all it reaches live.
+    // from outside them (a local, a host object, a transaction's journal):
+    // it and all it reaches live.
     void scan() {
         for (std::size_t place = 0; place < nodes_.size(); ++place) {
-            if (nodes_[place].count > nodes_[place].internal) {
+            if (nodes_[place].outside > 0) {
                 keepFrom(static_cast<Place>(place));
             }
         }
@@ -209,14 +214,21 @@ public:
 
     // The values no holder from outside reaches: garbage, referenced only by
     // each other.
-    [[nodiscard]] std::vector<HeapObject*> garbage() const {
-        std::vector<HeapObject*> found;
+    [[nodiscard]] std::span<HeapObject* const> garbage() {
         for (const Node& node : nodes_) {
             if (!node.live) {
-                found.push_back(node.object);
+                garbage_.push_back(node.object);
             }
         }
-        return found;
+        return garbage_;
+    }
+
+    // Lets go of room beyond what a collection of `kept` values needs: a
+    // rare large collection leaves no large graph behind.
+    void trim(std::size_t kept) noexcept {
+        if (std::max({nodes_.capacity(), edges_.capacity(), work_.capacity(), reached_.capacity(), garbage_.capacity()}) > kept) {
+            *this = Graph();
+        }
     }
 
     // The values traced.
@@ -227,8 +239,9 @@ private:
 
     struct Node {
         HeapObject* object;
-        std::uint32_t count;  // its reference count: nothing moves it while the collection runs
-        Place internal = 0;   // references to it from traced values
+        // Its count (nothing moves it while the collection runs) less the
+        // references to it from traced values.
+        std::uint32_t outside;
         Place firstEdge = 0;  // its own references: edges_[firstEdge, firstEdge + edgeCount)
         Place edgeCount = 0;
         bool live = false;
@@ -260,7 +273,7 @@ private:
             std::terminate();
         }
         const auto place = static_cast<Place>(nodes_.size());
-        nodes_.push_back(Node{.object = &object, .count = object.references_.load(std::memory_order_relaxed)});
+        nodes_.push_back(Node{.object = &object, .outside = object.references_.load(std::memory_order_relaxed)});
         object.candidateSlot_ = place;
         return place;
     }
@@ -283,7 +296,7 @@ private:
             if (!known.has_value() && (marks(named) & HeapObject::buffered) == 0) {
                 work_.push_back(target);
             }
-            ++nodes_[target].internal;
+            --nodes_[target].outside;
             edges_.push_back(target);
         }
         nodes_[place].firstEdge = first;
@@ -314,23 +327,27 @@ private:
     std::vector<Place> edges_;           // every traced value's references, value after value
     std::vector<Place> work_;            // places to trace, then to keep
     std::vector<HeapObject*> reached_;  // the references of the value being traced
+    std::vector<HeapObject*> garbage_;
 };
+
+CycleCollector::CycleCollector() : graph_(std::make_unique<Graph>()) {}
+
+CycleCollector::~CycleCollector() = default;
 
 CycleCollector::Statistics CycleCollector::collect() noexcept {
     if (draining || collecting_.exchange(true, std::memory_order_relaxed)) {
         return {};
     }
     Statistics statistics;
-    std::vector<HeapObject*> garbage;
-    {
-        const std::vector<HeapObject*> roots = takeCandidates();
-        statistics.candidates = roots.size();
-        Graph graph(roots.size());
-        graph.markGray(roots);
-        graph.scan();
-        garbage = graph.garbage();
-        statistics.traced = graph.size();
-    }  // candidates that stay live may die from here on
+    const std::span<const HeapObject* const> roots = takeCandidates();
+    statistics.candidates = roots.size();
+    Graph& graph = *graph_;
+    graph.reset(roots.size());
+    graph.markGray(roots);
+    graph.scan();
+    const std::span<HeapObject* const> garbage = graph.garbage();
+    statistics.traced = graph.size();
+    // Candidates that stay live may die from here on.
 
     // Hold each garbage value (held: never buffered while it is freed), break
     // all their references and let go: each dies by its last release, as any
@@ -347,6 +364,10 @@ CycleCollector::Statistics CycleCollector::collect() noexcept {
         object->release();
     }
     statistics.reclaimed = garbage.size();
+    graph.trim(retainedValues);
+    if (taken_.capacity() > retainedValues) {
+        taken_ = {};
+    }
 
     last_ = statistics;
     budget_.store(std::max(minimumBudget, statistics.traced), std::memory_order_relaxed);
