@@ -26,7 +26,7 @@ constinit thread_local const HeapObject* pendingDead = nullptr;
 constinit thread_local bool draining = false;
 
 // The room in values that the collector keeps between collections for the
-// buffer it takes and for its graph (some 2 MB): larger room, which only a
+// buffer it takes and for its graph (a few MB): larger room, which only a
 // large collection needed, is given back after it.
 constexpr std::size_t retainedValues = std::size_t{1} << 16;
 
