@@ -1,10 +1,15 @@
 #include "truffle/values/cycle_collector.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <exception>
+#include <limits>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <span>
 #include <utility>
+#include <vector>
 
 #include "truffle/values/reference_tracer.hpp"
 
@@ -19,6 +24,11 @@ namespace {
 // the nesting. Trivially destructible, so it works during thread exit too.
 constinit thread_local const HeapObject* pendingDead = nullptr;
 constinit thread_local bool draining = false;
+
+// The room in values that the collector keeps between collections for the
+// buffer it takes and for its graph (a few MB): larger room, which only a
+// large collection needed, is given back after it.
+constexpr std::size_t retainedValues = std::size_t{1} << 16;
 
 }  // namespace
 
@@ -120,23 +130,14 @@ std::size_t CycleCollector::candidateCount() {
                                                   [](const HeapObject* candidate) { return candidate != nullptr; }));
 }
 
-std::vector<HeapObject*> CycleCollector::takeCandidates() {
-    std::vector<const HeapObject*> taken;
+std::span<const HeapObject* const> CycleCollector::takeCandidates() {
+    taken_.clear();
     {
         const std::lock_guard guard(lock_);
-        taken.swap(candidates_);
+        taken_.swap(candidates_);  // the buffer keeps the room of the last one taken
     }
-    // Their buffered marks go when the gray pass paints them (every
-    // candidate is painted): touching each one here would cost a cache miss
-    // per candidate.
-    std::vector<HeapObject*> roots;
-    roots.reserve(taken.size());
-    for (const HeapObject* candidate : taken) {
-        if (candidate != nullptr) {
-            roots.push_back(const_cast<HeapObject*>(candidate));
-        }
-    }
-    return roots;
+    std::erase(taken_, nullptr);
+    return taken_;
 }
 
 // Counters of the trigger: only when a collection runs depends on them, so a
@@ -154,200 +155,206 @@ void CycleCollector::allocated() noexcept {
 
 // ---- the passes
 
-// The values a collection reached from its candidates, with the references
-// each holds. The gray pass traces every value once and logs its references;
-// the later passes follow the log, touching only the headers of the values
-// named, never a value's contents again. While a collection runs, a value's
-// slot word (free: nothing is buffered meanwhile) holds its place in the log.
-// Counts move by plain loads and stores: nothing else touches guest values
-// while a collection runs.
-class CycleCollector::Graph final : public ReferenceTracer {
+// The values a collection reached from its candidates, each at a place (its
+// index here), with the references it holds as places. The gray pass traces
+// every value once; the later passes work on these dense arrays alone and
+// never touch a value again. No count moves and no mark is left to clear:
+// trial deletion subtracts the references from traced values from a copy of
+// the count beside the value (what remains are holders from outside), and a
+// value is known as
+// traced by its slot word (free while the collection runs: nothing is
+// buffered meanwhile) naming a place whose record names the value, so stale
+// slot words of other collections need no sweep.
+class CycleCollector::Graph {
 public:
-    enum Colour : std::uint8_t { Black = 0, Gray = 1, White = 2 };
-
-    [[nodiscard]] static Colour colour(const HeapObject& object) noexcept {
-        return static_cast<Colour>(object.cycleMarks_.load(std::memory_order_relaxed) & HeapObject::colourMask);
-    }
-    // Also takes the buffered mark away: only candidates taken out of the
-    // buffer for this collection carry one while it paints, and every one of
-    // them is painted.
-    static void paint(const HeapObject& object, Colour colour, std::uint8_t flags = 0) noexcept {
-        const auto kept = static_cast<std::uint8_t>(~(HeapObject::colourMask | HeapObject::buffered));
-        const auto marks =
-            static_cast<std::uint8_t>((object.cycleMarks_.load(std::memory_order_relaxed) & kept) | colour | flags);
-        object.cycleMarks_.store(marks, std::memory_order_relaxed);
-    }
-    [[nodiscard]] static std::uint32_t count(const HeapObject& object) noexcept {
-        return object.references_.load(std::memory_order_relaxed);
-    }
-    static void adjust(const HeapObject& object, std::int32_t delta) noexcept {
-        object.references_.store(count(object) + static_cast<std::uint32_t>(delta), std::memory_order_relaxed);
+    // Empties the graph for a collection of `candidates`, with room for them
+    // and as many values again as a quarter of them: growing a graph of a
+    // million values copies all its records.
+    void reset(std::size_t candidates) {
+        nodes_.clear();
+        edges_.clear();
+        garbage_.clear();
+        nodes_.reserve(candidates + candidates / 4);
     }
 
-    // Trial deletion: every reference among the values the roots reach is
-    // subtracted from the count of the value it names.
-    void markGray(const std::vector<HeapObject*>& roots) {
+    // Traces every value the roots reach, once. Roots are traced in their
+    // buffer's order, each by itself: a root another value names is only
+    // given its place then, so a chain of candidates is walked as the array
+    // it sits in (whose headers can be fetched ahead) rather than link by
+    // dependent link. Values that are no candidates are traced from a work
+    // stack as they are found.
+    void markGray(std::span<const HeapObject* const> roots) {
         for (std::size_t index = 0; index < roots.size(); ++index) {
-            prefetch(roots, index);
-            HeapObject* root = roots[index];
-            if (colour(*root) != Gray) {
-                paint(*root, Gray);
-                work_.push_back(root);
-                while (!work_.empty()) {
-                    prefetchBelowTop(work_);
-                    HeapObject* object = work_.back();
-                    work_.pop_back();
-                    object->candidateSlot_ = starts_.size();
-                    starts_.push_back(references_.size());
-                    object->traceReferences(*this);
-                }
+            if (index + prefetchDistance < roots.size()) {
+                __builtin_prefetch(roots[index + prefetchDistance], 1);
             }
-        }
-        starts_.push_back(references_.size());
-    }
-
-    // Values still referenced are held from outside: they and all they reach
-    // are restored. The others turn white.
-    void scan(const std::vector<HeapObject*>& roots) {
-        for (std::size_t index = 0; index < roots.size(); ++index) {
-            prefetch(roots, index);
-            work_.push_back(roots[index]);
+            HeapObject& root = *const_cast<HeapObject*>(roots[index]);  // cleared if garbage
+            const std::optional<Place> known = placeOf(root);
+            const Place place = known.has_value() ? *known : visit(root);
+            setMarks(root, marks(root) & ~HeapObject::buffered);
+            trace(place);
             while (!work_.empty()) {
-                HeapObject* object = work_.back();
+                const Place found = work_.back();
                 work_.pop_back();
-                if (colour(*object) != Gray) {
-                    continue;
-                }
-                if (count(*object) > 0) {
-                    scanBlack(*object);
-                    continue;
-                }
-                paint(*object, White);
-                ++whites_;
-                for (HeapObject* named : referencesOf(*object)) {
-                    if (colour(*named) == Gray) {
-                        work_.push_back(named);
-                    }
-                }
+                trace(found);
             }
         }
     }
 
-    // The white values: garbage, referenced only by each other. Each is
-    // marked held (never buffered while the collector frees it).
-    [[nodiscard]] std::vector<HeapObject*> collectWhite(const std::vector<HeapObject*>& roots) {
-        std::vector<HeapObject*> garbage;
-        for (std::size_t index = 0; whites_ != 0 && index < roots.size(); ++index) {
-            if (colour(*roots[index]) != White) {
-                continue;
-            }
-            paint(*roots[index], Black, HeapObject::held);
-            garbage.push_back(roots[index]);
-            work_.push_back(roots[index]);
-            while (!work_.empty()) {
-                HeapObject* object = work_.back();
-                work_.pop_back();
-                for (HeapObject* named : referencesOf(*object)) {
-                    if (colour(*named) == White) {
-                        paint(*named, Black, HeapObject::held);
-                        garbage.push_back(named);
-                        work_.push_back(named);
-                    }
-                }
+    // A value whose count exceeds its references from traced values is held
+    // from outside them (a local, a host object, a transaction's journal):
+    // it and all it reaches live.
+    void scan() {
+        for (std::size_t place = 0; place < nodes_.size(); ++place) {
+            if (nodes_[place].outside > 0) {
+                keepFrom(static_cast<Place>(place));
             }
         }
-        return garbage;
     }
 
-    // Gives the garbage values' references back to the values they name.
-    void restore(const std::vector<HeapObject*>& garbage) const noexcept {
-        for (const HeapObject* object : garbage) {
-            for (const HeapObject* named : referencesOf(*object)) {
-                adjust(*named, 1);
+    // The values no holder from outside reaches: garbage, referenced only by
+    // each other.
+    [[nodiscard]] std::span<HeapObject* const> garbage() {
+        for (const Node& node : nodes_) {
+            if (!node.live) {
+                garbage_.push_back(node.object);
             }
+        }
+        return garbage_;
+    }
+
+    // Lets go of room beyond what a collection of `kept` values needs: a
+    // rare large collection leaves no large graph behind.
+    void trim(std::size_t kept) noexcept {
+        if (std::max({nodes_.capacity(), edges_.capacity(), work_.capacity(), reached_.capacity(), garbage_.capacity()}) > kept) {
+            *this = Graph();
         }
     }
 
     // The values traced.
-    [[nodiscard]] std::size_t size() const noexcept { return starts_.empty() ? 0 : starts_.size() - 1; }
+    [[nodiscard]] std::size_t size() const noexcept { return nodes_.size(); }
 
 private:
+    using Place = std::uint32_t;
+
+    struct Node {
+        HeapObject* object;
+        // Its count (nothing moves it while the collection runs) less the
+        // references to it from traced values.
+        std::uint32_t outside;
+        Place firstEdge = 0;  // its own references: edges_[firstEdge, firstEdge + edgeCount)
+        Place edgeCount = 0;
+        bool live = false;
+    };
+
+    // How far ahead the gray pass asks for a header.
     static constexpr std::size_t prefetchDistance = 8;
 
-    // Candidates lie anywhere in memory: the root loops ask for the header a
-    // few candidates ahead.
-    static void prefetch(const std::vector<HeapObject*>& roots, std::size_t index) noexcept {
-        if (index + prefetchDistance < roots.size()) {
-            __builtin_prefetch(roots[index + prefetchDistance]);
-        }
+    [[nodiscard]] static std::uint8_t marks(const HeapObject& object) noexcept {
+        return object.cycleMarks_.load(std::memory_order_relaxed);
     }
-    // Likewise down a work stack: a wide value (a list of a million objects)
-    // pushes all it names at once.
-    static void prefetchBelowTop(const std::vector<HeapObject*>& work) noexcept {
-        if (work.size() > prefetchDistance) {
-            __builtin_prefetch(work[work.size() - 1 - prefetchDistance]);
+    static void setMarks(const HeapObject& object, unsigned value) noexcept {
+        object.cycleMarks_.store(static_cast<std::uint8_t>(value), std::memory_order_relaxed);
+    }
+    // The value's place, if it has one in this collection.
+    [[nodiscard]] std::optional<Place> placeOf(const HeapObject& object) const noexcept {
+        const std::size_t slot = object.candidateSlot_;
+        if (slot < nodes_.size() && nodes_[slot].object == &object) {
+            return static_cast<Place>(slot);
         }
+        return std::nullopt;
     }
 
-    void reached(HeapObject& object) override {
-        references_.push_back(&object);
-        adjust(object, -1);
-        if (colour(object) != Gray) {
-            paint(object, Gray);
-            work_.push_back(&object);
+    // Gives a value first found its place. A collection cannot stop half way
+    // (the candidates' marks and slot words are moved), so running out of
+    // places ends the process like running out of memory.
+    Place visit(HeapObject& object) {
+        if (nodes_.size() == std::numeric_limits<Place>::max()) {
+            std::terminate();
         }
+        const auto place = static_cast<Place>(nodes_.size());
+        nodes_.push_back(Node{.object = &object, .outside = object.references_.load(std::memory_order_relaxed)});
+        object.candidateSlot_ = place;
+        return place;
     }
 
-    [[nodiscard]] std::span<HeapObject* const> referencesOf(const HeapObject& object) const noexcept {
-        const std::size_t place = object.candidateSlot_;
-        return {references_.data() + starts_[place], references_.data() + starts_[place + 1]};
+    // Logs the references of the value at `place`. A value found here for
+    // the first time is traced from the work stack unless it is a root of
+    // this collection (still buffered), traced in its turn.
+    void trace(Place place) {
+        reached_.clear();
+        ReferenceTracer tracer(reached_);
+        nodes_[place].object->traceReferences(tracer);
+        const auto first = static_cast<Place>(edges_.size());
+        for (std::size_t index = 0; index < reached_.size(); ++index) {
+            if (index + prefetchDistance < reached_.size()) {
+                __builtin_prefetch(reached_[index + prefetchDistance], 1);
+            }
+            HeapObject& named = *reached_[index];
+            const std::optional<Place> known = placeOf(named);
+            const Place target = known.has_value() ? *known : visit(named);
+            if (!known.has_value() && (marks(named) & HeapObject::buffered) == 0) {
+                work_.push_back(target);
+            }
+            --nodes_[target].outside;
+            edges_.push_back(target);
+        }
+        nodes_[place].firstEdge = first;
+        nodes_[place].edgeCount = static_cast<Place>(edges_.size() - first);
     }
 
-    void scanBlack(HeapObject& from) {
-        paint(from, Black);
-        blackWork_.push_back(&from);
-        while (!blackWork_.empty()) {
-            prefetchBelowTop(blackWork_);
-            const HeapObject* object = blackWork_.back();
-            blackWork_.pop_back();
-            for (HeapObject* named : referencesOf(*object)) {
-                adjust(*named, 1);
-                if (colour(*named) != Black) {
-                    paint(*named, Black);
-                    blackWork_.push_back(named);
+    // Marks the value at `place` live with all it reaches.
+    void keepFrom(Place place) {
+        if (nodes_[place].live) {
+            return;
+        }
+        nodes_[place].live = true;
+        work_.push_back(place);
+        while (!work_.empty()) {
+            const Node& node = nodes_[work_.back()];
+            work_.pop_back();
+            for (Place edge = node.firstEdge; edge != node.firstEdge + node.edgeCount; ++edge) {
+                Node& named = nodes_[edges_[edge]];
+                if (!named.live) {
+                    named.live = true;
+                    work_.push_back(edges_[edge]);
                 }
             }
         }
     }
 
-    std::vector<HeapObject*> work_;
-    std::vector<HeapObject*> blackWork_;
-    std::vector<HeapObject*> references_;  // every traced value's references, value after value
-    std::vector<std::size_t> starts_;       // where each traced value's references begin; then the end
-    std::size_t whites_ = 0;
+    std::vector<Node> nodes_;            // by place
+    std::vector<Place> edges_;           // every traced value's references, value after value
+    std::vector<Place> work_;            // places to trace, then to keep
+    std::vector<HeapObject*> reached_;  // the references of the value being traced
+    std::vector<HeapObject*> garbage_;
 };
+
+CycleCollector::CycleCollector() : graph_(std::make_unique<Graph>()) {}
+
+CycleCollector::~CycleCollector() = default;
 
 CycleCollector::Statistics CycleCollector::collect() noexcept {
     if (draining || collecting_.exchange(true, std::memory_order_relaxed)) {
         return {};
     }
     Statistics statistics;
-    std::vector<HeapObject*> garbage;
-    {
-        const std::vector<HeapObject*> roots = takeCandidates();
-        statistics.candidates = roots.size();
-        Graph graph;
-        graph.markGray(roots);
-        graph.scan(roots);
-        garbage = graph.collectWhite(roots);
-        statistics.traced = graph.size();
-        graph.restore(garbage);
-    }  // candidates that stay live may die from here on
+    const std::span<const HeapObject* const> roots = takeCandidates();
+    statistics.candidates = roots.size();
+    Graph& graph = *graph_;
+    graph.reset(roots.size());
+    graph.markGray(roots);
+    graph.scan();
+    const std::span<HeapObject* const> garbage = graph.garbage();
+    statistics.traced = graph.size();
+    // Candidates that stay live may die from here on.
 
-    // Hold each garbage value, break all their references and let go: each
-    // dies by its last release, as any value does.
+    // Hold each garbage value (held: never buffered while it is freed), break
+    // all their references and let go: each dies by its last release, as any
+    // value does.
     for (const HeapObject* object : garbage) {
-        Graph::adjust(*object, 1);
+        object->cycleMarks_.store(HeapObject::held, std::memory_order_relaxed);
+        object->retain();
     }
     for (HeapObject* object : garbage) {
         object->clearReferences();
@@ -357,6 +364,10 @@ CycleCollector::Statistics CycleCollector::collect() noexcept {
         object->release();
     }
     statistics.reclaimed = garbage.size();
+    graph.trim(retainedValues);
+    if (taken_.capacity() > retainedValues) {
+        taken_ = {};
+    }
 
     last_ = statistics;
     budget_.store(std::max(minimumBudget, statistics.traced), std::memory_order_relaxed);

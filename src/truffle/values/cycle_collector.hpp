@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cstddef>
+#include <memory>
+#include <span>
 #include <vector>
 
 #include "truffle/state/spin_lock.hpp"
@@ -13,12 +15,12 @@ namespace vesk::truffle::RuntimeValues {
 // cycle candidates (docs/memory.md). A release that leaves a value of a kind
 // that holds references still referenced buffers it as a candidate, once until
 // the next collection. A collection then
-//   - marks gray: from each candidate, subtracts every reference that a traced
-//     value holds from the count of the value it names;
-//   - scans: a gray value whose count stays above zero is held from outside
-//     the traced values (a local, a host object, a transaction's journal) and
-//     is restored with everything it reaches; the rest become white;
-//   - frees the white values: their references are only each other's.
+//   - marks gray: from each candidate, traces every value reached once,
+//     counting for each the references that traced values hold to it;
+//   - scans: a value whose count exceeds those references is held from
+//     outside the traced values (a local, a host object, a transaction's
+//     journal) and lives, with everything it reaches;
+//   - frees the rest: their references are only each other's.
 // Values reachable from a live local, a host object or an open transaction are
 // therefore never freed, without any root being registered.
 //
@@ -59,7 +61,8 @@ private:
     friend class HeapObject;
     class Graph;
 
-    CycleCollector() = default;
+    CycleCollector();
+    ~CycleCollector();
 
     // The release of a value that holds references and is not buffered.
     void releaseUnbuffered(const HeapObject& object) noexcept;
@@ -72,8 +75,9 @@ private:
     bool buffer(const HeapObject& object) noexcept;
     // Empties the slot of a buffered value. Under lock_.
     void unbuffer(const HeapObject& object) noexcept;
-    // The candidates, taken out of the buffer and no longer marked buffered.
-    [[nodiscard]] std::vector<HeapObject*> takeCandidates();
+    // The candidates, taken out of the buffer (still marked buffered: the
+    // gray pass takes each mark away in the candidate's turn).
+    [[nodiscard]] std::span<const HeapObject* const> takeCandidates();
     void countPressure() noexcept;
 
     SpinLock lock_;
@@ -82,6 +86,11 @@ private:
     std::atomic<std::size_t> budget_{minimumBudget};
     std::atomic<bool> collecting_{false};
     Statistics last_;
+    // Kept from one collection to the next (collections run one at a time):
+    // the buffer taken and the graph, their room kept up to a bound, so that
+    // the frequent small collections allocate nothing.
+    std::vector<const HeapObject*> taken_;
+    std::unique_ptr<Graph> graph_;
 };
 
 }  // namespace vesk::truffle::RuntimeValues

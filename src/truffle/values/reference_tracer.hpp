@@ -1,6 +1,7 @@
 #pragma once
 
 #include <span>
+#include <vector>
 
 #include "truffle/values/value.hpp"
 #include "truffle/values/value_array.hpp"
@@ -8,15 +9,18 @@
 namespace vesk::truffle::RuntimeValues {
 
 // What a heap value that holds references names its guest values to: the
-// cycle collector's passes (cycle_collector.hpp). Only values of kinds that
-// hold references (holdsReferences) reach `reached`; plain values, strings and
-// other leaves are skipped at the slot, and an array that never held a heap
-// value is skipped whole.
+// cycle collector's gray pass (cycle_collector.hpp). Each value named is
+// appended to the collector's list, inline at the slot: no call per
+// reference. Only values of kinds that hold references (holdsReferences) are
+// named; plain values, strings and other leaves are skipped at the slot, and
+// an array that never held a heap value is skipped whole.
 class ReferenceTracer {
 public:
+    explicit ReferenceTracer(std::vector<HeapObject*>& reached) noexcept : reached_(reached) {}
+
     void operator()(const Value& value) {
         if (value.isHeap() && holdsReferences(value.kind())) {
-            reached(*value.heap());
+            reached_.push_back(value.heap());
         }
     }
     void operator()(std::span<const Value> values) {
@@ -30,13 +34,8 @@ public:
         }
     }
 
-protected:
-    ReferenceTracer() = default;
-    ReferenceTracer(const ReferenceTracer&) = default;
-    ReferenceTracer& operator=(const ReferenceTracer&) = default;
-    ~ReferenceTracer() = default;
-
-    virtual void reached(HeapObject& object) = 0;
+private:
+    std::vector<HeapObject*>& reached_;
 };
 
 }  // namespace vesk::truffle::RuntimeValues

@@ -153,12 +153,10 @@ protected:
 private:
     friend class CycleCollector;
 
-    // cycleMarks_: the colour of the collector's passes in the low bits, then
-    // the flags. A buffered, held or exempt object is not buffered (again).
-    static constexpr std::uint8_t colourMask = 0x3;
-    static constexpr std::uint8_t buffered = 0x4;  // in the candidate buffer, at candidateSlot_
-    static constexpr std::uint8_t held = 0x8;      // being freed by the collector
-    static constexpr std::uint8_t exempt = 0x10;   // of a kind that holds no references
+    // cycleMarks_: flags. A buffered, held or exempt object is not buffered (again).
+    static constexpr std::uint8_t buffered = 0x1;  // in the candidate buffer, at candidateSlot_
+    static constexpr std::uint8_t held = 0x2;      // being freed by the collector
+    static constexpr std::uint8_t exempt = 0x4;    // of a kind that holds no references
     static constexpr std::uint8_t skipsBuffer = buffered | held | exempt;
 
     static void destroy(const HeapObject* object) noexcept;
@@ -179,11 +177,12 @@ private:
     const ValueKind kind_;
     mutable std::atomic<std::uint8_t> cycleMarks_;
     union {
-        // Links objects that died during another destruction on this thread.
-        mutable const HeapObject* nextDead_ = nullptr;
         // The object's place in the candidate buffer while buffered, and in
-        // the log of a running collection (cycle_collector.cpp).
-        mutable std::size_t candidateSlot_;
+        // the graph of a running collection, which tells its own places from
+        // stale ones (cycle_collector.cpp).
+        mutable std::size_t candidateSlot_ = 0;
+        // Links objects that died during another destruction on this thread.
+        mutable const HeapObject* nextDead_;
     };
 };
 

@@ -226,6 +226,25 @@ TEST_F(CycleCollectorTest, ACycleReachableFromALiveLocalStays) {
     EXPECT_EQ(liveNodes(), 1) << "the local `other` still holds the cycle";
 }
 
+TEST_F(CycleCollectorTest, GarbageThatNamesALiveValueLeavesItWhole) {
+    Ref<ObjectValue> kept = node();
+    link(kept, node());
+    {
+        // first <-> second through lists that also name `kept`, twice over.
+        const Ref<ObjectValue> first = node();
+        const Ref<ObjectValue> second = node();
+        link(first, list({second, kept}));
+        link(second, list({first, kept}));
+    }
+    EXPECT_EQ(collector().collect().reclaimed, 4U) << "two nodes and their lists";
+    EXPECT_EQ(liveNodes(), 2);
+    EXPECT_EQ(kept->rawField(key("next")).kind(), ValueKind::Object);
+    EXPECT_EQ(collector().collect().reclaimed, 0U);
+    // Its count is whole again: the last local's release frees it and its tail.
+    kept = Ref<ObjectValue>();
+    EXPECT_EQ(liveNodes(), 0);
+}
+
 TEST_F(CycleCollectorTest, AHostObjectThatHoldsAGuestValueKeepsItsCycle) {
     std::shared_ptr<GuestHolder> callback;
     {
