@@ -23,7 +23,9 @@ public:
         for (const std::int32_t value : values) {
             elements.push_back(integer(value));
         }
-        return call_.construct(IntrinsicId::IO_BYTES_CREATE, bytesType_, {array(std::move(elements))});
+        std::vector<Value> arguments;
+        arguments.push_back(array(std::move(elements)));
+        return call_.construct(IntrinsicId::IO_BYTES_CREATE, bytesType_, std::move(arguments));
     }
     [[nodiscard]] std::vector<std::int32_t> content(const Value& bytes) const {
         const Value values = call_(IntrinsicId::IO_BYTES_TO_ARRAY, Value(), {bytes}, &arrayType_.type());
