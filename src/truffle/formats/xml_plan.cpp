@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include <unordered_set>
+
 #include "base/failure.hpp"
 #include "base/text.hpp"
 #include "truffle/formats/serialization_runtime.hpp"
@@ -89,16 +91,27 @@ namespace {
 
 using Aggregates = std::unordered_map<const AggregateShape*, std::unique_ptr<const XmlPlan::AggregatePlan>>;
 
+struct Visit {
+    const XmlPlan::AttributeTest& isAttribute;
+    Aggregates& aggregates;
+    // Deferred shapes met so far: a recursion that passes through no
+    // aggregate ends at the second meeting too.
+    std::unordered_set<const DataShape*> deferred;
+};
+
 // Depth first; an aggregate's plan is entered before its element fields are
 // visited, which ends the walk through self-referring types.
-void visit(const DataShape& declared, const XmlPlan::AttributeTest& isAttribute, Aggregates& aggregates) {
+void visit(const DataShape& declared, Visit& walk) {
+    if (declared.kind() == DataShape::Kind::Deferred && !walk.deferred.insert(&declared).second) {
+        return;
+    }
     const DataShape& shape = resolve(declared);
     switch (shape.kind()) {
-        case DataShape::Kind::Nullable: visit(*shape.as<NullableShape>().value(), isAttribute, aggregates); return;
-        case DataShape::Kind::Sequence: visit(*shape.as<SequenceShape>().element(), isAttribute, aggregates); return;
+        case DataShape::Kind::Nullable: visit(*shape.as<NullableShape>().value(), walk); return;
+        case DataShape::Kind::Sequence: visit(*shape.as<SequenceShape>().element(), walk); return;
         case DataShape::Kind::Map:
-            visit(*shape.as<MapShape>().key(), isAttribute, aggregates);
-            visit(*shape.as<MapShape>().value(), isAttribute, aggregates);
+            visit(*shape.as<MapShape>().key(), walk);
+            visit(*shape.as<MapShape>().value(), walk);
             return;
         case DataShape::Kind::Scalar:
         case DataShape::Kind::Enum:
@@ -106,7 +119,7 @@ void visit(const DataShape& declared, const XmlPlan::AttributeTest& isAttribute,
         case DataShape::Kind::Aggregate: break;
     }
     const auto& aggregate = shape.as<AggregateShape>();
-    if (aggregates.contains(&aggregate)) {
+    if (walk.aggregates.contains(&aggregate)) {
         return;
     }
     auto plan = std::make_unique<XmlPlan::AggregatePlan>();
@@ -115,7 +128,7 @@ void visit(const DataShape& declared, const XmlPlan::AttributeTest& isAttribute,
             continue;
         }
         requireXmlName(field.name, "$." + field.name, "field");
-        if (isAttribute(aggregate, field)) {
+        if (walk.isAttribute(aggregate, field)) {
             if (!attributeCompatible(*field.shape)) {
                 throw ShapeFailure("VESK-SERIALIZATION-ATTRIBUTE", "XML attribute requires a scalar or enum field",
                                    "$." + field.name);
@@ -133,9 +146,9 @@ void visit(const DataShape& declared, const XmlPlan::AttributeTest& isAttribute,
         plan->elementNames.emplace(base::utf8ToUtf16(field->name), field);
     }
     const std::vector<const FieldShape*> elements = plan->elements;
-    aggregates.emplace(&aggregate, std::move(plan));
+    walk.aggregates.emplace(&aggregate, std::move(plan));
     for (const FieldShape* field : elements) {
-        visit(*field->shape, isAttribute, aggregates);
+        visit(*field->shape, walk);
     }
 }
 
@@ -146,7 +159,8 @@ std::shared_ptr<const XmlPlan> XmlPlan::compile(ShapePtr shape, const AttributeT
     plan->shape_ = &resolve(*shape);
     plan->rootName_ = rootNameOf(*plan->shape_);
     requireXmlName(plan->rootName_, "$", "root");
-    visit(*plan->shape_, isAttribute, plan->aggregates_);
+    Visit walk{isAttribute, plan->aggregates_, {}};
+    visit(*shape, walk);
     plan->root_ = std::move(shape);
     return plan;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -118,6 +119,21 @@ private:
         }
     }
 
+    // A local name against a serialized one (UTF-8), without converting
+    // names that are ASCII.
+    [[nodiscard]] static bool sameName(std::u16string_view local, std::string_view name) {
+        bool ascii = true;
+        for (const char c : name) {
+            ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+        }
+        if (!ascii) {
+            return local == base::utf8ToUtf16(name);
+        }
+        return local.size() == name.size() &&
+               std::equal(name.begin(), name.end(), local.begin(),
+                          [](char c, char16_t unit) { return unit == static_cast<char16_t>(c); });
+    }
+
     [[nodiscard]] bool nil() const {
         const auto value = reader_.attribute(xmlSchemaInstance, u"nil");
         return value && (*value == u"true" || *value == u"1");
@@ -126,7 +142,7 @@ private:
     // Reads the element whose start tag is current; ends on its end tag.
     Value readElement(std::string_view name, const DataShape& declared, std::size_t depth) {
         requireLimits(depth);
-        if (!reader_.namespaceUri().empty() || reader_.localName() != base::utf8ToUtf16(name)) {
+        if (!reader_.namespaceUri().empty() || !sameName(reader_.localName(), name)) {
             throw here(path_.root() ? "ROOT" : "TYPE", "expected XML element '" + std::string(name) + "'");
         }
         const DataShape* shape = &resolve(declared);

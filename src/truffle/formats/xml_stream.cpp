@@ -142,7 +142,7 @@ void XmlPushWriter::characters(std::u16string_view text) {
 }
 
 std::u16string XmlPushWriter::finish() {
-    state_->writer.writeEndDocument();
+    // Every element is closed by now; ending the document would add a line break.
     if (state_->writer.hasError()) {
         throw StreamFailure("cannot write XML", false);
     }

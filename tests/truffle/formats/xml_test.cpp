@@ -12,18 +12,18 @@ namespace {
 
 constexpr std::string_view xsi = R"(xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance")";
 
-// The tests' plans: attributes are the fields named "id" and "level".
+// The tests' plans: attributes are the fields named "ref" and "level".
 struct Plans {
     Shapes shapes;
     std::shared_ptr<const EnumShape> level = EnumShape::make("Level", {"Info", "Warning"});
-    // Route { @id: Integer, @level: Level?, target: String, note: String? }
+    // Route { @ref: Integer, @level: Level?, target: String, note: String? }
     std::shared_ptr<const AggregateShape> route = AggregateShape::make(
-        "Route", {field(0, "id", shapes.integer), field(1, "level", nullable(level)), field(2, "target", shapes.string),
+        "Route", {field(0, "ref", shapes.integer), field(1, "level", nullable(level)), field(2, "target", shapes.string),
                   field(3, "note", nullable(shapes.string))});
     ShapePtr byRoute = map(route, shapes.integer);
     ShapePtr nullableItem = nullable(shapes.item);
 
-    std::shared_ptr<const XmlPlan> of(ShapePtr shape) const { return xmlPlan(std::move(shape), {"id", "level"}); }
+    std::shared_ptr<const XmlPlan> of(ShapePtr shape) const { return xmlPlan(std::move(shape), {"ref", "level"}); }
 };
 
 using PlanOf = std::function<ShapePtr(const Plans&)>;
@@ -112,17 +112,17 @@ TEST(XmlDecodeTest, RefusesWithCodeMessageAndPath) {
         {PLAN(shapes.item), R"(<Item id="1"/>)", "VESK-XML-UNKNOWN-FIELD", "unknown XML attribute", "$.@id"},
         {PLAN(shapes.item), xsiItem + R"( xsi:type="x"><id>1</id></Item>)", "VESK-XML-UNKNOWN-FIELD",
          "unknown XML attribute", "$.@type"},
-        {PLAN(route), "<Route><id>1</id><target>t</target></Route>", "VESK-XML-UNKNOWN-FIELD",
-         "unknown XML field 'id'", "$.id"},
-        {PLAN(route), R"(<Route id="x"><target>t</target></Route>)", "VESK-XML-NUMBER", "Integer is out of range",
-         "$.@id"},
-        {PLAN(route), R"(<Route id="1" level="Debug"><target>t</target></Route>)", "VESK-XML-ENUM",
+        {PLAN(route), "<Route><ref>1</ref><target>t</target></Route>", "VESK-XML-UNKNOWN-FIELD",
+         "unknown XML field 'ref'", "$.ref"},
+        {PLAN(route), R"(<Route ref="x"><target>t</target></Route>)", "VESK-XML-NUMBER", "Integer is out of range",
+         "$.@ref"},
+        {PLAN(route), R"(<Route ref="1" level="Debug"><target>t</target></Route>)", "VESK-XML-ENUM",
          "unknown enum variant 'Debug'", "$.@level"},
         // Two attributes of one local name: only the one in no namespace is the field.
-        {PLAN(route), R"(<Route xmlns:a="urn:a" id="1" a:id="2"><target>t</target></Route>)",
-         "VESK-XML-UNKNOWN-FIELD", "unknown XML attribute", "$.@id"},
-        {PLAN(route), R"(<Route xmlns:a="urn:a" a:id="2"><target>t</target></Route>)", "VESK-XML-UNKNOWN-FIELD",
-         "unknown XML attribute", "$.@id"},
+        {PLAN(route), R"(<Route xmlns:a="urn:a" ref="1" a:ref="2"><target>t</target></Route>)",
+         "VESK-XML-UNKNOWN-FIELD", "unknown XML attribute", "$.@ref"},
+        {PLAN(route), R"(<Route xmlns:a="urn:a" a:ref="2"><target>t</target></Route>)", "VESK-XML-UNKNOWN-FIELD",
+         "unknown XML attribute", "$.@ref"},
         // Mixed content.
         {PLAN(shapes.item), "<Item><id>1</id>x</Item>", "VESK-XML-SYNTAX", "mixed XML content is not supported", "$"},
         {PLAN(shapes.item), "<Item><![CDATA[ ]]><id>1</id></Item>", "VESK-XML-SYNTAX",
@@ -180,7 +180,7 @@ TEST(XmlDecodeTest, ReadsTheDocumentForms) {
          object(*s.item, {std::int32_t{3}, std::u16string(u"n")})},
         {PLAN(shapes.integers), R"(<sequence a="ignored"><item>1</item> <item>2</item></sequence>)",
          sequence(SequenceKind::LIST, {std::int32_t{1}, std::int32_t{2}})},
-        {PLAN(route), R"(<Route level="Warning" id=" 4 "><target> t </target></Route>)",
+        {PLAN(route), R"(<Route level="Warning" ref=" 4 "><target> t </target></Route>)",
          object(*plans.route,
                 {std::int32_t{4}, DataValue::Enum{plans.level.get(), 1}, std::u16string(u" t "), DataValue()})},
     };
@@ -219,7 +219,7 @@ TEST(XmlDecodeTest, LimitsOfSizeDepthAndCount) {
     const std::string root = "<value>1</value>";
     std::u16string exact = base::utf8ToUtf16(root + std::string(8'388'608 - root.size(), ' '));
     EXPECT_EQ(decodeXmlText(*integer, exact), DataValue(std::int32_t{1}));
-    exact.replace(exact.size() - 2, 2, u"\u00e9");  // one character less, one byte more
+    exact.replace(exact.size() - 1, 1, u"\u00e9");  // as many characters, one byte more
     try {
         static_cast<void>(decodeXmlText(*integer, exact));
         ADD_FAILURE() << "over the byte limit";
@@ -257,7 +257,7 @@ TEST(XmlEncodeTest, WritesTheDocumentForms) {
     const Case cases[] = {
         {s.integer, std::int32_t{-5}, u"<value>-5</value>"},
         {s.doubleValue, 1e7, u"<value>1.0E7</value>"},
-        {s.string, std::u16string(u"a<&>\"\r\n]]>"), u"<value>a&lt;&amp;&gt;\"&#13;\n]]&gt;</value>"},
+        {s.string, std::u16string(u"a<&>\"\r\n]]>"), u"<value>a&lt;&amp;&gt;&quot;&#13;\n]]&gt;</value>"},
         {s.codePoint, DataValue::CodePoint{0x1F600}, u"<value>\U0001F600</value>"},
         {plans.nullableItem, DataValue(),
          u"<Item xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" xsi:nil=\"true\"/>"},
@@ -265,7 +265,7 @@ TEST(XmlEncodeTest, WritesTheDocumentForms) {
         {plans.route,
          object(*plans.route, {std::int32_t{2}, DataValue::Enum{plans.level.get(), 0}, std::u16string(u"t\tu"),
                                std::u16string(u"n")}),
-         u"<Route id=\"2\" level=\"Info\"><target>t\tu</target><note>n</note></Route>"},
+         u"<Route ref=\"2\" level=\"Info\"><target>t\tu</target><note>n</note></Route>"},
         {s.byNumber, DataValue::Map{{{std::int32_t{1}, std::u16string(u"one")}}},
          u"<map><entry><key>1</key><value>one</value></entry></map>"},
         {s.strings, sequence(SequenceKind::LIST, {}), u"<sequence/>"},
@@ -336,7 +336,7 @@ TEST(XmlPlanTest, RootNamesAndAttributes) {
     const auto plan = plans.of(plans.route);
     const XmlPlan::AggregatePlan& route = plan->aggregate(*plans.route);
     ASSERT_EQ(route.attributes.size(), 2U);
-    EXPECT_EQ(route.attributes[0].field->name, "id");
+    EXPECT_EQ(route.attributes[0].field->name, "ref");
     EXPECT_EQ(route.attributes[1].field->name, "level");
     ASSERT_EQ(route.elements.size(), 2U);
     EXPECT_EQ(route.elements[0]->name, "target");
