@@ -437,6 +437,10 @@ typename Model::Value decodeXml(const XmlPlan& plan, std::u16string_view source,
     if (XmlCodes::utf8Size(source) > StreamLimits::documentBytes) {
         throw FormatFailure(XmlCodes::code("LIMIT"), "XML input exceeds the byte limit", "$");
     }
+    // Runtime text may hold what no XML document can; the reader lets it pass.
+    if (!base::isValidUtf16(source)) {
+        throw FormatFailure(XmlCodes::code("SYNTAX"), "XML input holds an unpaired surrogate", "$");
+    }
     XmlPullReader reader(source);
     try {
         return XmlShapeReader<Model>(plan, reader, model).document();

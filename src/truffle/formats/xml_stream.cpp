@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include <QString>
 #include <QXmlStreamReader>
@@ -33,6 +34,7 @@ struct XmlPullReader::State {
         reader.setNamespaceProcessing(true);
     }
     QXmlStreamReader reader;
+    QXmlStreamAttributes attributes;  // of the current start tag
 };
 
 XmlPullReader::XmlPullReader(std::u16string_view source) : state_(std::make_unique<State>(source)) {}
@@ -46,7 +48,10 @@ XmlEvent XmlPullReader::next() {
     switch (reader.readNext()) {
         case QXmlStreamReader::StartDocument: current_ = XmlEvent::START_DOCUMENT; break;
         case QXmlStreamReader::EndDocument: current_ = XmlEvent::END_DOCUMENT; break;
-        case QXmlStreamReader::StartElement: current_ = XmlEvent::START_ELEMENT; break;
+        case QXmlStreamReader::StartElement:
+            current_ = XmlEvent::START_ELEMENT;
+            state_->attributes = reader.attributes();
+            break;
         case QXmlStreamReader::EndElement: current_ = XmlEvent::END_ELEMENT; break;
         case QXmlStreamReader::Characters:
             current_ = reader.isCDATA() ? XmlEvent::CDATA : XmlEvent::CHARACTERS;
@@ -73,17 +78,17 @@ std::u16string_view XmlPullReader::localName() const { return view(state_->reade
 std::u16string_view XmlPullReader::namespaceUri() const { return view(state_->reader.namespaceUri()); }
 
 std::size_t XmlPullReader::attributeCount() const {
-    return static_cast<std::size_t>(state_->reader.attributes().size());
+    return static_cast<std::size_t>(state_->attributes.size());
 }
 
 XmlPullReader::Attribute XmlPullReader::attribute(std::size_t index) const {
-    const QXmlStreamAttribute& attribute = state_->reader.attributes().at(static_cast<qsizetype>(index));
+    const QXmlStreamAttribute& attribute = state_->attributes.at(static_cast<qsizetype>(index));
     return {view(attribute.namespaceUri()), view(attribute.name()), view(attribute.value())};
 }
 
 std::optional<std::u16string_view> XmlPullReader::attribute(std::u16string_view namespaceUri,
                                                             std::u16string_view localName) const {
-    for (const QXmlStreamAttribute& attribute : state_->reader.attributes()) {
+    for (const QXmlStreamAttribute& attribute : std::as_const(state_->attributes)) {
         if (view(attribute.namespaceUri()) == namespaceUri && view(attribute.name()) == localName) {
             return view(attribute.value());
         }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,8 +13,8 @@
 #include "truffle/formats/number_text.hpp"
 #include "truffle/formats/stream_limits.hpp"
 #include "truffle/formats/value_access_error.hpp"
+#include "truffle/formats/xml_codes.hpp"
 #include "truffle/formats/xml_plan.hpp"
-#include "truffle/formats/xml_reader.hpp"
 #include "truffle/formats/xml_stream.hpp"
 
 // Encoding XML: one pass over the value along the plan, straight into the

@@ -154,6 +154,22 @@ TEST(XmlDecodeTest, RefusesWithCodeMessageAndPath) {
     }
 }
 
+// What XML 1.0 cannot carry is refused in the source as on writing.
+TEST(XmlDecodeTest, RefusesCharactersXmlCannotCarry) {
+    const Plans plans;
+    const auto strings = plans.of(plans.shapes.string);
+    for (const std::u16string& source : {std::u16string(u"<value>a\xD800</value>"), std::u16string(u"<value>\x01</value>"),
+                                        std::u16string(u"<value>\uFFFE</value>"), std::u16string(u"<value>&#1;</value>"),
+                                        std::u16string(u"<value>&#xD800;</value>")}) {
+        try {
+            static_cast<void>(decodeXmlText(*strings, source));
+            ADD_FAILURE() << base::utf16ToUtf8Lossy(source);
+        } catch (const FormatFailure& failure) {
+            EXPECT_EQ(failure.code(), "VESK-XML-SYNTAX") << base::utf16ToUtf8Lossy(source);
+        }
+    }
+}
+
 TEST(XmlDecodeTest, ReadsTheDocumentForms) {
     const Plans plans;
     const Shapes& s = plans.shapes;
