@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <ranges>
 
 namespace vesk::platform::zone {
 
@@ -143,11 +142,18 @@ bool hasRegionForm(std::string_view id) {
 // Asked before Qt, which reads any other name as a POSIX rule ("utc" would be
 // UTC) and whose list of ids leaves out regions such as "Etc/UTC".
 bool databaseHolds(std::string_view id) {
-    for (const auto segment : std::views::split(id, '/')) {
-        const std::string_view part(segment.begin(), segment.end());
+    // A find loop rather than a split view, which clang cannot use over
+    // this standard library.
+    for (std::size_t from = 0;;) {
+        const std::size_t slash = id.find('/', from);
+        const std::string_view part = id.substr(from, slash == std::string_view::npos ? slash : slash - from);
         if (part.empty() || part == "." || part == "..") {
             return false;
         }
+        if (slash == std::string_view::npos) {
+            break;
+        }
+        from = slash + 1;
     }
     const char* root = std::getenv("TZDIR");
     const std::string directory = root != nullptr && *root != '\0' ? root : "/usr/share/zoneinfo";

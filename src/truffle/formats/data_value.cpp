@@ -10,6 +10,19 @@ void DataValueModel::put(MapBuilder& map, std::u16string&& key, Value&& value) c
     map.map.entries.emplace_back(DataValue(std::move(key)), std::move(value));
 }
 
+bool DataValueModel::containsKey(const MapBuilder& map, const Value& key) const {
+    for (const auto& entry : map.map.entries) {
+        if (entry.first == key) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void DataValueModel::putKey(MapBuilder& map, Value&& key, Value&& value) const {
+    map.map.entries.emplace_back(std::move(key), std::move(value));
+}
+
 std::optional<std::u16string_view> DataValueModel::string(const Value& value) const noexcept {
     const auto* text = value.get<std::u16string>();
     return text == nullptr ? std::nullopt : std::optional<std::u16string_view>(*text);

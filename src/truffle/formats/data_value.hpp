@@ -108,6 +108,9 @@ public:
         return map.index.contains(std::u16string(key));
     }
     void put(MapBuilder& map, std::u16string&& key, Value&& value) const;
+    // Keys of any shape (XML); a linear search, for small maps.
+    [[nodiscard]] bool containsKey(const MapBuilder& map, const Value& key) const;
+    void putKey(MapBuilder& map, Value&& key, Value&& value) const;
     [[nodiscard]] Value finish(const MapShape&, MapBuilder&& map) const { return std::move(map.map); }
 
     // Writing.

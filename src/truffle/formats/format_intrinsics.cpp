@@ -7,6 +7,7 @@
 #include "truffle/formats/configuration_runtime.hpp"
 #include "truffle/formats/mapper_engine.hpp"
 #include "truffle/formats/serialization_runtime.hpp"
+#include "truffle/formats/xml_codes.hpp"
 #include "truffle/intrinsics/intrinsic_operands.hpp"
 #include "truffle/program/guest_value_factory.hpp"
 #include "truffle/values/host_values.hpp"
@@ -19,13 +20,44 @@ using abi::IntrinsicId;
 using RuntimeValues::RuntimeType;
 using RuntimeValues::Value;
 
+// One format as the intrinsics reach it: its plans through the mapper, the
+// re-coding of shape failures, and its guest exception.
 struct Format {
-    const JacksonDataRuntime& engine;
     GuestValueFactory::DataFormat exception;
+    FormatFailure (*recode)(const ShapeFailure& failure);
+    std::u16string (*write)(MapperEngine& mapper, RuntimeType type, const Value& value);
+    Value (*read)(MapperEngine& mapper, RuntimeType type, std::u16string_view source,
+                  const GuestValueFactory& factory, execution::ExecutionState& state);
 };
 
-Format json() { return {JacksonDataRuntime::json(), GuestValueFactory::DataFormat::Json}; }
-Format yaml() { return {JacksonDataRuntime::yaml(), GuestValueFactory::DataFormat::Yaml}; }
+template <const JacksonDataRuntime& (*Engine)(), GuestValueFactory::DataFormat Exception>
+Format jackson() {
+    return {
+        Exception,
+        [](const ShapeFailure& failure) {
+            return Engine().shapeFailure(failure.code(), base::messageOf(failure), failure.path());
+        },
+        [](MapperEngine& mapper, RuntimeType type, const Value& value) {
+            return mapper.writer(Engine(), type)->write(value);
+        },
+        [](MapperEngine& mapper, RuntimeType type, std::u16string_view source, const GuestValueFactory& factory,
+           execution::ExecutionState& state) { return mapper.reader(Engine(), type)->read(source, factory, state); },
+    };
+}
+
+Format json() { return jackson<&JacksonDataRuntime::json, GuestValueFactory::DataFormat::Json>(); }
+Format yaml() { return jackson<&JacksonDataRuntime::yaml, GuestValueFactory::DataFormat::Yaml>(); }
+Format xml() {
+    return {
+        GuestValueFactory::DataFormat::Xml,
+        [](const ShapeFailure& failure) {
+            return XmlCodes::shapeFailure(failure.code(), base::messageOf(failure), failure.path());
+        },
+        [](MapperEngine& mapper, RuntimeType type, const Value& value) { return mapper.xmlWriter(type)->write(value); },
+        [](MapperEngine& mapper, RuntimeType type, std::u16string_view source, const GuestValueFactory& factory,
+           execution::ExecutionState& state) { return mapper.xmlReader(type)->read(source, factory, state); },
+    };
+}
 
 [[noreturn]] void unavailable() { throw base::StateError("serialization runtime is unavailable"); }
 
@@ -52,7 +84,7 @@ auto mapped(const IntrinsicCall& call, const Format& format, Step step) {
     try {
         return step();
     } catch (const ShapeFailure& failure) {
-        const FormatFailure recoded = format.engine.shapeFailure(failure.code(), base::messageOf(failure), failure.path());
+        const FormatFailure recoded = format.recode(failure);
         throw factory(call).dataException(format.exception,
                                           {recoded.code(), base::messageOf(recoded), recoded.path(), 0, 1, 1},
                                           *call.state, call.location);
@@ -65,7 +97,7 @@ auto mapped(const IntrinsicCall& call, const Format& format, Step step) {
     }
 }
 
-// `__jsonEncode<T>(value:, type: T.class)`: the class value's reflected type,
+// `__jsonEncode<T>(value:, type: T.class)` (and YAML, XML): the class value's reflected type,
 // else the call's type argument.
 template <Format (*F)()>
 Value encodeValue(const IntrinsicCall& call) {
@@ -81,8 +113,7 @@ Value encodeValue(const IntrinsicCall& call) {
     }
     const Format format = F();
     return mapped(call, format, [&] {
-        const auto plan = annotations.mapper().writer(format.engine, *type);
-        return IntrinsicOperands::string(plan->write(IntrinsicOperands::argument(call, 0)));
+        return IntrinsicOperands::string(format.write(annotations.mapper(), *type, IntrinsicOperands::argument(call, 0)));
     });
 }
 
@@ -97,8 +128,7 @@ Value decodeValue(const IntrinsicCall& call) {
     const std::u16string& source = IntrinsicOperands::text(IntrinsicOperands::argument(call, 0));
     const Format format = F();
     return mapped(call, format, [&] {
-        const auto plan = annotations.mapper().reader(format.engine, type);
-        return plan->read(source, factory(call), *call.state);
+        return format.read(annotations.mapper(), type, source, factory(call), *call.state);
     });
 }
 
@@ -133,6 +163,8 @@ constexpr std::array bindings{
     IntrinsicBinding{IntrinsicId::YAML_ENCODE, &encodeValue<yaml>, ArgumentUse::Read},
     IntrinsicBinding{IntrinsicId::YAML_DECODE, &decodeValue<yaml>},
     IntrinsicBinding{IntrinsicId::CONFIGURATION_PROPERTIES, &configurationProperties},
+    IntrinsicBinding{IntrinsicId::XML_ENCODE, &encodeValue<xml>},
+    IntrinsicBinding{IntrinsicId::XML_DECODE, &decodeValue<xml>},
 };
 
 }  // namespace

@@ -18,6 +18,9 @@ public:
     void pushIndex(std::size_t index) { segments_.emplace_back(index); }
     void pop() noexcept { segments_.pop_back(); }
 
+    // Whether the path is "$" alone.
+    [[nodiscard]] bool root() const noexcept { return segments_.empty(); }
+
     // The key of the innermost segment, which must be a key.
     [[nodiscard]] std::u16string& key() { return std::get<std::u16string>(segments_.back()); }
 

@@ -71,6 +71,14 @@ void GuestReadModel::put(Map& map, std::u16string&& key, Value&& value) const {
     static_cast<void>(RuntimeValues::mapPut(*map, RuntimeValues::string(std::move(key)), value));
 }
 
+bool GuestReadModel::containsKey(const Map& map, const Value& key) const {
+    return RuntimeValues::mapContains(*map, key);
+}
+
+void GuestReadModel::putKey(Map& map, Value&& key, Value&& value) const {
+    static_cast<void>(RuntimeValues::mapPut(*map, key, value));
+}
+
 // ---- writing
 
 std::optional<std::u16string_view> GuestWriteModel::string(const Value& value) const noexcept {

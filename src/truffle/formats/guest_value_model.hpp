@@ -51,6 +51,9 @@ public:
     [[nodiscard]] Map map(const MapShape& shape) const;
     [[nodiscard]] bool contains(const Map& map, std::u16string_view key) const;
     void put(Map& map, std::u16string&& key, Value&& value) const;
+    // Keys of any shape (XML), compared by guest equality.
+    [[nodiscard]] bool containsKey(const Map& map, const Value& key) const;
+    void putKey(Map& map, Value&& key, Value&& value) const;
     [[nodiscard]] Value finish(const MapShape&, Map&& map) const { return std::move(map); }
 
 private:

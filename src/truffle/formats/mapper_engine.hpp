@@ -8,6 +8,7 @@
 
 #include "truffle/formats/data_runtime.hpp"
 #include "truffle/formats/data_shape.hpp"
+#include "truffle/formats/xml_plan.hpp"
 #include "truffle/values/runtime_type.hpp"
 #include "truffle/values/value.hpp"
 
@@ -53,6 +54,27 @@ private:
     ShapePtr shape_;
 };
 
+// Decodes XML text into guest values along one XML plan.
+class XmlReaderPlan {
+public:
+    explicit XmlReaderPlan(std::shared_ptr<const XmlPlan> plan) noexcept : plan_(std::move(plan)) {}
+    [[nodiscard]] RuntimeValues::Value read(std::u16string_view source, const GuestValueFactory& factory,
+                                            execution::ExecutionState& state) const;
+
+private:
+    std::shared_ptr<const XmlPlan> plan_;
+};
+
+// Encodes guest values as XML documents along one XML plan.
+class XmlWriterPlan {
+public:
+    explicit XmlWriterPlan(std::shared_ptr<const XmlPlan> plan) noexcept : plan_(std::move(plan)) {}
+    [[nodiscard]] std::u16string write(const RuntimeValues::Value& value) const;
+
+private:
+    std::shared_ptr<const XmlPlan> plan_;
+};
+
 class MapperEngine {
 public:
     explicit MapperEngine(SerializationRuntime& serialization) noexcept : serialization_(serialization) {}
@@ -67,11 +89,17 @@ public:
     [[nodiscard]] std::shared_ptr<const WriterPlan> writer(const JacksonDataRuntime& format,
                                                            RuntimeValues::RuntimeType type);
 
+    // The XML plans, compiled separately for each direction; a failure of
+    // the shape or of the plan is a FormatFailure coded "VESK-XML-".
+    [[nodiscard]] std::shared_ptr<const XmlReaderPlan> xmlReader(RuntimeValues::RuntimeType type);
+    [[nodiscard]] std::shared_ptr<const XmlWriterPlan> xmlWriter(RuntimeValues::RuntimeType type);
+
     // How many plans of each kind are cached.
     [[nodiscard]] std::size_t readerCount() const;
     [[nodiscard]] std::size_t writerCount() const;
 
 private:
+    // The format a plan is for: an engine, or null for XML.
     struct PlanKey {
         const JacksonDataRuntime* format;
         RuntimeValues::RuntimeType type;
@@ -85,14 +113,19 @@ private:
     template <typename Plan>
     using Plans = std::unordered_map<PlanKey, std::shared_ptr<const Plan>, PlanKeyHash>;
 
+    // The cached plan, else `make(shape)` cached; a shape failure of either
+    // becomes `recode(failure)` and caches nothing.
+    template <typename Plan, typename Make, typename Recode>
+    [[nodiscard]] std::shared_ptr<const Plan> plan(Plans<Plan>& plans, PlanKey key, Make make, Recode recode);
     template <typename Plan>
-    [[nodiscard]] std::shared_ptr<const Plan> plan(Plans<Plan>& plans, const JacksonDataRuntime& format,
-                                                   RuntimeValues::RuntimeType type);
+    [[nodiscard]] std::shared_ptr<const Plan> xmlPlan(Plans<Plan>& plans, RuntimeValues::RuntimeType type);
 
     SerializationRuntime& serialization_;
     mutable std::mutex lock_;
     Plans<ReaderPlan> readers_;
     Plans<WriterPlan> writers_;
+    Plans<XmlReaderPlan> xmlReaders_;
+    Plans<XmlWriterPlan> xmlWriters_;
 };
 
 }  // namespace vesk::truffle

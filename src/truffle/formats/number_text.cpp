@@ -97,7 +97,62 @@ std::optional<T> parseFloating(std::string_view text) noexcept {
     return value;
 }
 
+bool isHexDigit(char c) noexcept { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+// "0x" hex digits with an optional fraction, then a binary exponent; the
+// sign is the caller's.
+bool isHexFloat(std::string_view text) noexcept {
+    if (text.size() < 2 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X')) {
+        return false;
+    }
+    std::size_t i = 2;
+    std::size_t digits = 0;
+    while (i < text.size() && isHexDigit(text[i])) {
+        ++i;
+        ++digits;
+    }
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        while (i < text.size() && isHexDigit(text[i])) {
+            ++i;
+            ++digits;
+        }
+    }
+    if (digits == 0 || i >= text.size() || (text[i] != 'p' && text[i] != 'P')) {
+        return false;
+    }
+    ++i;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
+        ++i;
+    }
+    const std::size_t exponent = i;
+    while (i < text.size() && isDigit(text[i])) {
+        ++i;
+    }
+    return i > exponent && i == text.size();
+}
+
+template <typename T>
+std::optional<T> parseLiteral(std::string_view text) noexcept {
+    if (!text.empty() && std::string_view("fFdD").find(text.back()) != std::string_view::npos) {
+        text.remove_suffix(1);
+    }
+    const std::string_view magnitude = !text.empty() && (text[0] == '-' || text[0] == '+') ? text.substr(1) : text;
+    if (!isHexFloat(magnitude)) {
+        return parseFloating<T>(text);
+    }
+    const std::string copy(text);
+    const long double wide = std::strtold(copy.c_str(), nullptr);
+    if (std::isinf(wide) || std::fabs(wide) > static_cast<long double>(std::numeric_limits<T>::max())) {
+        return std::nullopt;
+    }
+    return static_cast<T>(wide);
+}
+
 }  // namespace
+
+std::optional<float> parseFloatLiteral(std::string_view text) noexcept { return parseLiteral<float>(text); }
+std::optional<double> parseDoubleLiteral(std::string_view text) noexcept { return parseLiteral<double>(text); }
 
 std::optional<std::int32_t> parseInteger(std::string_view text) noexcept { return parseIntegral<std::int32_t>(text); }
 std::optional<std::int64_t> parseLong(std::string_view text) noexcept { return parseIntegral<std::int64_t>(text); }

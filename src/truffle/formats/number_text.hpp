@@ -17,6 +17,12 @@ namespace vesk::truffle::NumberText {
 [[nodiscard]] std::optional<float> parseFloat(std::string_view text) noexcept;
 [[nodiscard]] std::optional<double> parseDouble(std::string_view text) noexcept;
 
+// The same, also reading a hexadecimal significand with a binary exponent
+// ("0x1.8p1") and one trailing type letter ("f", "F", "d", "D"), as XML text
+// may spell numbers.
+[[nodiscard]] std::optional<float> parseFloatLiteral(std::string_view text) noexcept;
+[[nodiscard]] std::optional<double> parseDoubleLiteral(std::string_view text) noexcept;
+
 // The written forms: decimal integers; finite floats as the shortest decimal
 // that reads back at the value's width ("1.0", "1.0E7", "-0.0", "3.4028235E38").
 [[nodiscard]] std::string integerText(std::int64_t value);

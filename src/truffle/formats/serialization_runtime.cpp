@@ -229,6 +229,17 @@ ShapePtr SerializationRuntime::aggregate(RuntimeType type, const core::Definitio
                                 {.type = type, .definition = id, .info = info, .fieldKeys = std::move(keys)});
 }
 
+bool SerializationRuntime::fieldCarries(const std::string& package, const std::string& name,
+                                        const AggregateShape& owner, const FieldShape& field) const {
+    const RuntimeValues::AggregateInfoPtr& info = owner.declared().info;
+    if (!info) {
+        throw base::StateError("serialization aggregate is not initialized");
+    }
+    const RuntimeValues::FieldPlan& plan = info->fields().at(static_cast<std::size_t>(field.ordinal));
+    const core::DefinitionId id = annotations_.annotationType("std", 1, package, name);
+    return annotations_.fieldAnnotationValues(id, plan.owner(), plan.index()) != nullptr;
+}
+
 core::DefinitionId SerializationRuntime::annotation(const std::string& name) const {
     return annotations_.annotationType("std", 1, "std.serialization", name);
 }

@@ -44,6 +44,11 @@ public:
     // build leaves the cache exactly as it was (types finished during the
     // call are dropped again), so the type fails the same way next time.
     [[nodiscard]] ShapePtr shape(RuntimeValues::RuntimeType type);
+    // Whether a field of an aggregate shape this runtime built carries the
+    // std annotation `package`.`name` (a state error when the program
+    // declares no such annotation).
+    [[nodiscard]] bool fieldCarries(const std::string& package, const std::string& name, const AggregateShape& owner,
+                                    const FieldShape& field) const;
     // How many types the cache holds.
     [[nodiscard]] std::size_t size();
 
