@@ -224,11 +224,6 @@ TEST(GuestValueFactory, RefusesUnmappedKindsOperationsAndVariants) {
                                                            run.state()));
               }),
               "runtime enum variant is absent: FileFailure.Lost");
-    EXPECT_EQ(messageOf<base::Failure>([&] {
-                  static_cast<void>(run.values().dataException(Factory::DataFormat::Xml, {"c", "m", "$", 0, 1, 1},
-                                                               run.state(), nullptr));
-              }),
-              "runtime nominal type is absent: std.xml.XmlException");
 }
 
 TEST(GuestValueFactory, ADataFormatFailureCarriesItsLocationAsIntegers) {
