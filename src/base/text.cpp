@@ -104,6 +104,16 @@ bool isValidUtf8(std::string_view text) noexcept {
     return true;
 }
 
+std::optional<char32_t> soleCodePoint(std::u16string_view text) noexcept {
+    if (text.size() == 1 && !isHighSurrogate(text[0]) && !isLowSurrogate(text[0])) {
+        return text[0];
+    }
+    if (text.size() == 2 && isHighSurrogate(text[0]) && isLowSurrogate(text[1])) {
+        return 0x10000 + ((static_cast<char32_t>(text[0]) - 0xD800) << 10) + (text[1] - 0xDC00);
+    }
+    return std::nullopt;
+}
+
 bool isValidUtf16(std::u16string_view text) noexcept {
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (isHighSurrogate(text[i])) {

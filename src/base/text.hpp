@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,10 @@ namespace vesk::base {
 
 // True when `text` holds no unpaired surrogate.
 [[nodiscard]] bool isValidUtf16(std::u16string_view text) noexcept;
+
+// The one code point `text` holds: a unit outside the surrogates or one
+// surrogate pair. Anything else, a lone surrogate included, holds none.
+[[nodiscard]] std::optional<char32_t> soleCodePoint(std::u16string_view text) noexcept;
 
 // Converts valid UTF-8; fails with an argument error "value is not valid
 // Unicode" otherwise.

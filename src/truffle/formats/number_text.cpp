@@ -36,6 +36,38 @@ std::optional<T> parseIntegral(std::string_view text) noexcept {
     return value;
 }
 
+// Digits with an optional "." and more digits from `i` on, as `digit` counts
+// them; `i` ends after them and the count of digits is the result.
+template <typename Digit>
+std::size_t mantissaDigits(std::string_view text, std::size_t& i, Digit digit) noexcept {
+    std::size_t digits = 0;
+    while (i < text.size() && digit(text[i])) {
+        ++i;
+        ++digits;
+    }
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        while (i < text.size() && digit(text[i])) {
+            ++i;
+            ++digits;
+        }
+    }
+    return digits;
+}
+
+// An exponent's optional sign and its decimal digits from `i` on; false when
+// there is no digit.
+bool exponentDigits(std::string_view text, std::size_t& i) noexcept {
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
+        ++i;
+    }
+    const std::size_t exponent = i;
+    while (i < text.size() && isDigit(text[i])) {
+        ++i;
+    }
+    return i > exponent;
+}
+
 // The decimal grammar both formats' tokenizers accept; anything else (hex,
 // "inf", "nan") is unreadable here.
 bool isDecimal(std::string_view text) noexcept {
@@ -43,31 +75,12 @@ bool isDecimal(std::string_view text) noexcept {
     if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
         ++i;
     }
-    std::size_t digits = 0;
-    while (i < text.size() && isDigit(text[i])) {
-        ++i;
-        ++digits;
-    }
-    if (i < text.size() && text[i] == '.') {
-        ++i;
-        while (i < text.size() && isDigit(text[i])) {
-            ++i;
-            ++digits;
-        }
-    }
-    if (digits == 0) {
+    if (mantissaDigits(text, i, isDigit) == 0) {
         return false;
     }
     if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
         ++i;
-        if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
-            ++i;
-        }
-        const std::size_t exponent = i;
-        while (i < text.size() && isDigit(text[i])) {
-            ++i;
-        }
-        if (i == exponent) {
+        if (!exponentDigits(text, i)) {
             return false;
         }
     }
@@ -106,30 +119,11 @@ bool isHexFloat(std::string_view text) noexcept {
         return false;
     }
     std::size_t i = 2;
-    std::size_t digits = 0;
-    while (i < text.size() && isHexDigit(text[i])) {
-        ++i;
-        ++digits;
-    }
-    if (i < text.size() && text[i] == '.') {
-        ++i;
-        while (i < text.size() && isHexDigit(text[i])) {
-            ++i;
-            ++digits;
-        }
-    }
-    if (digits == 0 || i >= text.size() || (text[i] != 'p' && text[i] != 'P')) {
+    if (mantissaDigits(text, i, isHexDigit) == 0 || i >= text.size() || (text[i] != 'p' && text[i] != 'P')) {
         return false;
     }
     ++i;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
-        ++i;
-    }
-    const std::size_t exponent = i;
-    while (i < text.size() && isDigit(text[i])) {
-        ++i;
-    }
-    return i > exponent && i == text.size();
+    return exponentDigits(text, i) && i == text.size();
 }
 
 template <typename T>

@@ -250,13 +250,8 @@ private:
                 return model_.doubleValue(
                     number<double>(NumberText::parseDoubleLiteral, text, "Double is invalid or out of range"));
             case ScalarKind::CODE_POINT: {
-                const auto isHigh = [](char16_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; };
-                const auto isLow = [](char16_t unit) { return unit >= 0xDC00 && unit <= 0xDFFF; };
-                if (text.size() == 1 && !isHigh(text[0]) && !isLow(text[0])) {
-                    return model_.codePoint(text[0]);
-                }
-                if (text.size() == 2 && isHigh(text[0]) && isLow(text[1])) {
-                    return model_.codePoint(0x10000 + ((char32_t{text[0]} - 0xD800) << 10) + (text[1] - 0xDC00));
+                if (const auto codePoint = base::soleCodePoint(text)) {
+                    return model_.codePoint(*codePoint);
                 }
                 throw here("CODE-POINT", "expected one Unicode code point");
             }
