@@ -14,11 +14,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <system_error>
 
 namespace vesk::relay::testing {
 
 namespace {
+
+constexpr const char* errorFile = "agent.err";
 
 std::system_error systemFailure(std::string_view what) {
     return {errno, std::generic_category(), std::string(what)};
@@ -73,6 +76,8 @@ AgentProcess::AgentProcess(const std::filesystem::path& executable, std::string_
     FileActions files;
     posix_spawn_file_actions_adddup2(&files.actions, pipe[1], STDOUT_FILENO);
     posix_spawn_file_actions_addchdir_np(&files.actions, directory_.c_str());
+    // Relative to the directory changed to just before.
+    posix_spawn_file_actions_addopen(&files.actions, STDERR_FILENO, errorFile, O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const std::string program = executable.string();
     char* const argv[] = {const_cast<char*>(program.c_str()), nullptr};
     const int spawned = posix_spawn(&pid_, program.c_str(), &files.actions, nullptr, argv, environ);
@@ -112,7 +117,7 @@ void AgentProcess::collect() {
         while ((newline = pending.find('\n')) != std::string::npos) {
             {
                 const std::lock_guard lock(mutex_);
-                lines_.push_back(pending.substr(0, newline));
+                lines_.push_back({pending.substr(0, newline), std::chrono::steady_clock::now()});
             }
             pending.erase(0, newline + 1);
             printed_.notify_all();
@@ -125,20 +130,49 @@ void AgentProcess::collect() {
 
 std::vector<std::string> AgentProcess::lines() const {
     const std::lock_guard lock(mutex_);
+    std::vector<std::string> texts;
+    texts.reserve(lines_.size());
+    for (const PrintedLine& line : lines_) {
+        texts.push_back(line.text);
+    }
+    return texts;
+}
+
+std::vector<PrintedLine> AgentProcess::printed() const {
+    const std::lock_guard lock(mutex_);
     return lines_;
 }
 
-void AgentProcess::awaitLine(std::string_view line, int count, Wait wait) const {
+template <typename Matches>
+void AgentProcess::awaitLines(std::string_view what, Matches matches, int count, Wait wait) const {
     std::unique_lock lock(mutex_);
-    const auto printed = [&] { return std::ranges::count(lines_, line) >= count; };
+    const auto printed = [&] {
+        return std::ranges::count_if(lines_, [&](const PrintedLine& line) { return matches(line.text); }) >= count;
+    };
     if (!printed_.wait_for(lock, wait, [&] { return printed() || ended_; }) || !printed()) {
         std::string seen;
-        for (const std::string& each : lines_) {
-            seen += "\n  " + each;
+        for (const PrintedLine& each : lines_) {
+            seen += "\n  " + each.text;
         }
-        throw RelayTestFailure("awaiting the line \"" + std::string(line) + "\" x" + std::to_string(count) + ": " +
-                               (ended_ ? "the agent exited" : "timed out") + "; it printed:" + seen);
+        throw RelayTestFailure("awaiting " + std::string(what) + " x" + std::to_string(count) + ": " +
+                               (ended_ ? "the agent exited" : "timed out") + "; it printed:" + seen +
+                               "\nits error output:\n" + errorOutput());
     }
+}
+
+void AgentProcess::awaitLine(std::string_view line, int count, Wait wait) const {
+    awaitLines("the line \"" + std::string(line) + "\"", [&](std::string_view text) { return text == line; }, count,
+               wait);
+}
+
+void AgentProcess::awaitLineStarting(std::string_view prefix, int count, Wait wait) const {
+    awaitLines("a line beginning \"" + std::string(prefix) + "\"",
+               [&](std::string_view text) { return text.starts_with(prefix); }, count, wait);
+}
+
+std::string AgentProcess::errorOutput() const {
+    std::ifstream file(directory_ / errorFile);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
 std::int64_t AgentProcess::residentBytes() const {

@@ -120,7 +120,8 @@ public:
             buffer.clear();
             beast::error_code error;
             control_.read(buffer, error);
-            if (error == ws::error::closed || error == asio::error::eof) {
+            // A connection that ends without a Close is a failure, as for the agent.
+            if (error == ws::error::closed) {
                 return;
             }
             if (error) {

@@ -345,6 +345,12 @@ private:
         if (error) {
             return failConnect(error, WebSocketFailure::CONNECT);
         }
+        // Without it a small message (a relay's acknowledgement) sent after the
+        // tail of a large one waits for the peer's delayed ACK, some 40 ms.
+        visit([](auto& stream) {
+            ErrorCode ignored;
+            beast::get_lowest_layer(stream).socket().set_option(tcp::no_delay(true), ignored);
+        });
         if (auto* stream = std::get_if<TlsStream>(&stream_)) {
             SSL* tls = stream->next_layer().native_handle();
             // The host name is sent (SNI) and checked against the certificate;

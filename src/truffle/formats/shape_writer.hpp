@@ -101,10 +101,12 @@ private:
         return utf8_;
     }
 
+    // The message is a view so that a value of the right kind, written once
+    // per element of a large array, builds no text.
     template <typename T>
-    T require(const std::optional<T>& value, std::string_view kind, std::string message) const {
+    T require(const std::optional<T>& value, std::string_view kind, std::string_view message) const {
         if (!value) {
-            throw fail(kind, std::move(message));
+            throw fail(kind, std::string(message));
         }
         return *value;
     }
