@@ -244,12 +244,14 @@ TEST(WebSocketTransport, FinishRefusesCodesAndReasonsACloseMayNotCarryAndStaysOp
 
 TEST(WebSocketTransport, FinishWithoutThePeersCloseTimesOutAndReleasesTheConnection) {
     // The server reads raw bytes, so it never answers the Close.
-    const LoopbackServer server = webSocketServer([](ws::stream<LoopbackServer::Socket&>& stream) {
+    std::promise<void> dropped;
+    const LoopbackServer server = webSocketServer([&](ws::stream<LoopbackServer::Socket&>& stream) {
         std::array<char, 256> scratch{};
         beast::error_code error;
         while (!error) {
             (void)stream.next_layer().read_some(asio::buffer(scratch), error);
         }
+        dropped.set_value();
     });
     const auto transport = makeWebSocketTransport();
     const auto socket = connect(*transport, url(server));
@@ -257,6 +259,39 @@ TEST(WebSocketTransport, FinishWithoutThePeersCloseTimesOutAndReleasesTheConnect
     EXPECT_EQ(failure.operation(), WebSocketOperation::CLOSE);
     EXPECT_EQ(failure.reason(), WebSocketFailure::TIMEOUT);
     EXPECT_EQ(failureOf([&] { (void)socket->receive(controlOf(5s)); }).reason(), WebSocketFailure::CLOSED);
+    EXPECT_EQ(dropped.get_future().wait_for(5s), std::future_status::ready);
+}
+
+TEST(WebSocketTransport, SendThatTimesOutDropsTheConnection) {
+    // The server reads nothing until the client's send has timed out, so the
+    // socket buffers fill up; then it reads until the connection ends.
+    std::promise<void> timedOut;
+    std::promise<void> dropped;
+    const LoopbackServer server = webSocketServer([&](ws::stream<LoopbackServer::Socket&>& stream) {
+        timedOut.get_future().wait();
+        std::array<char, 65536> scratch{};
+        beast::error_code error;
+        while (!error) {
+            (void)stream.next_layer().read_some(asio::buffer(scratch), error);
+        }
+        dropped.set_value();
+    });
+    const auto transport = makeWebSocketTransport();
+    const auto socket = connect(*transport, url(server));
+    const std::string message(1 << 20, 'm');
+    std::optional<PlatformWebSocketException> failure;
+    for (int sent = 0; !failure && sent < 256; ++sent) {
+        try {
+            socket->sendText(message, controlOf(200ms));
+        } catch (const PlatformWebSocketException& timeout) {
+            failure = timeout;
+        }
+    }
+    timedOut.set_value();
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->reason(), WebSocketFailure::TIMEOUT);
+    EXPECT_EQ(failureOf([&] { socket->sendText("late", controlOf(5s)); }).reason(), WebSocketFailure::CLOSED);
+    EXPECT_EQ(dropped.get_future().wait_for(5s), std::future_status::ready);
 }
 
 TEST(WebSocketTransport, SecondReceiveIsBusyWhileTheFirstWaits) {

@@ -300,9 +300,6 @@ public:
     void close() {
         const std::lock_guard lock(mutex_);
         closeLocked();
-        if (!driving_) {
-            abortIfWanted();
-        }
     }
 
     [[nodiscard]] const std::string& uri() const noexcept { return uri_; }
@@ -526,9 +523,9 @@ private:
         failLocked(closedFailure(WebSocketOperation::RECEIVE));
     }
 
-    // Keeps the first failure, wakes every waiter and has the connection
-    // dropped: by the driver, whom the empty task wakes, or by whoever next
-    // becomes one.
+    // Keeps the first failure, wakes every waiter and drops the connection:
+    // at once while none drives, else by the driver, whom the empty task
+    // wakes from its wait for the network.
     void failLocked(PlatformWebSocketException failure) {
         if (!firstFailure_) {
             firstFailure_.emplace(std::move(failure));
@@ -537,6 +534,8 @@ private:
         changed_.notify_all();
         if (driving_) {
             asio::post(context_, [] {});
+        } else {
+            abortIfWanted();
         }
     }
 
