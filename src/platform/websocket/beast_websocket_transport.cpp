@@ -530,7 +530,6 @@ private:
         if (!firstFailure_) {
             firstFailure_.emplace(std::move(failure));
         }
-        abortWanted_ = true;
         changed_.notify_all();
         if (driving_) {
             asio::post(context_, [] {});
@@ -539,11 +538,12 @@ private:
         }
     }
 
-    // Drops the connection once it is wanted; only while no other thread
-    // drives, since it touches the stream. The aborted operations end with
-    // their handlers queued, never run here, so `mutex_` may be held.
+    // Drops the connection once it failed or was closed; only while no
+    // other thread drives, since it touches the stream. The aborted
+    // operations end with their handlers queued, never run here, so `mutex_`
+    // may be held.
     void abortIfWanted() {
-        if (!abortWanted_ || aborted_) {
+        if (!firstFailure_ || aborted_) {
             return;
         }
         aborted_ = true;
@@ -668,7 +668,6 @@ private:
     std::optional<PlatformWebSocketException> firstFailure_;
     std::string subprotocol_;
     bool driving_ = false;
-    bool abortWanted_ = false;
     bool aborted_ = false;
     bool open_ = false;
     bool reading_ = false;
