@@ -13,6 +13,7 @@
 #include <chrono>
 #include <future>
 #include <mutex>
+#include <thread>
 
 #include "platform/loopback_server.hpp"
 #include "platform/websocket/websocket_transport.hpp"
@@ -243,12 +244,14 @@ TEST(WebSocketTransport, FinishRefusesCodesAndReasonsACloseMayNotCarryAndStaysOp
 
 TEST(WebSocketTransport, FinishWithoutThePeersCloseTimesOutAndReleasesTheConnection) {
     // The server reads raw bytes, so it never answers the Close.
-    const LoopbackServer server = webSocketServer([](ws::stream<LoopbackServer::Socket&>& stream) {
+    std::promise<void> dropped;
+    const LoopbackServer server = webSocketServer([&](ws::stream<LoopbackServer::Socket&>& stream) {
         std::array<char, 256> scratch{};
         beast::error_code error;
         while (!error) {
             (void)stream.next_layer().read_some(asio::buffer(scratch), error);
         }
+        dropped.set_value();
     });
     const auto transport = makeWebSocketTransport();
     const auto socket = connect(*transport, url(server));
@@ -256,6 +259,39 @@ TEST(WebSocketTransport, FinishWithoutThePeersCloseTimesOutAndReleasesTheConnect
     EXPECT_EQ(failure.operation(), WebSocketOperation::CLOSE);
     EXPECT_EQ(failure.reason(), WebSocketFailure::TIMEOUT);
     EXPECT_EQ(failureOf([&] { (void)socket->receive(controlOf(5s)); }).reason(), WebSocketFailure::CLOSED);
+    EXPECT_EQ(dropped.get_future().wait_for(5s), std::future_status::ready);
+}
+
+TEST(WebSocketTransport, SendThatTimesOutDropsTheConnection) {
+    // The server reads nothing until the client's send has timed out, so the
+    // socket buffers fill up; then it reads until the connection ends.
+    std::promise<void> timedOut;
+    std::promise<void> dropped;
+    const LoopbackServer server = webSocketServer([&](ws::stream<LoopbackServer::Socket&>& stream) {
+        timedOut.get_future().wait();
+        std::array<char, 65536> scratch{};
+        beast::error_code error;
+        while (!error) {
+            (void)stream.next_layer().read_some(asio::buffer(scratch), error);
+        }
+        dropped.set_value();
+    });
+    const auto transport = makeWebSocketTransport();
+    const auto socket = connect(*transport, url(server));
+    const std::string message(1 << 20, 'm');
+    std::optional<PlatformWebSocketException> failure;
+    for (int sent = 0; !failure && sent < 256; ++sent) {
+        try {
+            socket->sendText(message, controlOf(200ms));
+        } catch (const PlatformWebSocketException& timeout) {
+            failure = timeout;
+        }
+    }
+    timedOut.set_value();
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->reason(), WebSocketFailure::TIMEOUT);
+    EXPECT_EQ(failureOf([&] { socket->sendText("late", controlOf(5s)); }).reason(), WebSocketFailure::CLOSED);
+    EXPECT_EQ(dropped.get_future().wait_for(5s), std::future_status::ready);
 }
 
 TEST(WebSocketTransport, SecondReceiveIsBusyWhileTheFirstWaits) {
@@ -292,6 +328,63 @@ TEST(WebSocketTransport, SecondReceiveIsBusyWhileTheFirstWaits) {
     EXPECT_EQ(busy->message(), "Only one receive operation may be active");
     socket->sendText("for the first", controlOf(5s));
     EXPECT_EQ(first.get(), WebSocketEvent(TextEvent{"for the first"}));
+}
+
+TEST(WebSocketTransport, SendsAndReceivesFromTwoThreadsShareTheConnection) {
+    const LoopbackServer server = webSocketServer(echo);
+    const auto transport = makeWebSocketTransport();
+    const auto socket = connect(*transport, url(server));
+    constexpr int messages = 2000;
+    auto received = std::async(std::launch::async, [&] {
+        std::vector<WebSocketEvent> events;
+        for (int i = 0; i < messages; ++i) {
+            events.push_back(socket->receive(controlOf(10s)));
+        }
+        return events;
+    });
+    for (int i = 0; i < messages; ++i) {
+        socket->sendText(std::to_string(i), controlOf(10s));
+    }
+    const std::vector<WebSocketEvent> events = received.get();
+    for (int i = 0; i < messages; ++i) {
+        ASSERT_EQ(events[static_cast<std::size_t>(i)], WebSocketEvent(TextEvent{std::to_string(i)})) << i;
+    }
+}
+
+TEST(WebSocketTransport, CloseFromAnotherThreadEndsAWaitingReceiveAndDropsTheConnection) {
+    std::promise<void> dropped;
+    const LoopbackServer server = webSocketServer([&](ws::stream<LoopbackServer::Socket&>& stream) {
+        beast::flat_buffer buffer;
+        beast::error_code error;
+        stream.read(buffer, error);
+        dropped.set_value();
+    });
+    const auto transport = makeWebSocketTransport();
+    const auto socket = connect(*transport, url(server));
+    auto receive =
+        std::async(std::launch::async, [&] { return failureOf([&] { (void)socket->receive(controlOf(10s)); }); });
+    std::this_thread::sleep_for(20ms);
+    socket->close();
+    EXPECT_EQ(receive.get().reason(), WebSocketFailure::CLOSED);
+    EXPECT_EQ(dropped.get_future().wait_for(5s), std::future_status::ready);
+}
+
+TEST(WebSocketTransport, PeersPingIsAnsweredWhileAReceiveWaits) {
+    const LoopbackServer server = webSocketServer([](ws::stream<LoopbackServer::Socket&>& stream) {
+        bool ponged = false;
+        stream.control_callback(
+            [&](ws::frame_type kind, beast::string_view) { ponged = ponged || kind == ws::frame_type::pong; });
+        stream.ping("beat");
+        beast::flat_buffer buffer;
+        EXPECT_EQ(textOf(stream, buffer), "after");
+        stream.write(asio::buffer(std::string_view(ponged ? "ponged" : "no pong")));
+        textOf(stream, buffer);
+    });
+    const auto transport = makeWebSocketTransport();
+    const auto socket = connect(*transport, url(server));
+    EXPECT_EQ(failureOf([&] { (void)socket->receive(controlOf(1s)); }).reason(), WebSocketFailure::TIMEOUT);
+    socket->sendText("after", controlOf(5s));
+    EXPECT_EQ(socket->receive(controlOf(5s)), WebSocketEvent(TextEvent{"ponged"}));
 }
 
 TEST(WebSocketTransport, ClosedConnectionRefusesSendsAndReceives) {

@@ -108,43 +108,53 @@ bool isIpAddress(const std::string& host) {
     return !error;
 }
 
-// The client: one thread runs every connection's network work.
+// What the connections of a transport share: the TLS settings and trust,
+// and a thread for name look-ups, which may block past any deadline and so
+// must not hold up a connection that gives up on them.
 class Client {
 public:
     explicit Client(const http::TlsTrust& trust)
-        : tls_(asio::ssl::context::tls_client), work_(asio::make_work_guard(context_)) {
+        : tls_(asio::ssl::context::tls_client), work_(asio::make_work_guard(resolving_)) {
         tls_.set_verify_mode(asio::ssl::verify_peer);
         if (trust.certificateAuthoritiesPem.empty()) {
             tls_.set_default_verify_paths();
         } else {
             tls_.add_certificate_authority(asio::buffer(trust.certificateAuthoritiesPem));
         }
-        thread_ = std::thread([this] { context_.run(); });
+        thread_ = std::thread([this] { resolving_.run(); });
     }
     ~Client() {
         work_.reset();
-        context_.stop();
+        resolving_.stop();
         thread_.join();
     }
     Client(const Client&) = delete;
     Client& operator=(const Client&) = delete;
 
-    asio::io_context& context() noexcept { return context_; }
+    asio::io_context& resolving() noexcept { return resolving_; }
     asio::ssl::context& tls() noexcept { return tls_; }
 
 private:
-    asio::io_context context_;
+    asio::io_context resolving_;
     asio::ssl::context tls_;
     asio::executor_work_guard<asio::io_context::executor_type> work_;
     std::thread thread_;
 };
 
-// One connection. The network work runs on the client's thread; the callers'
-// operations wait on `changed_` under `mutex_` for what that thread reports.
+// One connection with a network context of its own, run by the callers'
+// threads: the caller that waits runs it (the driver) while no other does,
+// so a lone send or receive costs no hand-over to another thread. A caller
+// that finds a driver waits on `changed_` under `mutex_` for what the
+// driver's handlers report, and takes over when the driver leaves.
 class Session : public std::enable_shared_from_this<Session> {
 public:
     Session(Client& client, std::string uri, std::int32_t maximumMessageBytes)
-        : client_(client), resolver_(client.context()), uri_(std::move(uri)), maximumMessageBytes_(maximumMessageBytes) {}
+        : client_(client),
+          resolver_(client.resolving()),
+          uri_(std::move(uri)),
+          maximumMessageBytes_(maximumMessageBytes) {}
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
 
     void connect(const http::UriParts& parts, std::vector<http::PlatformHttpHeader> headers,
                  std::vector<std::string> subprotocols, const OperationControl& control) {
@@ -154,15 +164,21 @@ public:
                       (parts.port.empty() ? "" : ":" + parts.port);
         offered_ = std::move(subprotocols);
         if (parts.scheme == "wss") {
-            stream_.emplace<TlsStream>(client_.context(), client_.tls());
+            stream_.emplace<TlsStream>(context_, client_.tls());
         } else {
-            stream_.emplace<PlainStream>(client_.context());
+            stream_.emplace<PlainStream>(context_);
         }
         const std::string port = parts.port.empty() ? (parts.scheme == "wss" ? "443" : "80") : parts.port;
         visit([&](auto& stream) { configure(stream, std::move(headers)); });
+        // The look-up ends on the client's thread, maybe after this session
+        // gave up and went; its outcome joins the session's own work.
         resolver_.async_resolve(parts.host, port,
-                                [self = shared_from_this()](const ErrorCode& error, tcp::resolver::results_type found) {
-                                    self->onResolved(error, found);
+                                [weak = weak_from_this()](const ErrorCode& error, tcp::resolver::results_type found) {
+                                    if (const std::shared_ptr<Session> self = weak.lock()) {
+                                        asio::post(self->context_, [session = self.get(), error, found] {
+                                            session->onResolved(error, found);
+                                        });
+                                    }
                                 });
         std::unique_lock lock(mutex_);
         await(lock, [&] { return open_ || firstFailure_.has_value(); }, control, WebSocketOperation::CONNECT);
@@ -183,8 +199,9 @@ public:
             throw closedFailure(WebSocketOperation::SEND);
         }
         auto outcome = std::make_shared<std::optional<ErrorCode>>();
-        asio::post(client_.context(), [self = shared_from_this(), payload = std::move(payload), text, pingFrame,
-                                       outcome]() mutable { self->write(std::move(payload), text, pingFrame, outcome); });
+        asio::post(context_, [this, payload = std::move(payload), text, pingFrame, outcome]() mutable {
+            write(std::move(payload), text, pingFrame, outcome);
+        });
         try {
             await(lock, [&] { return outcome->has_value(); }, control, WebSocketOperation::SEND);
         } catch (const PlatformWebSocketException&) {
@@ -218,7 +235,7 @@ public:
         ready_.pop_front();
         if (ready_.empty() && !reading_ && !closedEvent_) {
             reading_ = true;
-            asio::post(client_.context(), [self = shared_from_this()] { self->readNext(); });
+            asio::post(context_, [this] { readNext(); });
         }
         return event;
     }
@@ -252,14 +269,13 @@ public:
                 // A read in flight ends with the peer's Close; without one the
                 // close reads and discards until it comes.
                 auto outcome = std::make_shared<std::optional<ErrorCode>>();
-                auto self = shared_from_this();
-                asio::post(client_.context(), [self, code, reason = std::string(reason), outcome] {
-                    self->visit([&](auto& stream) {
+                asio::post(context_, [this, code, reason = std::string(reason), outcome] {
+                    visit([&](auto& stream) {
                         stream.async_close(ws::close_reason(static_cast<ws::close_code>(code), reason),
-                                           [self, outcome](const ErrorCode& error) {
-                                               const std::lock_guard done(self->mutex_);
+                                           [this, outcome](const ErrorCode& error) {
+                                               const std::lock_guard done(mutex_);
                                                *outcome = error;
-                                               self->changed_.notify_all();
+                                               changed_.notify_all();
                                            });
                     });
                 });
@@ -335,8 +351,8 @@ private:
         }
         visit([&](auto& stream) {
             beast::get_lowest_layer(stream).async_connect(
-                found, [self = shared_from_this()](const ErrorCode& failed, const tcp::endpoint&) {
-                    self->onConnected(failed);
+                found, [this](const ErrorCode& failed, const tcp::endpoint&) {
+                    onConnected(failed);
                 });
         });
     }
@@ -363,11 +379,11 @@ private:
                 return failConnect(asio::error::invalid_argument, WebSocketFailure::TLS);
             }
             stream->next_layer().async_handshake(asio::ssl::stream_base::client,
-                                                 [self = shared_from_this()](const ErrorCode& failed) {
+                                                 [this](const ErrorCode& failed) {
                                                      if (failed) {
-                                                         return self->failConnect(failed, WebSocketFailure::TLS);
+                                                         return failConnect(failed, WebSocketFailure::TLS);
                                                      }
-                                                     self->handshake();
+                                                     handshake();
                                                  });
             return;
         }
@@ -376,8 +392,8 @@ private:
 
     void handshake() {
         visit([&](auto& stream) {
-            stream.async_handshake(response_, hostHeader_, target_, [self = shared_from_this()](const ErrorCode& failed) {
-                self->onHandshake(failed);
+            stream.async_handshake(response_, hostHeader_, target_, [this](const ErrorCode& failed) {
+                onHandshake(failed);
             });
         });
     }
@@ -399,8 +415,7 @@ private:
         {
             const std::lock_guard lock(mutex_);
             if (closed_ || firstFailure_) {
-                abortOnThread();
-                return;
+                return;  // the driver drops the connection when it takes the lock back
             }
             subprotocol_ = chosen;
             open_ = true;
@@ -434,8 +449,8 @@ private:
     // may hand a buffered Pong to the control callback at once.
     void readNextOnThread() {
         visit([&](auto& stream) {
-            stream.async_read_some(message_, readPiece, [self = shared_from_this()](const ErrorCode& error, std::size_t) {
-                self->onRead(error);
+            stream.async_read_some(message_, readPiece, [this](const ErrorCode& error, std::size_t) {
+                onRead(error);
             });
         });
     }
@@ -489,10 +504,10 @@ private:
     }
 
     void write(std::string payload, bool text, bool pingFrame, const std::shared_ptr<std::optional<ErrorCode>>& outcome) {
-        auto complete = [self = shared_from_this(), outcome](const ErrorCode& error) {
-            const std::lock_guard lock(self->mutex_);
+        auto complete = [this, outcome](const ErrorCode& error) {
+            const std::lock_guard lock(mutex_);
             *outcome = error;
-            self->changed_.notify_all();
+            changed_.notify_all();
         };
         visit([&](auto& stream) {
             if (pingFrame) {
@@ -514,13 +529,31 @@ private:
         failLocked(closedFailure(WebSocketOperation::RECEIVE));
     }
 
-    // Keeps the first failure, wakes every waiter and drops the connection.
+    // Keeps the first failure, wakes every waiter and drops the connection:
+    // at once while none drives, else by the driver, whom the empty task
+    // wakes from its wait for the network.
     void failLocked(PlatformWebSocketException failure) {
         if (!firstFailure_) {
             firstFailure_.emplace(std::move(failure));
         }
         changed_.notify_all();
-        asio::post(client_.context(), [self = shared_from_this()] { self->abortOnThread(); });
+        if (driving_) {
+            asio::post(context_, [] {});
+        } else {
+            abortIfWanted();
+        }
+    }
+
+    // Drops the connection once it failed or was closed; only while no
+    // other thread drives, since it touches the stream. The aborted
+    // operations end with their handlers queued, never run here, so `mutex_`
+    // may be held.
+    void abortIfWanted() {
+        if (!firstFailure_ || aborted_) {
+            return;
+        }
+        aborted_ = true;
+        abortOnThread();
     }
 
     void abortOnThread() {
@@ -530,6 +563,30 @@ private:
             beast::get_lowest_layer(stream).socket().close(ignored);
         });
     }
+
+    // The driver role, held for one wait: gives it up with `mutex_` held, so
+    // a drop asked for meanwhile is done, and wakes the callers waiting to
+    // take it over.
+    class Driving {
+    public:
+        Driving(Session& session, std::unique_lock<std::mutex>& lock) : session_(session), lock_(lock) {
+            session_.driving_ = true;
+        }
+        ~Driving() {
+            if (!lock_.owns_lock()) {
+                lock_.lock();
+            }
+            session_.abortIfWanted();
+            session_.driving_ = false;
+            session_.changed_.notify_all();
+        }
+        Driving(const Driving&) = delete;
+        Driving& operator=(const Driving&) = delete;
+
+    private:
+        Session& session_;
+        std::unique_lock<std::mutex>& lock_;
+    };
 
     // Deadline check before and between the waits.
     void check(const OperationControl& control, WebSocketOperation operation) const {
@@ -547,11 +604,28 @@ private:
         }
     }
 
+    // Waits until `ready`, running the network work while no other thread
+    // does: one handler, or one slice of waiting for the network, at a time.
     template <typename Ready>
     void await(std::unique_lock<std::mutex>& lock, Ready ready, const OperationControl& control,
                WebSocketOperation operation) {
         check(control, operation);
-        while (!changed_.wait_for(lock, control.nextSlice(), ready)) {
+        std::optional<Driving> driving;
+        while (!ready()) {
+            if (!driving && !driving_) {
+                driving.emplace(*this, lock);
+            }
+            if (driving) {
+                lock.unlock();
+                context_.run_one_for(control.nextSlice());
+                lock.lock();
+                abortIfWanted();
+            } else {
+                changed_.wait_for(lock, control.nextSlice(), [&] { return ready() || !driving_; });
+            }
+            if (ready()) {
+                return;
+            }
             if (execution::ThreadInterrupt::current()->isInterrupted()) {
                 throw PlatformWebSocketException(
                     operation, WebSocketFailure::CANCELLED, uri_, "WebSocket operation interrupted",
@@ -576,6 +650,10 @@ public:
 
 private:
     Client& client_;
+    // Declared before everything that queues work in it: destroyed last, it
+    // discards, unrun, the handlers still waiting there.
+    asio::io_context context_{1};
+    asio::executor_work_guard<asio::io_context::executor_type> work_ = asio::make_work_guard(context_);
     tcp::resolver resolver_;
     std::variant<std::monostate, PlainStream, TlsStream> stream_;
     const std::string uri_;
@@ -595,6 +673,8 @@ private:
     std::optional<ClosedEvent> closedEvent_;
     std::optional<PlatformWebSocketException> firstFailure_;
     std::string subprotocol_;
+    bool driving_ = false;
+    bool aborted_ = false;
     bool open_ = false;
     bool reading_ = false;
     bool closed_ = false;

@@ -21,9 +21,10 @@ using truffle::WebSocketFailure;
 using truffle::WebSocketOperation;
 using truffle::WebSocketTransport;
 
-// The transport over Boost.Beast: one client thread serves every connection
-// of the transport; TLS verifies the peer and its host name and sends the
-// host name (SNI). The client is made on the first connect and kept.
+// The transport over Boost.Beast: each connection does its network work on
+// its callers' threads (one thread of the transport looks up names); TLS
+// verifies the peer and its host name and sends the host name (SNI). The
+// client is made on the first connect and kept.
 [[nodiscard]] std::unique_ptr<WebSocketTransport> makeWebSocketTransport(http::TlsTrust trust = {});
 
 }  // namespace vesk::platform::websocket
