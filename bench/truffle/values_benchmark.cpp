@@ -148,18 +148,34 @@ void BM_CopyDropList(benchmark::State& state) {
 }
 BENCHMARK(BM_CopyDropList);
 
-void BM_BriefNestedLists(benchmark::State& state) {
-    const RuntimeType listType = builtinType("std.core.List");
+void briefNestedLists(benchmark::State& state, RuntimeType outerType, RuntimeType innerType) {
     for (auto _ : state) {
-        auto outer = ListValue::make(listType);
+        auto outer = ListValue::make(outerType);
         for (std::int64_t i = 0; i < elementCount; ++i) {
-            const Value inner = ListValue::make(listType, ValueArray{Value::ofLong(i)});
+            const Value inner = ListValue::make(innerType, ValueArray{Value::ofLong(i)});
             outer->list().add(inner);
         }
         benchmark::DoNotOptimize(outer->list().size());
     }
 }
+
+void BM_BriefNestedLists(benchmark::State& state) {
+    const RuntimeType listType = builtinType("std.core.List");
+    briefNestedLists(state, listType, listType);
+}
 BENCHMARK(BM_BriefNestedLists)->Unit(benchmark::kMicrosecond);
+
+// The same with the lists' types given, List<List<Long>> of List<Long>: no
+// value can hold a reference, so none becomes a candidate.
+void BM_BriefNestedTypedLists(benchmark::State& state) {
+    const auto listOf = [](const vesk::core::CoreTypePtr& element) {
+        return RuntimeTypes::builtin("std.core.List", {element}, vesk::core::CoreValueCategory::VALUE,
+                                     vesk::core::CoreNullability::NON_NULL);
+    };
+    const RuntimeType innerType = listOf(RuntimeTypes::longType().shared());
+    briefNestedLists(state, listOf(innerType.shared()), innerType);
+}
+BENCHMARK(BM_BriefNestedTypedLists)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -35,7 +35,10 @@ public:
     }
 
 protected:
-    ContainerValue(ValueKind kind, RuntimeType type) noexcept : HeapObject(kind), type_(type) {}
+    // A container whose type holds no references is exempt from cycle
+    // collection for life.
+    ContainerValue(ValueKind kind, RuntimeType type) noexcept
+        : HeapObject(kind, holdsReferences(kind) && !type.holdsNoReferences()), type_(type) {}
 
 private:
     const RuntimeType type_;

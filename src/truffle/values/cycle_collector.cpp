@@ -291,6 +291,9 @@ private:
                 __builtin_prefetch(reached_[index + prefetchDistance], 1);
             }
             HeapObject& named = *reached_[index];
+            if ((marks(named) & HeapObject::exempt) != 0) {
+                continue;  // a container whose type holds no references: it leads back to nothing
+            }
             const std::optional<Place> known = placeOf(named);
             const Place target = known.has_value() ? *known : visit(named);
             if (!known.has_value() && (marks(named) & HeapObject::buffered) == 0) {

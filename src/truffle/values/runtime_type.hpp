@@ -1,5 +1,7 @@
 #pragma once
 
+#include <bit>
+#include <cstdint>
 #include <functional>
 
 #include "core/core_type.hpp"
@@ -14,10 +16,17 @@ public:
     // Interns `type` (required: a missing type fails with "type").
     [[nodiscard]] static RuntimeType of(const core::CoreTypePtr& type);
 
-    [[nodiscard]] const core::CoreType& type() const noexcept { return *type_; }
-    [[nodiscard]] const core::CoreType* operator->() const noexcept { return type_; }
+    [[nodiscard]] const core::CoreType& type() const noexcept { return *pointer(); }
+    [[nodiscard]] const core::CoreType* operator->() const noexcept { return pointer(); }
     // The shared form, for records of the core model.
-    [[nodiscard]] core::CoreTypePtr shared() const { return type_->shared_from_this(); }
+    [[nodiscard]] core::CoreTypePtr shared() const { return pointer()->shared_from_this(); }
+
+    // Whether no value of the type can own a value that holds references
+    // (an object, a closure, an enum value, a container that may hold one):
+    // a List<Integer>, a Map<String, List<Long>>. Containers of such a type
+    // can never be part of a reference cycle, so the cycle collector leaves
+    // them out (docs/memory.md). Decided once, when the type is interned.
+    [[nodiscard]] bool holdsNoReferences() const noexcept { return (bits_ & referenceFree) != 0; }
 
     // A declared type of category VALUE.
     [[nodiscard]] bool isValueType() const noexcept;
@@ -27,9 +36,19 @@ public:
     [[nodiscard]] bool operator==(const RuntimeType& other) const noexcept = default;
 
 private:
-    explicit RuntimeType(const core::CoreType* type) noexcept : type_(type) {}
+    // The flag rides in the pointer's lowest bit (types are aligned wider),
+    // so that a container reads it from the type it is made with, at no cost
+    // in size. It is a function of the type: equal types have equal bits.
+    static constexpr std::uintptr_t referenceFree = 1;
+    static_assert(alignof(core::CoreType) > referenceFree);
 
-    const core::CoreType* type_;
+    RuntimeType(const core::CoreType* type, bool holdsNoReferences) noexcept
+        : bits_(std::bit_cast<std::uintptr_t>(type) | (holdsNoReferences ? referenceFree : 0)) {}
+    [[nodiscard]] const core::CoreType* pointer() const noexcept {
+        return std::bit_cast<const core::CoreType*>(bits_ & ~referenceFree);
+    }
+
+    std::uintptr_t bits_;
 };
 
 // The fixed run-time types: a non-null declared type of category VALUE over

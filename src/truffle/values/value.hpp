@@ -143,8 +143,12 @@ public:
     }
 
 protected:
-    explicit HeapObject(ValueKind kind) noexcept : kind_(kind), cycleMarks_(holdsReferences(kind) ? 0 : exempt) {
-        if (holdsReferences(kind)) {
+    explicit HeapObject(ValueKind kind) noexcept : HeapObject(kind, holdsReferences(kind)) {}
+    // `cyclic`: whether this value can take part in a cycle; false for a
+    // value of a kind that holds references whose type says it never holds
+    // one (a List<Integer>), exempt like a string.
+    HeapObject(ValueKind kind, bool cyclic) noexcept : kind_(kind), cycleMarks_(cyclic ? 0 : exempt) {
+        if (cyclic) {
             allocated();
         }
     }
@@ -156,7 +160,7 @@ private:
     // cycleMarks_: flags. A buffered, held or exempt object is not buffered (again).
     static constexpr std::uint8_t buffered = 0x1;  // in the candidate buffer, at candidateSlot_
     static constexpr std::uint8_t held = 0x2;      // being freed by the collector
-    static constexpr std::uint8_t exempt = 0x4;    // of a kind that holds no references
+    static constexpr std::uint8_t exempt = 0x4;    // never in a cycle: never buffered or traced
     static constexpr std::uint8_t skipsBuffer = buffered | held | exempt;
 
     static void destroy(const HeapObject* object) noexcept;

@@ -353,5 +353,72 @@ TEST_F(CycleCollectorTest, CandidatesThatDieLeaveTheBuffer) {
     EXPECT_EQ(collector().candidateCount(), 1U);
 }
 
+core::CoreTypePtr builtinType(const char* id, std::vector<core::CoreTypePtr> arguments = {},
+                              core::CoreNullability nullability = core::CoreNullability::NON_NULL) {
+    return RuntimeValues::RuntimeTypes::builtin(id, std::move(arguments), core::CoreValueCategory::VALUE, nullability)
+        .shared();
+}
+
+RuntimeValues::RuntimeType typeOf(const core::CoreTypePtr& type) { return RuntimeValues::RuntimeType::of(type); }
+
+TEST(ContainerExemption, ATypeHoldsNoReferencesOnlyWhenItsElementsCannot) {
+    const core::CoreTypePtr integer = builtinType("std.core.Integer");
+    const core::CoreTypePtr string = builtinType("std.core.String");
+    const core::CoreTypePtr longs = builtinType("std.core.List", {builtinType("std.core.Long")});
+    const struct {
+        const char* name;
+        core::CoreTypePtr type;
+        bool holdsNoReferences;
+    } cases[] = {
+        {"List<Integer>", builtinType("std.core.List", {integer}), true},
+        {"Map<String, List<Long>>", builtinType("std.core.Map", {string, longs}), true},
+        {"Array<Boolean?>",
+         builtinType("std.core.Array",
+                     {builtinType("std.core.Boolean", {}, core::CoreNullability::NULLABLE)}),
+         true},
+        {"Pair<Integer, String>?",
+         builtinType("std.core.Pair", {integer, string}, core::CoreNullability::NULLABLE), true},
+        {"String", string, true},
+        {"List without arguments", builtinType("std.core.List"), false},
+        {"List<Any>", builtinType("std.core.List", {builtinType("std.core.Any")}), false},
+        {"Set<Node>", builtinType("std.core.Set", {declaredType(40)}), false},
+        {"Map<String, List<Node>>",
+         builtinType("std.core.Map", {string, builtinType("std.core.List", {declaredType(40)})}), false},
+        {"Deque<T>",
+         builtinType("std.core.Deque", {core::CoreType::Parameter::make(0, core::CoreNullability::NON_NULL)}),
+         false},
+        {"List<dynamic>", builtinType("std.core.List", {dynamicType()}), false},
+        {"Queue<() -> dynamic>",
+         builtinType("std.core.Queue",
+                     {core::CoreType::Function::make(dynamicType(), {}, core::CoreNullability::NON_NULL)}),
+         false},
+        {"NativeIterator<Integer>", builtinType("std.core.NativeIterator", {integer}), false},
+    };
+    for (const auto& each : cases) {
+        EXPECT_EQ(typeOf(each.type).holdsNoReferences(), each.holdsNoReferences) << each.name;
+        EXPECT_EQ(typeOf(each.type), typeOf(each.type)) << each.name << ": interned once, flag and all";
+    }
+}
+
+TEST_F(CycleCollectorTest, AContainerWhoseTypeHoldsNoReferencesIsNeitherCandidateNorTraced) {
+    const auto integers = typeOf(builtinType("std.core.List", {builtinType("std.core.Integer")}));
+    const Value numbers = RuntimeValues::ListValue::make(integers, std::vector<Value>{integer(1), integer(2)});
+    { const Value copy = numbers; }
+    EXPECT_EQ(collector().candidateCount(), 0U) << "released to one holder, yet no candidate";
+    {
+        // first -> [second, numbers] -> ... second -> first: numbers is reached, not traced.
+        const Ref<ObjectValue> first = node();
+        const Ref<ObjectValue> second = node();
+        link(first, list({second, numbers}));
+        link(second, first);
+    }
+    const CycleCollector::Statistics collected = collector().collect();
+    EXPECT_EQ(collected.traced, 3U) << "two nodes and the list between them";
+    EXPECT_EQ(collected.reclaimed, 3U);
+    EXPECT_EQ(liveNodes(), 0);
+    EXPECT_TRUE(numbers.heap()->soleReference()) << "the garbage let go of it";
+    EXPECT_EQ(numbers.as<RuntimeValues::ListValue>().list().size(), 2U);
+}
+
 }  // namespace
 }  // namespace vesk::truffle::testing
