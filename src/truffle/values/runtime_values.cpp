@@ -855,7 +855,9 @@ private:
 
 bool equal(const Value& left, const Value& right) { return EqualityWalk(0).run(left, right); }
 
-std::int32_t hash(const Value& value) { return HashWalk().run(value); }
+// A leaf (a string key, a number) is hashed before any walk is made: the
+// walk's deque allocates even while empty.
+std::int32_t hash(const Value& value) { return hashDescends(value) ? HashWalk().run(value) : leafHash(value); }
 
 std::int32_t orderedHash(std::int32_t seed, std::span<const Value> values) {
     std::int32_t h = seed;
