@@ -14,7 +14,7 @@ namespace vesk::truffle {
 namespace {
 
 bool plans(const RuntimeValues::FieldPlan& plan, const RuntimeValues::FieldKey& key) {
-    return plan.owner().representative() == key.owner() && plan.name() == key.name();
+    return plan.key() == key;
 }
 
 const RuntimeValues::FieldPlan& planOf(const RuntimeValues::AggregateInfo& layout, const RuntimeValues::FieldKey& key,

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -161,11 +163,30 @@ public:
 
     [[nodiscard]] const core::DefinitionId& definition() const noexcept { return definition_; }
     [[nodiscard]] std::int32_t hashCode() const noexcept { return hash_; }
+    // The hash, the member index, then the group's digest word by word: a
+    // method table probe compares one slot per call, nearly always with an
+    // equal one, and the digest's library comparison cost a dispatched call
+    // a tenth of its time.
     [[nodiscard]] bool operator==(const DispatchSlot& other) const noexcept {
-        return hash_ == other.hash_ && definition_ == other.definition_;
+        return hash_ == other.hash_ && definition_.memberIndex() == other.definition_.memberIndex() &&
+               sameDigest(definition_.group().hash().bytes(), other.definition_.group().hash().bytes());
     }
 
 private:
+    [[nodiscard]] static bool sameDigest(const core::ContentHash::Bytes& left,
+                                         const core::ContentHash::Bytes& right) noexcept {
+        static_assert(core::ContentHash::size % sizeof(std::uint64_t) == 0);
+        std::uint64_t difference = 0;
+        for (std::size_t at = 0; at < core::ContentHash::size; at += sizeof(std::uint64_t)) {
+            std::uint64_t leftWord = 0;
+            std::uint64_t rightWord = 0;
+            std::memcpy(&leftWord, left.data() + at, sizeof leftWord);
+            std::memcpy(&rightWord, right.data() + at, sizeof rightWord);
+            difference |= leftWord ^ rightWord;
+        }
+        return difference == 0;
+    }
+
     core::DefinitionId definition_;
     std::int32_t hash_;
 };

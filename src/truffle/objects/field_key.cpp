@@ -6,9 +6,11 @@
 
 namespace vesk::truffle::RuntimeValues {
 
-FieldKey::FieldKey(core::DefinitionId owner, std::string name) noexcept
-    : owner_(owner), name_(std::move(name)), hash_(base::hashCombine(owner_.hashCode(), base::stringHash(name_))) {}
+FieldKey::FieldKey(core::DefinitionId owner, std::string name) {
+    const std::int32_t hash = base::hashCombine(owner.hashCode(), base::stringHash(name));
+    parts_ = std::make_shared<const Parts>(Parts{owner, std::move(name), hash});
+}
 
-std::string FieldKey::toString() const { return base::RecordText("FieldKey").field("owner", owner_).field("name", name_).str(); }
+std::string FieldKey::toString() const { return base::RecordText("FieldKey").field("owner", owner()).field("name", name()).str(); }
 
 }  // namespace vesk::truffle::RuntimeValues

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "core/content_hash.hpp"
@@ -19,42 +20,54 @@ namespace vesk::truffle::RuntimeValues {
 // on every keyed read and write.
 class FieldKey {
 public:
-    FieldKey(core::DefinitionId owner, std::string name) noexcept;
+    FieldKey(core::DefinitionId owner, std::string name);
+    // Copies share one record, so a key compared with a copy of itself (a
+    // node's key with its layout's) is found equal by address. Moves copy: a
+    // key is never left without its record.
+    FieldKey(const FieldKey&) = default;
+    FieldKey& operator=(const FieldKey&) = default;
+    ~FieldKey() = default;
 
-    [[nodiscard]] const core::DefinitionId& owner() const noexcept { return owner_; }
-    [[nodiscard]] const std::string& name() const noexcept { return name_; }
-
-    // The hash first: unequal keys seldom share it. Field access compares a
-    // key on every positional read and write, nearly always with an equal
-    // one, so the owner's digest and the name are compared inline (a
+    [[nodiscard]] const core::DefinitionId& owner() const noexcept { return parts_->owner; }
+    [[nodiscard]] const std::string& name() const noexcept { return parts_->name; }
+    // The shared record first, then the hash: unequal keys seldom share it.
+    // Keys made apart compare the owner's digest and the name inline (a
     // constant-size digest comparison and a word loop) rather than through
-    // two library calls, which cost a field read a quarter of its time.
+    // two library calls.
     [[nodiscard]] bool operator==(const FieldKey& other) const noexcept {
-        return hash_ == other.hash_ && owner_.memberIndex() == other.owner_.memberIndex() &&
-               std::memcmp(owner_.group().hash().bytes().data(), other.owner_.group().hash().bytes().data(),
-                           core::ContentHash::size) == 0 &&
-               sameName(other.name_);
+        return parts_ == other.parts_ || (hashCode() == other.hashCode() && sameParts(*other.parts_));
     }
     // 31 * owner hash + name hash.
-    [[nodiscard]] std::int32_t hashCode() const noexcept { return hash_; }
+    [[nodiscard]] std::int32_t hashCode() const noexcept { return parts_->hash; }
     // "FieldKey[owner=<definition id text>, name=<name>]", the field part of
     // the object and migration messages.
     [[nodiscard]] std::string toString() const;
 
 private:
-    [[nodiscard]] bool sameName(const std::string& other) const noexcept {
-        const std::size_t size = name_.size();
-        if (size != other.size()) {
+    struct Parts {
+        core::DefinitionId owner;
+        std::string name;
+        std::int32_t hash;
+    };
+
+    [[nodiscard]] bool sameParts(const Parts& other) const noexcept {
+        const Parts& own = *parts_;
+        return own.owner.memberIndex() == other.owner.memberIndex() &&
+               std::memcmp(own.owner.group().hash().bytes().data(), other.owner.group().hash().bytes().data(),
+                           core::ContentHash::size) == 0 &&
+               sameName(own.name, other.name);
+    }
+    [[nodiscard]] static bool sameName(const std::string& left, const std::string& right) noexcept {
+        const std::size_t size = left.size();
+        if (size != right.size()) {
             return false;
         }
-        const char* left = name_.data();
-        const char* right = other.data();
         std::size_t at = 0;
         for (; at + sizeof(std::uint64_t) <= size; at += sizeof(std::uint64_t)) {
             std::uint64_t leftWord = 0;
             std::uint64_t rightWord = 0;
-            std::memcpy(&leftWord, left + at, sizeof leftWord);
-            std::memcpy(&rightWord, right + at, sizeof rightWord);
+            std::memcpy(&leftWord, left.data() + at, sizeof leftWord);
+            std::memcpy(&rightWord, right.data() + at, sizeof rightWord);
             if (leftWord != rightWord) {
                 return false;
             }
@@ -67,9 +80,7 @@ private:
         return true;
     }
 
-    core::DefinitionId owner_;
-    std::string name_;
-    std::int32_t hash_;
+    std::shared_ptr<const Parts> parts_;
 };
 
 }  // namespace vesk::truffle::RuntimeValues

@@ -15,7 +15,7 @@ std::string initializerText(const CallTargetHandlePtr& initializer) {
 
 }  // namespace
 
-FieldPlan::FieldPlan(Parts parts) : parts_(std::move(parts)) {
+FieldPlan::FieldPlan(Parts parts) : parts_(std::move(parts)), key_(parts_.owner.representative(), parts_.name) {
     component::checkPresent(parts_.type, "type");
     if (parts_.index < 0) {
         throw base::ArgumentError("field index must not be negative");

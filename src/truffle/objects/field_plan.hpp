@@ -39,8 +39,9 @@ public:
     [[nodiscard]] const core::CoreTypePtr& type() const noexcept { return parts_.type; }
     [[nodiscard]] const CallTargetHandlePtr& initializer() const noexcept { return parts_.initializer; }
 
-    // The owner's representative and the field name.
-    [[nodiscard]] FieldKey key() const { return FieldKey(parts_.owner.representative(), parts_.name); }
+    // The owner's representative and the field name, made once: every key
+    // taken from the plan (a node's, a schema's) shares its record.
+    [[nodiscard]] const FieldKey& key() const noexcept { return key_; }
 
     // Components by value; the initializer by identity (a call target has no
     // value equality).
@@ -52,6 +53,7 @@ public:
 
 private:
     Parts parts_;
+    FieldKey key_;
 };
 
 }  // namespace vesk::truffle::RuntimeValues

@@ -139,10 +139,7 @@ RuntimeObjectState::ViewMap& ObjectValue::viewFor(const AggregateInfoPtr& info, 
     return *holder;
 }
 
-const RuntimeObjectState::ViewMap& ObjectValue::layoutView(const AggregateInfoPtr& info, ViewPtr& holder) const {
-    if (complete_ && seesInitialView(info)) [[likely]] {
-        return *initialView_;
-    }
+const RuntimeObjectState::ViewMap& ObjectValue::preparedView(const AggregateInfoPtr& info, ViewPtr& holder) const {
     holder = stateView(*state_);
     if (holder == initialView_ && complete_ && info == info_) {
         return *holder;
@@ -186,10 +183,7 @@ void ObjectValue::dropConfigured(const FieldKey& key, const AggregateInfoPtr& in
     }
 }
 
-const Value* ObjectValue::configured(const FieldKey& key, const AggregateInfoPtr& info) const {
-    if (!hasConfiguration_) [[likely]] {
-        return nullptr;
-    }
+const Value* ObjectValue::configuredValue(const FieldKey& key, const AggregateInfoPtr& info) const {
     const ConfiguredFields& configuration = configuration_.view();
     if (configuration.empty()) {
         return nullptr;

@@ -221,9 +221,19 @@ private:
         return info == info_ && RuntimeStateTransaction::current() == nullptr && initialView_->isPublishedBy(*state_);
     }
     // The current view after the layout check for `info`. `holder` keeps a
-    // view alive that the object does not hold itself.
+    // view alive that the object does not hold itself. Inline up to the
+    // common case: every field access passes here.
     [[nodiscard]] const RuntimeObjectState::ViewMap& layoutView(const AggregateInfoPtr& info,
-                                                                RuntimeObjectState::ViewPtr& holder) const;
+                                                                RuntimeObjectState::ViewPtr& holder) const {
+        if (complete_ && seesInitialView(info)) [[likely]] {
+            return *initialView_;
+        }
+        return preparedView(info, holder);
+    }
+    // layoutView past its common case: the check against the current view,
+    // then the object preparation when the view is not for `info`.
+    [[nodiscard]] const RuntimeObjectState::ViewMap& preparedView(const AggregateInfoPtr& info,
+                                                                  RuntimeObjectState::ViewPtr& holder) const;
     // Whether every field of `view` is present, as the thread sees it.
     [[nodiscard]] static bool holdsEveryField(const RuntimeObjectState::ViewMap& view);
     // The view for `info` without layout check.
@@ -233,7 +243,11 @@ private:
                                                        RuntimeObjectState::ViewPtr& holder) const;
     // The value configured for `key` whose field type is the same under the
     // creation info and `info`, or null.
-    [[nodiscard]] const Value* configured(const FieldKey& key, const AggregateInfoPtr& info) const;
+    [[nodiscard]] const Value* configured(const FieldKey& key, const AggregateInfoPtr& info) const {
+        return hasConfiguration_ ? configuredValue(key, info) : nullptr;
+    }
+    // configured for an object made with configured fields.
+    [[nodiscard]] const Value* configuredValue(const FieldKey& key, const AggregateInfoPtr& info) const;
 
     // The values of the published view's cells and the configured values.
     void traceReferences(ReferenceTracer& tracer) const override;

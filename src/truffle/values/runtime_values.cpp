@@ -104,6 +104,14 @@ enum class Shape { Leaf, Sequence, DequeBacked, Pair, Enum, Map, Set, Object };
 
 // ---------------------------------------------------------------- equality
 
+// The hash first (cached), then the units as one block.
+[[nodiscard]] bool equalStrings(const StringValue& left, const StringValue& right) {
+    const std::u16string& a = left.text();
+    const std::u16string& b = right.text();
+    return left.hash() == right.hash() && a.size() == b.size() &&
+           std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
+}
+
 // Compares pairs of values; containers push their element ranges as frames.
 class EqualityWalk;
 
@@ -264,11 +272,8 @@ private:
                 return left.asFloat() == right.asFloat();
             case ValueKind::Double:
                 return left.asDouble() == right.asDouble();
-            case ValueKind::String: {
-                const auto& a = heapAs<StringValue>(left);
-                const auto& b = heapAs<StringValue>(right);
-                return a.hash() == b.hash() && a.text() == b.text();
-            }
+            case ValueKind::String:
+                return equalStrings(heapAs<StringValue>(left), heapAs<StringValue>(right));
             case ValueKind::Array:
             case ValueKind::List:
                 return sequences(left, right);
@@ -853,9 +858,17 @@ private:
 
 }  // namespace
 
-bool equal(const Value& left, const Value& right) { return EqualityWalk(0).run(left, right); }
+bool equal(const Value& left, const Value& right) {
+    // Two strings (map keys, the common case) are compared without a walk.
+    if (left.kind() == ValueKind::String && right.kind() == ValueKind::String) {
+        return left.sameReference(right) || equalStrings(heapAs<StringValue>(left), heapAs<StringValue>(right));
+    }
+    return EqualityWalk(0).run(left, right);
+}
 
-std::int32_t hash(const Value& value) { return HashWalk().run(value); }
+// A leaf (a string key, a number) is hashed before any walk is made: the
+// walk's deque allocates even while empty.
+std::int32_t hash(const Value& value) { return hashDescends(value) ? HashWalk().run(value) : leafHash(value); }
 
 std::int32_t orderedHash(std::int32_t seed, std::span<const Value> values) {
     std::int32_t h = seed;
