@@ -14,6 +14,7 @@ class CoreTypeRelations;
 
 namespace vesk::execution {
 
+class AnnotationRuntime;
 class ExecutionState;
 class VeskExecutionException;
 
@@ -29,6 +30,19 @@ public:
 class AnnotationExecution {
 public:
     virtual ~AnnotationExecution() = default;
+    // The program version whose layouts are in force in the run, named by its
+    // annotation runtime (an address compared, never followed), or null when
+    // the run holds no layout table. An object made under a layout of that
+    // version, or any object while it is null, is on the layout in force:
+    // field access tests that with this alone. Changed only under the run's
+    // lock, like everything guest code reads.
+    [[nodiscard]] const AnnotationRuntime* layoutVersion() const noexcept { return layoutVersion_; }
+
+protected:
+    void setLayoutVersion(const AnnotationRuntime* version) noexcept { layoutVersion_ = version; }
+
+private:
+    const AnnotationRuntime* layoutVersion_ = nullptr;
 };
 
 // The program's annotation runtime; the run creates its per-run state from it

@@ -24,6 +24,7 @@
 #include "truffle/nodes/runtime_text.hpp"
 #include "truffle/nodes/runtime_value_execution.hpp"
 #include "truffle/objects/aggregate_info.hpp"
+#include "truffle/objects/layout_table.hpp"
 #include "truffle/objects/object_value.hpp"
 #include "truffle/state/migration_policy.hpp"
 #include "truffle/state/object_journal.hpp"
@@ -103,9 +104,11 @@ class Revision final : public execution::AnnotationRuntime,
 public:
     using Converter = std::function<void(MigrationContext&)>;
 
-    class Execution final : public execution::AnnotationExecution, public AnnotationExecutionSource {
+    // A run of the revision: no layout table until one is adopted.
+    class Execution final : public RuntimeValues::LayoutsInForce, public AnnotationExecutionSource {
     public:
-        explicit Execution(std::shared_ptr<const Revision> revision) : revision_(std::move(revision)) {}
+        explicit Execution(std::shared_ptr<const Revision> revision)
+            : LayoutsInForce(nullptr), revision_(std::move(revision)) {}
         [[nodiscard]] std::shared_ptr<const execution::AnnotationRuntime> annotationRuntime() const override {
             return revision_;
         }
@@ -350,6 +353,32 @@ TEST_F(StateMigrationTest, LayoutChangesMigrateLiveObjectsAndRollBackOnFailure) 
         }
         EXPECT_EQ(box->state()->published()->info, seen);
     }
+}
+
+// The run's layout table decides which layout field access uses: an object
+// made under an earlier version's layout migrates on its first read once the
+// run holds the new version's layouts in force.
+TEST_F(StateMigrationTest, AnObjectMigratesOnItsFirstReadUnderTheLayoutInForce) {
+    const CallTargetHandlePtr zero = initializer([](const CallArguments&) { return integer(0); });
+    const AggregateInfoPtr old = layout(boxDefinition, "Box", {{"x", integerType()}}, before);
+    const AggregateInfoPtr next = layout(boxDefinition, "Box", {{"x", integerType()}, {"z", integerType(), zero}}, after);
+    const AggregateInfoPtr inner = layout(innerDefinition, "Inner", {{"v", integerType()}}, before);
+    const Ref<ObjectValue> box = ObjectValue::make(old, userType(7), {{key("x"), integer(1)}}, {});
+    const Ref<ObjectValue> kept = ObjectValue::make(inner, userType(6), {{key("v", innerDefinition), integer(5)}}, {});
+    EXPECT_EQ(box->info(*run), old);  // no table yet: the creation layout
+
+    dynamic_cast<RuntimeValues::LayoutsInForce&>(run->annotationExecution())
+        .adoptLayouts(std::make_shared<const RuntimeValues::LayoutTable>(
+            after.get(), RuntimeValues::LayoutTable::Layouts{{boxDefinition, next}}));
+    EXPECT_EQ(box->info(*run), next);
+    EXPECT_EQ(ObjectValue::make(next, userType(7))->info(*run), next);
+    EXPECT_EQ(kept->info(*run), inner);  // a type the version lacks keeps its layout
+    EXPECT_EQ(box->state()->published()->info, old);  // nothing migrates before an access
+
+    EXPECT_EQ(box->readField(key("z"), box->info(*run)).asInteger(), 0);
+    EXPECT_EQ(box->readField(key("x"), box->info(*run)).asInteger(), 1);
+    EXPECT_EQ(box->state()->published()->info, next);
+    EXPECT_EQ(box->selectedInfo(), next);
 }
 
 // A new field takes its initializer (which may read other fields); an absent

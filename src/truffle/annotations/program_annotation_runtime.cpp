@@ -11,7 +11,10 @@
 #include "execution/execution_state.hpp"
 #include "truffle/annotations/declared_types.hpp"
 #include "truffle/annotations/host_class_mapping.hpp"
+#include "truffle/nodes/type_values.hpp"
 #include "truffle/program/prepared_program.hpp"
+#include "truffle/state/runtime_state_transaction.hpp"
+#include "truffle/values/closure_value.hpp"
 #include "truffle/values/code_point_value.hpp"
 #include "truffle/values/containers.hpp"
 #include "truffle/values/reflection_values.hpp"
@@ -83,6 +86,30 @@ core::CoreDefinitionPtr ProgramAnnotationRuntime::structure(const DefinitionId& 
 
 RuntimeValues::AggregateInfoPtr ProgramAnnotationRuntime::aggregateInfo(const DefinitionId& id) const {
     return program()->aggregate(*core::DefinitionReference::External::make(id));
+}
+
+std::shared_ptr<const RuntimeValues::LayoutTable> ProgramAnnotationRuntime::layoutTable() const {
+    const auto program = program_.lock();
+    return program ? program->layoutTable() : nullptr;
+}
+
+std::optional<core::CoreStateMigrationProtocol> ProgramAnnotationRuntime::migrationProtocol() const {
+    std::call_once(protocolResolved_, [this] {
+        try {
+            protocol_ = core::CoreStateMigrationProtocol::resolve(program()->tables()->definitions());
+        } catch (const base::ArgumentError&) {
+            protocolFailure_ = std::current_exception();
+        }
+    });
+    if (protocolFailure_) {
+        std::rethrow_exception(protocolFailure_);
+    }
+    return protocol_;
+}
+
+std::shared_ptr<const core::CoreDefinition::Enum> ProgramAnnotationRuntime::enumDeclaration(
+    const DefinitionId& definition) const {
+    return std::dynamic_pointer_cast<const CoreDefinition::Enum>(structure(definition));
 }
 
 const std::vector<core::CoreAnnotationValue>* ProgramAnnotationRuntime::find(const ApplicationKey& key) const {
@@ -171,7 +198,12 @@ RuntimeValues::Value ProgramAnnotationRuntime::annotation(const core::CoreType& 
         core::CoreValueCategory::IDENTITY, core::CoreNullability::NON_NULL);
     // Every parameter is supplied, so none falls back to its default.
     RuntimeValues::Value object = program()->values().construct(*annotationObjectType, state, arguments);
-    execution->objects().emplace(key, object);
+    // Cached once the state it was made in is committed: a transaction that
+    // rolls back drops the constructor's field writes, so it must not leave
+    // the object behind.
+    RuntimeValues::afterStateCommit([run = state.annotationExecutionPointer(), key, object] {
+        static_cast<ProgramAnnotationExecution&>(*run).objects().emplace(key, object);
+    });
     return object;
 }
 
@@ -212,7 +244,28 @@ RuntimeValues::Value ProgramAnnotationRuntime::runtimeValue(const core::CoreAnno
             return RuntimeValues::ClassValue::ofAnnotations(
                 value.type(), content.as<core::CoreAnnotationReference::ClassReference>().reflectedType(),
                 shared_from_this());
-        case Content::Kind::CallableReference:
+        case Content::Kind::CallableReference: {
+            // A function named by reference (`::f`): a closure over its call
+            // target with no receiver and no captures, of the value's type.
+            const auto& reference = content.as<core::CoreAnnotationReference::CallableReference>();
+            const std::shared_ptr<const PreparedProgram> prepared = program();
+            std::vector<RuntimeValues::Value> receiverTypes;
+            for (const core::CoreTypePtr& argument : reference.receiverTypeArguments()) {
+                receiverTypes.push_back(TypeValues::of(argument));
+            }
+            std::vector<RuntimeValues::Value> reified;
+            for (const core::CoreTypePtr& argument : reference.reifiedArguments()) {
+                reified.push_back(TypeValues::of(argument));
+            }
+            return RuntimeValues::ClosureValue::make({.target = prepared->callTarget(*reference.callable())->shared(),
+                                                      .sourceDeclaration = prepared->declaration(*reference.callable()),
+                                                      .receiver = RuntimeValues::Value(),
+                                                      .captures = {},
+                                                      .receiverTypeArguments = std::move(receiverTypes),
+                                                      .reifiedArguments = std::move(reified),
+                                                      .functionType = value.type(),
+                                                      .annotations = shared_from_this()});
+        }
         case Content::Kind::FieldReference:
         case Content::Kind::EnumReference: break;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -15,7 +16,9 @@
 #include "core/relations/type_relations.hpp"
 #include "execution/program_parts.hpp"
 #include "truffle/objects/aggregate_info.hpp"
+#include "truffle/objects/layout_table.hpp"
 #include "truffle/objects/object_value.hpp"
+#include "truffle/state/state_migration_services.hpp"
 #include "truffle/values/reflection_values.hpp"
 #include "truffle/values/type_display_names.hpp"
 #include "truffle/values/value.hpp"
@@ -47,6 +50,8 @@ struct TypeAnnotation {
 };
 
 class ProgramAnnotationRuntime final : public execution::AnnotationRuntime,
+                                       public StateMigrationServices,
+                                       public RuntimeValues::LayoutTableSource,
                                        public RuntimeValues::TypeDisplayNames,
                                        public std::enable_shared_from_this<ProgramAnnotationRuntime> {
 public:
@@ -69,6 +74,9 @@ public:
     [[nodiscard]] core::CoreDefinitionPtr structure(const core::DefinitionId& id) const;
     // The layout of an aggregate, or null.
     [[nodiscard]] RuntimeValues::AggregateInfoPtr aggregateInfo(const core::DefinitionId& id) const;
+    // The program's layout table, or null before `attach` or after the
+    // program is gone.
+    [[nodiscard]] std::shared_ptr<const RuntimeValues::LayoutTable> layoutTable() const override;
 
     // The application of `annotation` on the type `type`; for an inherited
     // annotation the first parent class up the chain that carries it.
@@ -89,6 +97,20 @@ public:
     [[nodiscard]] RuntimeValues::Value annotation(const core::CoreType& reflectedType,
                                                   const core::CoreType& annotationType,
                                                   execution::ExecutionState& state) const;
+
+    // ---- state migration: converters and enum declarations of the program
+
+    // Resolved once from the program's definitions; a malformed protocol
+    // fails every call with its argument error.
+    [[nodiscard]] std::optional<core::CoreStateMigrationProtocol> migrationProtocol() const override;
+    [[nodiscard]] RuntimeValues::Value annotation(const core::CoreTypePtr& annotationType,
+                                                  const core::CoreTypePtr& target,
+                                                  execution::ExecutionState& state) const override {
+        return annotation(*target, *annotationType, state);
+    }
+    [[nodiscard]] std::shared_ptr<const core::CoreDefinition::Enum> enumDeclaration(
+        const core::DefinitionId& definition) const override;
+    [[nodiscard]] const core::DefinitionResolver& resolver() const override { return *relations_; }
 
     // ---- reflection over types and fields (annotation_reflection.cpp)
 
@@ -199,17 +221,21 @@ private:
     std::unique_ptr<SerializationRuntime> serialization_;
     std::unique_ptr<MapperEngine> mapper_;
     std::unique_ptr<ConfigurationRuntime> configuration_;
+    mutable std::once_flag protocolResolved_;
+    mutable std::optional<core::CoreStateMigrationProtocol> protocol_;
+    mutable std::exception_ptr protocolFailure_;
     mutable std::once_flag hostClassesBuilt_;
     mutable std::unique_ptr<const HostClassMapping> hostClasses_;
 };
 
-// The run's state of the annotation runtime: which runtime it belongs to and
-// the annotation objects made in the run, one per application. Touched only
-// by guest execution, under the run's lock.
-class ProgramAnnotationExecution final : public execution::AnnotationExecution {
+// The run's state of the annotation runtime: which runtime it belongs to,
+// the layouts in force (the program's from the start) and the annotation
+// objects made in the run, one per application. Touched only by guest
+// execution, under the run's lock.
+class ProgramAnnotationExecution final : public RuntimeValues::LayoutsInForce {
 public:
     explicit ProgramAnnotationExecution(std::shared_ptr<const ProgramAnnotationRuntime> runtime)
-        : runtime_(std::move(runtime)) {}
+        : LayoutsInForce(runtime->layoutTable()), runtime_(std::move(runtime)) {}
     [[nodiscard]] const ProgramAnnotationRuntime& runtime() const noexcept { return *runtime_; }
     // The runtime as reflected values hold it.
     [[nodiscard]] const std::shared_ptr<const ProgramAnnotationRuntime>& sharedRuntime() const noexcept {

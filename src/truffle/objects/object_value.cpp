@@ -4,6 +4,8 @@
 
 #include "base/component.hpp"
 #include "base/failure.hpp"
+#include "execution/execution_state.hpp"
+#include "truffle/objects/layout_table.hpp"
 #include "truffle/nodes/runtime_value_execution.hpp"
 #include "truffle/state/object_journal.hpp"
 #include "truffle/state/object_preparation.hpp"
@@ -89,9 +91,15 @@ Ref<ObjectValue> ObjectValue::withState(AggregateInfoPtr info, const core::CoreT
         new ObjectValue(std::move(info), RuntimeType::of(type), std::move(state), std::move(configuration), complete));
 }
 
-const AggregateInfoPtr& ObjectValue::info(const execution::ExecutionState& state) const noexcept {
-    static_cast<void>(state);
-    return info_;
+const AggregateInfoPtr& ObjectValue::info(const execution::ExecutionState& state) const {
+    // No table in force, or the object was made under the version in force:
+    // the creation info, with no lookup.
+    const execution::AnnotationExecution& run = state.annotationExecution();
+    const execution::AnnotationRuntime* version = run.layoutVersion();
+    if (version == nullptr || info_->annotations().get() == version) [[likely]] {
+        return info_;
+    }
+    return layoutInForce(run, info_);
 }
 
 AggregateInfoPtr ObjectValue::selectedInfo() const {

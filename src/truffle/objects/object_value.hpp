@@ -85,10 +85,11 @@ public:
 
     // ---- layout selection
 
-    // The program's layout for the object's definition under `state`. The
-    // annotation runtime offers no layout table yet, so this is the creation
-    // info; lives as long as the object.
-    [[nodiscard]] const AggregateInfoPtr& info(const execution::ExecutionState& state) const noexcept;
+    // The layout in force for the object's definition in the run of `state`
+    // (layout_table.hpp): the creation info while the object was made under
+    // the version in force, or when the run has no table or the version no
+    // such type. Lives as long as the object or the run.
+    [[nodiscard]] const AggregateInfoPtr& info(const execution::ExecutionState& state) const;
     // The layout the calling thread sees: the open transaction's (the info
     // of a migration staged for the object, else the published one); else
     // that of the entered execution; else the published view's.

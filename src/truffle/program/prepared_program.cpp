@@ -185,7 +185,7 @@ PreparedProgram::PreparedProgram(Token, const core::CoreProgramArtifact& artifac
             }
         }
     }
-    prepareLayouts();
+    prepareLayouts(artifact.identity);
     prepareBuiltinDispatch();
     prepareRoots();
     prepareTables(artifact);
@@ -207,7 +207,7 @@ std::string PreparedProgram::nameOf(const DefinitionId& id) const {
 
 // ---- layouts
 
-void PreparedProgram::prepareLayouts() {
+void PreparedProgram::prepareLayouts(const core::CoreRuntimeIdentity& identity) {
     // The slot each class method fills, from every method table.
     for (const DefinitionId& id : order_) {
         if (definitions_.at(id)->kind() == CoreDefinition::Kind::Aggregate) {
@@ -221,6 +221,13 @@ void PreparedProgram::prepareLayouts() {
             static_cast<void>(layout(id));
         }
     }
+    // The finished layouts, by runtime identity (the name a type keeps
+    // across builds), are the program version's table.
+    RuntimeValues::LayoutTable::Layouts table;
+    for (const auto& [id, layout] : layouts_) {
+        table.emplace(identity.id(id), layout);
+    }
+    layoutTable_ = std::make_shared<const RuntimeValues::LayoutTable>(annotations_.get(), std::move(table));
 }
 
 RuntimeValues::DispatchTargetPtr PreparedProgram::callableTarget(const DefinitionId& callable,

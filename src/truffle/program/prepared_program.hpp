@@ -13,6 +13,7 @@
 #include "truffle/nodes/runtime_source_map.hpp"
 #include "truffle/nodes/tree_builder.hpp"
 #include "truffle/objects/aggregate_info.hpp"
+#include "truffle/objects/layout_table.hpp"
 #include "truffle/program/guest_value_factory.hpp"
 
 // A program artifact made ready to run: every definition's links made
@@ -43,6 +44,10 @@ public:
     // The program's value factory; its constructors' targets live as long as
     // the program, so share it with the program as its owner.
     [[nodiscard]] const GuestValueFactory& values() const noexcept { return *values_; }
+    // The program's layouts, the table a run of it holds in force.
+    [[nodiscard]] const std::shared_ptr<const RuntimeValues::LayoutTable>& layoutTable() const noexcept {
+        return layoutTable_;
+    }
 
     // ---- TreeBuilderServices (every link is absolute here)
     [[nodiscard]] CallTargetHandlePtr callTarget(const core::CoreDefinitionLink& link) const override;
@@ -73,7 +78,7 @@ private:
         core::CoreDefinitionRole role;
     };
 
-    void prepareLayouts();
+    void prepareLayouts(const core::CoreRuntimeIdentity& identity);
     void prepareBuiltinDispatch();
     void prepareRoots();
     void prepareTables(const core::CoreProgramArtifact& artifact);
@@ -94,6 +99,7 @@ private:
     // The dispatch slot each class method fills.
     std::unordered_map<core::DefinitionId, core::DefinitionId> slots_;
     std::unordered_map<core::DefinitionId, RuntimeValues::AggregateInfoPtr> layouts_;
+    std::shared_ptr<const RuntimeValues::LayoutTable> layoutTable_;
     std::unordered_map<core::DefinitionId, std::shared_ptr<const FunctionRootNode>> roots_;
     IntrinsicRegistry intrinsics_;
     RuntimeValues::BuiltinDispatchPtr builtins_;

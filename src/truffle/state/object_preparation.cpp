@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "base/failure.hpp"
+#include "core/definition_link.hpp"
+#include "truffle/annotations/declared_types.hpp"
 #include "truffle/nodes/call_target.hpp"
 #include "truffle/nodes/runtime_value_execution.hpp"
 #include "truffle/nodes/type_values.hpp"
@@ -26,10 +28,31 @@ StateMigrationFailure keyFailure(const char* message, const FieldKey& key) {
     return StateMigrationFailure(message + key.toString());
 }
 
+// The object's type under `info`: every build names its definitions anew,
+// so when `info` is another version's layout (another annotation runtime
+// than the creation layout's) a user type whose definition is not the
+// layout's takes the layout's, keeping its arguments. The candidate schema
+// then has the version's own type, whose annotations (the converter) that
+// version answers for.
+core::CoreTypePtr typeUnder(const RuntimeValues::ObjectValue& object, const RuntimeValues::AggregateInfo& info,
+                            const core::CoreTypePtr& type) {
+    if (info.annotations() == object.creationInfo()->annotations()) {
+        return type;
+    }
+    const std::optional<core::DefinitionId> definition = DeclaredTypes::userDefinition(*type);
+    if (!definition || *definition == info.definition()) {
+        return type;
+    }
+    const auto& declared = type->as<core::CoreType::Declared>();
+    return core::CoreType::Declared::make(
+        core::CoreTypeConstructor::User::make(core::DefinitionReference::External::make(info.definition())),
+        declared.arguments(), declared.category(), declared.nullability());
+}
+
 }  // namespace
 
 void prepare(RuntimeStateTransaction& transaction, RuntimeValues::ObjectValue& object, const AggregateInfoPtr& info) {
-    prepare(transaction, object, info, object.type().shared());
+    prepare(transaction, object, info, typeUnder(object, *info, object.type().shared()));
 }
 
 void prepare(RuntimeStateTransaction& transaction, RuntimeValues::ObjectValue& object, const AggregateInfoPtr& info,
