@@ -92,10 +92,8 @@ std::shared_ptr<const vesk::runtime::PreparedTruffleProgram> prepared(std::strin
         std::abort();
     }
     std::filesystem::remove_all(folder.parent_path());
-    vesk::truffle::IntrinsicRegistry intrinsics;
-    vesk::truffle::registerStandardIntrinsics(intrinsics);
     return vesk::runtime::prepareProgram(vesk::compiler::assemble::assembleProgram(*lowered).artifact,
-                                         std::move(intrinsics), "network_bench", entry);
+                                         vesk::truffle::standardIntrinsics(), "network_bench", entry);
 }
 
 // Runs `entry` of the bench program once per iteration, each a run of its own.

@@ -35,9 +35,7 @@ const PreparedProgram& program() {
             std::cerr << errors.str();
             std::abort();
         }
-        IntrinsicRegistry intrinsics;
-        registerStandardIntrinsics(intrinsics);
-        return PreparedProgram::prepare(compiler::assemble::assembleProgram(*lowered).artifact, intrinsics);
+        return PreparedProgram::prepare(compiler::assemble::assembleProgram(*lowered).artifact, standardIntrinsics());
     }();
     return *prepared;
 }

@@ -30,12 +30,6 @@ core::CoreProgramArtifact compile(std::vector<std::string> folders) {
     return compiler::assemble::assembleProgram(*lowered).artifact;
 }
 
-IntrinsicRegistry standardIntrinsics() {
-    IntrinsicRegistry registry;
-    registerStandardIntrinsics(registry);
-    return registry;
-}
-
 const PreparedProgram& program() {
     static const std::shared_ptr<const PreparedProgram> prepared =
         PreparedProgram::prepare(compile({VESK_BENCH_PROGRAM}), standardIntrinsics());

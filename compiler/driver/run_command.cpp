@@ -54,9 +54,7 @@ int runRunCommand(std::span<const std::string> arguments, std::ostream& out, std
         if (!lowered) {
             return 1;
         }
-        truffle::IntrinsicRegistry intrinsics;
-        truffle::registerStandardIntrinsics(intrinsics);
-        prepared = runtime::prepareProgram(assemble::assembleProgram(*lowered).artifact, std::move(intrinsics),
+        prepared = runtime::prepareProgram(assemble::assembleProgram(*lowered).artifact, truffle::standardIntrinsics(),
                                            entry.substr(0, dot), entry.substr(dot + 1));
     } catch (const base::Failure& failure) {
         err << "veskc: cannot run " << entry << ": " << base::messageOf(failure) << "\n";

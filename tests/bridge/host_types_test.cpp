@@ -47,9 +47,8 @@ class Holder<T> {
 
 const std::shared_ptr<const truffle::PreparedProgram>& program() {
     static const auto prepared = [] {
-        truffle::IntrinsicRegistry registry;
-        truffle::registerStandardIntrinsics(registry);
-        return truffle::PreparedProgram::prepare(runtime::probe::compileProbe(probeText), std::move(registry));
+        return truffle::PreparedProgram::prepare(runtime::probe::compileProbe(probeText),
+                                                 truffle::standardIntrinsics());
     }();
     return prepared;
 }

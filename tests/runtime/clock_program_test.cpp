@@ -38,8 +38,6 @@ private:
 };
 
 TEST(ClockProgram, ReadsThePlatformClockAndCatchesItsFailure) {
-    truffle::IntrinsicRegistry registry;
-    truffle::registerStandardIntrinsics(registry);
     const auto program = prepareProgram(probe::compileProbe(R"(
 import std.time.TimeException
 import std.time.systemClock
@@ -55,7 +53,7 @@ fun main() {
     }
 }
 )"),
-                                        std::move(registry), "probe");
+                                        truffle::standardIntrinsics(), "probe");
     const auto output = std::make_shared<testing::MemoryWriter>();
     program->execute(
         execution::ExecutionContext::create({.output = output, .platform = std::make_shared<ClockPlatform>()}));

@@ -71,11 +71,7 @@ const std::string probeText =
     "private class Secret implements Lonely {\n}\n"
     "fun main() {\n}\n";
 
-truffle::IntrinsicRegistry standardIntrinsics() {
-    truffle::IntrinsicRegistry registry;
-    truffle::registerStandardIntrinsics(registry);
-    return registry;
-}
+using truffle::standardIntrinsics;
 
 // A prepared program over the shipped std texts and the extra ones, with a
 // run state over its factory.

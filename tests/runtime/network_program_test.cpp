@@ -155,9 +155,7 @@ private:
 
 // Runs `text` (package probe) on `platform`; its output.
 std::string run(const std::string& text, std::shared_ptr<execution::PlatformServices> platform) {
-    IntrinsicRegistry registry;
-    registerStandardIntrinsics(registry);
-    const auto program = prepareProgram(probe::compileProbe(text), std::move(registry), "probe");
+    const auto program = prepareProgram(probe::compileProbe(text), standardIntrinsics(), "probe");
     const auto output = std::make_shared<testing::MemoryWriter>();
     program->execute(execution::ExecutionContext::create({.output = output, .platform = std::move(platform)}));
     return output->text();

@@ -44,7 +44,7 @@ public:
     explicit PlatformRun(const fs::path& workingDirectory)
         : PlatformRun(execution::ExecutionSettings{.workingDirectory = workingDirectory}) {}
     explicit PlatformRun(execution::ExecutionSettings context)
-        : program_(PreparedProgram::prepare(runtime::probe::compileProbe("fun main() {\n}\n"), intrinsics())),
+        : program_(PreparedProgram::prepare(runtime::probe::compileProbe("fun main() {\n}\n"), registry_)),
           state_(program_, std::move(context)) {}
     PlatformRun(const PlatformRun&) = delete;
     PlatformRun& operator=(const PlatformRun&) = delete;
@@ -83,13 +83,7 @@ public:
     }
 
 private:
-    static IntrinsicRegistry intrinsics() {
-        IntrinsicRegistry registry;
-        registerStandardIntrinsics(registry);
-        return registry;
-    }
-
-    IntrinsicRegistry registry_ = intrinsics();
+    IntrinsicRegistry registry_ = standardIntrinsics();
     std::shared_ptr<const PreparedProgram> program_;
     ProgramState state_;
 };

@@ -14,12 +14,6 @@ namespace {
 using namespace vesk::testing;
 using probe::compileProbe;
 
-truffle::IntrinsicRegistry standard() {
-    truffle::IntrinsicRegistry registry;
-    truffle::registerStandardIntrinsics(registry);
-    return registry;
-}
-
 // Runs the probe's main; what it printed.
 std::string run(const std::shared_ptr<const PreparedTruffleProgram>& program) {
     const auto output = std::make_shared<testing::MemoryWriter>();
@@ -28,16 +22,16 @@ std::string run(const std::shared_ptr<const PreparedTruffleProgram>& program) {
 }
 
 TEST(ProgramPreparation, RunsTheEntryOfItsPackage) {
-    const auto program = prepareProgram(compileProbe("fun main() {\n    printLine(\"ran\")\n}\n"), standard(), "probe");
+    const auto program = prepareProgram(compileProbe("fun main() {\n    printLine(\"ran\")\n}\n"),
+                                        truffle::standardIntrinsics(), "probe");
     EXPECT_EQ(run(program), "ran\n");
 }
 
 TEST(ProgramPreparation, RefusesAProgramWithoutItsEntry) {
     const auto artifact = compileProbe("fun start(count: Integer) {\n}\n");
     for (const std::string_view entry : {"main", "start"}) {
-        const auto failure = failureOf<base::StateError>([&] {
-            static_cast<void>(prepareProgram(artifact, standard(), "probe", entry));
-        });
+        const auto failure = failureOf<base::StateError>(
+            [&] { static_cast<void>(prepareProgram(artifact, truffle::standardIntrinsics(), "probe", entry)); });
         ASSERT_TRUE(failure);
         EXPECT_EQ(base::messageOf(*failure), "the program has no function probe." + std::string(entry) + "() to start");
     }

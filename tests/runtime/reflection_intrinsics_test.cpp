@@ -37,7 +37,7 @@ public:
                                            "        this.count = 1\n    }\n}\npublic enum Level {\n    LOW\n}\n"
                                            "public class Tag {\n    let item: String\n    constructor(item: String) {\n"
                                            "        this.item = item\n    }\n}\nfun main() {\n}\n"),
-              registry())),
+              registry_)),
           state_(program_) {}
 
     // The class value reflecting `reflected`, over a live or a frozen binding.
@@ -70,13 +70,7 @@ public:
     }
 
 private:
-    static IntrinsicRegistry registry() {
-        IntrinsicRegistry made;
-        registerStandardIntrinsics(made);
-        return made;
-    }
-
-    IntrinsicRegistry registry_ = registry();
+    IntrinsicRegistry registry_ = standardIntrinsics();
     std::shared_ptr<const PreparedProgram> program_;
     ProgramState state_;
 };

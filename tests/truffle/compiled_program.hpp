@@ -28,9 +28,7 @@ inline std::shared_ptr<const PreparedProgram> prepareCompiled(const std::string&
         std::cerr << errors.str();
         std::abort();
     }
-    IntrinsicRegistry registry;
-    registerStandardIntrinsics(registry);
-    return PreparedProgram::prepare(compiler::assemble::assembleProgram(*lowered).artifact, registry);
+    return PreparedProgram::prepare(compiler::assemble::assembleProgram(*lowered).artifact, standardIntrinsics());
 }
 
 // One run's state over a prepared program's annotations and value factory,

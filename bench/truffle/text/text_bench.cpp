@@ -27,11 +27,7 @@ constexpr int sliceLength = 100;
 constexpr int sliceStride = 5'000;
 
 const IntrinsicRegistry& registry() {
-    static const IntrinsicRegistry operations = [] {
-        IntrinsicRegistry made;
-        vesk::truffle::registerStandardIntrinsics(made);
-        return made;
-    }();
+    static const IntrinsicRegistry operations = vesk::truffle::standardIntrinsics();
     return operations;
 }
 

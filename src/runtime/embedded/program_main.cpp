@@ -13,10 +13,8 @@
 int main(int argc, char** argv) {
     const std::string_view entry = vesk::core::embeddedProgramEntry();
     const std::string_view packageName = entry.substr(0, entry.rfind('.'));
-    vesk::truffle::IntrinsicRegistry intrinsics;
-    vesk::truffle::registerStandardIntrinsics(intrinsics);
     const auto prepared = vesk::runtime::prepareProgram(vesk::core::readProgramArtifact(vesk::core::embeddedProgram()),
-                                                        std::move(intrinsics), packageName,
+                                                        vesk::truffle::standardIntrinsics(), packageName,
                                                         entry.substr(entry.rfind('.') + 1));
     const auto program = vesk::runtime::consoleProgram(prepared, std::string(packageName));
     return vesk::runtime::NativeApplicationMain::main(program, argc, argv, vesk::platform::host::HostPlatform::standard());

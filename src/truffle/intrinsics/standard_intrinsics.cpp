@@ -38,4 +38,10 @@ void registerStandardIntrinsics(IntrinsicRegistry& registry) {
     registerNetworkIntrinsics(registry);
 }
 
+IntrinsicRegistry standardIntrinsics() {
+    IntrinsicRegistry registry;
+    registerStandardIntrinsics(registry);
+    return registry;
+}
+
 }  // namespace vesk::truffle

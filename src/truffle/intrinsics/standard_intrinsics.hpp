@@ -8,4 +8,7 @@ namespace vesk::truffle {
 // implements; the program preparer calls it once before building trees.
 void registerStandardIntrinsics(IntrinsicRegistry& registry);
 
+// A new registry holding the standard intrinsics.
+[[nodiscard]] IntrinsicRegistry standardIntrinsics();
+
 }  // namespace vesk::truffle

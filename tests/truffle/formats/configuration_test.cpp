@@ -157,9 +157,7 @@ struct Counts {
 
 const std::shared_ptr<const PreparedProgram>& program() {
     static const auto prepared = [] {
-        IntrinsicRegistry registry;
-        registerStandardIntrinsics(registry);
-        return PreparedProgram::prepare(runtime::probe::compileProbe(probeText), registry);
+        return PreparedProgram::prepare(runtime::probe::compileProbe(probeText), standardIntrinsics());
     }();
     return prepared;
 }

@@ -144,12 +144,6 @@ class IntChild extends GenericParent<Integer> {
 }
 )";
 
-IntrinsicRegistry standardIntrinsics() {
-    IntrinsicRegistry registry;
-    registerStandardIntrinsics(registry);
-    return registry;
-}
-
 // The probe program, prepared once for the whole suite.
 const std::shared_ptr<const PreparedProgram>& program() {
     static const auto prepared = PreparedProgram::prepare(runtime::probe::compileProbe(probeText), standardIntrinsics());
