@@ -20,6 +20,7 @@
 #include "truffle/formats/mapper_engine.hpp"
 #include "truffle/nodes/tree_kit.hpp"
 #include "truffle/program/prepared_program.hpp"
+#include "truffle/values/containers.hpp"
 #include "truffle/values/string_value.hpp"
 
 namespace vesk::truffle::testing {
@@ -119,10 +120,30 @@ void encodePlan(benchmark::State& bench) {
     }
 }
 
+// The relay's frames carry their data as an array of small integers: the
+// mapper's plan writing a List<Integer> of 100,000 of them.
+void encodeIntegersPlan(benchmark::State& bench) {
+    const Run run;
+    const auto type = RuntimeValues::RuntimeTypes::builtin(
+        "std.core.List", {RuntimeValues::RuntimeTypes::integerType().shared()}, core::CoreValueCategory::VALUE,
+        core::CoreNullability::NON_NULL);
+    std::vector<Value> numbers;
+    numbers.reserve(100'000);
+    for (std::int32_t i = 0; i < 100'000; ++i) {
+        numbers.push_back(Value::ofInteger(i % 256));
+    }
+    const Value list = RuntimeValues::ListValue::make(type, std::move(numbers));
+    const auto plan = run.mapper().writer(JacksonDataRuntime::json(), type);
+    for (auto _ : bench) {
+        benchmark::DoNotOptimize(plan->write(list));
+    }
+}
+
 BENCHMARK(decode)->Unit(benchmark::kMillisecond);
 BENCHMARK(encode)->Unit(benchmark::kMillisecond);
 BENCHMARK(decodePlan)->Unit(benchmark::kMillisecond);
 BENCHMARK(encodePlan)->Unit(benchmark::kMillisecond);
+BENCHMARK(encodeIntegersPlan)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace vesk::truffle::testing

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "truffle/formats/format_failure.hpp"
+#include "truffle/formats/number_text.hpp"
 #include "truffle/formats/stream_limits.hpp"
 
 // The streaming generator that the engine writes into. Texts are valid UTF-8;
@@ -39,6 +41,12 @@ public:
     virtual void name(std::string_view text) = 0;
     virtual void string(std::string_view text) = 0;
     virtual void number(std::string_view text) = 0;
+    // A whole number as its decimal text; the default writes that text
+    // through number(), a generator may write it more directly.
+    virtual void integer(std::int64_t value) {
+        char digits[NumberText::integerTextLength];
+        number(std::string_view(digits, NumberText::writeInteger(digits, value)));
+    }
     virtual void boolean(bool value) = 0;
     virtual void null() = 0;
     // Ends the document and gives the whole text (UTF-8).

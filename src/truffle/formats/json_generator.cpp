@@ -62,6 +62,14 @@ void JsonGenerator::number(std::string_view text) {
     out_ += text;
 }
 
+void JsonGenerator::integer(std::int64_t value) {
+    beforeValue();
+    // The digits go straight into the output: no text of their own.
+    const std::size_t end = out_.size();
+    out_.resize(end + NumberText::integerTextLength);
+    out_.resize(static_cast<std::size_t>(NumberText::writeInteger(out_.data() + end, value) - out_.data()));
+}
+
 void JsonGenerator::boolean(bool value) {
     beforeValue();
     out_ += value ? "true" : "false";

@@ -15,6 +15,7 @@ public:
     void name(std::string_view text) override;
     void string(std::string_view text) override;
     void number(std::string_view text) override;
+    void integer(std::int64_t value) override;
     void boolean(bool value) override;
     void null() override;
     [[nodiscard]] std::string finish() override;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,6 +23,13 @@ namespace vesk::truffle::NumberText {
 // may spell numbers.
 [[nodiscard]] std::optional<float> parseFloatLiteral(std::string_view text) noexcept;
 [[nodiscard]] std::optional<double> parseDoubleLiteral(std::string_view text) noexcept;
+
+// Room for the longest decimal integer text ("-9223372036854775808").
+inline constexpr std::size_t integerTextLength = 20;
+
+// Writes the decimal text of `value` at `out`, which has room for
+// integerTextLength characters, and answers the end of the text.
+char* writeInteger(char* out, std::int64_t value) noexcept;
 
 // The written forms: decimal integers; finite floats as the shortest decimal
 // that reads back at the value's width ("1.0", "1.0E7", "-0.0", "3.4028235E38").

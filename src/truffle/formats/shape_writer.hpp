@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -125,27 +126,13 @@ private:
                 generator_.boolean(require(model_.boolean(value), "TYPE", "expected Boolean"));
                 return;
             case ScalarKind::INTEGER:
-                generator_.number(NumberText::integerText(require(model_.integer(value), "TYPE", "expected Integer")));
-                return;
             case ScalarKind::LONG:
-                generator_.number(NumberText::integerText(require(model_.longValue(value), "TYPE", "expected Long")));
-                return;
-            case ScalarKind::FLOAT: {
-                const auto number = model_.floatValue(value);
-                if (!number || !std::isfinite(*number)) {
-                    throw fail("NUMBER", "number must be a finite Float");
+            case ScalarKind::FLOAT:
+            case ScalarKind::DOUBLE:
+                if (!writeNumber(shape.scalarKind(), value)) {
+                    throw numberMismatch(shape.scalarKind());
                 }
-                generator_.number(NumberText::floatText(*number));
                 return;
-            }
-            case ScalarKind::DOUBLE: {
-                const auto number = model_.doubleValue(value);
-                if (!number || !std::isfinite(*number)) {
-                    throw fail("NUMBER", "number must be a finite Double");
-                }
-                generator_.number(NumberText::doubleText(*number));
-                return;
-            }
             case ScalarKind::CODE_POINT: {
                 const char32_t codePoint = require(model_.codePoint(value), "TYPE", "expected CodePoint");
                 if ((codePoint >= 0xD800 && codePoint <= 0xDFFF) || codePoint > 0x10FFFF) {
@@ -159,13 +146,88 @@ private:
         }
     }
 
+    // Writes a number of the kind, or answers false when the value is none
+    // (numberMismatch then says why); writes nothing else, so it needs no path.
+    [[nodiscard]] bool writeNumber(ScalarKind kind, const Value& value) {
+        switch (kind) {
+            case ScalarKind::INTEGER: {
+                const auto number = model_.integer(value);
+                if (number) {
+                    generator_.integer(*number);
+                }
+                return number.has_value();
+            }
+            case ScalarKind::LONG: {
+                const auto number = model_.longValue(value);
+                if (number) {
+                    generator_.integer(*number);
+                }
+                return number.has_value();
+            }
+            case ScalarKind::FLOAT: {
+                const auto number = model_.floatValue(value);
+                if (!number || !std::isfinite(*number)) {
+                    return false;
+                }
+                generator_.number(NumberText::floatText(*number));
+                return true;
+            }
+            case ScalarKind::DOUBLE: {
+                const auto number = model_.doubleValue(value);
+                if (!number || !std::isfinite(*number)) {
+                    return false;
+                }
+                generator_.number(NumberText::doubleText(*number));
+                return true;
+            }
+            case ScalarKind::STRING:
+            case ScalarKind::BOOLEAN:
+            case ScalarKind::CODE_POINT:
+                break;
+        }
+        return false;
+    }
+
+    [[nodiscard]] FormatFailure numberMismatch(ScalarKind kind) const {
+        switch (kind) {
+            case ScalarKind::INTEGER: return fail("TYPE", "expected Integer");
+            case ScalarKind::LONG: return fail("TYPE", "expected Long");
+            case ScalarKind::FLOAT: return fail("NUMBER", "number must be a finite Float");
+            case ScalarKind::DOUBLE: return fail("NUMBER", "number must be a finite Double");
+            case ScalarKind::STRING:
+            case ScalarKind::BOOLEAN:
+            case ScalarKind::CODE_POINT:
+                break;
+        }
+        throw base::StateError("scalar kind is no number");
+    }
+
+    // The number kind of a shape that is a plain number (not nullable).
+    [[nodiscard]] static std::optional<ScalarKind> numberKind(const DataShape& shape) {
+        if (shape.kind() != DataShape::Kind::Scalar) {
+            return std::nullopt;
+        }
+        const ScalarKind kind = shape.as<ScalarShape>().scalarKind();
+        const bool number = kind == ScalarKind::INTEGER || kind == ScalarKind::LONG || kind == ScalarKind::FLOAT ||
+                            kind == ScalarKind::DOUBLE;
+        return number ? std::optional(kind) : std::nullopt;
+    }
+
     void writeSequence(const SequenceShape& shape, const Value& value, std::size_t depth) {
         const auto& elements = view([&]() -> decltype(auto) { return model_.sequence(shape, value); });
         requireElements(elements.size());
         generator_.startArray(elements.size() == 0);
+        const DataShape& element = resolve(*shape.element());
+        // Number elements are written directly; one that is no number of the
+        // kind takes the general way, which fails with its path.
+        const std::optional<ScalarKind> numbers =
+            depth + 1 <= StreamLimits::depth ? numberKind(element) : std::nullopt;
         for (std::size_t i = 0; i < elements.size(); ++i) {
+            if (numbers && writeNumber(*numbers, elements[i])) {
+                continue;
+            }
             const PathSegment segment(path_, i);
-            write(*shape.element(), elements[i], depth + 1);
+            write(element, elements[i], depth + 1);
         }
         generator_.endArray();
     }

@@ -6,6 +6,7 @@
 #include "truffle/nodes/construction_arguments.hpp"
 #include "truffle/nodes/runtime_invocation.hpp"
 #include "truffle/nodes/type_values.hpp"
+#include "truffle/nodes/value_nodes.hpp"
 #include "truffle/nodes/value_stack.hpp"
 
 namespace vesk::truffle::ExpressionNodes {
@@ -62,18 +63,25 @@ FunctionCall::FunctionCall(NodePosition position, CallTargetHandlePtr call, Call
       typeArguments_(adoptAll(std::move(typeArguments))) {}
 
 Value FunctionCall::execute(Frame& frame) const {
+    const CallTarget& target = call_->target();
     const std::size_t count = arguments_.size();
+    // Type arguments only read type bindings, so a lent argument stays as it is until the callee reads it.
+    const bool lent = count == 1 && target.lendsArgument();
     if (count == 1 && typeArguments_.empty()) {
-        const Value argument = arguments_.evaluateSingle(frame);
-        return call_->target().call(CallArguments{&frame.state(), {&argument, 1}, nullptr, this});
+        const Value argument = lent ? arguments_.evaluateSingleLent(frame) : arguments_.evaluateSingle(frame);
+        return target.call(CallArguments{&frame.state(), {&argument, 1}, nullptr, this});
     }
     ArgumentValues values(count + typeArguments_.size());
-    arguments_.evaluate(frame, values.data());
+    if (lent) {
+        values.data()[0] = arguments_.evaluateSingleLent(frame);
+    } else {
+        arguments_.evaluate(frame, values.data());
+    }
     execution::ExecutionState& state = frame.state();
     if (!typeArguments_.empty()) {
         evaluateInto(typeArguments_, frame, values.data() + count);
     }
-    return call_->target().call(CallArguments{&state, {values.data(), values.size()}, nullptr, this});
+    return target.call(CallArguments{&state, {values.data(), values.size()}, nullptr, this});
 }
 
 MethodCall::MethodCall(NodePosition position, bool nullSafe, CallTargetHandlePtr call, ExpressionPtr receiver,
@@ -152,6 +160,15 @@ Intrinsic::Intrinsic(NodePosition position, bool nullSafe, IntrinsicOperationPtr
                                                                       !arguments_.mayWriteLocals() &&
                                                                           (type_ == nullptr || !mayWriteLocals(*type_)))
                                             : std::nullopt) {}
+
+std::optional<FrameBinding> Intrinsic::lentLocal() const {
+    if (!lendsArgument_ || receiver_ != nullptr ||
+        (type_ != nullptr && dynamic_cast<const TypeDescriptor*>(type_.get()) == nullptr)) {
+        return std::nullopt;
+    }
+    const auto* read = dynamic_cast<const ReadLocal*>(arguments_.nodes().front().get());
+    return read != nullptr ? std::optional(read->binding()) : std::nullopt;
+}
 
 Value Intrinsic::operate(Frame& frame, const Value& receiver, std::span<const Value> arguments) const {
     const Value type = type_ != nullptr ? type_->execute(frame) : Value();

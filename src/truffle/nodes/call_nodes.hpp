@@ -153,6 +153,11 @@ public:
               CallArgumentNodes arguments, ExpressionPtr type);
     [[nodiscard]] RuntimeValues::Value execute(Frame& frame) const override;
 
+    // The local this node lends to its operation when that is all it runs
+    // before the operation reads it: the lone argument reads the local, there
+    // is no receiver, and the type (if any) only reads type bindings.
+    [[nodiscard]] std::optional<FrameBinding> lentLocal() const;
+
 private:
     // Evaluates the type and calls the operation with the evaluated values.
     [[nodiscard]] RuntimeValues::Value operate(Frame& frame, const RuntimeValues::Value& receiver,

@@ -21,6 +21,18 @@ public:
     void callWithState(execution::ExecutionState& state) const override {
         static_cast<void>(call(CallArguments{&state, {}, nullptr}));
     }
+
+    // Whether a call with one argument (and any type arguments) may pass the
+    // caller's value itself instead of a copy: the target only reads it, and
+    // nothing that could change it runs first (FunctionRootNode decides when
+    // it is made).
+    [[nodiscard]] bool lendsArgument() const noexcept { return lendsArgument_; }
+
+protected:
+    void setLendsArgument(bool lends) noexcept { lendsArgument_ = lends; }
+
+private:
+    bool lendsArgument_ = false;
 };
 
 using CallTargetPtr = std::shared_ptr<const CallTarget>;

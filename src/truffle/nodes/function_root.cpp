@@ -4,15 +4,38 @@
 
 #include "base/failure.hpp"
 #include "base/record_text.hpp"
+#include "truffle/nodes/call_nodes.hpp"
 #include "truffle/nodes/control_flow.hpp"
 #include "truffle/nodes/runtime_value_execution.hpp"
 #include "truffle/nodes/stack_guard.hpp"
+#include "truffle/nodes/statement_nodes.hpp"
 #include "truffle/nodes/value_copy.hpp"
 #include "truffle/nodes/value_stack.hpp"
 
 namespace vesk::truffle {
 
 using RuntimeValues::Value;
+
+namespace {
+
+// Whether the body only returns what an operation that reads its argument
+// makes of the first parameter (`return op<T>(value: parameter)`; any others
+// are reified type arguments): nothing runs before the operation reads the
+// parameter, so the caller may lend its value just as it would to the
+// operation itself.
+bool onlyLendsFirstParameter(const StatementNode& body, const std::vector<FrameBinding>& parameters) {
+    const StatementNode* statement = &body;
+    if (const auto* block = dynamic_cast<const StatementNodes::Block*>(statement)) {
+        statement = block->statements().size() == 1 ? block->statements().front().get() : nullptr;
+    }
+    const auto* returns = dynamic_cast<const StatementNodes::Return*>(statement);
+    const auto* operation =
+        returns != nullptr ? dynamic_cast<const ExpressionNodes::Intrinsic*>(returns->value()) : nullptr;
+    const std::optional<FrameBinding> lent = operation != nullptr ? operation->lentLocal() : std::nullopt;
+    return !parameters.empty() && lent == parameters.front();
+}
+
+}  // namespace
 
 FunctionRootNode::FunctionRootNode(std::string name, std::string packageName, std::vector<FrameBinding> parameters,
                                    std::optional<source::SourceSpan> sourceSection,
@@ -36,6 +59,7 @@ FunctionRootNode::FunctionRootNode(std::string name, std::string packageName, st
         }
         bound[static_cast<std::size_t>(binding.slot())] = true;
     }
+    setLendsArgument(!constructor_.has_value() && onlyLendsFirstParameter(*body_, parameters_));
 }
 
 inline void FunctionRootNode::bindArguments(const Frame& frame) const {

@@ -88,6 +88,8 @@ class Return final : public StatementNode {
 public:
     Return(NodePosition position, ExpressionPtr value);
     [[nodiscard]] Completion executeVoid(Frame& frame) const override;
+    // The returned expression; null for a bare `return`.
+    [[nodiscard]] const ExpressionNode* value() const noexcept { return value_.get(); }
 
 private:
     const ExpressionPtr value_;

@@ -46,6 +46,9 @@ struct Shapes {
     ShapePtr integers = list(integer);
     ShapePtr integerArray = array(integer);
     ShapePtr strings = list(string);
+    ShapePtr longs = list(longValue);
+    ShapePtr doubles = list(doubleValue);
+    ShapePtr integerLists = list(integers);
     // Node { name: String, children: List<Node> }, recursive through a
     // deferred shape.
     std::shared_ptr<const AggregateShape> node = makeNode();

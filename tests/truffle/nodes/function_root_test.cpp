@@ -188,8 +188,48 @@ TEST(FunctionRoot, ValuesCrossCallsAsCopiesUnlessNothingCanTell) {
         static_cast<void>(callWith(*inner, *state, {argument}));
         EXPECT_EQ(maker->argument == argument.heap(), entry.use == ArgumentUse::Read) << entry.name;
         const Value result = callWith(*outer, *state, {argument});
+        // inner only hands its argument to an operation that reads it: outer lends it too.
+        EXPECT_EQ(maker->argument == argument.heap(), entry.use == ArgumentUse::Read) << entry.name;
         EXPECT_EQ(result.heap() == maker->result, !entry.keep) << entry.name;
         EXPECT_TRUE(equal(result, list({list({integer(1)})}))) << entry.name;
+    }
+}
+
+// A caller lends its argument only to a function whose body is nothing but
+// the reading operation on its first parameter: anything run before the
+// operation could change a lent value, so such a callee gets a copy.
+TEST(FunctionRoot, ArgumentIsLentOnlyToAFunctionThatJustReadsIt) {
+    struct Case {
+        const char* name;
+        bool statementFirst;
+        bool receiver;
+        bool lent;
+    };
+    for (const Case& entry : {Case{"returns the operation's result", false, false, true},
+                              Case{"runs a statement first", true, false, false},
+                              Case{"operation on a receiver", false, true, false}}) {
+        RunState state;
+        TreeKit kit;
+        const auto maker = std::make_shared<ListMaker>(ArgumentUse::Read, false);
+        const FrameBinding x = objectSlot(0);
+        std::vector<ExpressionPtr> made;
+        made.push_back(kit.read(x));
+        ExpressionPtr operation = kit.intrinsic(maker, entry.receiver ? kit.integer(1) : nullptr, std::move(made));
+        const auto inner =
+            entry.statementFirst
+                ? kit.function("inner", {x}, kit.block(kit.evaluate(kit.integer(0)), kit.returns(std::move(operation))), 1)
+                : kit.function("inner", {x}, kit.block(kit.returns(std::move(operation))), 1);
+        EXPECT_EQ(inner->lendsArgument(), entry.lent) << entry.name;
+        const auto innerHandle = std::make_shared<CallTargetHandle>("inner");
+        innerHandle->bind(inner);
+        std::vector<ExpressionPtr> passed;
+        passed.push_back(kit.read(x));
+        const auto outer =
+            kit.function("outer", {x}, kit.block(kit.returns(kit.call(innerHandle, std::move(passed)))), 1);
+        const Value argument = list({integer(2)});
+        static_cast<void>(callWith(*outer, *state, {argument}));
+        EXPECT_EQ(maker->argument == argument.heap(), entry.lent) << entry.name;
+        EXPECT_TRUE(equal(argument, list({integer(2)}))) << entry.name;
     }
 }
 
