@@ -1,5 +1,8 @@
 #include "truffle/formats/data_runtime.hpp"
 
+#include <cstdint>
+#include <cstring>
+
 #include "truffle/formats/json_generator.hpp"
 #include "truffle/formats/json_tokenizer.hpp"
 #include "truffle/formats/stream_limits.hpp"
@@ -139,6 +142,18 @@ std::u16string JacksonDataRuntime::runtimeText(std::string_view utf8) {
     std::u16string text(utf8.size(), u'\0');
     char16_t* next = text.data();
     for (std::size_t i = 0; i < utf8.size();) {
+        // Most of a document is ASCII: eight bytes at a time widen as they are.
+        if (std::uint64_t word = 0; i + sizeof word <= utf8.size()) {
+            std::memcpy(&word, utf8.data() + i, sizeof word);
+            if ((word & 0x8080808080808080U) == 0) {
+                for (std::size_t k = 0; k < sizeof word; ++k) {
+                    next[k] = static_cast<unsigned char>(utf8[i + k]);
+                }
+                next += sizeof word;
+                i += sizeof word;
+                continue;
+            }
+        }
         const auto byte = static_cast<unsigned char>(utf8[i]);
         if (byte < 0x80) {
             *next++ = byte;

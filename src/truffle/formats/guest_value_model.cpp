@@ -88,31 +88,6 @@ std::optional<std::u16string_view> GuestWriteModel::string(const Value& value) c
     return std::u16string_view(value.as<RuntimeValues::StringValue>().text());
 }
 
-std::optional<bool> GuestWriteModel::boolean(const Value& value) const noexcept {
-    return value.kind() == ValueKind::Boolean ? std::optional(value.asBoolean()) : std::nullopt;
-}
-
-std::optional<std::int32_t> GuestWriteModel::integer(const Value& value) const noexcept {
-    return value.kind() == ValueKind::Integer ? std::optional(value.asInteger()) : std::nullopt;
-}
-
-std::optional<std::int64_t> GuestWriteModel::longValue(const Value& value) const noexcept {
-    return value.kind() == ValueKind::Long ? std::optional(value.asLong()) : std::nullopt;
-}
-
-std::optional<float> GuestWriteModel::floatValue(const Value& value) const noexcept {
-    return value.kind() == ValueKind::Float ? std::optional(value.asFloat()) : std::nullopt;
-}
-
-std::optional<double> GuestWriteModel::doubleValue(const Value& value) const noexcept {
-    return value.kind() == ValueKind::Double ? std::optional(value.asDouble()) : std::nullopt;
-}
-
-std::optional<char32_t> GuestWriteModel::codePoint(const Value& value) const noexcept {
-    return value.kind() == ValueKind::CodePoint ? std::optional(static_cast<char32_t>(value.asCodePoint()))
-                                                : std::nullopt;
-}
-
 GuestWriteModel::Aggregate GuestWriteModel::aggregate(const AggregateShape& shape, const Value& value) const {
     if (value.kind() != ValueKind::Object || value.as<RuntimeValues::ObjectValue>().type() != declaredType(shape)) {
         throw ValueAccessError(shape.name());

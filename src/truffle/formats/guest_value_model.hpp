@@ -87,12 +87,28 @@ public:
         return value.kind() == RuntimeValues::ValueKind::Null || value.kind() == RuntimeValues::ValueKind::Empty;
     }
     [[nodiscard]] std::optional<std::u16string_view> string(const Value& value) const noexcept;
-    [[nodiscard]] std::optional<bool> boolean(const Value& value) const noexcept;
-    [[nodiscard]] std::optional<std::int32_t> integer(const Value& value) const noexcept;
-    [[nodiscard]] std::optional<std::int64_t> longValue(const Value& value) const noexcept;
-    [[nodiscard]] std::optional<float> floatValue(const Value& value) const noexcept;
-    [[nodiscard]] std::optional<double> doubleValue(const Value& value) const noexcept;
-    [[nodiscard]] std::optional<char32_t> codePoint(const Value& value) const noexcept;
+    // Inline: a number array reads one per element, and the optional then
+    // lives in registers instead of going through memory.
+    [[nodiscard]] std::optional<bool> boolean(const Value& value) const noexcept {
+        return value.kind() == RuntimeValues::ValueKind::Boolean ? std::optional(value.asBoolean()) : std::nullopt;
+    }
+    [[nodiscard]] std::optional<std::int32_t> integer(const Value& value) const noexcept {
+        return value.kind() == RuntimeValues::ValueKind::Integer ? std::optional(value.asInteger()) : std::nullopt;
+    }
+    [[nodiscard]] std::optional<std::int64_t> longValue(const Value& value) const noexcept {
+        return value.kind() == RuntimeValues::ValueKind::Long ? std::optional(value.asLong()) : std::nullopt;
+    }
+    [[nodiscard]] std::optional<float> floatValue(const Value& value) const noexcept {
+        return value.kind() == RuntimeValues::ValueKind::Float ? std::optional(value.asFloat()) : std::nullopt;
+    }
+    [[nodiscard]] std::optional<double> doubleValue(const Value& value) const noexcept {
+        return value.kind() == RuntimeValues::ValueKind::Double ? std::optional(value.asDouble()) : std::nullopt;
+    }
+    [[nodiscard]] std::optional<char32_t> codePoint(const Value& value) const noexcept {
+        return value.kind() == RuntimeValues::ValueKind::CodePoint
+                   ? std::optional(static_cast<char32_t>(value.asCodePoint()))
+                   : std::nullopt;
+    }
 
     [[nodiscard]] Aggregate aggregate(const AggregateShape& shape, const Value& value) const;
     // The raw cell: no layout migration, no read observers; null reads as

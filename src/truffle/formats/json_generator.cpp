@@ -1,54 +1,67 @@
 #include "truffle/formats/json_generator.hpp"
 
+#include <cstring>
+
 namespace vesk::truffle {
 
-void JsonGenerator::beforeValue() {
+bool JsonGenerator::needsSeparator() {
     if (afterName_) {
         afterName_ = false;
-        return;
+        return false;
     }
-    if (!started_.empty()) {
-        if (started_.back()) {
-            out_ += ',';
-        }
-        started_.back() = true;
+    if (started_.empty()) {
+        return false;
     }
+    const bool started = started_.back() != 0;
+    started_.back() = 1;
+    return started;
+}
+
+void JsonGenerator::beforeValue() {
+    if (needsSeparator()) {
+        put(',');
+    }
+}
+
+void JsonGenerator::put(std::string_view text) {
+    std::memcpy(room(text.size()), text.data(), text.size());
+    used_ += text.size();
 }
 
 void JsonGenerator::quoted(std::string_view text) {
     static constexpr char hex[] = "0123456789ABCDEF";
-    out_ += '"';
+    put('"');
     std::size_t run = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto byte = static_cast<unsigned char>(text[i]);
         if (byte >= 0x20 && byte != '"' && byte != '\\') {
             continue;
         }
-        out_.append(text, run, i - run);
+        put(text.substr(run, i - run));
         run = i + 1;
-        out_ += '\\';
+        put('\\');
         switch (byte) {
-            case '"': out_ += '"'; break;
-            case '\\': out_ += '\\'; break;
-            case '\b': out_ += 'b'; break;
-            case '\t': out_ += 't'; break;
-            case '\n': out_ += 'n'; break;
-            case '\f': out_ += 'f'; break;
-            case '\r': out_ += 'r'; break;
+            case '"': put('"'); break;
+            case '\\': put('\\'); break;
+            case '\b': put('b'); break;
+            case '\t': put('t'); break;
+            case '\n': put('n'); break;
+            case '\f': put('f'); break;
+            case '\r': put('r'); break;
             default:
-                out_ += "u00";
-                out_ += hex[byte >> 4];
-                out_ += hex[byte & 0xF];
+                put("u00");
+                put(hex[byte >> 4]);
+                put(hex[byte & 0xF]);
         }
     }
-    out_.append(text, run, text.size() - run);
-    out_ += '"';
+    put(text.substr(run));
+    put('"');
 }
 
 void JsonGenerator::name(std::string_view text) {
     beforeValue();
     quoted(text);
-    out_ += ':';
+    put(':');
     afterName_ = true;
 }
 
@@ -59,49 +72,53 @@ void JsonGenerator::string(std::string_view text) {
 
 void JsonGenerator::number(std::string_view text) {
     beforeValue();
-    out_ += text;
+    put(text);
 }
 
 void JsonGenerator::integer(std::int64_t value) {
-    beforeValue();
     // The digits go straight into the output: no text of their own.
-    const std::size_t end = out_.size();
-    out_.resize(end + NumberText::integerTextLength);
-    out_.resize(static_cast<std::size_t>(NumberText::writeInteger(out_.data() + end, value) - out_.data()));
+    char* next = room(1 + NumberText::integerTextLength);
+    if (needsSeparator()) {
+        *next++ = ',';
+    }
+    used_ = static_cast<std::size_t>(NumberText::writeInteger(next, value) - out_.data());
 }
 
 void JsonGenerator::boolean(bool value) {
     beforeValue();
-    out_ += value ? "true" : "false";
+    put(value ? "true" : "false");
 }
 
 void JsonGenerator::null() {
     beforeValue();
-    out_ += "null";
+    put("null");
 }
 
 void JsonGenerator::openArray(bool) {
     beforeValue();
-    out_ += '[';
-    started_.push_back(false);
+    put('[');
+    started_.push_back(0);
 }
 
 void JsonGenerator::openObject(bool) {
     beforeValue();
-    out_ += '{';
-    started_.push_back(false);
+    put('{');
+    started_.push_back(0);
 }
 
 void JsonGenerator::closeArray() {
     started_.pop_back();
-    out_ += ']';
+    put(']');
 }
 
 void JsonGenerator::closeObject() {
     started_.pop_back();
-    out_ += '}';
+    put('}');
 }
 
-std::string JsonGenerator::finish() { return std::move(out_); }
+std::string JsonGenerator::finish() {
+    out_.resize(used_);
+    return std::move(out_);
+}
 
 }  // namespace vesk::truffle

@@ -153,10 +153,6 @@ std::optional<std::int64_t> parseLong(std::string_view text) noexcept { return p
 std::optional<float> parseFloat(std::string_view text) noexcept { return parseFloating<float>(text); }
 std::optional<double> parseDouble(std::string_view text) noexcept { return parseFloating<double>(text); }
 
-char* writeInteger(char* out, std::int64_t value) noexcept {
-    return std::to_chars(out, out + integerTextLength, value).ptr;
-}
-
 std::string integerText(std::int64_t value) {
     char buffer[integerTextLength];
     return std::string(buffer, writeInteger(buffer, value));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -28,8 +29,11 @@ namespace vesk::truffle::NumberText {
 inline constexpr std::size_t integerTextLength = 20;
 
 // Writes the decimal text of `value` at `out`, which has room for
-// integerTextLength characters, and answers the end of the text.
-char* writeInteger(char* out, std::int64_t value) noexcept;
+// integerTextLength characters, and answers the end of the text. Inline:
+// number arrays write one per element.
+inline char* writeInteger(char* out, std::int64_t value) noexcept {
+    return std::to_chars(out, out + integerTextLength, value).ptr;
+}
 
 // The written forms: decimal integers; finite floats as the shortest decimal
 // that reads back at the value's width ("1.0", "1.0E7", "-0.0", "3.4028235E38").
