@@ -20,7 +20,14 @@ struct DispatchedArguments {
 
     [[nodiscard]] std::size_t count() const noexcept { return arguments.size(); }
     [[nodiscard]] std::size_t typeCount() const noexcept { return typeArguments.size(); }
-    void writeArguments(Value* out) const { arguments.evaluate(frame, out); }
+    void writeArguments(Value* out) const {
+        // Most methods take one argument: no loop over the argument nodes.
+        if (arguments.size() == 1) {
+            new (out) Value(arguments.evaluateSingle(frame));
+        } else {
+            arguments.evaluate(frame, out);
+        }
+    }
     void writeTypeArguments(Value* out) const {
         for (const ExpressionPtr& node : typeArguments) {
             *out++ = node->execute(frame);

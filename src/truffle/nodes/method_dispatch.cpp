@@ -76,15 +76,34 @@ struct SpanArguments {
 MethodDispatchNode::MethodDispatchNode(core::DefinitionId slot, RuntimeValues::BuiltinDispatchPtr builtinDispatch)
     : slot_(slot), builtinDispatch_(base::requirePresent(std::move(builtinDispatch), "builtinDispatch")) {}
 
-MethodDispatchNode::Lookup MethodDispatchNode::lookup(const Value& receiver,
-                                                      const execution::ExecutionState& state) const {
-    if (const RuntimeValues::ObjectValue* object = RuntimeValues::asObject(receiver)) {
-        const DispatchTarget* target = object->info(state)->dispatchTarget(slot_);
-        if (target == nullptr) {
-            slotAbsent();
-        }
-        return Lookup{*target, object};
+void MethodDispatchNode::LayoutCache::add(const RuntimeValues::AggregateInfoPtr& layout,
+                                          const DispatchTarget& target) noexcept {
+    // A full cache is the common case of a site that keeps missing: it
+    // answers with a load, not a write other threads would contend for.
+    if (claimed_.load(std::memory_order_relaxed) >= capacity) {
+        return;
     }
+    const std::size_t index = claimed_.fetch_add(1, std::memory_order_relaxed);
+    if (index >= capacity) {
+        return;
+    }
+    Entry& entry = entries_[index];
+    entry.owner = layout;
+    entry.target = &target;
+    entry.layout.store(layout.get(), std::memory_order_release);
+}
+
+const DispatchTarget& MethodDispatchNode::objectTarget(const RuntimeValues::AggregateInfoPtr& layout) const {
+    const DispatchTarget* target = layout->dispatchTarget(slot_);
+    if (target == nullptr) {
+        slotAbsent();
+    }
+    cache_.add(layout, *target);
+    return *target;
+}
+
+const DispatchTarget& MethodDispatchNode::valueTarget(const Value& receiver,
+                                                      const execution::ExecutionState& state) const {
     // An opaque value of a declared type has no builtin table: its type's
     // methods serve it.
     if (receiver.kind() == RuntimeValues::ValueKind::Opaque &&
@@ -94,7 +113,7 @@ MethodDispatchNode::Lookup MethodDispatchNode::lookup(const Value& receiver,
             if (target == nullptr) {
                 slotAbsent();
             }
-            return Lookup{*target, nullptr};
+            return *target;
         }
     }
     const auto table = builtinDispatch_->find(RuntimeValues::builtinType(receiver).value());
@@ -105,11 +124,7 @@ MethodDispatchNode::Lookup MethodDispatchNode::lookup(const Value& receiver,
     if (entry == table->second.end()) {
         slotAbsent();
     }
-    return Lookup{*entry->second, nullptr};
-}
-
-bool MethodDispatchNode::hostDispatched(const Lookup& lookup) {
-    return lookup.object != nullptr && lookup.object->hostDispatch() && lookup.object->host() != nullptr;
+    return *entry->second;
 }
 
 Value MethodDispatchNode::execute(execution::ExecutionState& state, const Value& receiver,
@@ -118,10 +133,8 @@ Value MethodDispatchNode::execute(execution::ExecutionState& state, const Value&
     return execute(state, receiver, SpanArguments{arguments, typeArguments}, site);
 }
 
-std::size_t MethodDispatchNode::ownerTypeArgumentCount(const DispatchTarget::Callable& target, const Value& receiver) {
-    return target.specializedReceiverTypeArguments()
-               ? target.receiverTypeArguments().size()
-               : typeArgumentsOf(RuntimeValues::runtimeType(receiver)).size();
+std::size_t MethodDispatchNode::receiverTypeArgumentCount(const Value& receiver) {
+    return typeArgumentsOf(RuntimeValues::runtimeType(receiver)).size();
 }
 
 void MethodDispatchNode::writeOwnerTypeArguments(const DispatchTarget::Callable& target,

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <cstddef>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -8,6 +11,7 @@
 #include "truffle/nodes/frame.hpp"
 #include "truffle/nodes/node.hpp"
 #include "truffle/nodes/value_stack.hpp"
+#include "truffle/objects/aggregate_info.hpp"
 #include "truffle/objects/dispatch_target.hpp"
 #include "truffle/objects/object_value.hpp"
 #include "truffle/values/runtime_type.hpp"
@@ -23,9 +27,15 @@ namespace vesk::truffle {
 // A dispatched Vesk method receives [state, receiver, arguments, the owner's
 // type arguments, the method's type arguments], the owner's type arguments
 // derived from the receiver's run-time type (ownerTypeArguments).
+//
+// The node remembers the targets it found on the first few guest layouts it
+// met (see LayoutCache), so a call on an object of one of them skips the
+// table probe.
 class MethodDispatchNode final : public Node {
 public:
     MethodDispatchNode(core::DefinitionId slot, RuntimeValues::BuiltinDispatchPtr builtinDispatch);
+    MethodDispatchNode(const MethodDispatchNode&) = delete;
+    MethodDispatchNode& operator=(const MethodDispatchNode&) = delete;
 
     [[nodiscard]] const core::DefinitionId& slot() const noexcept { return slot_.definition(); }
     [[nodiscard]] const RuntimeValues::BuiltinDispatch& builtinDispatch() const noexcept { return *builtinDispatch_; }
@@ -39,7 +49,9 @@ public:
         return lookup(receiver, state).target;
     }
 
-    // Finds the target and calls it. An intrinsic runs with the receiver, the
+    // Finds the target and calls it; the caller holds `receiver` for the
+    // whole call (a Vesk target's array shows it without a reference of its
+    // own, see LentValue). An intrinsic runs with the receiver, the
     // arguments, the run's context and `site` as its failure location; a Vesk
     // method is called with one array of exactly its length. Host methods,
     // and objects whose calls go to their host instance, go through the run's
@@ -71,11 +83,72 @@ private:
         const RuntimeValues::ObjectValue* object;  // the receiver as a guest object, or null
     };
 
-    [[nodiscard]] Lookup lookup(const RuntimeValues::Value& receiver, const execution::ExecutionState& state) const;
+    // The slot's targets on the guest layouts this node has met, so that a
+    // call on one of them costs a few compares instead of a table probe.
+    // Entries are filled once each and never replaced, so a reader on another
+    // thread never sees one change; a site that meets more layouts than there
+    // are entries probes the table for the rest. An entry holds its layout
+    // weakly (a strong one could close a cycle through the layout's retained
+    // views back to this node's tree) and is used only while that layout
+    // lives: a freed layout's address may be reused by another one.
+    class LayoutCache {
+    public:
+        LayoutCache() = default;
+        LayoutCache(const LayoutCache&) = delete;
+        LayoutCache& operator=(const LayoutCache&) = delete;
+
+        // The target remembered for `layout`, or null.
+        [[nodiscard]] const RuntimeValues::DispatchTarget* find(const RuntimeValues::AggregateInfo* layout) const noexcept {
+            for (const Entry& entry : entries_) {
+                if (entry.layout.load(std::memory_order_acquire) == layout && !entry.owner.expired()) {
+                    return entry.target;
+                }
+            }
+            return nullptr;
+        }
+        // Remembers `target` for `layout` when an entry is free.
+        void add(const RuntimeValues::AggregateInfoPtr& layout, const RuntimeValues::DispatchTarget& target) noexcept;
+
+    private:
+        static constexpr std::size_t capacity = 4;
+
+        struct Entry {
+            // Published last (release), once `owner` and `target` are written.
+            std::atomic<const RuntimeValues::AggregateInfo*> layout{nullptr};
+            std::weak_ptr<const RuntimeValues::AggregateInfo> owner;
+            const RuntimeValues::DispatchTarget* target = nullptr;
+        };
+
+        std::array<Entry, capacity> entries_;
+        std::atomic<std::size_t> claimed_{0};  // entries handed to a writer
+    };
+
+    [[nodiscard]] Lookup lookup(const RuntimeValues::Value& receiver, const execution::ExecutionState& state) const {
+        if (const RuntimeValues::ObjectValue* object = RuntimeValues::asObject(receiver)) [[likely]] {
+            const RuntimeValues::AggregateInfoPtr& layout = object->info(state);
+            if (const RuntimeValues::DispatchTarget* target = cache_.find(layout.get())) [[likely]] {
+                return Lookup{*target, object};
+            }
+            return Lookup{objectTarget(layout), object};
+        }
+        return Lookup{valueTarget(receiver, state), nullptr};
+    }
+    // The table probes behind `lookup`: a guest layout's (remembered in the
+    // cache), and that of any other value.
+    [[nodiscard]] const RuntimeValues::DispatchTarget& objectTarget(const RuntimeValues::AggregateInfoPtr& layout) const;
+    [[nodiscard]] const RuntimeValues::DispatchTarget& valueTarget(const RuntimeValues::Value& receiver,
+                                                                   const execution::ExecutionState& state) const;
     // True when the call goes to the object's host instance instead of a Vesk target.
-    [[nodiscard]] static bool hostDispatched(const Lookup& lookup);
+    [[nodiscard]] static bool hostDispatched(const Lookup& lookup) noexcept {
+        return lookup.object != nullptr && lookup.object->hostDispatch() && lookup.object->host() != nullptr;
+    }
     [[nodiscard]] static std::size_t ownerTypeArgumentCount(const RuntimeValues::DispatchTarget::Callable& target,
-                                                            const RuntimeValues::Value& receiver);
+                                                            const RuntimeValues::Value& receiver) {
+        // A specialized target (every prepared program's) needs no run-time type.
+        return target.specializedReceiverTypeArguments() ? target.receiverTypeArguments().size()
+                                                         : receiverTypeArgumentCount(receiver);
+    }
+    [[nodiscard]] static std::size_t receiverTypeArgumentCount(const RuntimeValues::Value& receiver);
     static void writeOwnerTypeArguments(const RuntimeValues::DispatchTarget::Callable& target,
                                         RuntimeValues::RuntimeType receiverType, RuntimeValues::Value* out);
     static void writeOwnerTypeArguments(const RuntimeValues::DispatchTarget::Callable& target,
@@ -89,6 +162,7 @@ private:
 
     const RuntimeValues::DispatchSlot slot_;
     const RuntimeValues::BuiltinDispatchPtr builtinDispatch_;
+    mutable LayoutCache cache_;
 };
 
 template <typename Arguments>
@@ -103,7 +177,7 @@ RuntimeValues::Value MethodDispatchNode::execute(execution::ExecutionState& stat
         const std::size_t owners = ownerTypeArgumentCount(callable, receiver);
         ArgumentValues values(1 + count + owners + typeCount);
         RuntimeValues::Value* out = values.data();
-        out[0] = receiver;
+        const LentValue lent(out[0], receiver);
         arguments.writeArguments(out + 1);
         if (owners != 0) {
             writeOwnerTypeArguments(callable, receiver, out + 1 + count);

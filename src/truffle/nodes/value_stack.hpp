@@ -52,12 +52,13 @@ private:
 class ValueStack::Allocation {
 public:
     explicit Allocation(std::size_t count) : Allocation(ValueStack::current(), count) {}
-    Allocation(ValueStack& stack, std::size_t count)
-        : stack_(stack), chunk_(stack.chunk_), top_(stack.top_), limit_(stack.limit_), count_(count) {
-        if (static_cast<std::size_t>(limit_ - top_) >= count && top_ != nullptr) {
-            data_ = top_;
-            stack.top_ = top_ + count;
+    Allocation(ValueStack& stack, std::size_t count) : stack_(stack), count_(count) {
+        RuntimeValues::Value* const top = stack.top_;
+        if (count <= static_cast<std::size_t>(stack.limit_ - top)) [[likely]] {
+            data_ = top;
+            stack.top_ = top + count;
         } else {
+            movedFrom_ = Moved{true, stack.chunk_, top, stack.limit_};
             data_ = stack.pushSlow(count);
         }
     }
@@ -69,21 +70,33 @@ public:
             data_[i].~Value();
             new (&data_[i]) RuntimeValues::Value();
         }
-        stack_.chunk_ = chunk_;
-        stack_.top_ = top_;
-        stack_.limit_ = limit_;
+        if (movedFrom_.moved) [[unlikely]] {
+            stack_.chunk_ = movedFrom_.chunk;
+            stack_.top_ = movedFrom_.top;
+            stack_.limit_ = movedFrom_.limit;
+        } else {
+            // Allocations nest, so the chunk is the one this one was taken from.
+            stack_.top_ = data_;
+        }
     }
 
     [[nodiscard]] RuntimeValues::Value* data() const noexcept { return data_; }
     [[nodiscard]] std::size_t size() const noexcept { return count_; }
 
 private:
+    // Where the stack stood when this allocation had to continue in another
+    // chunk (or take the first one).
+    struct Moved {
+        bool moved = false;
+        std::size_t chunk = 0;
+        RuntimeValues::Value* top = nullptr;
+        RuntimeValues::Value* limit = nullptr;
+    };
+
     ValueStack& stack_;
-    const std::size_t chunk_;
-    RuntimeValues::Value* const top_;
-    RuntimeValues::Value* const limit_;
     const std::size_t count_;
     RuntimeValues::Value* data_;
+    Moved movedFrom_;
 };
 
 // The values of one argument array: up to `Inline` of them live in the
@@ -94,7 +107,7 @@ class ActivationValues {
 public:
     explicit ActivationValues(std::size_t count) : count_(count) {
         if (count > Inline) [[unlikely]] {
-            data_ = stacked_.emplace(count).data();
+            stack(count);
         }
     }
     ActivationValues(const ActivationValues&) = delete;
@@ -104,6 +117,8 @@ public:
     [[nodiscard]] std::size_t size() const noexcept { return count_; }
 
 private:
+    [[gnu::noinline]] void stack(std::size_t count) { data_ = stacked_.emplace(count).data(); }
+
     std::size_t count_;
     RuntimeValues::Value inline_[Inline];
     RuntimeValues::Value* data_ = inline_;
@@ -114,5 +129,24 @@ private:
 // room costs more than it saves: it is cleared on every call; frames measured
 // no better inline than on the stack).
 using ArgumentValues = ActivationValues<2>;
+
+// A value shown at a place of an argument array without a reference of its
+// own: the receiver of a dispatched call, which its caller holds for the whole
+// call (the callee takes its own reference when it binds it), so the array
+// needs neither a retain nor a release. The place must be empty; it is empty
+// again, without a release, when the lent value ends, which must be before
+// the array ends.
+class LentValue {
+public:
+    LentValue(RuntimeValues::Value& place, const RuntimeValues::Value& value) noexcept : place_(place) {
+        place.assignPlain(value);  // the two words, no retain
+    }
+    LentValue(const LentValue&) = delete;
+    LentValue& operator=(const LentValue&) = delete;
+    ~LentValue() { new (&place_) RuntimeValues::Value(); }  // forgotten, not released
+
+private:
+    RuntimeValues::Value& place_;
+};
 
 }  // namespace vesk::truffle

@@ -65,6 +65,32 @@ TEST(FunctionRoot, ReturningEmptiesTheCallsSlots) {
     EXPECT_TRUE(next.data()[1].isEmpty());
 }
 
+// Allocations that start a chunk (the thread's first, or one past a full
+// chunk) give the stack back as they found it, so the next allocation at
+// each level lands where the ended one was.
+TEST(ValueStack, AllocationsThatStartAChunkRestoreTheStack) {
+    ValueStack stack;
+    {
+        const ValueStack::Allocation none(stack, 0);  // before the stack has any chunk
+        const ValueStack::Allocation first(stack, 2);
+    }
+    const ValueStack::Allocation first(stack, 2);
+    ASSERT_NE(first.data(), nullptr);
+    const Value* crossed = nullptr;
+    {
+        const ValueStack::Allocation large(stack, std::size_t{1} << 16);  // more than a chunk
+        large.data()[0] = Value::ofInteger(1);
+        crossed = large.data();
+        const ValueStack::Allocation past(stack, 3);  // past the full large chunk
+        past.data()[0] = Value::ofInteger(2);
+    }
+    const ValueStack::Allocation next(stack, 2);
+    EXPECT_EQ(next.data(), first.data() + 2);
+    const ValueStack::Allocation again(stack, std::size_t{1} << 16);
+    EXPECT_EQ(again.data(), crossed);
+    EXPECT_TRUE(again.data()[0].isEmpty());
+}
+
 TEST(FunctionRoot, ResultsOfBodiesWithAndWithoutReturn) {
     RunState state;
     TreeKit kit;

@@ -193,6 +193,59 @@ TEST(MethodDispatch, HostTargetsNeedTheHostBridge) {
     EXPECT_EQ(method->received.size(), 1U);
 }
 
+// One call site meeting more layouts than it remembers, in turns: every call
+// reaches its own layout's target, remembered or probed.
+TEST(MethodDispatch, ASiteOfManyLayoutsCallsEachLayoutsTarget) {
+    RunState state;
+    const MethodDispatchNode dispatch(slot, noBuiltins());
+    std::vector<std::shared_ptr<const RecordingTarget>> methods;
+    std::vector<Value> receivers;
+    for (std::int32_t i = 0; i < 7; ++i) {
+        methods.push_back(std::make_shared<const RecordingTarget>(integer(i)));
+        receivers.push_back(objectOf(layout(definitionId(20 + i), {{slot, callableOf(methods.back())}}),
+                                     userType(20 + i)));
+    }
+    for (int round = 0; round < 3; ++round) {
+        for (std::size_t i = 0; i < receivers.size(); ++i) {
+            EXPECT_EQ(dispatch.execute(*state, receivers[i], {}, {}, dispatch).asInteger(), static_cast<int>(i));
+        }
+    }
+}
+
+// A layout that is gone may leave its address to a new one: the site must
+// call the new layout's target, not the one it remembered at that address.
+TEST(MethodDispatch, ALayoutMadeAfterAnotherIsGoneGetsItsOwnTarget) {
+    RunState state;
+    const MethodDispatchNode dispatch(slot, noBuiltins());
+    const auto first = std::make_shared<const RecordingTarget>(integer(1));
+    const auto second = std::make_shared<const RecordingTarget>(integer(2));
+    const std::weak_ptr<const AggregateInfo> gone = [&] {
+        const AggregateInfoPtr info = layout(definitionId(9), {{slot, callableOf(first)}});
+        EXPECT_EQ(dispatch.execute(*state, objectOf(info, userType(9)), {}, {}, dispatch).asInteger(), 1);
+        return std::weak_ptr<const AggregateInfo>(info);
+    }();
+    first->received.clear();
+    ASSERT_TRUE(gone.expired());
+    const Value receiver = objectOf(layout(definitionId(9), {{slot, callableOf(second)}}), userType(9));
+    EXPECT_EQ(dispatch.execute(*state, receiver, {}, {}, dispatch).asInteger(), 2);
+}
+
+// The callee's array shows the receiver without a reference of its own: once
+// the callee has let go of what it kept, the caller's is the only one again.
+TEST(MethodDispatch, TheReceiverIsLentToTheCallee) {
+    RunState state;
+    const auto method = std::make_shared<const RecordingTarget>();
+    const Value receiver = objectOf(layout(definitionId(9), {{slot, callableOf(method)}}), userType(9));
+    const MethodDispatchNode dispatch(slot, noBuiltins());
+    const std::vector<Value> arguments{integer(1)};
+    static_cast<void>(dispatch.execute(*state, receiver, arguments, {}, dispatch));
+    ASSERT_EQ(method->received.size(), 2U);
+    EXPECT_TRUE(method->received[0].sameReference(receiver));
+    EXPECT_FALSE(receiver.heap()->soleReference());
+    method->received.clear();
+    EXPECT_TRUE(receiver.heap()->soleReference());
+}
+
 // Named arguments: o.m(b = <2>, a = <1>) evaluates 2 then 1 and passes (1, 2).
 TEST(DispatchedCall, EvaluatesArgumentsInWrittenOrderAndPassesThemByPosition) {
     RunState state;
