@@ -66,15 +66,18 @@ Value bytesSlice(const IntrinsicCall& call) {
     return RV::bytesValue(type, sequence.slice(start, length));
 }
 
-Value bytesToArray(const IntrinsicCall& call) {
-    const RV::RuntimeType type = requiredType(call, "byte array runtime type is unavailable");
+// The bytes as a new array or list of integers (`toArray`, `toList`), built in
+// one step: the relay's chunk frames carry their data as such a list.
+template <ValueKind K>
+Value bytesToSequence(const IntrinsicCall& call) {
+    const RV::RuntimeType type = requiredType(call, "byte sequence runtime type is unavailable");
     const auto bytes = RV::byteSequenceOf(argument(call, 0)).bytes();
     std::vector<Value> values;
     values.reserve(bytes.size());
     for (const std::uint8_t byte : bytes) {
         values.push_back(Value::ofInteger(byte));
     }
-    return RV::ArrayValue::make(type, std::move(values));
+    return RV::SequenceValue<K>::make(type, std::move(values));
 }
 
 Value bytesJoin(const IntrinsicCall& call) {
@@ -146,7 +149,8 @@ constexpr std::array bindings{
     IntrinsicBinding{IntrinsicId::IO_BYTES_SIZE, &bytesSize},
     IntrinsicBinding{IntrinsicId::IO_BYTES_AT, &bytesAt},
     IntrinsicBinding{IntrinsicId::IO_BYTES_SLICE, &bytesSlice},
-    IntrinsicBinding{IntrinsicId::IO_BYTES_TO_ARRAY, &bytesToArray},
+    IntrinsicBinding{IntrinsicId::IO_BYTES_TO_ARRAY, &bytesToSequence<ValueKind::Array>},
+    IntrinsicBinding{IntrinsicId::IO_BYTES_TO_LIST, &bytesToSequence<ValueKind::List>},
     IntrinsicBinding{IntrinsicId::IO_BYTES_JOIN, &bytesJoin},
     IntrinsicBinding{IntrinsicId::IO_TEXT_ENCODE_UTF8, &encodeUtf8},
     IntrinsicBinding{IntrinsicId::IO_TEXT_DECODE_UTF8, &decodeUtf8},
