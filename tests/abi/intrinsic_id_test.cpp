@@ -12,8 +12,8 @@ namespace vesk::abi {
 namespace {
 
 TEST(IntrinsicIdTest, HasAllConstantsInOrdinalOrder) {
-    ASSERT_EQ(intrinsicIdCount, 256U);
-    ASSERT_EQ(allIntrinsicIds.size(), 256U);
+    ASSERT_EQ(intrinsicIdCount, 257U);
+    ASSERT_EQ(allIntrinsicIds.size(), 257U);
     for (std::size_t i = 0; i < allIntrinsicIds.size(); ++i) {
         EXPECT_EQ(vesk::base::ordinal(allIntrinsicIds[i]), static_cast<int>(i));
     }
@@ -45,6 +45,7 @@ TEST(IntrinsicIdTest, NamesSitAtTheirOrdinals) {
         {"SYSTEM_FORMAT_TIME", 253},
         {"TIME_MONOTONIC_NANOSECONDS", 254},
         {"IO_BYTES_TO_LIST", 255},
+        {"IO_BYTES_OUT_OF_RANGE", 256},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
