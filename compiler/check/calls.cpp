@@ -20,6 +20,8 @@ constexpr SpecialName specialNames[] = {
     {"bytesAt", abi::IntrinsicId::IO_BYTES_AT},
     {"bytesSlice", abi::IntrinsicId::IO_BYTES_SLICE},
     {"bytesToArray", abi::IntrinsicId::IO_BYTES_TO_ARRAY},
+    {"bytesToList", abi::IntrinsicId::IO_BYTES_TO_LIST},
+    {"bytesOutOfRange", abi::IntrinsicId::IO_BYTES_OUT_OF_RANGE},
     {"bytesJoin", abi::IntrinsicId::IO_BYTES_JOIN},
     {"textEncodeUtf8", abi::IntrinsicId::IO_TEXT_ENCODE_UTF8},
     {"textDecodeUtf8", abi::IntrinsicId::IO_TEXT_DECODE_UTF8},

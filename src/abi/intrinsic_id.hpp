@@ -104,7 +104,9 @@ namespace vesk::abi {
     X(APPLICATION_PROVIDERS) X(PROVIDER_CREATE) X(BIND_APPLICATION_LOGS) X(EMIT_APPLICATION_LOG) \
     X(LOG_OPEN_FILE) X(APPLICATION_LOG_DEBUG) X(SYSTEM_TIME_ZONE) X(SYSTEM_SET_TIME_ZONE) X(SYSTEM_FORMAT_TIME) \
     /* 254: Monotonic clock */ \
-    X(TIME_MONOTONIC_NANOSECONDS)
+    X(TIME_MONOTONIC_NANOSECONDS) \
+    /* 255-256: Byte sequences as lists, checked byte values */ \
+    X(IO_BYTES_TO_LIST) X(IO_BYTES_OUT_OF_RANGE)
 
 enum class IntrinsicId : std::uint16_t { VESK_ABI_INTRINSIC_IDS(VESK_CONSTANT) };
 
@@ -115,7 +117,7 @@ inline constexpr std::array intrinsicIdNames{VESK_ABI_INTRINSIC_IDS(VESK_CONSTAN
 #undef VESK_ABI_INTRINSIC_IDS
 
 inline constexpr std::size_t intrinsicIdCount = detail::intrinsicIdNames.size();
-static_assert(intrinsicIdCount == 255);
+static_assert(intrinsicIdCount == 257);
 
 // All constants in ordinal order.
 inline constexpr std::array<IntrinsicId, intrinsicIdCount> allIntrinsicIds =

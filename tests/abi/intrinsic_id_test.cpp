@@ -12,8 +12,8 @@ namespace vesk::abi {
 namespace {
 
 TEST(IntrinsicIdTest, HasAllConstantsInOrdinalOrder) {
-    ASSERT_EQ(intrinsicIdCount, 255U);
-    ASSERT_EQ(allIntrinsicIds.size(), 255U);
+    ASSERT_EQ(intrinsicIdCount, 257U);
+    ASSERT_EQ(allIntrinsicIds.size(), 257U);
     for (std::size_t i = 0; i < allIntrinsicIds.size(); ++i) {
         EXPECT_EQ(vesk::base::ordinal(allIntrinsicIds[i]), static_cast<int>(i));
     }
@@ -44,6 +44,8 @@ TEST(IntrinsicIdTest, NamesSitAtTheirOrdinals) {
         {"STATE_MIGRATION_REPLACE", 243},
         {"SYSTEM_FORMAT_TIME", 253},
         {"TIME_MONOTONIC_NANOSECONDS", 254},
+        {"IO_BYTES_TO_LIST", 255},
+        {"IO_BYTES_OUT_OF_RANGE", 256},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,10 +1,12 @@
 #include "truffle/formats/format_intrinsics.hpp"
 
 #include <array>
+#include <string>
 
 #include "execution/execution_state.hpp"
 #include "truffle/annotations/program_annotation_runtime.hpp"
 #include "truffle/formats/configuration_runtime.hpp"
+#include "truffle/formats/data_runtime.hpp"
 #include "truffle/formats/mapper_engine.hpp"
 #include "truffle/formats/serialization_runtime.hpp"
 #include "truffle/formats/xml_codes.hpp"
@@ -12,6 +14,7 @@
 #include "truffle/program/guest_value_factory.hpp"
 #include "truffle/values/host_values.hpp"
 #include "truffle/values/reflection_values.hpp"
+#include "truffle/values/string_value.hpp"
 
 namespace vesk::truffle {
 namespace {
@@ -25,7 +28,8 @@ using RuntimeValues::Value;
 struct Format {
     GuestValueFactory::DataFormat exception;
     FormatFailure (*recode)(const ShapeFailure& failure);
-    std::u16string (*write)(MapperEngine& mapper, RuntimeType type, const Value& value);
+    // The text of the value, as a String.
+    Value (*write)(MapperEngine& mapper, RuntimeType type, const Value& value);
     Value (*read)(MapperEngine& mapper, RuntimeType type, std::u16string_view source,
                   const GuestValueFactory& factory, execution::ExecutionState& state);
 };
@@ -37,8 +41,12 @@ Format jackson() {
         [](const ShapeFailure& failure) {
             return Engine().shapeFailure(failure.code(), base::messageOf(failure), failure.path());
         },
-        [](MapperEngine& mapper, RuntimeType type, const Value& value) {
-            return mapper.writer(Engine(), type)->write(value);
+        // The writer's UTF-8 stays with the text: sending or writing it out
+        // then needs no second conversion.
+        [](MapperEngine& mapper, RuntimeType type, const Value& value) -> Value {
+            std::string utf8 = mapper.writer(Engine(), type)->writeUtf8(value);
+            std::u16string text = JacksonDataRuntime::runtimeText(utf8);
+            return RuntimeValues::StringValue::keepingUtf8(std::move(text), std::move(utf8));
         },
         [](MapperEngine& mapper, RuntimeType type, std::u16string_view source, const GuestValueFactory& factory,
            execution::ExecutionState& state) { return mapper.reader(Engine(), type)->read(source, factory, state); },
@@ -53,7 +61,9 @@ Format xml() {
         [](const ShapeFailure& failure) {
             return XmlCodes::shapeFailure(failure.code(), base::messageOf(failure), failure.path());
         },
-        [](MapperEngine& mapper, RuntimeType type, const Value& value) { return mapper.xmlWriter(type)->write(value); },
+        [](MapperEngine& mapper, RuntimeType type, const Value& value) {
+            return IntrinsicOperands::string(mapper.xmlWriter(type)->write(value));
+        },
         [](MapperEngine& mapper, RuntimeType type, std::u16string_view source, const GuestValueFactory& factory,
            execution::ExecutionState& state) { return mapper.xmlReader(type)->read(source, factory, state); },
     };
@@ -113,7 +123,7 @@ Value encodeValue(const IntrinsicCall& call) {
     }
     const Format format = F();
     return mapped(call, format, [&] {
-        return IntrinsicOperands::string(format.write(annotations.mapper(), *type, IntrinsicOperands::argument(call, 0)));
+        return format.write(annotations.mapper(), *type, IntrinsicOperands::argument(call, 0));
     });
 }
 

@@ -33,15 +33,36 @@ RV::RuntimeType requiredType(const IntrinsicCall& call, const char* message) {
     return IntrinsicOperands::callType(call);
 }
 
+// The integers of an array or list operand (both kinds back `bytes`).
+const RV::ValueArray& byteValues(const Value& values) {
+    if (values.kind() == ValueKind::List) {
+        return values.as<RV::ListValue>().list().elements();
+    }
+    return IntrinsicOperands::as<RV::ArrayValue>(values).list().elements();
+}
+
 Value bytesCreate(const IntrinsicCall& call) {
     const RV::RuntimeType type = requiredType(call, "bytes runtime type is unavailable");
-    const RV::ValueArray& values = IntrinsicOperands::as<RV::ArrayValue>(argument(call, 0)).list().elements();
+    const RV::ValueArray& values = byteValues(argument(call, 0));
     std::vector<std::uint8_t> bytes(values.size());
     for (std::size_t i = 0; i < values.size(); ++i) {
         // The std function checked the range; only the low 8 bits count here.
         bytes[i] = static_cast<std::uint8_t>(IntrinsicOperands::integer(values[i]));
     }
     return RV::bytesValue(type, std::move(bytes));
+}
+
+// The index of the first value outside 0..255, or -1: the std function makes
+// its failure from it, so a valid sequence is checked without a guest loop.
+Value bytesOutOfRange(const IntrinsicCall& call) {
+    const RV::ValueArray& values = byteValues(argument(call, 0));
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const std::int32_t value = IntrinsicOperands::integer(values[i]);
+        if (value < 0 || value > 255) {
+            return Value::ofInteger(static_cast<std::int32_t>(i));
+        }
+    }
+    return Value::ofInteger(-1);
 }
 
 Value bytesSize(const IntrinsicCall& call) { return Value::ofInteger(RV::byteSequenceOf(argument(call, 0)).length()); }
@@ -66,15 +87,18 @@ Value bytesSlice(const IntrinsicCall& call) {
     return RV::bytesValue(type, sequence.slice(start, length));
 }
 
-Value bytesToArray(const IntrinsicCall& call) {
-    const RV::RuntimeType type = requiredType(call, "byte array runtime type is unavailable");
+// The bytes as a new array or list of integers (`toArray`, `toList`), built in
+// one step: the relay's chunk frames carry their data as such a list.
+template <ValueKind K>
+Value bytesToSequence(const IntrinsicCall& call) {
+    const RV::RuntimeType type = requiredType(call, "byte sequence runtime type is unavailable");
     const auto bytes = RV::byteSequenceOf(argument(call, 0)).bytes();
     std::vector<Value> values;
     values.reserve(bytes.size());
     for (const std::uint8_t byte : bytes) {
         values.push_back(Value::ofInteger(byte));
     }
-    return RV::ArrayValue::make(type, std::move(values));
+    return RV::SequenceValue<K>::make(type, std::move(values));
 }
 
 Value bytesJoin(const IntrinsicCall& call) {
@@ -142,11 +166,14 @@ Value use(const IntrinsicCall& call) {
 }
 
 constexpr std::array bindings{
-    IntrinsicBinding{IntrinsicId::IO_BYTES_CREATE, &bytesCreate},
+    // Both only read their one operand, a chunk of up to 8 MiB: lent, not copied.
+    IntrinsicBinding{IntrinsicId::IO_BYTES_CREATE, &bytesCreate, ArgumentUse::Read},
+    IntrinsicBinding{IntrinsicId::IO_BYTES_OUT_OF_RANGE, &bytesOutOfRange, ArgumentUse::Read},
     IntrinsicBinding{IntrinsicId::IO_BYTES_SIZE, &bytesSize},
     IntrinsicBinding{IntrinsicId::IO_BYTES_AT, &bytesAt},
     IntrinsicBinding{IntrinsicId::IO_BYTES_SLICE, &bytesSlice},
-    IntrinsicBinding{IntrinsicId::IO_BYTES_TO_ARRAY, &bytesToArray},
+    IntrinsicBinding{IntrinsicId::IO_BYTES_TO_ARRAY, &bytesToSequence<ValueKind::Array>},
+    IntrinsicBinding{IntrinsicId::IO_BYTES_TO_LIST, &bytesToSequence<ValueKind::List>},
     IntrinsicBinding{IntrinsicId::IO_BYTES_JOIN, &bytesJoin},
     IntrinsicBinding{IntrinsicId::IO_TEXT_ENCODE_UTF8, &encodeUtf8},
     IntrinsicBinding{IntrinsicId::IO_TEXT_DECODE_UTF8, &decodeUtf8},

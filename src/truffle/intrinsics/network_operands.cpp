@@ -8,6 +8,7 @@
 #include "truffle/intrinsics/run_access.hpp"
 #include "truffle/program/guest_value_factory.hpp"
 #include "truffle/values/containers.hpp"
+#include "truffle/values/string_value.hpp"
 
 namespace vesk::truffle::NetworkOperands {
 namespace {
@@ -40,6 +41,15 @@ RV::RuntimeType bytesType(const IntrinsicCall& call) {
 }  // namespace
 
 std::string utf8(const Value& value) { return base::utf16ToUtf8Lossy(IntrinsicOperands::text(value)); }
+
+SentText::SentText(const Value& value) : string_(value) {
+    if (const std::string* kept = IntrinsicOperands::as<RV::StringValue>(string_).keptUtf8()) {
+        view_ = *kept;
+    } else {
+        converted_ = utf8(string_);
+        view_ = converted_;
+    }
+}
 
 Value receivedText(std::string_view text) {
     if (base::isValidUtf8(text)) {

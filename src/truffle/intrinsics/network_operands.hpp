@@ -89,6 +89,23 @@ template <typename Connection>
 
 // The UTF-8 of a String operand; an unpaired surrogate becomes "?".
 [[nodiscard]] std::string utf8(const Value& value);
+
+// The UTF-8 of a String operand to send, as `utf8` gives it: the text's kept
+// UTF-8 form when it has one (a JSON text made for the send), read in place,
+// else its conversion. Holds the string, so the view outlives the operand.
+class SentText {
+public:
+    explicit SentText(const Value& value);
+    // The view may point into the object itself.
+    SentText(const SentText&) = delete;
+    SentText& operator=(const SentText&) = delete;
+    [[nodiscard]] std::string_view view() const noexcept { return view_; }
+
+private:
+    Value string_;
+    std::string converted_;
+    std::string_view view_;
+};
 // Text that arrived from a peer: UTF-8 when it is valid, else each byte as
 // its Latin-1 character, so no received byte is lost.
 [[nodiscard]] Value receivedText(std::string_view text);

@@ -89,9 +89,9 @@ Value sending(const IntrinsicCall& call, Send&& send) {
 }
 
 Value sendText(const IntrinsicCall& call) {
-    const std::string text = NetworkOperands::utf8(argument(call, 1));
+    const NetworkOperands::SentText text(argument(call, 1));
     return sending(call, [&](PlatformWebSocket& socket, const OperationControl& control) {
-        socket.sendText(text, control);
+        socket.sendText(text.view(), control);
     });
 }
 

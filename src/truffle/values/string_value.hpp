@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -13,6 +14,9 @@ namespace vesk::truffle::RuntimeValues {
 // Its 31-polynomial hash is computed once, on first use: strings are the usual
 // map keys, but most strings (pieces of a split, a builder's result) are never
 // hashed, and a text of a megabyte would cost a walk of its whole length.
+// A text made from UTF-8 that is about to leave the run as UTF-8 (a data
+// format's output, sent on a WebSocket) may keep that form beside its code
+// units, so the way out needs no second conversion.
 class StringValue final : public HeapObject {
 public:
     static constexpr ValueKind staticKind = ValueKind::String;
@@ -22,15 +26,24 @@ public:
     }
     // From valid UTF-8 (an argument error otherwise).
     [[nodiscard]] static Ref<StringValue> fromUtf8(std::string_view text);
+    // `text` with its UTF-8 form `utf8` kept. The caller guarantees that `utf8`
+    // is valid UTF-8 and encodes exactly `text` (so `text` has no unpaired
+    // surrogate).
+    [[nodiscard]] static Ref<StringValue> keepingUtf8(std::u16string text, std::string utf8) {
+        return Ref<StringValue>(new StringValue(std::move(text), std::make_unique<const std::string>(std::move(utf8))));
+    }
 
     [[nodiscard]] const std::u16string& text() const noexcept { return text_; }
+    // The kept UTF-8 form, or null when the text keeps none.
+    [[nodiscard]] const std::string* keptUtf8() const noexcept { return utf8_.get(); }
     [[nodiscard]] std::int32_t hash() const noexcept {
         const std::uint64_t cached = hash_.load(std::memory_order_relaxed);
         return (cached & hashedBit) != 0 ? static_cast<std::int32_t>(static_cast<std::uint32_t>(cached)) : computeHash();
     }
 
 private:
-    explicit StringValue(std::u16string text) noexcept : HeapObject(staticKind), text_(std::move(text)) {}
+    explicit StringValue(std::u16string text, std::unique_ptr<const std::string> utf8 = nullptr) noexcept
+        : HeapObject(staticKind), text_(std::move(text)), utf8_(std::move(utf8)) {}
 
     // Any thread may compute it; they all store the same value.
     [[nodiscard]] std::int32_t computeHash() const noexcept;
@@ -38,6 +51,7 @@ private:
     static constexpr std::uint64_t hashedBit = std::uint64_t{1} << 32;
 
     const std::u16string text_;
+    const std::unique_ptr<const std::string> utf8_;
     // The hash in the low 32 bits once `hashedBit` is set.
     mutable std::atomic<std::uint64_t> hash_{0};
 };
