@@ -147,7 +147,8 @@ void ensure(RuntimeValues::ObjectValue& object, const AggregateInfoPtr& info) {
     // values are carried to their new types when the update commits. One
     // that only lacks fields (its initializers have yet to run) is not.
     const Value self{RuntimeValues::Ref<RuntimeValues::ObjectValue>(&object)};
-    const std::span<const Value> roots(&self, RuntimeValues::stateView(*object.state())->schema()->hasLayout(info.get()) ? 0 : 1);
+    const bool relayout = !RuntimeValues::stateView(*object.state())->schema()->hasLayout(info.get());
+    const std::span<const Value> roots(&self, relayout ? 1 : 0);
     if (RuntimeStateTransaction* transaction = RuntimeStateTransaction::current(); transaction != nullptr) {
         transaction->include(roots);
         prepare(*transaction, object, info);

@@ -40,8 +40,8 @@ bool sameDeclaredType(const core::CoreType& left, const core::CoreType& right) {
     const auto& before = left.as<core::CoreType::Declared>();
     const auto& after = right.as<core::CoreType::Declared>();
     return before.constructor()->kind() == core::CoreTypeConstructor::Kind::User &&
-           after.constructor()->kind() == core::CoreTypeConstructor::Kind::User && before.category() == after.category() &&
-           before.nullability() == after.nullability() &&
+           after.constructor()->kind() == core::CoreTypeConstructor::Kind::User &&
+           before.category() == after.category() && before.nullability() == after.nullability() &&
            std::ranges::equal(before.arguments(), after.arguments(),
                               [](const core::CoreTypePtr& a, const core::CoreTypePtr& b) { return *a == *b; });
 }

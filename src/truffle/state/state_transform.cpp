@@ -50,8 +50,10 @@ bool sameConstructor(const CoreType& left, const CoreType& right) {
 
 // The annotation runtime the run was started with.
 std::shared_ptr<const execution::AnnotationRuntime> startedProgram(const execution::ExecutionState* execution) {
-    const auto* source =
-        execution == nullptr ? nullptr : dynamic_cast<const AnnotationExecutionSource*>(&execution->annotationExecution());
+    if (execution == nullptr) {
+        return nullptr;
+    }
+    const auto* source = dynamic_cast<const AnnotationExecutionSource*>(&execution->annotationExecution());
     return source == nullptr ? nullptr : source->annotationRuntime();
 }
 
@@ -169,7 +171,8 @@ void checkRoots(const RuntimeStateTransaction& transaction, std::span<const Valu
     for (const Value& value : iterators) {
         const auto& iterator = value.as<RuntimeValues::NativeIteratorValue>();
         if (iterator.active() && typeUses(*containerArgument(iterator.type().type(), 0), evolving)) {
-            throw StateMigrationPending(std::string("State update awaits an active iterator with an evolving element contract"));
+            throw StateMigrationPending(
+                std::string("State update awaits an active iterator with an evolving element contract"));
         }
     }
 }
@@ -240,8 +243,11 @@ CoreTypePtr instanceType(const CoreTypePtr& declared) {
 Transform::Transform(RuntimeStateTransaction& transaction)
     : transaction_(transaction), started_(startedProgram(transaction.execution())), program_(started_.get()) {
     // The run keeps every version it adopted, with its runtime.
-    if (transaction.execution() != nullptr && transaction.execution()->annotationExecution().layoutVersion() != nullptr) {
-        program_ = transaction.execution()->annotationExecution().layoutVersion();
+    if (const execution::ExecutionState* run = transaction.execution(); run != nullptr) {
+        const execution::AnnotationRuntime* version = run->annotationExecution().layoutVersion();
+        if (version != nullptr) {
+            program_ = version;
+        }
     }
 }
 
@@ -277,10 +283,11 @@ void Transform::validateType(const CoreTypePtr& target, const Value& value) cons
     if (isSpecial(*target, CoreType::SpecialKind::DYNAMIC) || isSpecial(*target, CoreType::SpecialKind::EXISTENTIAL)) {
         return;
     }
-    if (value.kind() == ValueKind::Null ? target->isNullable()
-                                         : program_ == nullptr ||
-                                               program_->typeRelations().isAssignable(
-                                                   target, RuntimeValues::runtimeType(value).shared())) {
+    const bool fits = value.kind() == ValueKind::Null
+                          ? target->isNullable()
+                          : program_ == nullptr || program_->typeRelations().isAssignable(
+                                                       target, RuntimeValues::runtimeType(value).shared());
+    if (fits) {
         return;
     }
     throw StateMigrationPending("State update cannot bind retained value to target type: " + target->toString());
@@ -294,7 +301,9 @@ const Value* Transform::memoized(const Value& value) const {
     return found == memo_.end() ? nullptr : &found->second.second;
 }
 
-void Transform::memoize(const Value& value, const Value& result) { memo_.insert_or_assign(value.heap(), std::pair{value, result}); }
+void Transform::memoize(const Value& value, const Value& result) {
+    memo_.insert_or_assign(value.heap(), std::pair{value, result});
+}
 
 Value Transform::transformed(const Value& value, const CoreTypePtr& target) {
     switch (value.kind()) {
@@ -408,9 +417,10 @@ Value Transform::enumeration(const Value& value) {
     payload.reserve(source.payload().size());
     bool changed = false;
     for (std::size_t index = 0; index < source.payload().size(); ++index) {
-        const CoreTypePtr type = variant != nullptr && index < variant->fields().size()
-                                     ? enumPayloadType(*variant, index, source.definition(), source.type().type(), *services)
-                                     : dynamicType();
+        const CoreTypePtr type =
+            variant != nullptr && index < variant->fields().size()
+                ? enumPayloadType(*variant, index, source.definition(), source.type().type(), *services)
+                : dynamicType();
         payload.push_back(this->value(source.payload()[index], type));
         changed = changed || !payload.back().sameReference(source.payload()[index]);
     }
