@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "base/text.hpp"
 #include "truffle/compiled_program.hpp"
+#include "truffle/nodes/runtime_value_execution.hpp"
 #include "truffle/nodes/tree_kit.hpp"
 #include "truffle/objects/layout_table.hpp"
 #include "truffle/objects/object_value.hpp"
@@ -35,7 +37,8 @@ AggregateInfoPtr renamed(const AggregateInfo& made) {
                                              .publicField = plan.publicField(),
                                              .interceptors = plan.interceptors(),
                                              .type = plan.type(),
-                                             .initializer = plan.initializer()});
+                                             .initializer = plan.initializer(),
+                                             .identity = plan.key().owner()});
     }
     return AggregateInfo::make({.definition = made.definition(),
                                 .name = made.name(),
@@ -84,6 +87,39 @@ TEST(VeskStateConverter, MigratesALiveObjectAndRollsBackWhenItThrows) {
     EXPECT_EQ(countOf(box), 2);
     EXPECT_EQ(textOf(box.as<ObjectValue>().rawField(RuntimeValues::FieldKey(owner, "label"), next)), "box");
     EXPECT_EQ(box.as<ObjectValue>().state()->published()->info, next);
+}
+
+// Fields are keyed by their type's runtime identity, which the type keeps
+// across builds: a live box of one build, read under the next build's layout
+// of Box, keeps the fields both builds declare and gives the new one its
+// initializer's value.
+TEST(VeskStateConverter, AFieldKeptAcrossBuildsKeepsItsValue) {
+    const std::shared_ptr<const PreparedProgram> nextBuild =
+        testing::prepareCompiled(VESK_STATE_NEXT_BUILD, VESK_MODULES_DIR);
+    const testing::ProgramState run(testing::prepareCompiled(VESK_STATE_CONVERTER, VESK_MODULES_DIR));
+    const Value box =
+        callWith(*run.program()->function("revisions", "makeBox"), *run, {RuntimeValues::string(u"box")});
+    const auto& object = box.as<ObjectValue>();
+    const AggregateInfoPtr made = object.creationInfo();
+    dynamic_cast<RuntimeValues::LayoutsInForce&>(run->annotationExecution()).adoptLayouts(nextBuild->layoutTable());
+    const AggregateInfoPtr next = object.info(*run);
+    ASSERT_NE(next, made);
+    EXPECT_NE(next->definition(), made->definition());  // each build names Box by its own content
+
+    const auto keyOf = [](const AggregateInfo& layout, const char* name) {
+        for (const FieldPlan& plan : layout.fields()) {
+            if (plan.name() == name) {
+                return plan.key();
+            }
+        }
+        throw std::logic_error(std::string("no field ") + name);
+    };
+    EXPECT_EQ(keyOf(*next, "count"), keyOf(*made, "count"));
+    const RuntimeValueExecution::Scope entered{*run};  // the new field's initializer is guest code
+    EXPECT_EQ(object.readField(keyOf(*next, "count"), next).asInteger(), 2);
+    EXPECT_EQ(textOf(object.readField(keyOf(*next, "name"), next)), "box");
+    EXPECT_EQ(object.readField(keyOf(*next, "extra"), next).asInteger(), 7);
+    EXPECT_EQ(object.state()->published()->info, next);
 }
 
 }  // namespace

@@ -664,7 +664,7 @@ TEST_F(StateMigrationTest, MigratingFollowsTheInnermostTransactionOfTheRun) {
     {
         auto plain = RuntimeStateTransaction::open();
         EXPECT_FALSE(RuntimeValues::migrating(run->callbacks()));
-        auto update = RuntimeValues::prepareState(run.get());
+        auto update = RuntimeValues::prepareState({}, run.get());
         EXPECT_TRUE(RuntimeValues::migrating(run->callbacks()));
         EXPECT_TRUE(execution::StateMigrationMark::activeFor(run->callbacks()));
         update->close();
@@ -726,6 +726,218 @@ TEST_F(StateMigrationTest, EnumValuesCarryOverOrMigrateThroughTheConverter) {
     } catch (const RuntimeValues::StateMigrationPending&) {
     }
     transaction->close();
+}
+
+// ---- the retained values of a migrating object, transformed at commit
+
+// Box and Inner each gain a field in revision 2, whose layouts the run holds
+// in force; a box read under its new layout carries the values it holds to
+// their types, migrating the objects among them at once.
+class RetainedRootsTest : public StateMigrationTest {
+protected:
+    const CallTargetHandlePtr zero = initializer([](const CallArguments&) { return integer(0); });
+    const CallTargetHandlePtr fromV = initializer([](const CallArguments& arguments) {
+        return integer(arguments.values[0].as<ObjectValue>().rawField(key("v", innerDefinition)).asInteger() + 100);
+    });
+    const AggregateInfoPtr innerOld = layout(innerDefinition, "Inner", {{"v", integerType()}}, before);
+    const AggregateInfoPtr innerNew =
+        layout(innerDefinition, "Inner", {{"v", integerType()}, {"w", integerType(), fromV}}, after);
+
+    // Box's layouts around one held value of type `held`; revision 2's in force.
+    std::pair<AggregateInfoPtr, AggregateInfoPtr> boxLayouts(const CoreTypePtr& held) {
+        const AggregateInfoPtr old = layout(boxDefinition, "Box", {{"x", integerType()}, {"held", held}}, before);
+        const AggregateInfoPtr next =
+            layout(boxDefinition, "Box", {{"x", integerType()}, {"held", held}, {"z", integerType(), zero}}, after);
+        dynamic_cast<RuntimeValues::LayoutsInForce&>(run->annotationExecution())
+            .adoptLayouts(std::make_shared<const RuntimeValues::LayoutTable>(
+                after.get(), RuntimeValues::LayoutTable::Layouts{{boxDefinition, next}, {innerDefinition, innerNew}}));
+        return {old, next};
+    }
+    Ref<ObjectValue> inner(std::int32_t v) {
+        return ObjectValue::make(innerOld, userType(6), {{key("v", innerDefinition), integer(v)}}, {});
+    }
+    // Whether `object` is an Inner on revision 2's layout with w = v + 100.
+    void expectMigrated(const Value& object) {
+        ASSERT_EQ(object.kind(), RuntimeValues::ValueKind::Object);
+        const auto& migrated = object.as<ObjectValue>();
+        EXPECT_EQ(migrated.state()->published()->info, innerNew);
+        EXPECT_EQ(migrated.rawField(key("w", innerDefinition), innerNew).asInteger(),
+                  migrated.rawField(key("v", innerDefinition), innerNew).asInteger() + 100);
+    }
+};
+
+CoreTypePtr container(const char* id, std::vector<CoreTypePtr> arguments) {
+    return builtinType(id, CoreNullability::NON_NULL, std::move(arguments));
+}
+Value listOf(const CoreTypePtr& element, std::vector<Value> elements) {
+    return RuntimeValues::ListValue::make(RuntimeValues::RuntimeType::of(container("std.core.List", {element})),
+                                          std::move(elements));
+}
+
+TEST_F(RetainedRootsTest, HeldValuesTakeTheirNewTypesWhenTheirObjectMigrates) {
+    const CoreTypePtr color = userType(5);
+    for (const auto& revision : {before, after}) {
+        revision->declareEnum(colorDefinition, {variant("Red"), variant("Boxed", {userType(6)})}, "Color");
+    }
+    const auto previous = before->newExecution();
+    const Value shared = inner(2);
+    struct Case {
+        const char* name;
+        CoreTypePtr type;
+        std::function<Value()> held;
+        std::function<void(const Value&)> check;  // the held value after the migration
+        std::string failure;                       // empty: the migration succeeds
+    };
+    const std::vector<Case> cases{
+        {"an object", userType(6), [&] { return Value(inner(1)); }, [&](const Value& held) { expectMigrated(held); },
+         ""},
+        {"a list of objects, one of them twice",
+         container("std.core.List", {userType(6)}),
+         [&] { return listOf(userType(6), {Value(inner(1)), shared, shared}); },
+         [&](const Value& held) {
+             const auto& elements = held.as<RuntimeValues::ListValue>().list().elements();
+             ASSERT_EQ(elements.size(), 3U);
+             expectMigrated(elements[0]);
+             expectMigrated(elements[1]);
+             EXPECT_TRUE(elements[1].sameReference(elements[2]));
+         },
+         ""},
+        {"a map of objects",
+         container("std.core.Map", {stringType(), userType(6)}),
+         [&] {
+             auto map = RuntimeValues::MapValue::make(
+                 RuntimeValues::RuntimeType::of(container("std.core.Map", {stringType(), userType(6)})));
+             RuntimeValues::mapPut(*map, text("a"), Value(inner(1)));
+             return Value(map);
+         },
+         [&](const Value& held) { expectMigrated(RuntimeValues::mapGet(held.as<RuntimeValues::MapValue>(), text("a"))); },
+         ""},
+        {"an enum value of the earlier revision",
+         color,
+         [&] { return Value(RuntimeValues::EnumValue::make(colorDefinition, color, u"Color", u"Red", {}, previous)); },
+         [&](const Value& held) {
+             EXPECT_EQ(held.as<RuntimeValues::EnumValue>().annotations(), run->annotationExecutionPointer());
+         },
+         ""},
+        {"an object in an enum payload in a pair",
+         container("std.core.Pair", {integerType(), color}),
+         [&] {
+             const std::vector<Value> payload{Value(inner(1))};
+             return Value(RuntimeValues::PairValue::make(
+                 RuntimeValues::RuntimeType::of(container("std.core.Pair", {integerType(), color})), integer(3),
+                 RuntimeValues::EnumValue::make(colorDefinition, color, u"Color", u"Boxed", payload, previous)));
+         },
+         [&](const Value& held) {
+             expectMigrated(held.as<RuntimeValues::PairValue>().second().as<RuntimeValues::EnumValue>().payload()[0]);
+         },
+         ""},
+        {"the box itself, through a list",
+         container("std.core.List", {userType(7)}),
+         [&] { return listOf(userType(7), {}); },
+         [&](const Value& held) { EXPECT_EQ(held.as<RuntimeValues::ListValue>().list().size(), 1U); },
+         ""},
+        {"a null among objects that cannot be null",
+         container("std.core.List", {userType(6)}),
+         [&] { return listOf(userType(6), {Value(inner(1)), Value::null()}); },
+         nullptr,
+         "State update cannot bind retained value to target type: " + userType(6)->toString()},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        const auto [old, next] = boxLayouts(each.type);
+        const Value held = each.held();
+        const Ref<ObjectValue> box = ObjectValue::make(old, userType(7), {{key("x"), integer(1)}, {key("held"), held}}, {});
+        if (std::string(each.name) == "the box itself, through a list") {
+            held.as<RuntimeValues::ListValue>().list().add(Value(box));
+        }
+        const std::string failure =
+            vesk::testing::messageOf<StateMigrationFailure>([&] { static_cast<void>(box->readField(key("x"), next)); });
+        EXPECT_EQ(failure, each.failure.empty() ? "no failure" : each.failure);
+        if (!each.failure.empty()) {
+            // Nothing moved: the box, its list and the objects in it.
+            EXPECT_EQ(box->state()->published()->info, old);
+            EXPECT_TRUE(box->rawField(key("held"), old).sameReference(held));
+            EXPECT_EQ(held.as<RuntimeValues::ListValue>().list().get(0).as<ObjectValue>().state()->published()->info,
+                      innerOld);
+            continue;
+        }
+        EXPECT_EQ(box->state()->published()->info, next);
+        each.check(box->rawField(key("held"), next));
+        // Break the one cycle, so the values are freed with the test.
+        box->writeRawField(key("held"), each.held(), next);
+    }
+}
+
+// A nested object whose converter fails rolls back the whole update: the box
+// that reached it stays as it was, and so does everything else it holds.
+TEST_F(RetainedRootsTest, AFailingNestedConverterRollsBackTheWholeUpdate) {
+    const AggregateInfoPtr retyped = layout(innerDefinition, "Inner", {{"v", longType()}}, after);
+    after->convert(userType(6), [](MigrationContext& context) {
+        context.write(key("v", innerDefinition), longType(), Value::ofLong(1));
+        throw StateMigrationFailure(std::string("inner refused"));
+    });
+    const AggregateInfoPtr old =
+        layout(boxDefinition, "Box", {{"x", integerType()}, {"held", container("std.core.List", {userType(6)})}}, before);
+    const AggregateInfoPtr next =
+        layout(boxDefinition, "Box",
+               {{"x", integerType()}, {"held", container("std.core.List", {userType(6)})}, {"z", integerType(), zero}},
+               after);
+    dynamic_cast<RuntimeValues::LayoutsInForce&>(run->annotationExecution())
+        .adoptLayouts(std::make_shared<const RuntimeValues::LayoutTable>(
+            after.get(), RuntimeValues::LayoutTable::Layouts{{boxDefinition, next}, {innerDefinition, retyped}}));
+    const Ref<ObjectValue> first = inner(1);
+    const Value held = listOf(userType(6), {Value(first)});
+    const Ref<ObjectValue> box = ObjectValue::make(old, userType(7), {{key("x"), integer(1)}, {key("held"), held}}, {});
+
+    EXPECT_EQ(failureOf([&] { static_cast<void>(box->readField(key("x"), next)); }), "inner refused");
+    EXPECT_EQ(RuntimeStateTransaction::current(), nullptr);
+    EXPECT_EQ(box->state()->published()->info, old);
+    EXPECT_TRUE(box->rawField(key("held"), old).sameReference(held));
+    EXPECT_EQ(first->state()->published()->info, innerOld);
+    EXPECT_EQ(first->rawField(key("v", innerDefinition), innerOld).asInteger(), 1);
+    // The program goes on with the old state.
+    box->writeRawField(key("x"), integer(3), old);
+    EXPECT_EQ(box->readField(key("x"), old).asInteger(), 3);
+}
+
+// Roots given to a state update directly: a list of objects is walked and
+// its objects migrate at commit; an active iterator over a value type whose
+// shape changes holds the update back.
+TEST_F(RetainedRootsTest, AnUpdateTransformsTheRootsItIsGiven) {
+    static_cast<void>(boxLayouts(integerType()));
+    const Ref<ObjectValue> first = inner(1);
+    const Value roots[] = {listOf(userType(6), {Value(first), Value(inner(2))})};
+    auto update = RuntimeValues::prepareState(roots, run.get());
+    EXPECT_EQ(first->state()->published()->info, innerOld);  // nothing before the commit
+    update->commit();
+    update->close();
+    expectMigrated(Value(first));
+
+    class Endless final : public RuntimeValues::HostIterator {
+    public:
+        [[nodiscard]] bool hasNext() override { return true; }
+        [[nodiscard]] Value next() override { return integer(0); }
+    };
+    const CoreTypePtr point = CoreType::Declared::make(
+        core::CoreTypeConstructor::User::make(core::testing::external(8)), {}, core::CoreValueCategory::VALUE,
+        CoreNullability::NON_NULL);
+    const core::DefinitionId pointDefinition = definitionId(8);
+    const AggregateInfoPtr pointOld = layout(pointDefinition, "Point", {{"x", integerType()}}, before);
+    const AggregateInfoPtr pointNew = layout(pointDefinition, "Point", {{"x", longType()}}, after);
+    dynamic_cast<RuntimeValues::LayoutsInForce&>(run->annotationExecution())
+        .adoptLayouts(std::make_shared<const RuntimeValues::LayoutTable>(
+            after.get(), RuntimeValues::LayoutTable::Layouts{{pointDefinition, pointNew}}));
+    const Value pending[] = {
+        Value(ObjectValue::make(pointOld, point, {{key("x", pointDefinition), integer(1)}}, {})),
+        Value(RuntimeValues::NativeIteratorValue::make(RuntimeValues::RuntimeType::of(point),
+                                                        std::make_unique<Endless>()))};
+    try {
+        static_cast<void>(RuntimeValues::prepareState(pending, run.get()));
+        ADD_FAILURE() << "no failure";
+    } catch (const RuntimeValues::StateMigrationPending& failure) {
+        EXPECT_EQ(failure.message().value_or(""), "State update awaits an active iterator with an evolving element contract");
+    }
+    EXPECT_EQ(RuntimeStateTransaction::current(), nullptr);
 }
 
 // ---- concurrency

@@ -58,7 +58,8 @@ RuntimeValues::Ref<RuntimeValues::FieldValue> ProgramAnnotationRuntime::fieldVal
                                             .name = plan.name(),
                                             .index = plan.index(),
                                             .fieldType = reflectedFieldType(plan, owner),
-                                            .binding = RuntimeValues::ReflectionBinding::make(shared_from_this(), false)});
+                                            .binding = RuntimeValues::ReflectionBinding::make(shared_from_this(), false),
+                                            .key = plan.key()});
 }
 
 RuntimeValues::Value ProgramAnnotationRuntime::fields(const CoreType& reflectedType, const CoreType& listType) const {

@@ -15,7 +15,8 @@ std::string initializerText(const CallTargetHandlePtr& initializer) {
 
 }  // namespace
 
-FieldPlan::FieldPlan(Parts parts) : parts_(std::move(parts)), key_(parts_.owner.representative(), parts_.name) {
+FieldPlan::FieldPlan(Parts parts)
+    : parts_(std::move(parts)), key_(parts_.identity.value_or(parts_.owner.representative()), parts_.name) {
     component::checkPresent(parts_.type, "type");
     if (parts_.index < 0) {
         throw base::ArgumentError("field index must not be negative");
@@ -26,7 +27,8 @@ bool FieldPlan::operator==(const FieldPlan& other) const {
     return parts_.owner == other.parts_.owner && parts_.name == other.parts_.name &&
            parts_.index == other.parts_.index && parts_.publicField == other.parts_.publicField &&
            component::equal(parts_.interceptors, other.parts_.interceptors) &&
-           component::equal(parts_.type, other.parts_.type) && parts_.initializer == other.parts_.initializer;
+           component::equal(parts_.type, other.parts_.type) && parts_.initializer == other.parts_.initializer &&
+           parts_.identity == other.parts_.identity;
 }
 
 std::int32_t FieldPlan::hashCode() const {

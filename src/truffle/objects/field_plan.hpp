@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,11 @@ public:
         // arguments); null when the field has none. A handle: the program owns
         // the root.
         CallTargetHandlePtr initializer;
+        // The declaring type's runtime identity, the same in every build, so
+        // that a layout of another build finds the field it keeps; absent for
+        // a layout made outside a program, whose key owner is `owner`'s
+        // representative.
+        std::optional<core::DefinitionId> identity = std::nullopt;
     };
 
     // Refuses a missing type ("type") and a negative index.
@@ -39,12 +45,14 @@ public:
     [[nodiscard]] const core::CoreTypePtr& type() const noexcept { return parts_.type; }
     [[nodiscard]] const CallTargetHandlePtr& initializer() const noexcept { return parts_.initializer; }
 
-    // The owner's representative and the field name, made once: every key
-    // taken from the plan (a node's, a schema's) shares its record.
+    // The declaring type's runtime identity (else the owner's representative)
+    // and the field name, made once: every key taken from the plan (a node's,
+    // a schema's) shares its record.
     [[nodiscard]] const FieldKey& key() const noexcept { return key_; }
 
     // Components by value; the initializer by identity (a call target has no
-    // value equality).
+    // value equality). The identity only shapes the key, and is left out of
+    // the hash and the text.
     [[nodiscard]] bool operator==(const FieldPlan& other) const;
     [[nodiscard]] std::int32_t hashCode() const;
     // "FieldPlan[owner=..., name=..., index=..., publicField=..., interceptors=[...],

@@ -218,7 +218,7 @@ void PreparedProgram::prepareLayouts(const core::CoreRuntimeIdentity& identity) 
     }
     for (const DefinitionId& id : order_) {
         if (definitions_.at(id)->kind() == CoreDefinition::Kind::Aggregate) {
-            static_cast<void>(layout(id));
+            static_cast<void>(layout(id, identity));
         }
     }
     // The finished layouts, by runtime identity (the name a type keeps
@@ -249,7 +249,7 @@ RuntimeValues::DispatchTargetPtr PreparedProgram::callableTarget(const Definitio
     return RuntimeValues::DispatchTarget::Callable::make(handle->second, std::move(templates), true);
 }
 
-RuntimeValues::AggregateInfoPtr PreparedProgram::layout(const DefinitionId& id) {
+RuntimeValues::AggregateInfoPtr PreparedProgram::layout(const DefinitionId& id, const core::CoreRuntimeIdentity& identity) {
     if (const auto found = layouts_.find(id); found != layouts_.end()) {
         return found->second;
     }
@@ -259,7 +259,7 @@ RuntimeValues::AggregateInfoPtr PreparedProgram::layout(const DefinitionId& id) 
     if (aggregate.parentType().has_value()) {
         parentId = declaredDefinition(**aggregate.parentType());
         if (parentId) {
-            parent = layout(*parentId);
+            parent = layout(*parentId, identity);
         }
     }
     RuntimeValues::AggregateInfo::Parts parts{.definition = id,
@@ -282,7 +282,8 @@ RuntimeValues::AggregateInfoPtr PreparedProgram::layout(const DefinitionId& id) 
                                                                   .publicField = field.visibility() == core::CoreVisibility::PUBLIC,
                                                                   .interceptors = field.interceptors(),
                                                                   .type = field.type(),
-                                                                  .initializer = std::move(initializer)});
+                                                                  .initializer = std::move(initializer),
+                                                                  .identity = identity.id(id)});
     }
     // Virtual methods by slot (the table lists the parent's slots first).
     for (const core::CoreMethodDispatch& entry : aggregate.dispatch()) {

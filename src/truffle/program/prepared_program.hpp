@@ -83,7 +83,8 @@ private:
     void prepareRoots();
     void prepareTables(const core::CoreProgramArtifact& artifact);
     void prepareValues();
-    [[nodiscard]] RuntimeValues::AggregateInfoPtr layout(const core::DefinitionId& id);
+    [[nodiscard]] RuntimeValues::AggregateInfoPtr layout(const core::DefinitionId& id,
+                                                         const core::CoreRuntimeIdentity& identity);
     [[nodiscard]] const core::CoreDefinitionPtr& definitionOf(const core::DefinitionId& id) const;
     // The callable as a method table entry, the owner's type arguments as `receiverType` shows them.
     [[nodiscard]] RuntimeValues::DispatchTargetPtr callableTarget(const core::DefinitionId& callable,

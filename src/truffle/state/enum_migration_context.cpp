@@ -91,16 +91,22 @@ void EnumMigrationContext::remove(const RuntimeValues::FieldKey&) {
     fail("An enum migration requires a replacement representation");
 }
 
-core::CoreTypePtr EnumMigrationContext::payloadType(const core::CoreEnumVariant& variant, std::size_t index,
-                                                    const core::CoreType& enumType,
-                                                    const StateMigrationServices& services) const {
+core::CoreTypePtr enumPayloadType(const core::CoreEnumVariant& variant, std::size_t index,
+                                  const core::DefinitionId& definition, const core::CoreType& enumType,
+                                  const StateMigrationServices& services) {
     const auto& arguments = enumType.as<core::CoreType::Declared>().arguments();
     const core::CoreTypePtr absolute =
-        core::CoreTypes::absolute(variant.fields()[index].type(), value_->definition(), services.resolver());
+        core::CoreTypes::absolute(variant.fields()[index].type(), definition, services.resolver());
     return absolute->substitute([&arguments](std::int32_t parameter) -> core::CoreTypePtr {
         const auto at = static_cast<std::size_t>(parameter);
         return at < arguments.size() ? arguments[at] : nullptr;
     });
+}
+
+core::CoreTypePtr EnumMigrationContext::payloadType(const core::CoreEnumVariant& variant, std::size_t index,
+                                                    const core::CoreType& enumType,
+                                                    const StateMigrationServices& services) const {
+    return enumPayloadType(variant, index, value_->definition(), enumType, services);
 }
 
 const core::CoreEnumVariant& EnumMigrationContext::previousVariant() const {

@@ -13,6 +13,13 @@ class AnnotationExecution;
 
 namespace vesk::truffle {
 
+// Payload field `index` of `variant` of the enum `definition`, for the enum
+// type `enumType`: made absolute against the definition in `services`'
+// program, its type parameters replaced by the type's arguments.
+[[nodiscard]] core::CoreTypePtr enumPayloadType(const core::CoreEnumVariant& variant, std::size_t index,
+                                                const core::DefinitionId& definition, const core::CoreType& enumType,
+                                                const StateMigrationServices& services);
+
 // Carries one retained enum value, built under an earlier program revision,
 // to the revision of the running execution: either unchanged (the same
 // variant with the same payload types) or through the converter, which reads
@@ -55,8 +62,6 @@ public:
     [[nodiscard]] const RuntimeValues::Value& replacement() const noexcept { return replacement_; }
 
 private:
-    // Payload field `index` of `variant` for `enumType`, made absolute against
-    // the enum's definition in `services`' program and specialized.
     [[nodiscard]] core::CoreTypePtr payloadType(const core::CoreEnumVariant& variant, std::size_t index,
                                                 const core::CoreType& enumType,
                                                 const StateMigrationServices& services) const;

@@ -1,5 +1,6 @@
 #include "truffle/state/object_preparation.hpp"
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -142,12 +143,19 @@ void prepareField(RuntimeStateTransaction& transaction, RuntimeValues::ObjectVal
 }
 
 void ensure(RuntimeValues::ObjectValue& object, const AggregateInfoPtr& info) {
+    // An object that changes layout is a retained value the run reaches: its
+    // values are carried to their new types when the update commits. One
+    // that only lacks fields (its initializers have yet to run) is not.
+    const Value self{RuntimeValues::Ref<RuntimeValues::ObjectValue>(&object)};
+    const bool relayout = !RuntimeValues::stateView(*object.state())->schema()->hasLayout(info.get());
+    const std::span<const Value> roots(&self, relayout ? 1 : 0);
     if (RuntimeStateTransaction* transaction = RuntimeStateTransaction::current(); transaction != nullptr) {
+        transaction->include(roots);
         prepare(*transaction, object, info);
         return;
     }
     const std::unique_ptr<RuntimeStateTransaction> transaction =
-        RuntimeValues::prepareState(RuntimeValueExecution::current());
+        RuntimeValues::prepareState(roots, RuntimeValueExecution::current());
     try {
         prepare(*transaction, object, info);
         transaction->commit();

@@ -26,6 +26,26 @@ namespace {
 
 using Schema = RuntimeObjectState::Schema;
 
+// Whether two schema types are one, whichever definition their heads name:
+// both schemas are of one type, but every build names its definitions anew,
+// and an object's type only takes another head when it moves to a layout of
+// another build. Arguments, category and nullability still count.
+bool sameDeclaredType(const core::CoreType& left, const core::CoreType& right) {
+    if (left == right) {
+        return true;
+    }
+    if (!left.is<core::CoreType::Declared>() || !right.is<core::CoreType::Declared>()) {
+        return false;
+    }
+    const auto& before = left.as<core::CoreType::Declared>();
+    const auto& after = right.as<core::CoreType::Declared>();
+    return before.constructor()->kind() == core::CoreTypeConstructor::Kind::User &&
+           after.constructor()->kind() == core::CoreTypeConstructor::Kind::User &&
+           before.category() == after.category() && before.nullability() == after.nullability() &&
+           std::ranges::equal(before.arguments(), after.arguments(),
+                              [](const core::CoreTypePtr& a, const core::CoreTypePtr& b) { return *a == *b; });
+}
+
 // The schema services of the layout's annotation runtime, or null.
 const StateSchemaServices* servicesOf(const AggregateInfo& layout) {
     return dynamic_cast<const StateSchemaServices*>(layout.annotations().get());
@@ -181,7 +201,7 @@ bool RuntimeObjectState::Schema::sameFingerprints(const Schema& other) const {
 }
 
 bool RuntimeObjectState::Schema::requiresTypePlan(const Schema& next) const {
-    if (*type_ != *next.type_) {
+    if (!sameDeclaredType(*type_, *next.type_)) {
         return true;
     }
     if (contract_ == nullptr || next.contract_ == nullptr) {

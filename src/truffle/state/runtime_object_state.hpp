@@ -200,7 +200,8 @@ public:
     // Equal fingerprint maps: the same keys, equal fingerprints for each.
     [[nodiscard]] bool sameFingerprints(const Schema& other) const;
     // Whether moving to `next` needs a type plan beyond the fingerprints: the
-    // declared type changed; or, with both contracts present, the type
+    // declared type changed (in more than the definition its head names, which
+    // every build names anew); or, with both contracts present, the type
     // parameters need migration or a parent or conformance was dropped.
     [[nodiscard]] bool requiresTypePlan(const Schema& next) const;
     // Whether a value of run-time type `source` may be stored in a field of

@@ -3,6 +3,7 @@
 #include "execution/execution_state.hpp"
 #include "execution/suppression.hpp"
 #include "truffle/state/object_journal.hpp"
+#include "truffle/state/state_transform.hpp"
 
 namespace vesk::truffle {
 
@@ -60,6 +61,11 @@ const std::shared_ptr<void>& RuntimeStateTransaction::write(RuntimeCollections::
 
 void RuntimeStateTransaction::afterCommit(Action action) { afterCommit_.push_back(std::move(action)); }
 
+void RuntimeStateTransaction::include(std::span<const RuntimeValues::Value> roots) {
+    StateTransform::checkRoots(*this, roots);
+    pendingRoots_.insert(pendingRoots_.end(), roots.begin(), roots.end());
+}
+
 RuntimeStateTransaction::ObjectJournal& RuntimeStateTransaction::objectJournalForWrite() {
     if (objects_ == nullptr) {
         objects_ = std::make_unique<ObjectJournal>();
@@ -69,6 +75,15 @@ RuntimeStateTransaction::ObjectJournal& RuntimeStateTransaction::objectJournalFo
 
 void RuntimeStateTransaction::commit() {
     // Everything that can fail comes first: a commit applies all or nothing.
+    if (!pendingRoots_.empty()) {
+        StateTransform::Transform transform(*this);
+        // Preparing a root's values may include more roots.
+        for (std::size_t index = 0; index < pendingRoots_.size(); ++index) {
+            const RuntimeValues::Value root = pendingRoots_[index];
+            transform.root(root);
+        }
+        pendingRoots_.clear();
+    }
     if (objects_ != nullptr) {
         objects_->validateCoverage();
         if (parent_ == nullptr) {
@@ -143,8 +158,11 @@ bool RuntimeValues::migrating(const execution::GuestCallbackScheduler& scheduler
            &transaction->execution()->callbacks() == &scheduler;
 }
 
-std::unique_ptr<RuntimeStateTransaction> RuntimeValues::prepareState(execution::ExecutionState* execution) {
-    return RuntimeStateTransaction::open(execution);
+std::unique_ptr<RuntimeStateTransaction> RuntimeValues::prepareState(std::span<const Value> roots,
+                                                                      execution::ExecutionState* execution) {
+    std::unique_ptr<RuntimeStateTransaction> transaction = RuntimeStateTransaction::open(execution);
+    transaction->include(roots);  // on failure, destroying the transaction rolls it back
+    return transaction;
 }
 
 }  // namespace vesk::truffle

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -27,8 +28,10 @@ namespace vesk::truffle {
 // configuration only read is never copied nor written back.
 //
 // Object preparation (object_preparation.hpp) brings a guest object to a
-// layout inside a transaction. After-commit actions run once the outermost
-// transaction has committed and closed.
+// layout inside a transaction. The retained values it is given as roots are
+// transformed at its commit (state_transform.hpp) to the types they are
+// retained as. After-commit actions run once the outermost transaction has
+// committed and closed.
 class RuntimeStateTransaction {
 public:
     using Action = std::function<void()>;
@@ -58,16 +61,22 @@ public:
 
     void afterCommit(Action action);
 
+    // Adds retained values for the commit to transform, after refusing (the
+    // state stays as it is) while an active iterator among the values they
+    // reach yields elements of a type whose shape changes.
+    void include(std::span<const RuntimeValues::Value> roots);
+
     // This transaction's object journal, or null while it has staged nothing.
     [[nodiscard]] const ObjectJournal* objectJournal() const noexcept { return objects_.get(); }
     // This transaction's object journal, made on first use.
     [[nodiscard]] ObjectJournal& objectJournalForWrite();
 
-    // Validates every context's coverage, then hands the staged cells, copies
-    // and migration contexts to the parent, or, when outermost, stores the
-    // cells, applies the copies and publishes the candidate views; then marks
-    // the transaction committed. Only the validation fails: nothing is
-    // applied before every check has passed.
+    // Transforms the roots (each may bring more: the list is walked to its
+    // end) and validates every context's coverage, then hands the staged
+    // cells, copies and migration contexts to the parent, or, when outermost,
+    // stores the cells, applies the copies and publishes the candidate views;
+    // then marks the transaction committed. Only the transformation and the
+    // validation fail: nothing is applied before every check has passed.
     void commit();
     // Ends the transaction (again: nothing). Restores the parent as current.
     // After a commit: the actions move to the parent, or run in order when
@@ -96,6 +105,7 @@ private:
     std::unordered_map<const RuntimeCollections::StorageBase*, StorageCopy> storageCopies_;
     std::unique_ptr<ObjectJournal> objects_;
     std::vector<Action> afterCommit_;
+    std::vector<RuntimeValues::Value> pendingRoots_;
     bool committed_ = false;
     bool closed_ = false;
 };
@@ -110,8 +120,10 @@ void afterStateCommit(RuntimeStateTransaction::Action action);
 [[nodiscard]] bool migrating(const execution::GuestCallbackScheduler& scheduler) noexcept;
 
 // Opens a transaction for a state update of `execution` (may be null),
-// nested in the current one. Its caller prepares, commits and closes it.
-[[nodiscard]] std::unique_ptr<RuntimeStateTransaction> prepareState(execution::ExecutionState* execution);
+// nested in the current one, and includes `roots` in it. Its caller
+// prepares, commits and closes it; a failing inclusion leaves none open.
+[[nodiscard]] std::unique_ptr<RuntimeStateTransaction> prepareState(std::span<const Value> roots,
+                                                                    execution::ExecutionState* execution);
 
 }  // namespace RuntimeValues
 

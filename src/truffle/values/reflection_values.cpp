@@ -63,17 +63,18 @@ Ref<FieldValue> FieldValue::make(Parts parts) {
     if (parts.index < 0) {
         throw base::ArgumentError(std::string("field index must not be negative"));
     }
-    return Ref<FieldValue>(new FieldValue(type, ownerType, parts.owner, std::move(parts.name), parts.index, fieldType,
+    FieldKey key = parts.key.value_or(FieldKey(parts.owner.representative(), std::move(parts.name)));
+    return Ref<FieldValue>(new FieldValue(type, ownerType, parts.owner, std::move(key), parts.index, fieldType,
                                           std::move(parts.binding)));
 }
 
 FieldValue::FieldValue(RuntimeType type, RuntimeType ownerType, const core::DefinitionOccurrenceId& owner,
-                       std::string name, std::int32_t index, RuntimeType fieldType, ReflectionBindingPtr binding)
+                       FieldKey key, std::int32_t index, RuntimeType fieldType, ReflectionBindingPtr binding)
     : HeapObject(staticKind),
       type_(type),
       ownerType_(ownerType),
       owner_(owner),
-      key_(owner.representative(), std::move(name)),
+      key_(std::move(key)),
       index_(index),
       fieldType_(fieldType),
       binding_(std::move(binding)),
@@ -83,7 +84,7 @@ FieldValue::FieldValue(RuntimeType type, RuntimeType ownerType, const core::Defi
 Ref<FieldValue> FieldValue::snapshot() const {
     ReflectionBindingPtr frozen = base::requirePresent(binding_, "binding")->snapshot();
     return Ref<FieldValue>(
-        new FieldValue(type_, ownerType_, owner_, key_.name(), index_, fieldType_, std::move(frozen)));
+        new FieldValue(type_, ownerType_, owner_, key_, index_, fieldType_, std::move(frozen)));
 }
 
 bool FieldValue::operator==(const FieldValue& other) const noexcept {

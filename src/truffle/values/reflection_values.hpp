@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/core_type.hpp"
@@ -72,6 +73,9 @@ public:
         std::int32_t index;            // position among the owner's fields; not negative
         core::CoreTypePtr fieldType;   // the declared field type; required
         ReflectionBindingPtr binding;  // stored as given (may be absent)
+        // The field's key as its layout has it (owned by the type's runtime
+        // identity); absent: `owner`'s representative and `name`.
+        std::optional<FieldKey> key = std::nullopt;
     };
 
     // Checks "type", "ownerType", "fieldType" (missing-value errors), then the
@@ -102,7 +106,7 @@ public:
     [[nodiscard]] std::string toString() const;
 
 private:
-    FieldValue(RuntimeType type, RuntimeType ownerType, const core::DefinitionOccurrenceId& owner, std::string name,
+    FieldValue(RuntimeType type, RuntimeType ownerType, const core::DefinitionOccurrenceId& owner, FieldKey key,
                std::int32_t index, RuntimeType fieldType, ReflectionBindingPtr binding);
 
     const RuntimeType type_;
