@@ -139,12 +139,7 @@ WriteIntegerLocal<Op, Read>::WriteIntegerLocal(NodePosition position, FrameBindi
 
 template <BinaryOperator Op, typename Read>
 Completion WriteIntegerLocal<Op, Read>::executeVoid(Frame& frame) const {
-    const Value result = value_->compute(frame);
-    if (result.kind() == RuntimeValues::ValueKind::Integer) [[likely]] {
-        frame.slot(binding_.slot()).assignPlain(result);
-    } else {
-        binding_.write(frame, result);
-    }
+    value_->computeInto(frame, binding_);
     return Completion::Normal;
 }
 

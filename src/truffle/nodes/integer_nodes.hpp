@@ -104,6 +104,21 @@ public:
         return generic(frame, left, right);
     }
 
+    // The value written to `binding`, an Int local: the two words stored
+    // straight for an Integer result, no value handed back.
+    [[gnu::always_inline]] void computeInto(Frame& frame, const FrameBinding& binding) const {
+        RuntimeValues::Value leftScratch;
+        const RuntimeValues::Value& left = leftOperand_.evaluate(frame, leftScratch);
+        RuntimeValues::Value rightScratch;
+        const RuntimeValues::Value& right = rightOperand_.evaluate(frame, rightScratch);
+        if (left.kind() == RuntimeValues::ValueKind::Integer && right.kind() == RuntimeValues::ValueKind::Integer)
+            [[likely]] {
+            frame.slot(binding.slot()).assignPlain(integral(left.asInteger(), right.asInteger()));
+            return;
+        }
+        binding.write(frame, generic(frame, left, right));
+    }
+
 private:
     [[nodiscard]] RuntimeValues::Value integral(std::int32_t left, std::int32_t right) const {
         if constexpr (isComparison(Op)) {
