@@ -55,6 +55,7 @@ void fib30(benchmark::State& bench) { run(bench, "fib30"); }
 void fib30Dispatched(benchmark::State& bench) { run(bench, "fib30Dispatched"); }
 void listSum(benchmark::State& bench) { run(bench, "listSum", "numbers"); }
 void listForSum(benchmark::State& bench) { run(bench, "listForSum", "numbers"); }
+void loop(benchmark::State& bench) { run(bench, "loop"); }
 void fieldSum(benchmark::State& bench) { run(bench, "fieldSum", "counter"); }
 void fieldCount(benchmark::State& bench) { run(bench, "fieldCount", "counter"); }
 void stringBuild(benchmark::State& bench) { run(bench, "stringBuild"); }
@@ -63,6 +64,7 @@ BENCHMARK(fib30)->Unit(benchmark::kMillisecond);
 BENCHMARK(fib30Dispatched)->Unit(benchmark::kMillisecond);
 BENCHMARK(listSum)->Unit(benchmark::kMillisecond);
 BENCHMARK(listForSum)->Unit(benchmark::kMillisecond);
+BENCHMARK(loop)->Unit(benchmark::kMillisecond);
 BENCHMARK(fieldSum)->Unit(benchmark::kMillisecond);
 BENCHMARK(fieldCount)->Unit(benchmark::kMillisecond);
 BENCHMARK(stringBuild)->Unit(benchmark::kMillisecond);

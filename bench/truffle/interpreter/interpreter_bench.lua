@@ -40,6 +40,17 @@ end
 -- A million field reads, then a million read-and-writes, of one table.
 local counter = {step = 1, count = 0}
 
+-- The bare loop around the field and list accesses.
+local function loop()
+  local s = 0
+  local i = 0
+  while i < 1000000 do
+    s = s + i
+    i = i + 1
+  end
+  return s
+end
+
 local function fieldSum(o)
   local s = 0
   local i = 0
@@ -73,6 +84,7 @@ print(string.format("fib30 %.2f", best(function() return fib(30) end)))
 print(string.format("fib30Dispatched %.2f", best(function() return fibObject:fib(30) end)))
 print(string.format("listSum %.2f", best(function() return sum(xs) end)))
 print(string.format("listForSum %.2f", best(function() return forSum(xs) end)))
+print(string.format("loop %.2f", best(loop)))
 print(string.format("fieldSum %.2f", best(function() return fieldSum(counter) end)))
 print(string.format("fieldCount %.2f", best(function() return fieldCount(counter) end)))
 

@@ -8,6 +8,23 @@
 
 namespace vesk::truffle {
 
+// Evaluates `node` into `scratch`, made in place: the callee's result is not
+// moved through a temporary.
+[[nodiscard, gnu::always_inline]] inline const RuntimeValues::Value& evaluateInto(const ExpressionNode& node,
+                                                                                 Frame& frame,
+                                                                                 RuntimeValues::Value& scratch) {
+    scratch.~Value();
+    try {
+        new (&scratch) RuntimeValues::Value(node.execute(frame));
+    } catch (...) {
+        // The callee may have built its result in `scratch` and destroyed it while unwinding (a constructor
+        // that throws): leave an empty value there, so the scratch's own destructor has nothing to release.
+        new (&scratch) RuntimeValues::Value();
+        throw;
+    }
+    return scratch;
+}
+
 // How a node reads one child expression. Chosen when the tree is built: a
 // child that reads a local or is a literal is read without a virtual call, in
 // place and without copying the value (a Double or Float local is boxed into
@@ -38,17 +55,7 @@ public:
             case Mode::Computed:
                 break;
         }
-        // Made in place: the callee's result is not moved through a temporary.
-        scratch.~Value();
-        try {
-            new (&scratch) RuntimeValues::Value(node_->execute(frame));
-        } catch (...) {
-            // The callee may have built its result in `scratch` and destroyed it while unwinding (a constructor
-            // that throws): leave an empty value there, so the scratch's own destructor has nothing to release.
-            new (&scratch) RuntimeValues::Value();
-            throw;
-        }
-        return scratch;
+        return evaluateInto(*node_, frame, scratch);
     }
 
     // The child's value for a new home (value semantics): a copy, except that

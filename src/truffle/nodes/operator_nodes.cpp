@@ -30,20 +30,6 @@ void divisionByZero(const Node* location) {
 
 }  // namespace detail
 
-namespace {
-
-constexpr bool isArithmetic(BinaryOperator op) noexcept { return op <= BinaryOperator::Remainder; }
-constexpr bool isComparison(BinaryOperator op) noexcept {
-    return op >= BinaryOperator::Less && op <= BinaryOperator::GreaterEqual;
-}
-constexpr ArithmeticOperator arithmeticOf(BinaryOperator op) noexcept {
-    return static_cast<ArithmeticOperator>(static_cast<int>(op) - static_cast<int>(BinaryOperator::Add));
-}
-constexpr ComparisonOperator comparisonOf(BinaryOperator op) noexcept {
-    return static_cast<ComparisonOperator>(static_cast<int>(op) - static_cast<int>(BinaryOperator::Less));
-}
-
-}  // namespace
 
 std::string_view name(BinaryOperator op) noexcept {
     constexpr std::array texts{VESK_TRUFFLE_BINARY_OPERATORS(VESK_CONSTANT_TEXT)};

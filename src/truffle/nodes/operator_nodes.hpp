@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "base/named_constants.hpp"
+#include "truffle/nodes/arithmetic.hpp"
 #include "truffle/nodes/node.hpp"
 #include "truffle/nodes/operand.hpp"
 
@@ -22,6 +24,22 @@ namespace vesk::truffle::ExpressionNodes {
 
 enum class BinaryOperator : std::uint8_t { VESK_TRUFFLE_BINARY_OPERATORS(VESK_TEXT_CONSTANT) };
 enum class UnaryOperator : std::uint8_t { VESK_TRUFFLE_UNARY_OPERATORS(VESK_TEXT_CONSTANT) };
+
+// The printed names ("ADD").
+[[nodiscard]] std::string_view name(BinaryOperator op) noexcept;
+[[nodiscard]] std::string_view name(UnaryOperator op) noexcept;
+
+[[nodiscard]] constexpr bool isArithmetic(BinaryOperator op) noexcept { return op <= BinaryOperator::Remainder; }
+[[nodiscard]] constexpr bool isComparison(BinaryOperator op) noexcept {
+    return op >= BinaryOperator::Less && op <= BinaryOperator::GreaterEqual;
+}
+// The numeric table's operator of an arithmetic or comparison operator.
+[[nodiscard]] constexpr ArithmeticOperator arithmeticOf(BinaryOperator op) noexcept {
+    return static_cast<ArithmeticOperator>(static_cast<int>(op) - static_cast<int>(BinaryOperator::Add));
+}
+[[nodiscard]] constexpr ComparisonOperator comparisonOf(BinaryOperator op) noexcept {
+    return static_cast<ComparisonOperator>(static_cast<int>(op) - static_cast<int>(BinaryOperator::Less));
+}
 
 // Evaluates `left`, then `right` (And, Or and Coalesce only when the left
 // does not decide).

@@ -12,6 +12,8 @@
 #include "core/statement.hpp"
 #include "truffle/nodes/call_nodes.hpp"
 #include "truffle/nodes/closure.hpp"
+#include "truffle/nodes/indexed_read.hpp"
+#include "truffle/nodes/integer_nodes.hpp"
 #include "truffle/nodes/iteration.hpp"
 #include "truffle/nodes/method_dispatch.hpp"
 #include "truffle/nodes/operator_nodes.hpp"
@@ -144,6 +146,8 @@ private:
 
     [[nodiscard]] ExpressionPtr expression(const CoreExpression& node);
     [[nodiscard]] ExpressionPtr binary(const CoreExpression::Binary& binary);
+    // The write of `value` to a local: straight into the slot for Integer arithmetic.
+    [[nodiscard]] StatementPtr localWrite(std::int32_t nodeIndex, FrameBinding binding, const CoreExpression& value);
     [[nodiscard]] ExpressionPtr call(const CoreExpression::Call& call);
     [[nodiscard]] ExpressionPtr closure(const CoreExpression::Closure& closure);
     [[nodiscard]] ExpressionPtr collectionLiteral(const CoreExpression::CollectionLiteral& literal);
@@ -285,9 +289,8 @@ ExpressionPtr TreeBuild::dereference(const CoreExpression::Dereference& node) {
 StatementPtr TreeBuild::referenceAssignment(const CoreStatement::ReferenceAssignment& node) {
     const CoreExpression& reference = *node.reference();
     if (reference.is<CoreExpression::AddressLocal>()) {
-        return std::make_unique<const StatementNodes::WriteLocal>(
-            at(node.nodeIndex()), local(reference.as<CoreExpression::AddressLocal>().localIndex()),
-            expression(*node.value()));
+        return localWrite(node.nodeIndex(), local(reference.as<CoreExpression::AddressLocal>().localIndex()),
+                          *node.value());
     }
     if (reference.is<CoreExpression::AddressField>()) {
         const auto& address = reference.as<CoreExpression::AddressField>();
@@ -389,9 +392,39 @@ ExpressionPtr TreeBuild::expression(const CoreExpression& node) {
     internalFailure("unknown expression kind");
 }
 
+// Whether the operator takes its Integer form: arithmetic typed Integer, or a
+// comparison with an Integer local or literal on either side (both sides are
+// then of one kind).
+bool integerOperation(const CoreExpression::Binary& binary, const ExpressionNode& left, const ExpressionNode& right) {
+    const BinaryOperator op = binaryOf(binary.operator_());
+    if (ExpressionNodes::isArithmetic(op)) {
+        return TreeBuilder::slotKind(*binary.type()) == SlotKind::Int;
+    }
+    return ExpressionNodes::isComparison(op) &&
+           (ExpressionNodes::IntegerOperand::isInteger(left) || ExpressionNodes::IntegerOperand::isInteger(right));
+}
+
 ExpressionPtr TreeBuild::binary(const CoreExpression::Binary& binary) {
-    return ExpressionNodes::makeBinary(binaryOf(binary.operator_()), at(binary.nodeIndex()), expression(*binary.left()),
-                                       expression(*binary.right()));
+    ExpressionPtr left = expression(*binary.left());
+    ExpressionPtr right = expression(*binary.right());
+    const BinaryOperator op = binaryOf(binary.operator_());
+    if (integerOperation(binary, *left, *right)) {
+        return ExpressionNodes::makeIntegerBinary(op, at(binary.nodeIndex()), std::move(left), std::move(right));
+    }
+    return ExpressionNodes::makeBinary(op, at(binary.nodeIndex()), std::move(left), std::move(right));
+}
+
+StatementPtr TreeBuild::localWrite(std::int32_t nodeIndex, FrameBinding binding, const CoreExpression& value) {
+    if (binding.kind() == SlotKind::Int && value.is<CoreExpression::Binary>()) {
+        const auto& operation = value.as<CoreExpression::Binary>();
+        const BinaryOperator op = binaryOf(operation.operator_());
+        if (ExpressionNodes::isArithmetic(op) && TreeBuilder::slotKind(*operation.type()) == SlotKind::Int) {
+            return StatementNodes::makeWriteIntegerLocal(op, at(nodeIndex), binding, at(operation.nodeIndex()),
+                                                         expression(*operation.left()),
+                                                         expression(*operation.right()));
+        }
+    }
+    return std::make_unique<const StatementNodes::WriteLocal>(at(nodeIndex), binding, expression(value));
 }
 
 ExpressionPtr TreeBuild::call(const CoreExpression::Call& call) {
@@ -502,6 +535,19 @@ ExpressionPtr TreeBuild::fieldRead(const CoreExpression::FieldRead& read) {
 
 // An indexed read is the container's read intrinsic with the index as its argument.
 ExpressionPtr TreeBuild::indexedRead(const CoreExpression::Index& index) {
+    // Arrays and lists read their elements in the node; the intrinsic stays
+    // bound for what the node does not serve (and its failures).
+    const abi::IntrinsicId read = index.readIntrinsic();
+    if (read == abi::IntrinsicId::ARRAY_INDEX_READ) {
+        return std::make_unique<const ExpressionNodes::ReadArrayElement>(
+            at(index.nodeIndex()), services_.intrinsics().find(read), expression(*index.receiver()),
+            expression(*index.index()));
+    }
+    if (read == abi::IntrinsicId::LIST_INDEX_READ) {
+        return std::make_unique<const ExpressionNodes::ReadListElement>(
+            at(index.nodeIndex()), services_.intrinsics().find(read), expression(*index.receiver()),
+            expression(*index.index()));
+    }
     std::vector<ExpressionPtr> nodes;
     nodes.push_back(expression(*index.index()));
     return std::make_unique<const ExpressionNodes::Intrinsic>(
@@ -606,13 +652,11 @@ StatementPtr TreeBuild::statement(const CoreStatement& node) {
     switch (node.kind()) {
         case Kind::LocalDeclaration: {
             const auto& declaration = node.as<CoreStatement::LocalDeclaration>();
-            return std::make_unique<const StatementNodes::WriteLocal>(
-                at(declaration.nodeIndex()), local(declaration.localIndex()), expression(*declaration.initializer()));
+            return localWrite(declaration.nodeIndex(), local(declaration.localIndex()), *declaration.initializer());
         }
         case Kind::LocalAssignment: {
             const auto& assignment = node.as<CoreStatement::LocalAssignment>();
-            return std::make_unique<const StatementNodes::WriteLocal>(
-                at(assignment.nodeIndex()), local(assignment.localIndex()), expression(*assignment.value()));
+            return localWrite(assignment.nodeIndex(), local(assignment.localIndex()), *assignment.value());
         }
         case Kind::IntrinsicAssignment: {
             const auto& assignment = node.as<CoreStatement::IntrinsicAssignment>();

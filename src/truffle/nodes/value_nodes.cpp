@@ -129,7 +129,19 @@ Value ReadField::execute(Frame& frame) const {
         internalFailure("field receiver is not a guest object");
     }
     execution::ExecutionState& state = frame.state();
-    Value value = object->readField(field_, object->info(state), fieldIndex_);
+    const RuntimeValues::AggregateInfoPtr& info = object->info(state);
+    if (const RuntimeObjectState::Cell* cell = object->directCell(field_, info, fieldIndex_)) [[likely]] {
+        RuntimeObjectState::CellValue seen = cell->stored();
+        // An absent or empty cell fails on the full path below.
+        if (seen.present() && !seen.value().isEmpty()) [[likely]] {
+            Value value = std::move(seen).value();
+            if (value.isHeap() && object->isValueObject()) {
+                return RuntimeValues::copyHeap(value);
+            }
+            return value;
+        }
+    }
+    Value value = object->readField(field_, info, fieldIndex_);
     if (value.isEmpty()) {
         throwHostFailure(HostFailureKind::IllegalState, "field has not been initialized", state, this);
     }

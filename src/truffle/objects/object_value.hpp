@@ -141,6 +141,20 @@ public:
     void writeMirroredField(const FieldKey& key, const Value& value, const AggregateInfoPtr& info,
                             std::size_t position, std::function<void(const Value&)> mirror);
 
+    // The cell of the field at `position` when an access of it needs nothing
+    // but the cell itself: the object is unobserved and made without
+    // configured fields, and the calling thread, outside any transaction,
+    // sees the complete view the object was made with, for `info`. Then the
+    // layout check passes, no configuration can shadow the cell, and the
+    // cell is current. Null otherwise (take readField or writeRawField).
+    [[nodiscard]] RuntimeObjectState::Cell* directCell(const FieldKey& key, const AggregateInfoPtr& info,
+                                                      std::size_t position) const noexcept {
+        if (observations_ != nullptr || hasConfiguration_ || !complete_ || !seesInitialView(info)) {
+            return nullptr;
+        }
+        return initialView_->cellAtPosition(key, position);
+    }
+
     // The lazy layout check: nothing when the current schema is the one for
     // (info, type) and every field is present, which opens no transaction.
     // Anything else is the object preparation of the state transaction

@@ -358,6 +358,12 @@ public:
     // (code that knows the plan index compares one key instead of hashing
     // it), else by lookup; null outside the schema.
     [[nodiscard]] const CellPtr* cellAt(const RuntimeValues::FieldKey& key, std::size_t position) const;
+    // The cell at `position` when the field there is `key`, else null (no
+    // lookup): the inline probe of the field nodes' direct paths.
+    [[nodiscard]] Cell* cellAtPosition(const RuntimeValues::FieldKey& key, std::size_t position) const noexcept {
+        const auto& fields = schema_->fields();
+        return position < fields.size() && fields[position].key == key ? cells_[position].get() : nullptr;
+    }
 
     // The seen value of the field, or the empty reference (also outside the
     // schema).

@@ -5,6 +5,7 @@
 
 #include "base/text.hpp"
 #include "test_support.hpp"
+#include "truffle/nodes/integer_nodes.hpp"
 #include "truffle/nodes/runtime_text.hpp"
 #include "truffle/values/code_point_value.hpp"
 
@@ -100,10 +101,90 @@ TEST_P(OperatorTable, Evaluates) {
     EXPECT_EQ(actual, c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Arithmetic, OperatorTable,
-    ::testing::Values(
-        Case{"IntAddWraps", BinaryOperator::Add, i(intMax), i(1), "Integer:-2147483648"},
+// Its operand's value through a call: an operand the Integer nodes evaluate
+// rather than read in place.
+class Computed final : public ExpressionNode {
+public:
+    Computed(NodePosition position, Value value) : ExpressionNode(std::move(position)), value_(std::move(value)) {}
+    [[nodiscard]] Value execute(Frame&) const override { return value_; }
+
+private:
+    const Value value_;
+};
+
+// The Integer forms give what the generic operator gives for every pair of
+// operands, Integer or not (those take the generic path), with operands read
+// in place and evaluated.
+class IntegerFormTable : public ::testing::TestWithParam<Case> {};
+
+TEST_P(IntegerFormTable, AgreesWithGeneric) {
+    const Case& c = GetParam();
+    for (const bool computed : {false, true}) {
+        SCOPED_TRACE(computed ? "computed operands" : "literal operands");
+        RunState state;
+        TreeKit kit;
+        auto operand = [&](const Value& value) -> ExpressionPtr {
+            return computed ? std::make_unique<const Computed>(kit.at(), value) : kit.literal(value);
+        };
+        const ExpressionPtr node = ExpressionNodes::makeIntegerBinary(c.op, kit.at(), operand(c.left), operand(c.right));
+        const CallArguments arguments{state.get(), {}, nullptr};
+        Frame frame(arguments, nullptr, 0);
+        std::string actual;
+        try {
+            actual = describe(node->execute(frame));
+            if (ExpressionNodes::isComparison(c.op)) {
+                EXPECT_EQ(node->executeCondition(frame) ? "Boolean:true" : "Boolean:false", actual);
+            }
+        } catch (const VeskGuestException& failure) {
+            EXPECT_EQ(failure.location(), node.get());
+            actual = failure.what();
+        }
+        EXPECT_EQ(actual, c.expected);
+    }
+}
+
+// x = x op y written straight into an Int slot: wrap-around, the failure of
+// division by zero at the operator, and a slot of another kind failing as a
+// slot read does.
+TEST(OperatorNodes, IntegerLocalWrite) {
+    struct Case {
+        const char* name;
+        BinaryOperator op;
+        Value x;
+        std::int32_t y;
+        const char* expected;  // x afterwards, or the failure
+    };
+    const std::vector<Case> cases = {
+        {"AddWraps", BinaryOperator::Add, i(intMax), 1, "Integer:-2147483648"},
+        {"Subtract", BinaryOperator::Subtract, i(3), 5, "Integer:-2"},
+        {"DivisionByZero", BinaryOperator::Divide, i(3), 0, "division by zero"},
+        {"SlotOfAnotherKind", BinaryOperator::Add, l(3), 1, "frame slot 0 of kind Int holds a value of another kind (4)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunState state;
+        TreeKit kit;
+        const FrameBinding x(0, SlotKind::Int);
+        for (const bool direct : {true, false}) {
+            const StatementPtr write = StatementNodes::makeWriteIntegerLocal(
+                c.op, kit.at(), x, kit.at(), kit.read(x),
+                direct ? kit.integer(c.y) : std::make_unique<const Computed>(kit.at(), i(c.y)));
+            const CallArguments arguments{state.get(), {}, nullptr};
+            Value slot = c.x;
+            Frame frame(arguments, &slot, 1);
+            std::string actual;
+            try {
+                static_cast<void>(write->executeVoid(frame));
+                actual = describe(slot);
+            } catch (const std::exception& failure) {
+                actual = failure.what();
+            }
+            EXPECT_EQ(actual, c.expected);
+        }
+    }
+}
+
+const Case arithmeticCases[] = {Case{"IntAddWraps", BinaryOperator::Add, i(intMax), i(1), "Integer:-2147483648"},
         Case{"LongAddWraps", BinaryOperator::Add, l(longMax), l(1), "Long:-9223372036854775808"},
         Case{"LongSubtractWraps", BinaryOperator::Subtract, l(longMin), l(1), "Long:9223372036854775807"},
         Case{"IntMultiplyWraps", BinaryOperator::Multiply, i(65536), i(65536), "Integer:0"},
@@ -126,19 +207,25 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"RemainderInfiniteDivisor", BinaryOperator::Remainder, d(2.5), d(INFINITY), "Double:2.5"},
         Case{"FloatMultiply", BinaryOperator::Multiply, f(1.5F), f(2.0F), "Float:3.0"},
         Case{"FloatDivideShortestText", BinaryOperator::Divide, f(1.0F), f(3.0F), "Float:0.33333334"},
-        Case{"FloatRemainder", BinaryOperator::Remainder, f(-7.5F), f(2.0F), "Float:-1.5"}),
-    [](const auto& info) { return std::string(info.param.name); });
+        Case{"FloatRemainder", BinaryOperator::Remainder, f(-7.5F), f(2.0F), "Float:-1.5"}};
 
-INSTANTIATE_TEST_SUITE_P(
-    Ordering, OperatorTable,
-    ::testing::Values(Case{"NanLess", BinaryOperator::Less, d(nan), d(1.0), "Boolean:false"},
+INSTANTIATE_TEST_SUITE_P(Arithmetic, OperatorTable, ::testing::ValuesIn(arithmeticCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Arithmetic, IntegerFormTable, ::testing::ValuesIn(arithmeticCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+const Case orderingCases[] = {Case{"NanLess", BinaryOperator::Less, d(nan), d(1.0), "Boolean:false"},
                       Case{"NanGreaterEqualNan", BinaryOperator::GreaterEqual, d(nan), d(nan), "Boolean:false"},
                       Case{"NanLessEqualNan", BinaryOperator::LessEqual, d(nan), d(nan), "Boolean:false"},
                       Case{"NegativeZeroLessEqualZero", BinaryOperator::LessEqual, d(-0.0), d(0.0), "Boolean:true"},
                       Case{"SignedLongs", BinaryOperator::Greater, l(-1), l(longMin), "Boolean:true"},
                       Case{"IntGreaterEqual", BinaryOperator::GreaterEqual, i(3), i(3), "Boolean:true"},
-                      Case{"FloatLess", BinaryOperator::Less, f(1.0F), f(2.0F), "Boolean:true"}),
-    [](const auto& info) { return std::string(info.param.name); });
+                      Case{"FloatLess", BinaryOperator::Less, f(1.0F), f(2.0F), "Boolean:true"}};
+
+INSTANTIATE_TEST_SUITE_P(Ordering, OperatorTable, ::testing::ValuesIn(orderingCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Ordering, IntegerFormTable, ::testing::ValuesIn(orderingCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     EqualityAndCoalescing, OperatorTable,
