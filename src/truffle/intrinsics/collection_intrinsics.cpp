@@ -345,6 +345,7 @@ Value iteratorNext(const IntrinsicCall& call) {
     return RV::copy(iterator.next());
 }
 
+// Lookups by key only read the key: a lone key is lent, not copied.
 constexpr std::array bindings{
     IntrinsicBinding{IntrinsicId::RANGE_CONSTRUCT, &rangeConstruct},
     IntrinsicBinding{IntrinsicId::ARRAY_CONSTRUCT, &constructEmpty<RV::ArrayValue>},
@@ -368,12 +369,12 @@ constexpr std::array bindings{
     IntrinsicBinding{IntrinsicId::LIST_REMOVE_LAST, &observedMutation<&listRemoveLast>},
     IntrinsicBinding{IntrinsicId::LIST_REVERSED, &reversed<ValueKind::List>},
     IntrinsicBinding{IntrinsicId::MAP_PUT, &observedMutation<&mapPut>},
-    IntrinsicBinding{IntrinsicId::MAP_GET, &mapGet},
-    IntrinsicBinding{IntrinsicId::MAP_CONTAINS_KEY, &mapContainsKey},
-    IntrinsicBinding{IntrinsicId::MAP_REMOVE, &observedMutation<&mapRemove>},
+    IntrinsicBinding{IntrinsicId::MAP_GET, &mapGet, ArgumentUse::Read},
+    IntrinsicBinding{IntrinsicId::MAP_CONTAINS_KEY, &mapContainsKey, ArgumentUse::Read},
+    IntrinsicBinding{IntrinsicId::MAP_REMOVE, &observedMutation<&mapRemove>, ArgumentUse::Read},
     IntrinsicBinding{IntrinsicId::SET_ADD, &observedMutation<&setAdd>},
-    IntrinsicBinding{IntrinsicId::SET_CONTAINS, &setContains},
-    IntrinsicBinding{IntrinsicId::SET_REMOVE, &observedMutation<&setRemove>},
+    IntrinsicBinding{IntrinsicId::SET_CONTAINS, &setContains, ArgumentUse::Read},
+    IntrinsicBinding{IntrinsicId::SET_REMOVE, &observedMutation<&setRemove>, ArgumentUse::Read},
     IntrinsicBinding{IntrinsicId::STACK_PUSH, &observedMutation<&addFirst<RV::StackValue>>},
     IntrinsicBinding{IntrinsicId::STACK_POP, &observedMutation<&removeFirst<RV::StackValue>>},
     IntrinsicBinding{IntrinsicId::STACK_PEEK, &peekFirst<RV::StackValue>},
@@ -394,7 +395,7 @@ constexpr std::array bindings{
     IntrinsicBinding{IntrinsicId::ARRAY_INDEX_WRITE, &observedMutation<&indexWrite<ValueKind::Array>>},
     IntrinsicBinding{IntrinsicId::LIST_INDEX_READ, &indexRead<ValueKind::List>},
     IntrinsicBinding{IntrinsicId::LIST_INDEX_WRITE, &observedMutation<&indexWrite<ValueKind::List>>},
-    IntrinsicBinding{IntrinsicId::MAP_INDEX_READ, &mapIndexRead},
+    IntrinsicBinding{IntrinsicId::MAP_INDEX_READ, &mapIndexRead, ArgumentUse::Read},
     IntrinsicBinding{IntrinsicId::MAP_INDEX_WRITE, &observedMutation<&mapPut>},
     IntrinsicBinding{IntrinsicId::ARRAY_ITERATOR, &iterator<ValueKind::Array>},
     IntrinsicBinding{IntrinsicId::LIST_ITERATOR, &iterator<ValueKind::List>},

@@ -42,10 +42,10 @@ public:
         return operands_.front().evaluateCopy(frame, scratch);
     }
 
-    // The single argument's value as it is, one more reference to it: for an
-    // operation that only reads it (ArgumentUse::Read).
-    [[nodiscard]] RuntimeValues::Value evaluateSingleLent(Frame& frame) const {
-        RuntimeValues::Value scratch;
+    // The single argument's value as it is, in place (a local, a constant) or
+    // in `scratch`, without a reference of its own: for an operation that only
+    // reads it (ArgumentUse::Read).
+    [[nodiscard]] const RuntimeValues::Value& evaluateSingleLent(Frame& frame, RuntimeValues::Value& scratch) const {
         return operands_.front().evaluate(frame, scratch);
     }
 
@@ -152,8 +152,11 @@ public:
     Intrinsic(NodePosition position, bool nullSafe, IntrinsicOperationPtr operation, ExpressionPtr receiver,
               CallArgumentNodes arguments, ExpressionPtr type);
     [[nodiscard]] RuntimeValues::Value execute(Frame& frame) const override;
+    void executeDiscarded(Frame& frame) const override;
 
 private:
+    // Evaluates the arguments and calls the operation.
+    [[nodiscard]] RuntimeValues::Value call(Frame& frame, const RuntimeValues::Value& receiver) const;
     // Evaluates the type and calls the operation with the evaluated values.
     [[nodiscard]] RuntimeValues::Value operate(Frame& frame, const RuntimeValues::Value& receiver,
                                                std::span<const RuntimeValues::Value> arguments) const;
@@ -164,6 +167,9 @@ private:
     // A lone argument is lent to an operation that only reads it; the values
     // of several could change each other's before the operation runs.
     const bool lendsArgument_;
+    // function_ answers nothing and this node answers the receiver
+    // (OperationResult::Receiver).
+    const bool answersReceiver_;
     const ExpressionPtr receiver_;
     const CallArgumentNodes arguments_;
     const ExpressionPtr type_;
