@@ -345,7 +345,8 @@ Value iteratorNext(const IntrinsicCall& call) {
     return RV::copy(iterator.next());
 }
 
-// Lookups by key only read the key: a lone key is lent, not copied.
+// Lookups by key only read the key: a lone key is lent, not copied. Changes
+// keep copying it: their listeners run first, and may run guest code.
 constexpr std::array bindings{
     IntrinsicBinding{IntrinsicId::RANGE_CONSTRUCT, &rangeConstruct},
     IntrinsicBinding{IntrinsicId::ARRAY_CONSTRUCT, &constructEmpty<RV::ArrayValue>},
@@ -371,10 +372,10 @@ constexpr std::array bindings{
     IntrinsicBinding{IntrinsicId::MAP_PUT, &observedMutation<&mapPut>},
     IntrinsicBinding{IntrinsicId::MAP_GET, &mapGet, ArgumentUse::Read},
     IntrinsicBinding{IntrinsicId::MAP_CONTAINS_KEY, &mapContainsKey, ArgumentUse::Read},
-    IntrinsicBinding{IntrinsicId::MAP_REMOVE, &observedMutation<&mapRemove>, ArgumentUse::Read},
+    IntrinsicBinding{IntrinsicId::MAP_REMOVE, &observedMutation<&mapRemove>},
     IntrinsicBinding{IntrinsicId::SET_ADD, &observedMutation<&setAdd>},
     IntrinsicBinding{IntrinsicId::SET_CONTAINS, &setContains, ArgumentUse::Read},
-    IntrinsicBinding{IntrinsicId::SET_REMOVE, &observedMutation<&setRemove>, ArgumentUse::Read},
+    IntrinsicBinding{IntrinsicId::SET_REMOVE, &observedMutation<&setRemove>},
     IntrinsicBinding{IntrinsicId::STACK_PUSH, &observedMutation<&addFirst<RV::StackValue>>},
     IntrinsicBinding{IntrinsicId::STACK_POP, &observedMutation<&removeFirst<RV::StackValue>>},
     IntrinsicBinding{IntrinsicId::STACK_PEEK, &peekFirst<RV::StackValue>},

@@ -233,7 +233,7 @@ bool isAsciiDigit(char32_t codePoint) noexcept { return codePoint >= U'0' && cod
 constexpr std::array bindings{
     IntrinsicBinding{IntrinsicId::TO_STRING, &toString},
     IntrinsicBinding{IntrinsicId::STRING_BUILDER_CONSTRUCT, &builderConstruct},
-    IntrinsicBinding{IntrinsicId::BUILDER_APPEND, &observedMutation<&builderAppend>, ArgumentUse::Read,
+    IntrinsicBinding{IntrinsicId::BUILDER_APPEND, &observedMutation<&builderAppend>, ArgumentUse::Kept,
                      OperationResult::Receiver},
     IntrinsicBinding{IntrinsicId::BUILDER_TO_STRING, &builderToString},
     IntrinsicBinding{IntrinsicId::STRING_CODE_POINT_SIZE, &codePointSize},
