@@ -166,7 +166,7 @@ Value Intrinsic::operate(Frame& frame, const Value& receiver, std::span<const Va
     return function_ != nullptr ? function_(call) : operation_->execute(call);
 }
 
-Value Intrinsic::call(Frame& frame, const Value& receiver) const {
+inline Value Intrinsic::call(Frame& frame, const Value& receiver) const {
     // Most operations take at most one argument (an index, a key, an
     // element): that one lives right here, without an argument array.
     if (arguments_.size() == 1) {
@@ -186,11 +186,11 @@ Value Intrinsic::execute(Frame& frame) const {
     static_cast<void>(nullSafe_);  // carried, not consulted
     Value scratch;
     const Value& receiver = receiverOperand_.has_value() ? receiverOperand_->evaluate(frame, scratch) : scratch;
-    Value made = call(frame, receiver);
-    if (answersReceiver_) {
+    if (answersReceiver_) [[unlikely]] {
+        static_cast<void>(call(frame, receiver));
         return &receiver == &scratch ? std::move(scratch) : receiver;
     }
-    return made;
+    return call(frame, receiver);
 }
 
 void Intrinsic::executeDiscarded(Frame& frame) const {

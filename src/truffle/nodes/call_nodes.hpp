@@ -155,8 +155,10 @@ public:
     void executeDiscarded(Frame& frame) const override;
 
 private:
-    // Evaluates the arguments and calls the operation.
-    [[nodiscard]] RuntimeValues::Value call(Frame& frame, const RuntimeValues::Value& receiver) const;
+    // Evaluates the arguments and calls the operation. Inline: it is the body
+    // of both ways to run the node.
+    [[nodiscard, gnu::always_inline]] RuntimeValues::Value call(Frame& frame,
+                                                                const RuntimeValues::Value& receiver) const;
     // Evaluates the type and calls the operation with the evaluated values.
     [[nodiscard]] RuntimeValues::Value operate(Frame& frame, const RuntimeValues::Value& receiver,
                                                std::span<const RuntimeValues::Value> arguments) const;
