@@ -345,6 +345,8 @@ Value iteratorNext(const IntrinsicCall& call) {
     return RV::copy(iterator.next());
 }
 
+// Lookups by key only read the key: a lone key is lent, not copied. Changes
+// keep copying it: their listeners run first, and may run guest code.
 constexpr std::array bindings{
     IntrinsicBinding{IntrinsicId::RANGE_CONSTRUCT, &rangeConstruct},
     IntrinsicBinding{IntrinsicId::ARRAY_CONSTRUCT, &constructEmpty<RV::ArrayValue>},
@@ -368,11 +370,11 @@ constexpr std::array bindings{
     IntrinsicBinding{IntrinsicId::LIST_REMOVE_LAST, &observedMutation<&listRemoveLast>},
     IntrinsicBinding{IntrinsicId::LIST_REVERSED, &reversed<ValueKind::List>},
     IntrinsicBinding{IntrinsicId::MAP_PUT, &observedMutation<&mapPut>},
-    IntrinsicBinding{IntrinsicId::MAP_GET, &mapGet},
-    IntrinsicBinding{IntrinsicId::MAP_CONTAINS_KEY, &mapContainsKey},
+    IntrinsicBinding{IntrinsicId::MAP_GET, &mapGet, ArgumentUse::Read},
+    IntrinsicBinding{IntrinsicId::MAP_CONTAINS_KEY, &mapContainsKey, ArgumentUse::Read},
     IntrinsicBinding{IntrinsicId::MAP_REMOVE, &observedMutation<&mapRemove>},
     IntrinsicBinding{IntrinsicId::SET_ADD, &observedMutation<&setAdd>},
-    IntrinsicBinding{IntrinsicId::SET_CONTAINS, &setContains},
+    IntrinsicBinding{IntrinsicId::SET_CONTAINS, &setContains, ArgumentUse::Read},
     IntrinsicBinding{IntrinsicId::SET_REMOVE, &observedMutation<&setRemove>},
     IntrinsicBinding{IntrinsicId::STACK_PUSH, &observedMutation<&addFirst<RV::StackValue>>},
     IntrinsicBinding{IntrinsicId::STACK_POP, &observedMutation<&removeFirst<RV::StackValue>>},
@@ -394,7 +396,7 @@ constexpr std::array bindings{
     IntrinsicBinding{IntrinsicId::ARRAY_INDEX_WRITE, &observedMutation<&indexWrite<ValueKind::Array>>},
     IntrinsicBinding{IntrinsicId::LIST_INDEX_READ, &indexRead<ValueKind::List>},
     IntrinsicBinding{IntrinsicId::LIST_INDEX_WRITE, &observedMutation<&indexWrite<ValueKind::List>>},
-    IntrinsicBinding{IntrinsicId::MAP_INDEX_READ, &mapIndexRead},
+    IntrinsicBinding{IntrinsicId::MAP_INDEX_READ, &mapIndexRead, ArgumentUse::Read},
     IntrinsicBinding{IntrinsicId::MAP_INDEX_WRITE, &observedMutation<&mapPut>},
     IntrinsicBinding{IntrinsicId::ARRAY_ITERATOR, &iterator<ValueKind::Array>},
     IntrinsicBinding{IntrinsicId::LIST_ITERATOR, &iterator<ValueKind::List>},

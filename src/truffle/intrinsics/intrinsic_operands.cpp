@@ -64,7 +64,7 @@ namespace vesk::truffle {
 
 void addIntrinsics(IntrinsicRegistry& registry, std::span<const IntrinsicBinding> bindings) {
     for (const IntrinsicBinding& binding : bindings) {
-        registry.add(binding.id, intrinsicOperation(binding.function, binding.arguments));
+        registry.add(binding.id, intrinsicOperation(binding.function, binding.arguments, binding.result));
     }
 }
 

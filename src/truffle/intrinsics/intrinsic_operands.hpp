@@ -59,6 +59,7 @@ struct IntrinsicBinding {
     abi::IntrinsicId id;
     IntrinsicOperation::Function function;
     ArgumentUse arguments = ArgumentUse::Kept;
+    OperationResult result = OperationResult::Own;
 };
 
 // Adds each binding's operation under its id.

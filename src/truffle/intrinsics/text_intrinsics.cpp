@@ -90,6 +90,7 @@ Value builderConstruct(const IntrinsicCall& call) {
     return RV::BuilderValue::make(IntrinsicOperands::callType(call), u"");
 }
 
+// Answers the builder through OperationResult::Receiver.
 Value builderAppend(const IntrinsicCall& call) {
     RV::BuilderValue& builder = IntrinsicOperands::as<RV::BuilderValue>(call.receiver);
     const Value& value = argument(call, 0);
@@ -98,7 +99,7 @@ Value builderAppend(const IntrinsicCall& call) {
     } else {
         builder.writable().append(RuntimeText::textOf(value));
     }
-    return call.receiver;
+    return {};
 }
 
 Value builderToString(const IntrinsicCall& call) {
@@ -232,7 +233,8 @@ bool isAsciiDigit(char32_t codePoint) noexcept { return codePoint >= U'0' && cod
 constexpr std::array bindings{
     IntrinsicBinding{IntrinsicId::TO_STRING, &toString},
     IntrinsicBinding{IntrinsicId::STRING_BUILDER_CONSTRUCT, &builderConstruct},
-    IntrinsicBinding{IntrinsicId::BUILDER_APPEND, &observedMutation<&builderAppend>},
+    IntrinsicBinding{IntrinsicId::BUILDER_APPEND, &observedMutation<&builderAppend>, ArgumentUse::Kept,
+                     OperationResult::Receiver},
     IntrinsicBinding{IntrinsicId::BUILDER_TO_STRING, &builderToString},
     IntrinsicBinding{IntrinsicId::STRING_CODE_POINT_SIZE, &codePointSize},
     IntrinsicBinding{IntrinsicId::STRING_GRAPHEME_SIZE, &graphemeSize},

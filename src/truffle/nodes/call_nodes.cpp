@@ -152,7 +152,11 @@ Intrinsic::Intrinsic(NodePosition position, bool nullSafe, IntrinsicOperationPtr
       nullSafe_(nullSafe),
       operation_(base::requirePresent(std::move(operation), "operation")),
       function_(operation_->function()),
-      lendsArgument_(operation_->argumentUse() == ArgumentUse::Read && arguments.size() == 1),
+      // The type is evaluated after the argument: one that may write a local
+      // could change a lent one.
+      lendsArgument_(operation_->argumentUse() == ArgumentUse::Read && arguments.size() == 1 &&
+                     (type == nullptr || !mayWriteLocals(*type))),
+      answersReceiver_(function_ != nullptr && operation_->result() == OperationResult::Receiver),
       receiver_(adopt(std::move(receiver))),
       arguments_(VESK_ADOPT_ARGUMENTS(arguments)),
       type_(adopt(std::move(type))),
@@ -179,20 +183,37 @@ Value Intrinsic::operate(Frame& frame, const Value& receiver, std::span<const Va
     return function_ != nullptr ? function_(call) : operation_->execute(call);
 }
 
-Value Intrinsic::execute(Frame& frame) const {
-    static_cast<void>(nullSafe_);  // carried, not consulted
-    Value scratch;
-    const Value& receiver = receiverOperand_.has_value() ? receiverOperand_->evaluate(frame, scratch) : scratch;
+inline Value Intrinsic::call(Frame& frame, const Value& receiver) const {
     // Most operations take at most one argument (an index, a key, an
     // element): that one lives right here, without an argument array.
     if (arguments_.size() == 1) {
-        const Value argument =
-            lendsArgument_ ? arguments_.evaluateSingleLent(frame) : arguments_.evaluateSingle(frame);
+        if (lendsArgument_) {
+            Value scratch;
+            return operate(frame, receiver, {&arguments_.evaluateSingleLent(frame, scratch), 1});
+        }
+        const Value argument = arguments_.evaluateSingle(frame);
         return operate(frame, receiver, {&argument, 1});
     }
     ArgumentValues values(arguments_.size());
     arguments_.evaluate(frame, values.data());
     return operate(frame, receiver, {values.data(), values.size()});
+}
+
+Value Intrinsic::execute(Frame& frame) const {
+    static_cast<void>(nullSafe_);  // carried, not consulted
+    Value scratch;
+    const Value& receiver = receiverOperand_.has_value() ? receiverOperand_->evaluate(frame, scratch) : scratch;
+    if (answersReceiver_) [[unlikely]] {
+        static_cast<void>(call(frame, receiver));
+        return &receiver == &scratch ? std::move(scratch) : receiver;
+    }
+    return call(frame, receiver);
+}
+
+void Intrinsic::executeDiscarded(Frame& frame) const {
+    Value scratch;
+    const Value& receiver = receiverOperand_.has_value() ? receiverOperand_->evaluate(frame, scratch) : scratch;
+    static_cast<void>(call(frame, receiver));
 }
 
 

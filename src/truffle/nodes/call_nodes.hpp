@@ -42,10 +42,10 @@ public:
         return operands_.front().evaluateCopy(frame, scratch);
     }
 
-    // The single argument's value as it is, one more reference to it: for an
-    // operation that only reads it (ArgumentUse::Read).
-    [[nodiscard]] RuntimeValues::Value evaluateSingleLent(Frame& frame) const {
-        RuntimeValues::Value scratch;
+    // The single argument's value as it is, in place (a local, a constant) or
+    // in `scratch`, without a reference of its own: for an operation that only
+    // reads it (ArgumentUse::Read).
+    [[nodiscard]] const RuntimeValues::Value& evaluateSingleLent(Frame& frame, RuntimeValues::Value& scratch) const {
         return operands_.front().evaluate(frame, scratch);
     }
 
@@ -152,6 +152,7 @@ public:
     Intrinsic(NodePosition position, bool nullSafe, IntrinsicOperationPtr operation, ExpressionPtr receiver,
               CallArgumentNodes arguments, ExpressionPtr type);
     [[nodiscard]] RuntimeValues::Value execute(Frame& frame) const override;
+    void executeDiscarded(Frame& frame) const override;
 
     // The local this node lends to its operation when that is all it runs
     // before the operation reads it: the lone argument reads the local, there
@@ -159,6 +160,10 @@ public:
     [[nodiscard]] std::optional<FrameBinding> lentLocal() const;
 
 private:
+    // Evaluates the arguments and calls the operation. Inline: it is the body
+    // of both ways to run the node.
+    [[nodiscard, gnu::always_inline]] RuntimeValues::Value call(Frame& frame,
+                                                                const RuntimeValues::Value& receiver) const;
     // Evaluates the type and calls the operation with the evaluated values.
     [[nodiscard]] RuntimeValues::Value operate(Frame& frame, const RuntimeValues::Value& receiver,
                                                std::span<const RuntimeValues::Value> arguments) const;
@@ -169,6 +174,9 @@ private:
     // A lone argument is lent to an operation that only reads it; the values
     // of several could change each other's before the operation runs.
     const bool lendsArgument_;
+    // function_ answers nothing and this node answers the receiver
+    // (OperationResult::Receiver).
+    const bool answersReceiver_;
     const ExpressionPtr receiver_;
     const CallArgumentNodes arguments_;
     const ExpressionPtr type_;

@@ -9,20 +9,27 @@ namespace {
 
 class FunctionOperation final : public IntrinsicOperation {
 public:
-    FunctionOperation(Function function, ArgumentUse use) : function_(function), use_(use) {}
-    [[nodiscard]] RuntimeValues::Value execute(const IntrinsicCall& call) const override { return function_(call); }
+    FunctionOperation(Function function, ArgumentUse use, OperationResult result)
+        : function_(function), use_(use), result_(result) {}
+    [[nodiscard]] RuntimeValues::Value execute(const IntrinsicCall& call) const override {
+        RuntimeValues::Value made = function_(call);
+        return result_ == OperationResult::Receiver ? call.receiver : made;
+    }
     [[nodiscard]] Function function() const override { return function_; }
     [[nodiscard]] ArgumentUse argumentUse() const override { return use_; }
+    [[nodiscard]] OperationResult result() const override { return result_; }
 
 private:
     const Function function_;
     const ArgumentUse use_;
+    const OperationResult result_;
 };
 
 }  // namespace
 
-IntrinsicOperationPtr intrinsicOperation(IntrinsicOperation::Function function, ArgumentUse use) {
-    return std::make_shared<const FunctionOperation>(base::requirePresent(function, "function"), use);
+IntrinsicOperationPtr intrinsicOperation(IntrinsicOperation::Function function, ArgumentUse use,
+                                         OperationResult result) {
+    return std::make_shared<const FunctionOperation>(base::requirePresent(function, "function"), use, result);
 }
 
 void IntrinsicRegistry::add(abi::IntrinsicId id, IntrinsicOperationPtr operation) {

@@ -39,6 +39,13 @@ enum class ArgumentUse : std::uint8_t {
     Read,  // it only reads them while it runs, and runs no guest code: a lone argument is lent, not copied
 };
 
+// What an operation's plain function answers.
+enum class OperationResult : std::uint8_t {
+    Own,       // its result
+    Receiver,  // nothing: the result is the receiver itself (a builder's append, for chaining), which the caller
+               // answers, so a call whose result is dropped takes no reference to it
+};
+
 // One built-in operation of the standard library. The dispatchers of the
 // standard library provide them; the tree binds each call node to its
 // operation when the program is prepared.
@@ -53,13 +60,16 @@ public:
     // dispatch less per call.
     [[nodiscard]] virtual Function function() const { return nullptr; }
     [[nodiscard]] virtual ArgumentUse argumentUse() const { return ArgumentUse::Kept; }
+    // execute answers the receiver for an OperationResult::Receiver operation; function() does not.
+    [[nodiscard]] virtual OperationResult result() const { return OperationResult::Own; }
 };
 
 using IntrinsicOperationPtr = std::shared_ptr<const IntrinsicOperation>;
 
 // An operation made from a plain function.
 [[nodiscard]] IntrinsicOperationPtr intrinsicOperation(IntrinsicOperation::Function function,
-                                                       ArgumentUse use = ArgumentUse::Kept);
+                                                       ArgumentUse use = ArgumentUse::Kept,
+                                                       OperationResult result = OperationResult::Own);
 
 // The operations by id, filled by the dispatchers before the tree is built.
 class IntrinsicRegistry {

@@ -110,6 +110,9 @@ public:
     // The value as the boolean a condition needs (an internal failure for
     // anything else). Comparisons and logic answer it without making a value.
     [[nodiscard]] virtual bool executeCondition(Frame& frame) const;
+    // Runs the node for its effects, its value dropped (an expression
+    // statement). Nodes that can skip making the value override it.
+    virtual void executeDiscarded(Frame& frame) const { static_cast<void>(execute(frame)); }
 
 protected:
     using PositionedNode::PositionedNode;

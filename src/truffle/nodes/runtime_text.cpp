@@ -27,6 +27,37 @@ namespace {
 
 std::u16string ascii(std::string_view text) { return std::u16string(text.begin(), text.end()); }
 
+// `head` and then `tail`, in one buffer of their joint size.
+std::u16string joined(std::u16string_view head, std::u16string_view tail) {
+    std::u16string text;
+    text.reserve(head.size() + tail.size());
+    text.append(head).append(tail);
+    return text;
+}
+
+// `head` and then the decimal digits of an integer, written in place: the
+// common "w" ++ i makes no text between.
+template <typename Integer>
+std::u16string withDecimal(std::u16string_view head, Integer value) {
+    char digits[24];
+    const char* const end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    std::u16string text(head.size() + static_cast<std::size_t>(end - digits), u'\0');
+    std::copy(head.begin(), head.end(), text.begin());
+    std::copy(static_cast<const char*>(digits), end, text.begin() + static_cast<std::ptrdiff_t>(head.size()));
+    return text;
+}
+
+// `head` and then the text form of `value`.
+std::u16string withTextOf(std::u16string_view head, const Value& value) {
+    if (value.kind() == ValueKind::String) {
+        return joined(head, value.as<RuntimeValues::StringValue>().text());
+    }
+    if (value.kind() == ValueKind::Integer) {
+        return withDecimal(head, value.asInteger());
+    }
+    return joined(head, textOf(value));
+}
+
 // "Name.Key", or "Name.Key(a, b)" with the payload's texts. Payloads nest
 // (an enum-built list is as deep as it is long), so the walk keeps its own
 // stack instead of recursing.
@@ -103,9 +134,9 @@ std::u16string textOf(const Value& value) {
         case ValueKind::Boolean:
             return value.asBoolean() ? u"true" : u"false";
         case ValueKind::Integer:
-            return ascii(std::to_string(value.asInteger()));
+            return withDecimal(u"", value.asInteger());
         case ValueKind::Long:
-            return ascii(std::to_string(value.asLong()));
+            return withDecimal(u"", value.asLong());
         case ValueKind::Float:
             return ascii(floatText(value.asFloat()));
         case ValueKind::Double:
@@ -147,20 +178,13 @@ std::u16string textOf(const Value& value) {
 }
 
 Value concatenate(const Value& left, const Value& right) {
-    std::u16string text;
     if (left.isEmpty()) {
-        text = u"null";
-    } else if (left.kind() == ValueKind::String) {
-        text = left.as<RuntimeValues::StringValue>().text();
-    } else {
+        return RuntimeValues::string(withTextOf(u"null", right));
+    }
+    if (left.kind() != ValueKind::String) {
         internalFailure("string concatenation requires a string on the left");
     }
-    if (right.kind() == ValueKind::String) {
-        text += right.as<RuntimeValues::StringValue>().text();
-    } else {
-        text += textOf(right);
-    }
-    return RuntimeValues::string(std::move(text));
+    return RuntimeValues::string(withTextOf(left.as<RuntimeValues::StringValue>().text(), right));
 }
 
 }  // namespace vesk::truffle::RuntimeText

@@ -1,5 +1,7 @@
 #include "truffle/nodes/statement_nodes.hpp"
 
+#include <algorithm>
+
 #include "base/failure.hpp"
 #include "execution/execution_state.hpp"
 #include "truffle/nodes/control_flow.hpp"
@@ -38,7 +40,7 @@ ExpressionStatement::ExpressionStatement(NodePosition position, ExpressionPtr ex
       expression_(adopt(base::requirePresent(std::move(expression), "expression"))) {}
 
 Completion ExpressionStatement::executeVoid(Frame& frame) const {
-    static_cast<void>(expression_->execute(frame));
+    expression_->executeDiscarded(frame);
     return Completion::Normal;
 }
 
@@ -262,10 +264,13 @@ IntrinsicWrite::IntrinsicWrite(NodePosition position, IntrinsicOperationPtr oper
     : StatementNode(std::move(position)),
       operation_(base::requirePresent(std::move(operation), "operation")),
       receiver_(adopt(base::requirePresent(std::move(receiver), "receiver"))),
-      arguments_(adoptAll(std::move(arguments))) {}
+      arguments_(adoptAll(std::move(arguments))),
+      receiverOperand_(*receiver_, std::none_of(arguments_.begin(), arguments_.end(),
+                                                [](const ExpressionPtr& node) { return mayWriteLocals(*node); })) {}
 
 Completion IntrinsicWrite::executeVoid(Frame& frame) const {
-    const Value receiver = receiver_->execute(frame);
+    Value receiverScratch;
+    const Value& receiver = receiverOperand_.evaluate(frame, receiverScratch);
     const ValueStack::Allocation arguments(arguments_.size());
     for (std::size_t i = 0; i < arguments_.size(); ++i) {
         arguments.data()[i] = arguments_[i]->execute(frame);

@@ -194,6 +194,8 @@ private:
     const IntrinsicOperationPtr operation_;
     const ExpressionPtr receiver_;
     const std::vector<ExpressionPtr> arguments_;
+    // The receiver (a map, a list) read in place unless an argument may write a local.
+    const Operand receiverOperand_;
 };
 
 }  // namespace vesk::truffle::StatementNodes

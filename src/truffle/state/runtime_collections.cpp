@@ -1,10 +1,12 @@
 #include "truffle/state/runtime_collections.hpp"
 
+#include <cstring>
 #include <string>
 
 #include "base/failure.hpp"
 #include "truffle/state/concurrent_modification_error.hpp"
 #include "truffle/values/runtime_values.hpp"
+#include "truffle/values/string_value.hpp"
 
 namespace vesk::truffle::RuntimeCollections {
 
@@ -12,7 +14,21 @@ namespace {
 
 [[noreturn]] void noSuchElement() { throw base::NotFoundError(); }
 
-bool equalKeys(const Value& left, const Value& right) { return RuntimeValues::equal(left, right); }
+// Keys are mostly strings: their cached hash, and their units compared once
+// the hashes agree, without the general walk.
+std::int32_t keyHash(const Value& key) {
+    return key.kind() == RuntimeValues::ValueKind::String ? key.as<RuntimeValues::StringValue>().hash()
+                                                          : RuntimeValues::hash(key);
+}
+
+bool equalKeys(const Value& left, const Value& right) {
+    if (left.kind() == RuntimeValues::ValueKind::String && right.kind() == RuntimeValues::ValueKind::String) {
+        const std::u16string& a = left.as<RuntimeValues::StringValue>().text();
+        const std::u16string& b = right.as<RuntimeValues::StringValue>().text();
+        return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
+    }
+    return RuntimeValues::equal(left, right);
+}
 
 }  // namespace
 
@@ -238,29 +254,38 @@ void StatefulDeque::Iterator::remove() {
 
 const Value* StatefulMap::get(const Value& key) const {
     const ValueMap& table = storage_.view();
-    const std::ptrdiff_t position = table.find(key, RuntimeValues::hash(key), equalKeys);
+    const std::ptrdiff_t position = table.find(key, keyHash(key), equalKeys);
     return position == ValueMap::absent ? nullptr : &table.at(static_cast<std::size_t>(position)).value;
 }
 
 StatefulMap::Iterator StatefulMap::iterator() { return Iterator(*this, storage_.owner(), storage_.viewHolder()); }
 
-Value StatefulMap::put(Value key, Value value) {
-    const std::int32_t keyHash = RuntimeValues::hash(key);
+template <typename OwnKey>
+Value StatefulMap::putWith(const Value& key, Value value, OwnKey&& own) {
+    const std::int32_t hash = keyHash(key);
     ValueMap& table = storage_.write();
-    const std::ptrdiff_t position = table.find(key, keyHash, equalKeys);
+    const std::ptrdiff_t position = table.find(key, hash, equalKeys);
     if (position != ValueMap::absent) {
         Value& slot = table.at(static_cast<std::size_t>(position)).value;
         std::swap(slot, value);
         return value;
     }
-    table.append(std::move(key), keyHash).value = std::move(value);
+    table.append(own(), hash).value = std::move(value);
     return {};
 }
 
+Value StatefulMap::put(Value key, Value value) {
+    return putWith(key, std::move(value), [&key] { return std::move(key); });
+}
+
+Value StatefulMap::put(const Value& key, Value value, Value (*own)(const Value&)) {
+    return putWith(key, std::move(value), [&key, own] { return own(key); });
+}
+
 Value StatefulMap::remove(const Value& key) {
-    const std::int32_t keyHash = RuntimeValues::hash(key);
+    const std::int32_t hash = keyHash(key);
     ValueMap& table = storage_.write();
-    const std::ptrdiff_t position = table.find(key, keyHash, equalKeys);
+    const std::ptrdiff_t position = table.find(key, hash, equalKeys);
     if (position == ValueMap::absent) {
         return {};
     }
@@ -292,7 +317,7 @@ void TableIteratedView<Table>::removeLast(Table& written) {
         this->checkForComodification();
         written.erase(lastPosition_);
         this->expectedModCount_ = modCountOf(written);
-    } else if (const std::ptrdiff_t position = written.find(lastKey_, RuntimeValues::hash(lastKey_), equalKeys);
+    } else if (const std::ptrdiff_t position = written.find(lastKey_, keyHash(lastKey_), equalKeys);
                position != Table::absent) {
         written.erase(static_cast<std::size_t>(position));
     }
@@ -334,13 +359,13 @@ std::vector<std::pair<Value, Value>> entries(const StatefulMap& map) {
 // ---- set
 
 bool StatefulSet::contains(const Value& element) const {
-    return storage_.view().find(element, RuntimeValues::hash(element), equalKeys) != ValueSet::absent;
+    return storage_.view().find(element, keyHash(element), equalKeys) != ValueSet::absent;
 }
 
 StatefulSet::Iterator StatefulSet::iterator() { return Iterator(*this, storage_.owner(), storage_.viewHolder()); }
 
 bool StatefulSet::add(Value element) {
-    const std::int32_t elementHash = RuntimeValues::hash(element);
+    const std::int32_t elementHash = keyHash(element);
     ValueSet& table = storage_.write();
     if (table.find(element, elementHash, equalKeys) != ValueSet::absent) {
         return false;
@@ -350,7 +375,7 @@ bool StatefulSet::add(Value element) {
 }
 
 bool StatefulSet::remove(const Value& element) {
-    const std::int32_t elementHash = RuntimeValues::hash(element);
+    const std::int32_t elementHash = keyHash(element);
     ValueSet& table = storage_.write();
     const std::ptrdiff_t position = table.find(element, elementHash, equalKeys);
     if (position == ValueSet::absent) {

@@ -293,6 +293,9 @@ public:
     // Replaces the value of an equal key in place (keeping its position and
     // first key) or appends; returns the previous value or the empty reference.
     Value put(Value key, Value value);
+    // As put, with a key the map does not own: `own` makes the one it keeps,
+    // only when the key is new.
+    Value put(const Value& key, Value value, Value (*own)(const Value&));
     // Returns the removed value or the empty reference.
     Value remove(const Value& key);
     void clear();
@@ -306,6 +309,10 @@ public:
 private:
     friend class Iterator;
     friend class MapEntry;
+
+    template <typename OwnKey>
+    Value putWith(const Value& key, Value value, OwnKey&& own);
+
     Storage<ValueMap, MapFunctions> storage_;
 };
 

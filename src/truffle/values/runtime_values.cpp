@@ -894,7 +894,10 @@ bool equalMaps(const MapValue& left, const MapValue& right) { return EqualityWal
 
 bool equalSets(const SetValue& left, const SetValue& right) { return EqualityWalk(0).sets(left, right); }
 
-Value copyHeap(const Value& value) { return CopyWalk().run(value); }
+Value copyHeap(const Value& value) {
+    // A string, an enum or a class object is its own copy: no walk to set up.
+    return copyChanges(value) ? CopyWalk().run(value) : value;
+}
 
 namespace {
 
@@ -923,7 +926,7 @@ namespace {
 }  // namespace
 
 Value copyHeapHandedOver(Value&& value) {
-    if (value.heap()->soleReference() && copyIsOnlyNew(value)) {
+    if (!copyChanges(value) || (value.heap()->soleReference() && copyIsOnlyNew(value))) {
         return std::move(value);
     }
     return copyHeap(value);
@@ -1063,9 +1066,8 @@ Value mapGetOrNull(const MapValue& map, const Value& key) {
 }
 
 Value mapPut(MapValue& map, const Value& key, const Value& value) {
-    Value keyCopy = copy(key);
-    Value valueCopy = copy(value);
-    return map.map().put(std::move(keyCopy), std::move(valueCopy));
+    // An equal key already there stays: only a new key needs a copy of its own.
+    return map.map().put(key, copy(value), &copy);
 }
 
 bool setAdd(SetValue& set, const Value& element) { return set.set().add(copy(element)); }

@@ -43,8 +43,9 @@ class SetValue;
 // computed result on its way to a local, an argument, a return): the value
 // itself when that holder is its only one and it carries nothing its copy
 // would leave behind (observers, a host object), since nothing can then tell
-// the two apart; else copyHeap(value). A fresh result crossing call
-// boundaries is thus never copied deep.
+// the two apart; a value that is its own copy (a string) always; else
+// copyHeap(value). A fresh result crossing call boundaries is thus never
+// copied deep.
 [[nodiscard]] Value copyHeapHandedOver(Value&& value);
 
 // The full Vesk type: the empty reference fails with a missing-value error,
