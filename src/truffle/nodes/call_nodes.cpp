@@ -68,12 +68,12 @@ Value FunctionCall::execute(Frame& frame) const {
     // Type arguments only read type bindings, so a lent argument stays as it is until the callee reads it.
     const bool lent = count == 1 && target.lendsArgument();
     if (count == 1 && typeArguments_.empty()) {
-        const Value argument = lent ? arguments_.evaluateSingleLent(frame) : arguments_.evaluateSingle(frame);
+        const Value argument = lent ? arguments_.evaluateSingleShared(frame) : arguments_.evaluateSingle(frame);
         return target.call(CallArguments{&frame.state(), {&argument, 1}, nullptr, this});
     }
     ArgumentValues values(count + typeArguments_.size());
     if (lent) {
-        values.data()[0] = arguments_.evaluateSingleLent(frame);
+        values.data()[0] = arguments_.evaluateSingleShared(frame);
     } else {
         arguments_.evaluate(frame, values.data());
     }

@@ -49,6 +49,14 @@ public:
         return operands_.front().evaluate(frame, scratch);
     }
 
+    // The single argument's value as it is, one more reference to it rather
+    // than a copy: for a callee that only hands it to a reading operation
+    // (CallTarget::lendsArgument).
+    [[nodiscard]] RuntimeValues::Value evaluateSingleShared(Frame& frame) const {
+        RuntimeValues::Value scratch;
+        return operands_.front().evaluate(frame, scratch);
+    }
+
     // For the owning node's constructor: `adoptAll` registers the argument
     // nodes as the owner's children.
     template <typename AdoptAll>
