@@ -394,6 +394,38 @@ TEST(GuestValueFactory, AGuestExceptionCrossesToTheHostAndBackAsItself) {
     EXPECT_EQ(run.values().hostArgument(plain), nullptr);
 }
 
+// The host failure holds its guest exception, never the reverse: the pair is
+// freed once both sides let go, whichever goes first.
+TEST(GuestValueFactory, AGuestExceptionHandedToTheHostIsFreedOnceBothLetGo) {
+    const ProbeRun& run = shared();
+    const Value message = Value(RuntimeValues::string(u"dropped"));
+    for (const bool hostLetsGoFirst : {true, false}) {
+        Value exception = run.values().construct({"std", 1, "std.core", "Exception"}, run.state(), {&message, 1});
+        RuntimeValues::HostObjectPtr host = run.values().hostArgument(exception);
+        // What the object keeps of the failure goes with the object.
+        const std::weak_ptr<RuntimeValues::HostObject> attached = RuntimeValues::asObject(exception)->host();
+        const RuntimeValues::ObjectValue* object = RuntimeValues::asObject(exception);
+        if (hostLetsGoFirst) {
+            host.reset();
+            // A failure made anew once the host let go carries the same exception.
+            host = run.values().hostArgument(exception);
+            host.reset();
+            exception = Value();
+        } else {
+            exception = Value();
+            {
+                // The failure alone keeps the exception, and its link to the failure.
+                const auto& failure = dynamic_cast<const RuntimeValues::HostFailure&>(*host);
+                const Value back = run.values().hostExceptionValue(failure.failure(), run.state());
+                EXPECT_EQ(RuntimeValues::asObject(back), object);
+                EXPECT_EQ(run.values().hostArgument(back), host);
+            }
+            host.reset();
+        }
+        EXPECT_TRUE(attached.expired()) << "host lets go first: " << hostLetsGoFirst;
+    }
+}
+
 // Only public, non-generic implementations are offered, ordered by qualified
 // name whatever their declaration order; each names its implementation class.
 TEST(GuestValueFactory, ProvidersArePublicConcreteImplementationsByName) {

@@ -316,10 +316,7 @@ std::shared_ptr<const ConfigurationRuntime::AggregatePlan> ConfigurationRuntime:
 }
 
 ConfigurationRuntime::AggregatePlan ConfigurationRuntime::makePlan(const AggregateShape& shape) const {
-    const RuntimeValues::AggregateInfoPtr& info = shape.declared().info;
-    if (!info) {
-        throw base::StateError("serialization aggregate is not initialized");
-    }
+    const RuntimeValues::AggregateInfoPtr info = shape.declared().layout();
     const core::DefinitionId keyType = annotations_.annotationType("std", 1, "std.configuration", "ConfigurationKey");
     const core::DefinitionId valueType =
         annotations_.annotationType("std", 1, "std.configuration", "ConfigurationValue");

@@ -9,6 +9,14 @@ void DataShape::throwWrongKind() const {
     throw base::StateError("data shape is of another kind");
 }
 
+RuntimeValues::AggregateInfoPtr ShapeType::layout() const {
+    RuntimeValues::AggregateInfoPtr layout = info.lock();
+    if (!layout) {
+        throw base::StateError("serialization aggregate is not initialized");
+    }
+    return layout;
+}
+
 std::shared_ptr<const ScalarShape> ScalarShape::make(ScalarKind scalar, ShapeType declared) {
     return std::make_shared<const ScalarShape>(scalar, std::move(declared));
 }

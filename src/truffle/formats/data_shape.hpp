@@ -37,11 +37,18 @@ using ShapePtr = std::shared_ptr<const DataShape>;
 
 // The declared type behind a shape, for models that build and check guest
 // values: absent in shapes made without a program (tools, tests, fuzzing).
+// The layout is held weakly: the program's annotation runtime keeps the
+// shapes it built, and a layout holds that runtime, so a strong reference
+// here would keep the whole program alive after its last holder let go.
 struct ShapeType {
     std::optional<RuntimeValues::RuntimeType> type;
     std::optional<core::DefinitionId> definition;  // enums and aggregates
-    RuntimeValues::AggregateInfoPtr info;           // aggregates: the layout
+    std::weak_ptr<const RuntimeValues::AggregateInfo> info;  // aggregates: the layout
     std::vector<RuntimeValues::FieldKey> fieldKeys;  // aggregates: the layout's field keys, made once
+
+    // The layout; a state error "serialization aggregate is not initialized"
+    // for a shape without one or once the program that made it is gone.
+    [[nodiscard]] RuntimeValues::AggregateInfoPtr layout() const;
 };
 
 class DataShape {

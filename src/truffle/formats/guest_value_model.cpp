@@ -92,7 +92,7 @@ GuestWriteModel::Aggregate GuestWriteModel::aggregate(const AggregateShape& shap
     if (value.kind() != ValueKind::Object || value.as<RuntimeValues::ObjectValue>().type() != declaredType(shape)) {
         throw ValueAccessError(shape.name());
     }
-    return {value.as<RuntimeValues::ObjectValue>(), shape.declared()};
+    return {value.as<RuntimeValues::ObjectValue>(), shape.declared(), shape.declared().layout()};
 }
 
 Value GuestWriteModel::field(const Aggregate& aggregate, std::int32_t ordinal) const {
@@ -100,7 +100,7 @@ Value GuestWriteModel::field(const Aggregate& aggregate, std::int32_t ordinal) c
     // By position, without hashing the key: the layout is the shape's, so no
     // migration starts, and reads register no observers.
     Value value =
-        aggregate.object.readField(aggregate.declared.fieldKeys.at(position), aggregate.declared.info, position);
+        aggregate.object.readField(aggregate.declared.fieldKeys.at(position), aggregate.layout, position);
     return value.kind() == ValueKind::Empty ? Value::null() : value;
 }
 

@@ -70,6 +70,7 @@ public:
     struct Aggregate {
         const RuntimeValues::ObjectValue& object;
         const ShapeType& declared;
+        RuntimeValues::AggregateInfoPtr layout;  // the shape's, taken once per object
     };
 
     // The elements of an array or list, read from its current state.

@@ -231,10 +231,7 @@ ShapePtr SerializationRuntime::aggregate(RuntimeType type, const core::Definitio
 
 bool SerializationRuntime::fieldCarries(const std::string& package, const std::string& name,
                                         const AggregateShape& owner, const FieldShape& field) const {
-    const RuntimeValues::AggregateInfoPtr& info = owner.declared().info;
-    if (!info) {
-        throw base::StateError("serialization aggregate is not initialized");
-    }
+    const RuntimeValues::AggregateInfoPtr info = owner.declared().layout();
     const RuntimeValues::FieldPlan& plan = info->fields().at(static_cast<std::size_t>(field.ordinal));
     const core::DefinitionId id = annotations_.annotationType("std", 1, package, name);
     return annotations_.fieldAnnotationValues(id, plan.owner(), plan.index()) != nullptr;

@@ -29,7 +29,12 @@ std::exception_ptr carriedHostFailure(const VeskGuestException& failure) {
     if (object == nullptr) {
         return nullptr;
     }
-    const auto* host = dynamic_cast<const RuntimeValues::HostFailure*>(object->host().get());
+    const RuntimeValues::HostObject* attached = object->host().get();
+    if (const auto* link = dynamic_cast<const RuntimeValues::HostFailureLink*>(attached)) {
+        const std::shared_ptr<RuntimeValues::HostFailure> current = link->current();
+        return current != nullptr ? current->failure() : nullptr;
+    }
+    const auto* host = dynamic_cast<const RuntimeValues::HostFailure*>(attached);
     return host != nullptr ? host->failure() : nullptr;
 }
 

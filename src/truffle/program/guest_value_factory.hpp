@@ -191,9 +191,9 @@ public:
 
     // ---- values crossing into host calls
     // The host form of a guest value: its attached host object; for a guest
-    // exception a host failure carrying it (attached, so the same guest
-    // exception always gives the same host failure); else null (the caller
-    // converts other values itself).
+    // exception a host failure carrying it (linked to the object, so the same
+    // guest exception gives the same host failure while anyone holds it);
+    // else null (the caller converts other values itself).
     [[nodiscard]] RuntimeValues::HostObjectPtr hostArgument(const RuntimeValues::Value& value) const;
 
     // ---- host exceptions

@@ -13,6 +13,11 @@ std::int32_t identityHash(const void* object) noexcept {
 
 std::int32_t HostObject::hostHash() const { return identityHash(this); }
 
+std::shared_ptr<HostFailure> HostFailureLink::current() const {
+    const std::lock_guard guard(lock_);
+    return failure_.lock();
+}
+
 Ref<NativeIteratorValue> NativeIteratorValue::make(RuntimeType elementType, std::unique_ptr<HostIterator> iterator) {
     static_cast<void>(base::requirePresent(iterator, "iterator"));
     return Ref<NativeIteratorValue>(

@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
 
 #include "truffle/values/runtime_type.hpp"
 #include "truffle/values/value.hpp"
@@ -38,6 +40,32 @@ public:
 
 private:
     const std::exception_ptr failure_;
+};
+
+// What a guest exception handed to host code keeps of the host failure it
+// became: the failure, weakly. The failure holds the exception (host code that
+// keeps it keeps the exception alive), so holding it back strongly would make
+// a cycle through the host that the cycle collector cannot see. While anyone
+// holds the failure, the exception gives that same failure again.
+class HostFailureLink final : public HostObject {
+public:
+    // The failure while anyone holds it, else null.
+    [[nodiscard]] std::shared_ptr<HostFailure> current() const;
+    // The current failure, else the one `make` gives, kept from now on.
+    template <typename Make>
+    [[nodiscard]] std::shared_ptr<HostFailure> share(Make&& make) {
+        const std::lock_guard guard(lock_);
+        if (std::shared_ptr<HostFailure> held = failure_.lock()) {
+            return held;
+        }
+        std::shared_ptr<HostFailure> made = std::forward<Make>(make)();
+        failure_ = made;
+        return made;
+    }
+
+private:
+    mutable std::mutex lock_;
+    std::weak_ptr<HostFailure> failure_;  // guarded by lock_
 };
 
 // A host iterator that a native iterator value wraps.

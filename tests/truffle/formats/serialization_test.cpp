@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "runtime/probe_program.hpp"
+#include "support/failures.hpp"
 #include "truffle/annotations/host_class_mapping.hpp"
 #include "truffle/annotations/program_annotation_runtime.hpp"
 #include "truffle/compiled_program.hpp"
@@ -144,9 +145,14 @@ class IntChild extends GenericParent<Integer> {
 }
 )";
 
+const core::CoreProgramArtifact& artifact() {
+    static const core::CoreProgramArtifact compiled = runtime::probe::compileProbe(probeText);
+    return compiled;
+}
+
 // The probe program, prepared once for the whole suite.
 const std::shared_ptr<const PreparedProgram>& program() {
-    static const auto prepared = PreparedProgram::prepare(runtime::probe::compileProbe(probeText), standardIntrinsics());
+    static const auto prepared = PreparedProgram::prepare(artifact(), standardIntrinsics());
     return prepared;
 }
 
@@ -261,6 +267,25 @@ TEST(SerializationShapeTest, RecursiveTypeReachesItselfThroughADeferredShape) {
     const auto& children = node->as<AggregateShape>().fields()[1].shape->as<SequenceShape>();
     ASSERT_EQ(children.element()->kind(), DataShape::Kind::Deferred);
     EXPECT_EQ(&resolve(*children.element()), node.get());
+}
+
+// The annotation runtime keeps every shape it built, and a layout holds that
+// runtime: shapes must not hold their layouts, or no program whose values were
+// ever written or read would be freed.
+TEST(SerializationShapeTest, CachedShapesKeepNoProgramAlive) {
+    std::shared_ptr<const PreparedProgram> prepared = PreparedProgram::prepare(artifact(), standardIntrinsics());
+    const std::weak_ptr<const PreparedProgram> held = prepared;
+    const auto& runtime = dynamic_cast<const ProgramAnnotationRuntime&>(*prepared->annotations());
+    const auto& node = prepared->values().requireAggregate(key("Node"));
+    const auto& bare = node.type->as<core::CoreType::Declared>();
+    const ShapePtr shape = runtime.serialization().shape(RuntimeType::of(core::CoreType::Declared::make(
+        bare.constructor(), {}, bare.category(), core::CoreNullability::NON_NULL)));
+    EXPECT_EQ(shape->declared().layout(), node.info);
+    prepared.reset();
+    EXPECT_TRUE(held.expired());
+    // A shape kept past its program has no layout left to read objects by.
+    EXPECT_EQ(vesk::testing::messageOf<base::StateError>([&] { return shape->declared().layout(); }),
+              "serialization aggregate is not initialized");
 }
 
 TEST(SerializationShapeTest, InstantiationsOfOneGenericTypeAreShapedApart) {
