@@ -157,8 +157,13 @@ public:
     // Stores `value` into a slot that holds no value yet (a fresh frame's),
     // constructing it in place.
     void initialize(const Frame& frame, const RuntimeValues::Value& value) const {
-        if (kind_ != SlotKind::Object && value.kind() != valueKind_) {
-            kindMismatch(value);
+        if (kind_ != SlotKind::Object) {
+            if (value.kind() != valueKind_) {
+                kindMismatch(value);
+            }
+            // A plain value over an empty slot: the two words, no reference count.
+            frame.slot(slot_).assignPlain(value);
+            return;
         }
         new (&frame.slot(slot_)) RuntimeValues::Value(value);
     }

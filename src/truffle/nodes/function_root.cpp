@@ -7,7 +7,6 @@
 #include "truffle/nodes/call_nodes.hpp"
 #include "truffle/nodes/control_flow.hpp"
 #include "truffle/nodes/runtime_value_execution.hpp"
-#include "truffle/nodes/stack_guard.hpp"
 #include "truffle/nodes/statement_nodes.hpp"
 #include "truffle/nodes/value_copy.hpp"
 #include "truffle/nodes/value_stack.hpp"
@@ -90,9 +89,10 @@ Value FunctionRootNode::call(const CallArguments& arguments) const {
     if (arguments.state == nullptr) {
         Frame::stateAbsent();
     }
-    StackGuard::check();
+    ValueStack& stack = ValueStack::current();
+    stack.checkDepth();
     const RuntimeValueExecution::Scope scope(*arguments.state);
-    const ValueStack::Allocation slots(static_cast<std::size_t>(frameSize_));
+    const ValueStack::Allocation slots(stack, static_cast<std::size_t>(frameSize_));
     Frame frame(arguments, slots.data(), slots.size());
     bindArguments(frame);
     Completion completion;

@@ -41,7 +41,8 @@ public:
     [[nodiscard]] std::string toString() const override { return name_; }
 
 private:
-    void bindArguments(const Frame& frame) const;
+    // Inline: GCC otherwise calls it out of line, which costs fib(30) 2%.
+    [[gnu::always_inline]] void bindArguments(const Frame& frame) const;
 
     const std::string name_;
     const std::string packageName_;

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <optional>
 #include <vector>
 
+#include "truffle/nodes/stack_guard.hpp"
 #include "truffle/values/value.hpp"
 
 namespace vesk::truffle {
@@ -27,6 +29,17 @@ public:
         return stack != nullptr ? *stack : makeCurrent();
     }
 
+    // The state error "guest call stack is exhausted" when less than the
+    // guard's margin of the thread's C++ stack is left below the caller:
+    // every activation checks it, so runaway recursion fails cleanly. The
+    // limit lives here so a frame's set-up reads one thread-local pointer.
+    void checkDepth() const {
+        const char probe = 0;
+        if (reinterpret_cast<std::uintptr_t>(&probe) < depthLimit_) [[unlikely]] {
+            StackGuard::exhausted();
+        }
+    }
+
 private:
     static constexpr std::size_t chunkSize = std::size_t{1} << 15;
 
@@ -45,6 +58,7 @@ private:
     std::size_t chunk_ = 0;
     RuntimeValues::Value* top_ = nullptr;
     RuntimeValues::Value* limit_ = nullptr;
+    std::uintptr_t depthLimit_ = StackGuard::limit();
 };
 
 // `count` empty values on the current thread's stack, released (and their
@@ -58,7 +72,8 @@ public:
             data_ = top;
             stack.top_ = top + count;
         } else {
-            movedFrom_ = Moved{true, stack.chunk_, top, stack.limit_};
+            moved_ = true;
+            movedFrom_ = Position{stack.chunk_, top, stack.limit_};
             data_ = stack.pushSlow(count);
         }
     }
@@ -70,7 +85,7 @@ public:
             data_[i].~Value();
             new (&data_[i]) RuntimeValues::Value();
         }
-        if (movedFrom_.moved) [[unlikely]] {
+        if (moved_) [[unlikely]] {
             stack_.chunk_ = movedFrom_.chunk;
             stack_.top_ = movedFrom_.top;
             stack_.limit_ = movedFrom_.limit;
@@ -85,18 +100,19 @@ public:
 
 private:
     // Where the stack stood when this allocation had to continue in another
-    // chunk (or take the first one).
-    struct Moved {
-        bool moved = false;
-        std::size_t chunk = 0;
-        RuntimeValues::Value* top = nullptr;
-        RuntimeValues::Value* limit = nullptr;
+    // chunk (or take the first one); written only then, so the common path
+    // stores one flag.
+    struct Position {
+        std::size_t chunk;
+        RuntimeValues::Value* top;
+        RuntimeValues::Value* limit;
     };
 
     ValueStack& stack_;
     const std::size_t count_;
     RuntimeValues::Value* data_;
-    Moved movedFrom_;
+    bool moved_ = false;
+    Position movedFrom_;
 };
 
 // The values of one argument array: up to `Inline` of them live in the
