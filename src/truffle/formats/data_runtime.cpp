@@ -1,5 +1,6 @@
 #include "truffle/formats/data_runtime.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -118,22 +119,24 @@ std::string JacksonDataRuntime::sourceBytes(std::u16string_view source) const {
 
 bool JacksonDataRuntime::appendUtf8(std::string& out, std::u16string_view text) {
     const std::size_t start = out.size();
-    // Room for the longest form; trimmed to what was written.
-    out.resize(start + text.size() * 3);
-    char* next = out.data() + start;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        // Most text is ASCII: four units at a time narrow as they are.
-        if (std::uint64_t word = 0; i + 4 <= text.size()) {
-            std::memcpy(&word, text.data() + i, sizeof word);
-            if ((word & 0xFF80FF80FF80FF80U) == 0) {
-                for (std::size_t k = 0; k < 4; ++k) {
-                    next[k] = static_cast<char>(text[i + k]);
-                }
-                next += 4;
-                i += 3;
-                continue;
-            }
+    // The ASCII lead, most of most text, narrows as it is into room of its
+    // own size (found four units at a time); the rest gets room for the
+    // longest form, trimmed to what was written.
+    std::size_t i = 0;
+    for (std::uint64_t word = 0; i + 4 <= text.size(); i += 4) {
+        std::memcpy(&word, text.data() + i, sizeof word);
+        if ((word & 0xFF80FF80FF80FF80U) != 0) {
+            break;
         }
+    }
+    while (i < text.size() && text[i] < 0x80) {
+        ++i;
+    }
+    out.resize(start + i + (text.size() - i) * 3);
+    std::transform(text.data(), text.data() + i, out.data() + start,
+                   [](char16_t unit) { return static_cast<char>(unit); });
+    char* next = out.data() + start + i;
+    for (; i < text.size(); ++i) {
         const char32_t unit = text[i];
         if (unit < 0x80) {
             *next++ = static_cast<char>(unit);
