@@ -1,5 +1,6 @@
 #include "truffle/formats/data_runtime.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -10,6 +11,30 @@
 #include "truffle/formats/yaml_tokenizer.hpp"
 
 namespace vesk::truffle {
+namespace {
+
+// The length of the UTF-8 form, an unpaired surrogate counted as the three
+// bytes it would take.
+std::size_t utf8Length(std::u16string_view text) noexcept {
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i];
+        if (unit < 0x80) {
+            ++bytes;
+        } else if (unit < 0x800) {
+            bytes += 2;
+        } else if (unit <= 0xDBFF && unit >= 0xD800 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+                   text[i + 1] <= 0xDFFF) {
+            bytes += 4;
+            ++i;
+        } else {
+            bytes += 3;
+        }
+    }
+    return bytes;
+}
+
+}  // namespace
 
 JacksonDataRuntime::JacksonDataRuntime(Format format, std::string formatName)
     : format_(format), formatName_(std::move(formatName)), codePrefix_("VESK-" + formatName_) {}
@@ -79,40 +104,39 @@ void JacksonDataRuntime::requireSourceSize(std::size_t bytes) const {
 }
 
 std::string JacksonDataRuntime::sourceBytes(std::u16string_view source) const {
-    // The UTF-8 length first, so that an oversized source is never copied;
-    // the same pass finds an unpaired surrogate.
-    std::size_t bytes = 0;
-    bool paired = true;
-    for (std::size_t i = 0; i < source.size(); ++i) {
-        const char16_t unit = source[i];
-        if (unit < 0x80) {
-            ++bytes;
-        } else if (unit < 0x800) {
-            bytes += 2;
-        } else if (unit < 0xD800 || unit > 0xDFFF) {
-            bytes += 3;
-        } else if (unit <= 0xDBFF && i + 1 < source.size() && source[i + 1] >= 0xDC00 && source[i + 1] <= 0xDFFF) {
-            bytes += 4;
-            ++i;
-        } else {
-            bytes += 3;
-            paired = false;
-        }
-    }
-    requireSourceSize(bytes);
+    // Every unit takes at least one byte, so a source of more units than the
+    // limit is refused before it is copied.
+    requireSourceSize(source.size());
     std::string utf8;
-    if (!paired || !appendUtf8(utf8, source)) {
+    if (!appendUtf8(utf8, source)) {
+        // An oversized source fails on its size, whatever it holds.
+        requireSourceSize(utf8Length(source));
         throw failure("SYNTAX", message(" input holds an unpaired surrogate"), "$");
     }
+    requireSourceSize(utf8.size());
     return utf8;
 }
 
 bool JacksonDataRuntime::appendUtf8(std::string& out, std::u16string_view text) {
     const std::size_t start = out.size();
-    // Room for the longest form; trimmed to what was written.
-    out.resize(start + text.size() * 3);
-    char* next = out.data() + start;
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    // The ASCII lead, most of most text, narrows as it is into room of its
+    // own size (found four units at a time); the rest gets room for the
+    // longest form, trimmed to what was written.
+    std::size_t i = 0;
+    for (std::uint64_t word = 0; i + 4 <= text.size(); i += 4) {
+        std::memcpy(&word, text.data() + i, sizeof word);
+        if ((word & 0xFF80FF80FF80FF80U) != 0) {
+            break;
+        }
+    }
+    while (i < text.size() && text[i] < 0x80) {
+        ++i;
+    }
+    out.resize(start + i + (text.size() - i) * 3);
+    std::transform(text.data(), text.data() + i, out.data() + start,
+                   [](char16_t unit) { return static_cast<char>(unit); });
+    char* next = out.data() + start + i;
+    for (; i < text.size(); ++i) {
         const char32_t unit = text[i];
         if (unit < 0x80) {
             *next++ = static_cast<char>(unit);

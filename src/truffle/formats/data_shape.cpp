@@ -66,7 +66,10 @@ std::shared_ptr<const NullableShape> NullableShape::make(ShapePtr value, ShapeTy
 }
 
 AggregateShape::AggregateShape(std::string name, std::vector<FieldShape> fields, ShapeType declared)
-    : DataShape(shapeKind, std::move(declared)), name_(std::move(name)), fields_(std::move(fields)) {
+    : DataShape(shapeKind, std::move(declared)),
+      name_(std::move(name)),
+      fields_(std::move(fields)),
+      texts_(fields_.size()) {
     for (std::size_t i = 0; i < fields_.size(); ++i) {
         const FieldShape& field = fields_[i];
         if (field.ordinal != static_cast<std::int32_t>(i)) {
@@ -76,7 +79,8 @@ AggregateShape::AggregateShape(std::string name, std::vector<FieldShape> fields,
             continue;
         }
         static_cast<void>(base::requirePresent(field.shape, "shape"));
-        if (!names_.emplace(base::utf8ToUtf16(field.name), field.ordinal).second) {
+        texts_[i] = base::utf8ToUtf16(field.name);
+        if (!names_.emplace(texts_[i], field.ordinal).second) {
             throw base::ArgumentError("duplicate serialized field name '" + field.name + "'");
         }
     }
@@ -90,6 +94,13 @@ std::shared_ptr<const AggregateShape> AggregateShape::make(std::string name, std
 const FieldShape* AggregateShape::field(std::u16string_view name) const noexcept {
     const auto found = names_.find(name);
     return found == names_.end() ? nullptr : &fields_[static_cast<std::size_t>(found->second)];
+}
+
+const FieldShape* AggregateShape::field(std::u16string_view name, std::size_t expected) const noexcept {
+    if (expected < fields_.size() && !fields_[expected].ignored && texts_[expected] == name) {
+        return &fields_[expected];
+    }
+    return field(name);
 }
 
 std::shared_ptr<DeferredShape> DeferredShape::make(ShapeType declared) {

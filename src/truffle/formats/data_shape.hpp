@@ -178,6 +178,10 @@ public:
     // The field serialized under `name` (runtime text, as readers meet it),
     // or null; ignored fields have none.
     [[nodiscard]] const FieldShape* field(std::u16string_view name) const noexcept;
+    // The same, comparing the field at `expected` first: documents mostly
+    // list fields in layout order, so a reader passes the one after the last
+    // it met and skips the hash.
+    [[nodiscard]] const FieldShape* field(std::u16string_view name, std::size_t expected) const noexcept;
 
 private:
     struct NameHash {
@@ -189,6 +193,7 @@ private:
 
     std::string name_;
     std::vector<FieldShape> fields_;
+    std::vector<std::u16string> texts_;  // by ordinal: the serialized name, empty for ignored fields
     std::unordered_map<std::u16string, std::int32_t, NameHash, std::equal_to<>> names_;
 };
 

@@ -275,7 +275,10 @@ void JsonTokenizer::string(std::u16string& out, bool isName) {
             }
             ++position_;
         }
-        out.append(input_.begin() + static_cast<std::ptrdiff_t>(run), input_.begin() + static_cast<std::ptrdiff_t>(position_));
+        // Widened in place: appending the char range would build a temporary.
+        const std::size_t length = out.size();
+        out.resize(length + (position_ - run));
+        std::copy(input_.data() + run, input_.data() + position_, out.data() + length);
         if (atEnd()) {
             failAt(begin, "unterminated string");
         }

@@ -16,21 +16,16 @@ bool isDigit(char c) noexcept { return c >= '0' && c <= '9'; }
 
 template <typename T>
 std::optional<T> parseIntegral(std::string_view text) noexcept {
-    const bool negative = !text.empty() && text[0] == '-';
-    std::string_view digits = !text.empty() && (text[0] == '-' || text[0] == '+') ? text.substr(1) : text;
+    // A '-' stays with the digits so that the minimum fits; a '+' goes.
+    const bool sign = !text.empty() && (text[0] == '-' || text[0] == '+');
+    const std::string_view digits = sign ? text.substr(1) : text;
+    const std::string_view signed_ = sign && text[0] == '+' ? digits : text;
     if (digits.empty() || !std::all_of(digits.begin(), digits.end(), isDigit)) {
         return std::nullopt;
     }
-    // Parse the magnitude with the sign attached so that the minimum fits.
-    std::string buffer;
-    buffer.reserve(digits.size() + 1);
-    if (negative) {
-        buffer += '-';
-    }
-    buffer += digits;
     T value{};
-    const auto result = std::from_chars(buffer.data(), buffer.data() + buffer.size(), value);
-    if (result.ec != std::errc() || result.ptr != buffer.data() + buffer.size()) {
+    const auto result = std::from_chars(signed_.data(), signed_.data() + signed_.size(), value);
+    if (result.ec != std::errc() || result.ptr != signed_.data() + signed_.size()) {
         return std::nullopt;
     }
     return value;

@@ -208,8 +208,13 @@ private:
         requireToken(TokenKind::START_OBJECT);
         const auto& fields = shape.fields();
         std::vector<Value> values(fields.size(), model_.null());
-        std::vector<bool> seen(fields.size(), false);
+        // This object's marks on the reader's stack of them: no allocation
+        // per object once the stack has grown to the deepest nesting.
+        const std::size_t marks = seen_.size();
+        seen_.resize(marks + fields.size(), false);
+        const auto seen = [this, marks](std::size_t ordinal) -> bool { return seen_[marks + ordinal]; };
         std::size_t count = 0;
+        std::size_t expected = 0;  // the field after the last one read
         while (true) {
             advanceWithin(TokenKind::END_OBJECT);
             if (is(TokenKind::END_OBJECT)) {
@@ -219,28 +224,30 @@ private:
             requireToken(TokenKind::FIELD_NAME);
             rejectNativeMetadata();
             const std::u16string& name = tokens_.token().text;
-            const FieldShape* field = shape.field(name);
-            if (field == nullptr || seen[static_cast<std::size_t>(field->ordinal)]) {
+            const FieldShape* field = shape.field(name, expected);
+            if (field == nullptr || seen(static_cast<std::size_t>(field->ordinal))) {
                 const std::string text = base::utf16ToUtf8Lossy(name);
                 const PathSegment segment(path_, std::u16string(name));
                 throw field == nullptr ? fail("UNKNOWN-FIELD", "unknown field '" + text + "'")
                                        : fail("DUPLICATE-FIELD", "duplicate field '" + text + "'");
             }
             const auto ordinal = static_cast<std::size_t>(field->ordinal);
+            expected = ordinal + 1;
             const PathSegment segment(path_, std::string_view(field->name));
             advanceWithin(TokenKind::END_OBJECT);
             values[ordinal] = read(*field->shape, depth + 1);
-            seen[ordinal] = true;
+            seen_[marks + ordinal] = true;
             ++count;
         }
         for (const FieldShape& field : fields) {
-            if (field.ignored || seen[static_cast<std::size_t>(field.ordinal)] ||
+            if (field.ignored || seen(static_cast<std::size_t>(field.ordinal)) ||
                 resolve(*field.shape).kind() == DataShape::Kind::Nullable) {
                 continue;
             }
             const PathSegment segment(path_, std::string_view(field.name));
             throw fail("MISSING-FIELD", "required field is missing");
         }
+        seen_.resize(marks);
         return model_.construct(shape, std::move(values));
     }
 
@@ -248,6 +255,7 @@ private:
     Tokenizer& tokens_;
     Model& model_;
     FormatPath path_;
+    std::vector<bool> seen_;  // per open object, whether each field was read; a failure ends the reader
 };
 
 // Decodes one document of UTF-8 text (refused beyond the byte limit).

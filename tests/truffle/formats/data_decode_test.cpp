@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "format_fixtures.hpp"
 
@@ -42,6 +46,8 @@ TEST(DataDecodeTest, RefusesWithCodeMessageAndPath) {
         {"YAML", SHAPE(integer), "1\n---\n2\n", "VESK-YAML-SYNTAX", "multiple YAML documents are not allowed", "$"},
         {"JSON", SHAPE(item), R"({"id":1,"b":2})", "VESK-JSON-UNKNOWN-FIELD", "unknown field 'b'", "$.b"},
         {"JSON", SHAPE(item), R"({"id":1,"id":1})", "VESK-JSON-DUPLICATE-FIELD", "duplicate field 'id'", "$.id"},
+        {"JSON", SHAPE(item), R"({"note":"x","id":1,"note":null})", "VESK-JSON-DUPLICATE-FIELD",
+         "duplicate field 'note'", "$.note"},
         {"JSON", SHAPE(item), "{}", "VESK-JSON-MISSING-FIELD", "required field is missing", "$.id"},
         {"JSON", SHAPE(secret), R"({"id":1,"cache":"x"})", "VESK-JSON-UNKNOWN-FIELD", "unknown field 'cache'",
          "$.cache"},
@@ -258,14 +264,44 @@ TEST(DataDecodeTest, LimitsHoldAtTheirBounds) {
 TEST(DataDecodeTest, RuntimeTextSourcesAreCheckedBeforeTokenizing) {
     const Shapes shapes;
     DataValueModel model;
-    EXPECT_EQ(decode(JacksonDataRuntime::json(), u"\"é😀\"", *shapes.string, model), DataValue(std::u16string(u"é😀")));
-    try {
-        static_cast<void>(decode(JacksonDataRuntime::json(), u"\"\xD800\"", *shapes.string, model));
-        FAIL();
-    } catch (const FormatFailure& failure) {
-        EXPECT_EQ(failure.code(), "VESK-JSON-SYNTAX");
-        EXPECT_EQ(failure.message(), "JSON input holds an unpaired surrogate");
+    // Non-ASCII text at every offset within a run of ASCII units.
+    for (std::size_t offset = 0; offset < 9; ++offset) {
+        const std::u16string text = std::u16string(offset, u'a') + u"é😀\x7F\x80" + std::u16string(9 - offset, u'b');
+        EXPECT_EQ(decode(JacksonDataRuntime::json(), u"\"" + text + u"\"", *shapes.string, model), DataValue(text));
     }
+
+    const auto refusal = [&](const std::u16string& source) -> std::pair<std::string, std::string> {
+        try {
+            static_cast<void>(decode(JacksonDataRuntime::json(), source, *shapes.string, model));
+            ADD_FAILURE() << "decoded a source of " << source.size() << " units";
+        } catch (const FormatFailure& failure) {
+            return {failure.code(), failure.message().value_or("")};
+        }
+        return {};
+    };
+    const std::pair<std::string, std::string> surrogate{"VESK-JSON-SYNTAX", "JSON input holds an unpaired surrogate"};
+    const std::pair<std::string, std::string> limit{"VESK-JSON-LIMIT", "JSON input exceeds the byte limit"};
+    EXPECT_EQ(refusal(u"\"\xD800\""), surrogate);
+    EXPECT_EQ(refusal(u"\"" + std::u16string(100, u'a') + u"\xDC00\""), surrogate);
+    // Within the limit in units, beyond it in bytes; the size is checked
+    // first, also when the source holds an unpaired surrogate too.
+    const std::u16string wide = u"\"" + std::u16string(4'194'304, u'é') + u"\"";
+    EXPECT_EQ(refusal(wide), limit);
+    EXPECT_EQ(refusal(wide + u"\xD800"), limit);
+    EXPECT_EQ(refusal(std::u16string(8'388'609, u' ')), limit);
+}
+
+TEST(DataDecodeTest, IntegralTextTakesOneSign) {
+    const std::pair<std::string_view, std::optional<std::int32_t>> cases[] = {
+        {"5", 5},          {"+5", 5},          {"-5", -5},           {"-2147483648", INT32_MIN},
+        {"+-5", {}},       {"-+5", {}},        {"--5", {}},          {"+", {}},
+        {"-", {}},         {"", {}},           {"5 ", {}},           {"2147483648", {}},
+    };
+    for (const auto& [text, expected] : cases) {
+        EXPECT_EQ(NumberText::parseInteger(text), expected) << text;
+    }
+    EXPECT_EQ(NumberText::parseLong("-9223372036854775808"), INT64_MIN);
+    EXPECT_EQ(NumberText::parseLong("+9223372036854775808"), std::nullopt);
 }
 
 TEST(DataDecodeTest, ShapeFailuresTakeTheFormatsPrefix) {
