@@ -12,6 +12,7 @@
 #include "truffle/nodes/runtime_text.hpp"
 #include "truffle/values/code_point_value.hpp"
 #include "truffle/values/containers.hpp"
+#include "truffle/values/string_value.hpp"
 
 namespace vesk::truffle {
 namespace {
@@ -110,6 +111,14 @@ Value builderToString(const IntrinsicCall& call) {
 
 Value codePointSize(const IntrinsicCall& call) {
     return Value::ofInteger(TextOperations::codePointSize(receiverText(call)));
+}
+
+// A data format's text keeps its UTF-8 form, whose size is known.
+Value byteSize(const IntrinsicCall& call) {
+    const auto& string = IntrinsicOperands::as<RV::StringValue>(call.receiver);
+    const std::string* kept = string.keptUtf8();
+    return Value::ofInteger(
+        static_cast<std::int32_t>(kept != nullptr ? kept->size() : TextOperations::utf8Size(string.text())));
 }
 
 Value graphemeSize(const IntrinsicCall& call) {
@@ -236,6 +245,7 @@ constexpr std::array bindings{
     IntrinsicBinding{IntrinsicId::BUILDER_APPEND, &observedMutation<&builderAppend>, ArgumentUse::Kept,
                      OperationResult::Receiver},
     IntrinsicBinding{IntrinsicId::BUILDER_TO_STRING, &builderToString},
+    IntrinsicBinding{IntrinsicId::STRING_BYTE_SIZE, &byteSize},
     IntrinsicBinding{IntrinsicId::STRING_CODE_POINT_SIZE, &codePointSize},
     IntrinsicBinding{IntrinsicId::STRING_GRAPHEME_SIZE, &graphemeSize},
     IntrinsicBinding{IntrinsicId::STRING_CODE_POINTS, &codePoints},
