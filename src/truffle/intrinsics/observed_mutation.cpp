@@ -23,10 +23,16 @@ const RuntimeValues::ContainerValue& mutatedContainer(const RuntimeValues::Value
 
 RuntimeValues::Value runObserved(const RuntimeValues::ContainerValue& container, const IntrinsicCall& call,
                                  IntrinsicOperation::Function operation) {
+    // The listeners run guest code, which may end what the caller lent (a receiver or an argument read in
+    // place from a local): the change runs on references of its own.
+    const RuntimeValues::Value receiver = call.receiver;
+    const std::vector<RuntimeValues::Value> arguments(call.arguments.begin(), call.arguments.end());
+    const IntrinsicCall owned{receiver,      arguments,         call.type,  call.context,
+                              call.location, call.annotations, call.state, call.caller};
     std::vector<ValueObservations::Completion> completions = ValueObservations::begin(container);
     RuntimeValues::Value result;
     try {
-        result = operation(call);
+        result = operation(owned);
     } catch (...) {
         // The change is completed with the failure as primary: what the
         // completions raise ends up suppressed in it.

@@ -36,7 +36,8 @@ struct IntrinsicCall {
 // What an operation does with the values of its arguments.
 enum class ArgumentUse : std::uint8_t {
     Kept,  // it may keep or change them: each is a copy (value semantics)
-    Read,  // it only reads them while it runs, and runs no guest code: a lone argument is lent, not copied
+    Read,  // it only reads them while it runs, and runs no guest code while a lent one is in use (a change
+           // takes references of its own before its listeners run): a lone argument is lent, not copied
 };
 
 // What an operation's plain function answers.

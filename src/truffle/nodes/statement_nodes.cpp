@@ -1,6 +1,10 @@
 #include "truffle/nodes/statement_nodes.hpp"
 
 #include <algorithm>
+#include <array>
+#include <iterator>
+#include <new>
+#include <span>
 
 #include "base/failure.hpp"
 #include "execution/execution_state.hpp"
@@ -259,25 +263,80 @@ Completion WriteField::executeVoid(Frame& frame) const {
     return Completion::Normal;
 }
 
+namespace {
+
+// How a store reads each argument (see IntrinsicWrite).
+std::vector<Operand> storeOperands(const std::vector<ExpressionPtr>& arguments, ArgumentUse use) {
+    if (arguments.size() > IntrinsicWrite::maxArguments) {
+        internalFailure("an indexed store takes at most an index and a value");
+    }
+    std::vector<Operand> operands;
+    operands.reserve(arguments.size());
+    for (auto node = arguments.begin(); node != arguments.end(); ++node) {
+        const bool laterMayWrite =
+            std::any_of(std::next(node), arguments.end(), [](const ExpressionPtr& later) { return mayWriteLocals(*later); });
+        operands.emplace_back(**node, use == ArgumentUse::Read && !laterMayWrite);
+    }
+    return operands;
+}
+
+// The argument array of one store. A value its operand reads in place is
+// shown at its place without a reference of its own (as LentValue does) and
+// forgotten, not released, when the array ends; the operation's caller holds
+// it for the whole call.
+class StoreArguments {
+public:
+    // Delegating: once the target constructor has run, a read that throws still ends the array through the
+    // destructor, which forgets what was lent.
+    StoreArguments(const std::vector<Operand>& operands, Frame& frame) : StoreArguments(operands.size()) {
+        for (std::size_t i = 0; i < operands.size(); ++i) {
+            Value& place = values_.data()[i];
+            const Value& value = operands[i].evaluate(frame, place);
+            if (&value != &place) {
+                place.assignPlain(value);
+                lent_[i] = true;
+            }
+        }
+    }
+    StoreArguments(const StoreArguments&) = delete;
+    StoreArguments& operator=(const StoreArguments&) = delete;
+    ~StoreArguments() {
+        for (std::size_t i = 0; i < values_.size(); ++i) {
+            if (lent_[i]) {
+                new (&values_.data()[i]) Value();
+            }
+        }
+    }
+
+    [[nodiscard]] std::span<const Value> values() noexcept { return {values_.data(), values_.size()}; }
+
+private:
+    explicit StoreArguments(std::size_t count) : values_(count) {}
+
+    ArgumentValues values_;
+    std::array<bool, IntrinsicWrite::maxArguments> lent_{};
+};
+
+}  // namespace
+
 IntrinsicWrite::IntrinsicWrite(NodePosition position, IntrinsicOperationPtr operation, ExpressionPtr receiver,
                                std::vector<ExpressionPtr> arguments)
     : StatementNode(std::move(position)),
       operation_(base::requirePresent(std::move(operation), "operation")),
+      function_(operation_->function()),
       receiver_(adopt(base::requirePresent(std::move(receiver), "receiver"))),
       arguments_(adoptAll(std::move(arguments))),
       receiverOperand_(*receiver_, std::none_of(arguments_.begin(), arguments_.end(),
-                                                [](const ExpressionPtr& node) { return mayWriteLocals(*node); })) {}
+                                                [](const ExpressionPtr& node) { return mayWriteLocals(*node); })),
+      argumentOperands_(storeOperands(arguments_, operation_->argumentUse())) {}
 
 Completion IntrinsicWrite::executeVoid(Frame& frame) const {
     Value receiverScratch;
     const Value& receiver = receiverOperand_.evaluate(frame, receiverScratch);
-    const ValueStack::Allocation arguments(arguments_.size());
-    for (std::size_t i = 0; i < arguments_.size(); ++i) {
-        arguments.data()[i] = arguments_[i]->execute(frame);
-    }
+    StoreArguments arguments(argumentOperands_, frame);
     execution::ExecutionState& state = frame.state();
-    static_cast<void>(operation_->execute(IntrinsicCall{
-        receiver, {arguments.data(), arguments.size()}, nullptr, &state.context(), this, nullptr, nullptr}));
+    const IntrinsicCall call{receiver, arguments.values(), nullptr, &state.context(), this, nullptr, nullptr};
+    static_cast<void>(function_ != nullptr ? function_(call) : operation_->execute(call));
     return Completion::Normal;
 }
 

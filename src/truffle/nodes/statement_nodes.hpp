@@ -183,19 +183,27 @@ private:
     const NodePtr<FieldWriteNode> writer_;
 };
 
-// An indexed store through an intrinsic; the operation copies what it stores.
+// An indexed store through an intrinsic: an index (for a list or a map) and
+// the stored value. The operation copies what it stores; to one that only
+// reads its arguments (ArgumentUse::Read), an argument read in place (a local,
+// a literal) is lent rather than copied.
 class IntrinsicWrite final : public StatementNode {
 public:
+    static constexpr std::size_t maxArguments = 2;
+
     IntrinsicWrite(NodePosition position, IntrinsicOperationPtr operation, ExpressionPtr receiver,
                    std::vector<ExpressionPtr> arguments);
     [[nodiscard]] Completion executeVoid(Frame& frame) const override;
 
 private:
     const IntrinsicOperationPtr operation_;
+    const IntrinsicOperation::Function function_;
     const ExpressionPtr receiver_;
     const std::vector<ExpressionPtr> arguments_;
     // The receiver (a map, a list) read in place unless an argument may write a local.
     const Operand receiverOperand_;
+    // An argument is read in place only when the operation lends it and no later argument may write a local.
+    const std::vector<Operand> argumentOperands_;
 };
 
 }  // namespace vesk::truffle::StatementNodes

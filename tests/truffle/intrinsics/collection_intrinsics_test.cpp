@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "intrinsic_fixture.hpp"
+#include "truffle/nodes/value_stack.hpp"
+#include "truffle/values/containers.hpp"
 #include "truffle/values/range_value.hpp"
+#include "truffle/values/value_observations.hpp"
 
 namespace vesk::truffle::testing {
 namespace {
@@ -184,6 +190,33 @@ TEST_F(CollectionIntrinsicsTest, MapsKeepFirstInsertionOrderAndReportAbsentKeys)
     EXPECT_TRUE(call(IntrinsicId::MAP_REMOVE, values, {text("a")}).asBoolean());
     EXPECT_FALSE(call(IntrinsicId::MAP_REMOVE, values, {text("a")}).asBoolean());
     EXPECT_EQ(call(IntrinsicId::SIZE, values).asInteger(), 1);
+}
+
+// An indexed store reads its arguments lent from the caller's locals, but its
+// listeners run guest code that may end such a local: the change holds
+// references of its own, so the key it stores is still the caller's text.
+TEST_F(CollectionIntrinsicsTest, ObservedStoreOutlivesTheLocalItWasLent) {
+    using RuntimeValues::ValueObservations;
+    const IntrinsicOperationPtr& store = call.registry().find(IntrinsicId::MAP_INDEX_WRITE);
+    ASSERT_EQ(store->argumentUse(), ArgumentUse::Read);
+    const auto strings = RuntimeValues::RuntimeTypes::stringType();
+    const Value values = call.construct(IntrinsicId::MAP_CONSTRUCT, builtinType("std.core.Map", {strings, integers}));
+    Value local = text("key");
+    const ValueObservations::Release release = ValueObservations::subscribe(
+        values.as<RuntimeValues::ContainerValue>(),
+        std::make_shared<const std::function<ValueObservations::Completion()>>([&local] {
+            local = Value();
+            return ValueObservations::Completion([] {});
+        }));
+    {
+        std::array<Value, 2> arguments;
+        const LentValue key(arguments[0], local);
+        arguments[1] = integer(7);
+        static_cast<void>(store->execute(IntrinsicCall{values, arguments, nullptr, nullptr, nullptr, nullptr, nullptr}));
+    }
+    release();
+    EXPECT_TRUE(local.isEmpty());
+    EXPECT_EQ(call(IntrinsicId::MAP_INDEX_READ, values, {text("key")}).asInteger(), 7);
 }
 
 TEST_F(CollectionIntrinsicsTest, SetsStacksQueuesAndDeques) {
