@@ -6,7 +6,6 @@
 #include "base/failure.hpp"
 #include "truffle/nodes/guest_exceptions.hpp"
 #include "truffle/nodes/host_application.hpp"
-#include "truffle/nodes/value_copy.hpp"
 #include "truffle/state/runtime_state_transaction.hpp"
 #include "truffle/values/runtime_values.hpp"
 
@@ -44,21 +43,13 @@ const RuntimeValues::FieldPlan& planOf(const RuntimeValues::AggregateInfo& layou
 
 }  // namespace
 
-void FieldWriteNode::execute(RuntimeValues::ObjectValue& object, const RuntimeValues::FieldKey& key,
-                             const RuntimeValues::Value& value, const execution::ExecutionState& state,
-                             const RuntimeValues::AggregateInfoPtr& layout, std::size_t position) const {
-    // The direct path: a cell that needs no layout check, no configuration
-    // and no observer, no host mirror, and a value whose run-time type the
-    // cell already knows as its own (a null or empty value, or a type not
-    // met before, takes the full check below).
-    if (object.host() == nullptr) [[likely]] {
-        if (RuntimeObjectState::Cell* cell = object.directCell(key, layout, position);
-            cell != nullptr && !value.isEmpty() && !value.isNull() &&
-            cell->isKnownEqual(RuntimeValues::runtimeType(value).type())) [[likely]] {
-            cell->store(RuntimeObjectState::CellValue::of(copyValue(value)));
-            return;
-        }
-    }
+bool FieldWriteNode::fitsKnownHeap(const RuntimeObjectState::Cell& cell, const RuntimeValues::Value& value) {
+    return cell.isKnownEqual(RuntimeValues::runtimeType(value).type());
+}
+
+void FieldWriteNode::writeChecked(RuntimeValues::ObjectValue& object, const RuntimeValues::FieldKey& key,
+                                  const RuntimeValues::Value& value, const execution::ExecutionState& state,
+                                  const RuntimeValues::AggregateInfoPtr& layout, std::size_t position) const {
     object.ensureLayout(layout);
     const RuntimeValues::FieldPlan& plan = planOf(*layout, key, position);
     RuntimeValues::Value copy = copyValue(value);

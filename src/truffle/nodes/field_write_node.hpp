@@ -3,9 +3,11 @@
 #include <cstddef>
 
 #include "truffle/nodes/node.hpp"
+#include "truffle/nodes/value_copy.hpp"
 #include "truffle/objects/aggregate_info.hpp"
 #include "truffle/objects/field_key.hpp"
 #include "truffle/objects/object_value.hpp"
+#include "truffle/state/runtime_object_state.hpp"
 #include "truffle/values/value.hpp"
 
 namespace vesk::execution {
@@ -35,9 +37,36 @@ public:
     // When the object mirrors a host instance, the stored copy is written to
     // that instance's field after the commit (at once outside a transaction)
     // through the run's host side; a failure there is the commit's.
-    void execute(RuntimeValues::ObjectValue& object, const RuntimeValues::FieldKey& key,
+    //
+    // Inline up to the direct path: a cell that needs no layout check, no
+    // configuration and no observer, no host mirror, and a value whose
+    // run-time type the cell already knows as its own (for a plain value a
+    // test of its tag). A null or empty value, a type not met before and
+    // everything else take the checked write. Forced inline: GCC otherwise
+    // keeps one out-of-line copy for its two callers.
+    [[gnu::always_inline]] void execute(RuntimeValues::ObjectValue& object, const RuntimeValues::FieldKey& key,
                  const RuntimeValues::Value& value, const execution::ExecutionState& state,
-                 const RuntimeValues::AggregateInfoPtr& layout, std::size_t position) const;
+                 const RuntimeValues::AggregateInfoPtr& layout, std::size_t position) const {
+        if (object.host() == nullptr) [[likely]] {
+            if (RuntimeObjectState::Cell* cell = object.directCell(key, layout, position);
+                cell != nullptr && fitsKnown(*cell, value)) [[likely]] {
+                cell->store(RuntimeObjectState::CellValue::of(copyValue(value)));
+                return;
+            }
+        }
+        writeChecked(object, key, value, state, layout, position);
+    }
+
+private:
+    // Whether `value` is of a run-time type `cell` remembers as equal to its own.
+    [[nodiscard]] static bool fitsKnown(const RuntimeObjectState::Cell& cell, const RuntimeValues::Value& value) {
+        return value.isHeap() ? fitsKnownHeap(cell, value) : cell.isKnownEqual(value.kind());
+    }
+    [[nodiscard]] static bool fitsKnownHeap(const RuntimeObjectState::Cell& cell, const RuntimeValues::Value& value);
+    // The write with every check, the host mirror and the observers.
+    void writeChecked(RuntimeValues::ObjectValue& object, const RuntimeValues::FieldKey& key,
+                      const RuntimeValues::Value& value, const execution::ExecutionState& state,
+                      const RuntimeValues::AggregateInfoPtr& layout, std::size_t position) const;
 };
 
 }  // namespace vesk::truffle

@@ -316,15 +316,20 @@ std::size_t RuntimeObjectState::ViewMap::size() const {
         cells_, [](const CellPtr& each) { return RuntimeValues::stateCellView(*each).present(); }));
 }
 
-bool RuntimeObjectState::ViewMap::accepts(const Cell& cell, const core::CoreType& runtimeType) const {
+bool RuntimeObjectState::ViewMap::accepts(const Cell& cell, const Value& value) const {
     // A run-time type equal to the field's type fits with or without type
     // relations (a value's run-time type is never the null type, the one type
-    // not assignable to itself), so the common case costs one comparison.
+    // not assignable to itself), so the common case costs one comparison: of
+    // the tag for a plain value, else of the interned type.
+    if (cell.isKnownEqual(value.kind())) [[likely]] {
+        return true;
+    }
+    const core::CoreType& runtimeType = RuntimeValues::runtimeType(value).type();
     if (cell.isKnownEqual(runtimeType)) [[likely]] {
         return true;
     }
     if (*cell.type() == runtimeType) {
-        cell.rememberEqual(runtimeType);
+        cell.rememberEqual(runtimeType, value.kind());
         return true;
     }
     // Otherwise the relations are asked every time: the answer depends on the
@@ -375,7 +380,7 @@ const RuntimeObjectState::CellPtr& RuntimeObjectState::ViewMap::checkedCell(cons
         if (type->isNullable()) {
             return *own;
         }
-    } else if (accepts(**own, RuntimeValues::runtimeType(value).type())) {
+    } else if (accepts(**own, value)) {
         return *own;
     }
     throw fieldFailure("runtime state field value does not match its schema: ", key);

@@ -256,6 +256,12 @@ public:
     [[nodiscard]] const RuntimeValues::Value& value() const& noexcept { return value_; }
     [[nodiscard]] RuntimeValues::Value value() && noexcept { return std::move(value_); }
 
+    // Exchanges both components: four words moved, no reference counted.
+    void swap(CellValue& other) noexcept {
+        std::swap(present_, other.present_);
+        value_.swap(other.value_);
+    }
+
     // Both components, the value by guest equality.
     [[nodiscard]] bool operator==(const CellValue& other) const;
     [[nodiscard]] std::int32_t hashCode() const;
@@ -290,9 +296,19 @@ public:
     [[nodiscard]] bool isKnownEqual(const core::CoreType& runtimeType) const noexcept {
         return knownEqual_.load(std::memory_order_relaxed) == &runtimeType;
     }
-    // Remembers an interned run-time type found equal to the cell's type.
-    void rememberEqual(const core::CoreType& runtimeType) const noexcept {
+    // Whether a plain value of `kind` fits by a remembered equal type: a
+    // plain kind has one run-time type, so the tag alone decides. Never for
+    // the empty reference or the guest null.
+    [[nodiscard]] bool isKnownEqual(RuntimeValues::ValueKind kind) const noexcept {
+        return kind != RuntimeValues::ValueKind::Empty && knownPlainKind_.load(std::memory_order_relaxed) == kind;
+    }
+    // Remembers an interned run-time type found equal to the cell's type, and
+    // the kind of the value that had it when that is a plain kind.
+    void rememberEqual(const core::CoreType& runtimeType, RuntimeValues::ValueKind kind) const noexcept {
         knownEqual_.store(&runtimeType, std::memory_order_relaxed);
+        if (!RuntimeValues::isHeapKind(kind)) {
+            knownPlainKind_.store(kind, std::memory_order_relaxed);
+        }
     }
     // The stored value, past any transaction.
     [[nodiscard]] CellValue stored() const noexcept {
@@ -307,7 +323,7 @@ public:
     void store(CellValue value) noexcept {
         {
             const std::lock_guard guard(lock_);
-            std::swap(value_, value);
+            value_.swap(value);
         }
         // `value` now holds the replaced value, released outside the lock.
     }
@@ -318,6 +334,8 @@ private:
     // schema that decides by equality then compares one address. Interned
     // types live for the process, so the address never names another type.
     mutable std::atomic<const core::CoreType*> knownEqual_{nullptr};
+    // The plain kind whose run-time type is knownEqual_, or Empty.
+    mutable std::atomic<RuntimeValues::ValueKind> knownPlainKind_{RuntimeValues::ValueKind::Empty};
     mutable SpinLock lock_;
     CellValue value_;  // guarded by lock_
 };
@@ -398,9 +416,8 @@ private:
     // checkWrite of the cell `own` found for `key`, answering the cell.
     [[nodiscard]] const CellPtr& checkedCell(const CellPtr* own, const RuntimeValues::FieldKey& key,
                                              const RuntimeValues::Value& value) const;
-    // The type check of a value of run-time type `runtimeType` (interned)
-    // into `cell`.
-    [[nodiscard]] bool accepts(const Cell& cell, const core::CoreType& runtimeType) const;
+    // The type check of `value` (neither empty nor null) into `cell`.
+    [[nodiscard]] bool accepts(const Cell& cell, const RuntimeValues::Value& value) const;
     // Whether the owner's current view holds `own` (the retired check).
     [[nodiscard]] bool isCurrentCell(const CellPtr& own, const RuntimeValues::FieldKey& key) const;
 

@@ -411,6 +411,29 @@ TEST_F(ObjectNodes, FieldWriteCopiesToAMirroredHostOnlyThroughTheRunsHostSide) {
               "runtime field plan is absent: FieldKey[owner=" + pointDefinition.toString() + ", name=z]");
 }
 
+// Once a cell has met its own type in a plain value, the write node's direct
+// path decides a plain value by its kind: every other kind, the guest null and
+// a heap value still meet the type check and leave the field as it was.
+TEST_F(ObjectNodes, DirectFieldWriteStillChecksValuesOfAnotherKind) {
+    const FieldWriteNode writer;
+    const auto object = point(layout, identityType(), 1, 2);
+    writer.execute(*object, key("x"), Value::ofInteger(3), *state, 0);
+    EXPECT_EQ(object->rawField(key("x")).asInteger(), 3);
+    const std::string mismatch = "runtime state field value does not match its schema: FieldKey[owner=" +
+                                 pointDefinition.toString() + ", name=x]";
+    const Value others[] = {Value::ofLong(3), Value::ofBoolean(true), Value::ofDouble(3.0), Value::null(),
+                            RuntimeValues::StringValue::fromUtf8("3")};
+    for (const Value& other : others) {
+        EXPECT_EQ(messageOf<RuntimeValues::StateMigrationFailure>(
+                      [&] { writer.execute(*object, key("x"), other, *state, 0); }),
+                  mismatch)
+            << static_cast<int>(other.kind());
+        EXPECT_EQ(object->rawField(key("x")).asInteger(), 3);
+    }
+    writer.execute(*object, key("x"), Value(), *state, 0);  // the empty reference always fits
+    EXPECT_TRUE(object->rawField(key("x")).isEmpty());
+}
+
 // Point's initializer (receiver, x, y = default): x = p0; y = provided(1) ? p1 : -1; returns 99.
 class Construction : public ObjectNodes {
 protected:
