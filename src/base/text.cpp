@@ -188,6 +188,26 @@ std::size_t utf16Length(std::string_view text) noexcept {
     return units;
 }
 
+std::size_t utf8Length(std::u16string_view text, std::size_t unpairedBytes) noexcept {
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i];
+        if (unit < 0x80) {
+            bytes += 1;
+        } else if (unit < 0x800) {
+            bytes += 2;
+        } else if (unit < 0xD800 || unit > 0xDFFF) {
+            bytes += 3;
+        } else if (unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            bytes += 4;
+            ++i;
+        } else {
+            bytes += unpairedBytes;
+        }
+    }
+    return bytes;
+}
+
 int compareUtf16(std::string_view left, std::string_view right) noexcept {
     std::size_t i = 0;
     const std::size_t common = std::min(left.size(), right.size());

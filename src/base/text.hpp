@@ -37,6 +37,10 @@ namespace vesk::base {
 // The number of UTF-16 code units of valid UTF-8 text.
 [[nodiscard]] std::size_t utf16Length(std::string_view text) noexcept;
 
+// The number of bytes of the UTF-8 form of UTF-16 text, without making it; an
+// unpaired surrogate counts `unpairedBytes` (what the writer puts in its place).
+[[nodiscard]] std::size_t utf8Length(std::u16string_view text, std::size_t unpairedBytes) noexcept;
+
 // Ordinal comparison by UTF-16 code unit of two valid UTF-8 texts: negative,
 // zero or positive. (UTF-8 byte order differs from it above U+FFFF.) Malformed
 // sequences still give an antisymmetric answer, so unvalidated text can key a

@@ -55,6 +55,30 @@ TEST(Utf16Conversion, RoundTripsAndRefusesLoneSurrogates) {
     EXPECT_THROW((void)utf8ToUtf16("\xED\xA0\x80"), ArgumentError);
 }
 
+TEST(Utf8Length, CountsTheConvertedBytesAndUnpairedSurrogatesAsTold) {
+    struct Case {
+        std::u16string text;
+        std::size_t unpairedAsOne;
+        std::size_t unpairedAsThree;
+    };
+    const Case cases[] = {
+        {u"", 0, 0},
+        {u"ascii", 5, 5},
+        {{0x00E9, 0x07FF, 0x0800, 0xFFFF}, 10, 10},
+        {{0xD83D, 0xDE00}, 4, 4},
+        {{u'x', 0xD800, u'y'}, 3, 5},  // lone high surrogate
+        {{0xDE00, 0xD83D}, 2, 6},      // low before high: two lone ones
+        {{u'a', 0xD83D}, 2, 4},        // high surrogate at the end
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(utf8Length(c.text, 1), c.unpairedAsOne) << c.text.size();
+        EXPECT_EQ(utf8Length(c.text, 3), c.unpairedAsThree) << c.text.size();
+        if (isValidUtf16(c.text)) {
+            EXPECT_EQ(utf8Length(c.text, 1), utf16ToUtf8(c.text).size()) << c.text.size();
+        }
+    }
+}
+
 TEST(Utf16Order, ComparesByCodeUnitNotByCodePoint) {
     // U+FF5E (one unit 0xFF5E) sorts after U+1F600 (first unit 0xD83D) by
     // code unit, although its code point is smaller.

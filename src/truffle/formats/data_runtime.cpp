@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/text.hpp"
 #include "truffle/formats/json_generator.hpp"
 #include "truffle/formats/json_tokenizer.hpp"
 #include "truffle/formats/stream_limits.hpp"
@@ -11,31 +12,6 @@
 #include "truffle/formats/yaml_tokenizer.hpp"
 
 namespace vesk::truffle {
-namespace {
-
-// The length of the UTF-8 form, an unpaired surrogate counted as the three
-// bytes it would take.
-std::size_t utf8Length(std::u16string_view text) noexcept {
-    std::size_t bytes = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char16_t unit = text[i];
-        if (unit < 0x80) {
-            ++bytes;
-        } else if (unit < 0x800) {
-            bytes += 2;
-        } else if (unit <= 0xDBFF && unit >= 0xD800 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-                   text[i + 1] <= 0xDFFF) {
-            bytes += 4;
-            ++i;
-        } else {
-            bytes += 3;
-        }
-    }
-    return bytes;
-}
-
-}  // namespace
-
 JacksonDataRuntime::JacksonDataRuntime(Format format, std::string formatName)
     : format_(format), formatName_(std::move(formatName)), codePrefix_("VESK-" + formatName_) {}
 
@@ -109,8 +85,9 @@ std::string JacksonDataRuntime::sourceBytes(std::u16string_view source) const {
     requireSourceSize(source.size());
     std::string utf8;
     if (!appendUtf8(utf8, source)) {
-        // An oversized source fails on its size, whatever it holds.
-        requireSourceSize(utf8Length(source));
+        // An oversized source fails on its size, whatever it holds (an unpaired
+        // surrogate counted as the three bytes of its replacement).
+        requireSourceSize(base::utf8Length(source, 3));
         throw failure("SYNTAX", message(" input holds an unpaired surrogate"), "$");
     }
     requireSourceSize(utf8.size());

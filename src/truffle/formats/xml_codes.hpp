@@ -15,8 +15,4 @@ namespace vesk::truffle::XmlCodes {
 // code becomes "VESK-XML-"; message and path kept; the start location.
 [[nodiscard]] FormatFailure shapeFailure(std::string_view code, std::string message, std::string path);
 
-// The text's size in UTF-8 bytes (an unpaired surrogate counted as the three
-// bytes of its replacement).
-[[nodiscard]] std::size_t utf8Size(std::u16string_view text) noexcept;
-
 }  // namespace vesk::truffle::XmlCodes

@@ -429,7 +429,7 @@ private:
 // Decodes one XML document of runtime text along the plan.
 template <typename Model>
 typename Model::Value decodeXml(const XmlPlan& plan, std::u16string_view source, Model& model) {
-    if (XmlCodes::utf8Size(source) > StreamLimits::documentBytes) {
+    if (base::utf8Length(source, 3) > StreamLimits::documentBytes) {
         throw FormatFailure(XmlCodes::code("LIMIT"), "XML input exceeds the byte limit", "$");
     }
     // Runtime text may hold what no XML document can; the reader lets it pass.

@@ -113,12 +113,13 @@ Value codePointSize(const IntrinsicCall& call) {
     return Value::ofInteger(TextOperations::codePointSize(receiverText(call)));
 }
 
-// A data format's text keeps its UTF-8 form, whose size is known.
+// A data format's text keeps its UTF-8 form, whose size is known; other text is
+// counted as the send writes it, an unpaired surrogate as '?'.
 Value byteSize(const IntrinsicCall& call) {
     const auto& string = IntrinsicOperands::as<RV::StringValue>(call.receiver);
     const std::string* kept = string.keptUtf8();
     return Value::ofInteger(
-        static_cast<std::int32_t>(kept != nullptr ? kept->size() : TextOperations::utf8Size(string.text())));
+        static_cast<std::int32_t>(kept != nullptr ? kept->size() : base::utf8Length(string.text(), 1)));
 }
 
 Value graphemeSize(const IntrinsicCall& call) {

@@ -125,24 +125,6 @@ std::int32_t codePointSize(std::u16string_view text) noexcept {
     return static_cast<std::int32_t>(text.size() - pairs);
 }
 
-std::size_t utf8Size(std::u16string_view text) noexcept {
-    std::size_t bytes = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char16_t unit = text[i];
-        if (unit < 0x80) {
-            bytes += 1;
-        } else if (unit < 0x800) {
-            bytes += 2;
-        } else if (isHigh(unit) && i + 1 < text.size() && isLow(text[i + 1])) {
-            bytes += 4;
-            ++i;
-        } else {
-            bytes += isHigh(unit) || isLow(unit) ? 1 : 3;
-        }
-    }
-    return bytes;
-}
-
 std::int32_t graphemeSize(std::u16string_view text) {
     std::int64_t count = 0;
     if (isAscii(text)) {

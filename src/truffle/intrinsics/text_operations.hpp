@@ -13,9 +13,6 @@
 namespace vesk::truffle::TextOperations {
 
 [[nodiscard]] std::int32_t codePointSize(std::u16string_view text) noexcept;
-// The bytes of the text's UTF-8 form as the runtime writes it out (an
-// unpaired surrogate as '?', one byte), without making that form.
-[[nodiscard]] std::size_t utf8Size(std::u16string_view text) noexcept;
 // Extended grapheme clusters (Unicode's default segmentation); 0 for the empty text.
 [[nodiscard]] std::int32_t graphemeSize(std::u16string_view text);
 // The grapheme clusters in order.
