@@ -184,6 +184,16 @@ private:
     const bool keep_;
 };
 
+// outer(x) = inner(x), with `inner` bound to the handle it calls.
+std::shared_ptr<const FunctionRootNode> forwardingTo(TreeKit& kit, const std::shared_ptr<const FunctionRootNode>& inner,
+                                                     const FrameBinding& x) {
+    const auto innerHandle = std::make_shared<CallTargetHandle>("inner");
+    innerHandle->bind(inner);
+    std::vector<ExpressionPtr> passed;
+    passed.push_back(kit.read(x));
+    return kit.function("outer", {x}, kit.block(kit.returns(kit.call(innerHandle, std::move(passed)))), 1);
+}
+
 // inner(x) = make(x), outer(x) = inner(x): a lone argument is copied unless
 // the operation only reads it, and a result nothing else holds comes back
 // through both returns as it was made; one held elsewhere is copied.
@@ -202,14 +212,9 @@ TEST(FunctionRoot, ValuesCrossCallsAsCopiesUnlessNothingCanTell) {
         const FrameBinding x = objectSlot(0);
         std::vector<ExpressionPtr> made;
         made.push_back(kit.read(x));
-        const auto innerHandle = std::make_shared<CallTargetHandle>("inner");
         const auto inner =
             kit.function("inner", {x}, kit.block(kit.returns(kit.intrinsic(maker, nullptr, std::move(made)))), 1);
-        innerHandle->bind(inner);
-        std::vector<ExpressionPtr> passed;
-        passed.push_back(kit.read(x));
-        const auto outer =
-            kit.function("outer", {x}, kit.block(kit.returns(kit.call(innerHandle, std::move(passed)))), 1);
+        const auto outer = forwardingTo(kit, inner, x);
         const Value argument = list({integer(2)});
         static_cast<void>(callWith(*inner, *state, {argument}));
         EXPECT_EQ(maker->argument == argument.heap(), entry.use == ArgumentUse::Read) << entry.name;
@@ -246,12 +251,7 @@ TEST(FunctionRoot, ArgumentIsLentOnlyToAFunctionThatJustReadsIt) {
                 ? kit.function("inner", {x}, kit.block(kit.evaluate(kit.integer(0)), kit.returns(std::move(operation))), 1)
                 : kit.function("inner", {x}, kit.block(kit.returns(std::move(operation))), 1);
         EXPECT_EQ(inner->lendsArgument(), entry.lent) << entry.name;
-        const auto innerHandle = std::make_shared<CallTargetHandle>("inner");
-        innerHandle->bind(inner);
-        std::vector<ExpressionPtr> passed;
-        passed.push_back(kit.read(x));
-        const auto outer =
-            kit.function("outer", {x}, kit.block(kit.returns(kit.call(innerHandle, std::move(passed)))), 1);
+        const auto outer = forwardingTo(kit, inner, x);
         const Value argument = list({integer(2)});
         static_cast<void>(callWith(*outer, *state, {argument}));
         EXPECT_EQ(maker->argument == argument.heap(), entry.lent) << entry.name;
