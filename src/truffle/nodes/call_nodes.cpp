@@ -46,6 +46,13 @@ CallArgumentNodes::CallArgumentNodes(std::vector<ExpressionPtr> arguments, std::
     }
 }
 
+Value CallArgumentNodes::heapArgument(const Value& value, Value& scratch, bool lends) {
+    if (&value == &scratch) {
+        return lends ? std::move(scratch) : RuntimeValues::copyHeapHandedOver(std::move(scratch));
+    }
+    return lends ? value : RuntimeValues::copyHeap(value);
+}
+
 bool CallArgumentNodes::mayWriteLocals() const {
     for (const ExpressionPtr& argument : arguments_) {
         if (truffle::mayWriteLocals(*argument)) {
@@ -60,17 +67,18 @@ FunctionCall::FunctionCall(NodePosition position, CallTargetHandlePtr call, Call
     : ExpressionNode(std::move(position)),
       call_(base::requirePresent(std::move(call), "call")),
       arguments_(VESK_ADOPT_ARGUMENTS(arguments)),
-      typeArguments_(adoptAll(std::move(typeArguments))) {}
+      typeArguments_(adoptAll(std::move(typeArguments))),
+      single_(arguments_.size() == 1 && typeArguments_.empty()) {}
 
 Value FunctionCall::execute(Frame& frame) const {
     const CallTarget& target = call_->target();
+    if (single_) {
+        const Value argument = arguments_.evaluateSingleFor(frame, target.lendsArgument());
+        return target.call(CallArguments{&frame.state(), {&argument, 1}, nullptr, this});
+    }
     const std::size_t count = arguments_.size();
     // Type arguments only read type bindings, so a lent argument stays as it is until the callee reads it.
     const bool lent = count == 1 && target.lendsArgument();
-    if (count == 1 && typeArguments_.empty()) {
-        const Value argument = lent ? arguments_.evaluateSingleShared(frame) : arguments_.evaluateSingle(frame);
-        return target.call(CallArguments{&frame.state(), {&argument, 1}, nullptr, this});
-    }
     ArgumentValues values(count + typeArguments_.size());
     if (lent) {
         values.data()[0] = arguments_.evaluateSingleShared(frame);

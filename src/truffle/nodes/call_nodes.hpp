@@ -42,6 +42,20 @@ public:
         return operands_.front().evaluateCopy(frame, scratch);
     }
 
+    // The single argument's value for a callee: a plain value as it is (its
+    // two words, with no copy operation to call), a heap value shared when the
+    // callee only lends it (CallTarget::lendsArgument), else copied.
+    [[nodiscard, gnu::always_inline]] RuntimeValues::Value evaluateSingleFor(Frame& frame, bool lends) const {
+        RuntimeValues::Value scratch;
+        const RuntimeValues::Value& value = operands_.front().evaluate(frame, scratch);
+        if (!value.isHeap()) [[likely]] {
+            RuntimeValues::Value plain;
+            plain.assignPlain(value);
+            return plain;
+        }
+        return heapArgument(value, scratch, lends);
+    }
+
     // The single argument's value as it is, in place (a local, a constant) or
     // in `scratch`, without a reference of its own: for an operation that only
     // reads it (ArgumentUse::Read).
@@ -69,6 +83,10 @@ public:
     [[nodiscard]] bool mayWriteLocals() const;
 
 private:
+    // evaluateSingleFor's heap value: `value` is `scratch` when it was computed.
+    [[nodiscard]] static RuntimeValues::Value heapArgument(const RuntimeValues::Value& value,
+                                                           RuntimeValues::Value& scratch, bool lends);
+
     std::vector<ExpressionPtr> arguments_;
     std::vector<std::int32_t> parameterIndices_;
     std::vector<Operand> operands_;
@@ -85,6 +103,8 @@ private:
     const CallTargetHandlePtr call_;
     const CallArgumentNodes arguments_;
     const std::vector<ExpressionPtr> typeArguments_;
+    // Exactly one argument and no type arguments: no argument array.
+    const bool single_;
 };
 
 // A method with a known implementation: [state, receiver, arguments,
