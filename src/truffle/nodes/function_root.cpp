@@ -34,6 +34,19 @@ bool onlyLendsFirstParameter(const StatementNode& body, const std::vector<FrameB
     return !parameters.empty() && lent == parameters.front();
 }
 
+std::vector<const StatementNode*> stepsOf(const StatementNode& body) {
+    const auto* block = dynamic_cast<const StatementNodes::Block*>(&body);
+    if (block == nullptr) {
+        return {&body};
+    }
+    std::vector<const StatementNode*> steps;
+    steps.reserve(block->statements().size());
+    for (const StatementPtr& statement : block->statements()) {
+        steps.push_back(statement.get());
+    }
+    return steps;
+}
+
 }  // namespace
 
 FunctionRootNode::FunctionRootNode(std::string name, std::string packageName, std::vector<FrameBinding> parameters,
@@ -47,6 +60,7 @@ FunctionRootNode::FunctionRootNode(std::string name, std::string packageName, st
       parameters_(std::move(parameters)),
       constructor_(std::move(constructor)),
       body_(adopt(base::requirePresent(std::move(body), "body"))),
+      steps_(stepsOf(*body_)),
       frameSize_(frameSize) {
     std::vector<bool> bound(static_cast<std::size_t>(std::max(frameSize_, 0)), false);
     for (const FrameBinding& binding : parameters_) {
@@ -67,13 +81,25 @@ inline void FunctionRootNode::bindArguments(const Frame& frame) const {
         return;
     }
     const std::span<const Value> values = frame.arguments().values;
+    const FrameBinding* binding = parameters_.data();
+    const FrameBinding* const end = binding + parameters_.size();
     if (values.size() < parameters_.size()) {
         internalFailure("argument array is shorter than the parameters of " + name_);
     }
-    // The slots are fresh and distinct (checked when the root was made).
-    for (std::size_t i = 0; i < parameters_.size(); ++i) {
-        parameters_[i].initialize(frame, values[i]);
+    // The slots are fresh and distinct (checked when the root was made). The
+    // bounds are locals: a retain would otherwise make the loop reload them.
+    for (const Value* value = values.data(); binding != end; ++binding, ++value) {
+        binding->initialize(frame, *value);
     }
+}
+
+inline Completion FunctionRootNode::runBody(Frame& frame) const {
+    for (const StatementNode* step : steps_) {
+        if (const Completion completion = step->executeVoid(frame); completion != Completion::Normal) {
+            return completion;
+        }
+    }
+    return Completion::Normal;
 }
 
 std::string_view enclosingPackage(const Node* node) noexcept {
@@ -97,7 +123,7 @@ Value FunctionRootNode::call(const CallArguments& arguments) const {
     bindArguments(frame);
     Completion completion;
     try {
-        completion = body_->executeVoid(frame);
+        completion = runBody(frame);
     } catch (const ControlFlowSignal& signal) {
         if (signal.completion != Completion::Return) {
             throw;

@@ -43,12 +43,17 @@ public:
 private:
     // Inline: GCC otherwise calls it out of line, which costs fib(30) 2%.
     [[gnu::always_inline]] void bindArguments(const Frame& frame) const;
+    // The body's statements in order, up to the first completion that is not Normal.
+    [[gnu::always_inline]] Completion runBody(Frame& frame) const;
 
     const std::string name_;
     const std::string packageName_;
     const std::vector<FrameBinding> parameters_;
     const std::optional<core::CoreConstructorParameters> constructor_;
     const StatementPtr body_;
+    // The statements of a block body, run here (one virtual call less per
+    // call); the body itself when it is no block.
+    const std::vector<const StatementNode*> steps_;
     const std::int32_t frameSize_;
 };
 
