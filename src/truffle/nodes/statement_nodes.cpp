@@ -127,12 +127,29 @@ Return::Return(NodePosition position, ExpressionPtr value)
       value_(adopt(std::move(value))),
       operand_(value_ != nullptr ? std::optional<Operand>(std::in_place, *value_) : std::nullopt) {}
 
+namespace {
+
+// Return's store of a value when it or the pending result it replaces is a
+// heap value: the copy goes in, the old result is released.
+[[gnu::noinline]] void returnHeap(Frame& frame, const Value& value, Value& scratch) {
+    frame.pending() = &value == &scratch ? copyValue(std::move(scratch)) : copyValue(value);
+}
+
+}  // namespace
+
 Completion Return::executeVoid(Frame& frame) const {
-    if (operand_.has_value()) {
-        Value scratch;
-        frame.setPending([&] { return operand_->evaluateCopy(frame, scratch); });
-    } else {
+    if (!operand_.has_value()) {
         frame.pending() = Value();
+        return Completion::Return;
+    }
+    Value scratch;
+    const Value& value = operand_->evaluate(frame, scratch);
+    Value& pending = frame.pending();
+    // A plain value is its own copy: its two words, over a plain pending result.
+    if (!value.isHeap() && !pending.isHeap()) [[likely]] {
+        pending.assignPlain(value);
+    } else {
+        returnHeap(frame, value, scratch);
     }
     return Completion::Return;
 }
