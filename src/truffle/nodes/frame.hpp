@@ -95,7 +95,8 @@ public:
 
     // The slot's value; for a primitive kind the slot must hold that kind
     // (an internal failure otherwise: the prepared program never does this).
-    [[nodiscard]] const RuntimeValues::Value& read(const Frame& frame) const {
+    // Inline: out of line, every reader of a local paid a call for two tests.
+    [[nodiscard, gnu::always_inline]] const RuntimeValues::Value& read(const Frame& frame) const {
         const RuntimeValues::Value& value = frame.slot(slot_);
         if (kind_ != SlotKind::Object && value.kind() != valueKind_) {
             kindMismatch(value);
