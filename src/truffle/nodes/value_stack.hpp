@@ -80,10 +80,14 @@ public:
     Allocation(const Allocation&) = delete;
     Allocation& operator=(const Allocation&) = delete;
     ~Allocation() {
-        // Free slots must read as empty again for the next allocation.
-        for (std::size_t i = 0; i < count_; ++i) {
-            data_[i].~Value();
-            new (&data_[i]) RuntimeValues::Value();
+        // Free slots must read as empty again for the next allocation. The
+        // bounds are locals, so a release does not make the loop reload them.
+        RuntimeValues::Value* const end = data_ + count_;
+        for (RuntimeValues::Value* value = data_; value != end; ++value) {
+            if (value->isHeap()) [[unlikely]] {
+                value->~Value();
+            }
+            new (value) RuntimeValues::Value();
         }
         if (moved_) [[unlikely]] {
             stack_.chunk_ = movedFrom_.chunk;
