@@ -226,6 +226,46 @@ TEST(FunctionRoot, ValuesCrossCallsAsCopiesUnlessNothingCanTell) {
     }
 }
 
+// outer(x) = inner(make(x)), inner reading its parameter in place: a computed
+// argument reaches the callee as it was made when the callee only lends it or
+// nothing else holds it, and as a copy when its maker still holds it.
+TEST(FunctionRoot, ComputedArgumentIsHandedOverLentOrCopied) {
+    struct Case {
+        const char* name;
+        bool innerLends;
+        bool makerKeeps;
+        bool same;
+    };
+    for (const Case& entry : {Case{"lent to a reading callee", true, true, true},
+                              Case{"held by its maker", false, true, false},
+                              Case{"held by nothing else", false, false, true}}) {
+        RunState state;
+        TreeKit kit;
+        const auto maker = std::make_shared<ListMaker>(ArgumentUse::Kept, entry.makerKeeps);
+        const auto reader = std::make_shared<ListMaker>(ArgumentUse::Read, false);
+        const FrameBinding x = objectSlot(0);
+        std::vector<ExpressionPtr> read;
+        read.push_back(kit.read(x));
+        ExpressionPtr reading = kit.intrinsic(reader, nullptr, std::move(read));
+        // A statement before the reading operation: the callee no longer lends.
+        const auto inner =
+            entry.innerLends
+                ? kit.function("inner", {x}, kit.block(kit.returns(std::move(reading))), 1)
+                : kit.function("inner", {x}, kit.block(kit.evaluate(kit.integer(0)), kit.returns(std::move(reading))), 1);
+        ASSERT_EQ(inner->lendsArgument(), entry.innerLends) << entry.name;
+        const auto innerHandle = std::make_shared<CallTargetHandle>("inner");
+        innerHandle->bind(inner);
+        std::vector<ExpressionPtr> made;
+        made.push_back(kit.read(x));
+        std::vector<ExpressionPtr> passed;
+        passed.push_back(kit.intrinsic(maker, nullptr, std::move(made)));
+        const auto outer =
+            kit.function("outer", {x}, kit.block(kit.returns(kit.call(innerHandle, std::move(passed)))), 1);
+        static_cast<void>(callWith(*outer, *state, {list({integer(2)})}));
+        EXPECT_EQ(reader->argument == maker->result, entry.same) << entry.name;
+    }
+}
+
 // A caller lends its argument only to a function whose body is nothing but
 // the reading operation on its first parameter: anything run before the
 // operation could change a lent value, so such a callee gets a copy.
