@@ -23,7 +23,7 @@ struct DispatchedArguments {
     void writeArguments(Value* out) const {
         // Most methods take one argument: no loop over the argument nodes.
         if (arguments.size() == 1) {
-            new (out) Value(arguments.evaluateSingleFor(frame, false));
+            new (out) Value(arguments.evaluateSingle(frame));
         } else {
             arguments.evaluate(frame, out);
         }
