@@ -15,6 +15,7 @@
 #include "core/schema/runtime_schema.hpp"
 #include "truffle/objects/field_key.hpp"
 #include "truffle/state/runtime_state_transaction.hpp"
+#include "truffle/state/sequence_lock.hpp"
 #include "truffle/state/spin_lock.hpp"
 #include "truffle/values/value.hpp"
 
@@ -267,6 +268,9 @@ public:
     [[nodiscard]] std::int32_t hashCode() const;
 
 private:
+    // Keeps its copy in place under its sequence lock.
+    friend class Cell;
+
     bool present_;
     RuntimeValues::Value value_;
 };
@@ -275,13 +279,21 @@ private:
 // current value, replaced whole and published to other threads. Compared by
 // identity; one cell may belong to several views of one object.
 //
-// The value lives in the cell under a spin lock: a read copies it
-// (taking a reference for a heap value) and a write swaps it while holding
-// the lock, and the replaced value is released after the lock is let go. So
-// no reader can copy a value that a writer is releasing, a write allocates
-// nothing, and the lock's acquire and release order a write before every
-// read that sees it. The lock is held for a copy of two words and a
-// reference count, never across a call that could reach another cell.
+// The value lives in the cell under a sequence lock. A read of a plain value
+// takes no lock: it loads the present flag and the value's two words between
+// two loads of the sequence count and keeps them when the count shows no
+// writer came between. A heap value is copied under the lock instead (taking
+// a reference), as is any read that met a writer. A write swaps the value in
+// under the lock (storing the words for the lock-free readers), and the
+// replaced value is released after the lock is let go. So no reader takes a
+// reference to a value that a writer is releasing, a write allocates nothing,
+// and a write is ordered before every read that sees it. The lock is held
+// for a copy of two words and a reference count, never across a call that
+// could reach another cell.
+//
+// Writers keep the lock (one compare-exchange): not every writer runs under
+// the run's lock (host threads, the state tests' writers), so a write cannot
+// assume it has the cell to itself.
 class RuntimeObjectState::Cell {
 public:
     // A missing type ("type") fails.
@@ -312,8 +324,13 @@ public:
     }
     // The stored value, past any transaction.
     [[nodiscard]] CellValue stored() const noexcept {
-        const std::lock_guard guard(lock_);
-        return value_;
+        const std::uint32_t before = lock_.begin();
+        const bool present = std::atomic_ref(const_cast<bool&>(value_.present_)).load(std::memory_order_acquire);
+        const RuntimeValues::Value::Words words = value_.value_.loadShared();
+        if (lock_.unchanged(before) && !RuntimeValues::isHeapKind(RuntimeValues::Value::kindOf(words))) [[likely]] {
+            return CellValue(present, RuntimeValues::Value::ofPlainWords(words));
+        }
+        return storedLocked();
     }
     // The stored value in place, without the lock or a copy: for the cycle
     // collector, which runs while no other thread touches guest values and
@@ -323,12 +340,21 @@ public:
     void store(CellValue value) noexcept {
         {
             const std::lock_guard guard(lock_);
-            value_.swap(value);
+            const bool present = value_.present_;
+            std::atomic_ref(value_.present_).store(value.present_, std::memory_order_release);
+            value.present_ = present;
+            value_.value_.swapShared(value.value_);
         }
         // `value` now holds the replaced value, released outside the lock.
     }
 
 private:
+    // The copy for a heap value or a read that met a writer.
+    [[nodiscard]] CellValue storedLocked() const noexcept {
+        const std::lock_guard guard(lock_);
+        return value_;
+    }
+
     core::CoreTypePtr type_;
     // An interned run-time type equal to type_, or null: the write check of a
     // schema that decides by equality then compares one address. Interned
@@ -336,8 +362,8 @@ private:
     mutable std::atomic<const core::CoreType*> knownEqual_{nullptr};
     // The plain kind whose run-time type is knownEqual_, or Empty.
     mutable std::atomic<RuntimeValues::ValueKind> knownPlainKind_{RuntimeValues::ValueKind::Empty};
-    mutable SpinLock lock_;
-    CellValue value_;  // guarded by lock_
+    mutable SequenceLock lock_;
+    CellValue value_;  // written under lock_; plain values read without it
 };
 
 // The fields of one object under one schema, read and written as a map from
