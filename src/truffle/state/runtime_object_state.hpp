@@ -257,19 +257,28 @@ public:
     [[nodiscard]] const RuntimeValues::Value& value() const& noexcept { return value_; }
     [[nodiscard]] RuntimeValues::Value value() && noexcept { return std::move(value_); }
 
-    // Exchanges both components: four words moved, no reference counted.
-    void swap(CellValue& other) noexcept {
-        std::swap(present_, other.present_);
-        value_.swap(other.value_);
-    }
-
     // Both components, the value by guest equality.
     [[nodiscard]] bool operator==(const CellValue& other) const;
     [[nodiscard]] std::int32_t hashCode() const;
 
 private:
-    // Keeps its copy in place under its sequence lock.
+    // Keeps its value in place under its sequence lock.
     friend class Cell;
+
+    // Exchanges both components with `other`, a record of the caller's own,
+    // storing this one's as atomics for readers without the lock (the
+    // caller holds it): four words moved, no reference counted.
+    void swapShared(CellValue& other) noexcept {
+        const bool present = present_;
+        std::atomic_ref(present_).store(other.present_, std::memory_order_release);
+        other.present_ = present;
+        value_.swapShared(other.value_);
+    }
+    // The present flag, loaded without the lock.
+    [[nodiscard]] bool loadPresentShared() const noexcept {
+        // std::atomic_ref takes a non-const object; a load writes nothing.
+        return std::atomic_ref(const_cast<bool&>(present_)).load(std::memory_order_acquire);
+    }
 
     bool present_;
     RuntimeValues::Value value_;
@@ -291,9 +300,9 @@ private:
 // for a copy of two words and a reference count, never across a call that
 // could reach another cell.
 //
-// Writers keep the lock (one compare-exchange): not every writer runs under
-// the run's lock (host threads, the state tests' writers), so a write cannot
-// assume it has the cell to itself.
+// Writers keep the lock (one locked bit test and set): a cell takes writes
+// from any thread, not only from holders of the run's lock, so a write
+// cannot assume it has the cell to itself.
 class RuntimeObjectState::Cell {
 public:
     // A missing type ("type") fails.
@@ -325,7 +334,7 @@ public:
     // The stored value, past any transaction.
     [[nodiscard]] CellValue stored() const noexcept {
         const std::uint32_t before = lock_.begin();
-        const bool present = std::atomic_ref(const_cast<bool&>(value_.present_)).load(std::memory_order_acquire);
+        const bool present = value_.loadPresentShared();
         const RuntimeValues::Value::Words words = value_.value_.loadShared();
         if (lock_.unchanged(before) && !RuntimeValues::isHeapKind(RuntimeValues::Value::kindOf(words))) [[likely]] {
             return CellValue(present, RuntimeValues::Value::ofPlainWords(words));
@@ -340,10 +349,7 @@ public:
     void store(CellValue value) noexcept {
         {
             const std::lock_guard guard(lock_);
-            const bool present = value_.present_;
-            std::atomic_ref(value_.present_).store(value.present_, std::memory_order_release);
-            value.present_ = present;
-            value_.value_.swapShared(value.value_);
+            value_.swapShared(value);
         }
         // `value` now holds the replaced value, released outside the lock.
     }

@@ -9,7 +9,7 @@ namespace vesk::truffle {
 // A spin lock with a sequence count, for a slot read far more often than it
 // is written. The count is even while free and odd while held; lock and
 // unlock each move it on by one. A holder takes it like a spin lock
-// (uncontended one compare-exchange and one release store). A reader that
+// (uncontended one bit test and set and one release store). A reader that
 // only needs a consistent copy of words it can use without owning anything
 // reads optimistically instead, with no write to the lock's line: `begin`,
 // the words (atomic loads with acquire order), then `unchanged`, which holds
@@ -26,19 +26,19 @@ public:
     SequenceLock(const SequenceLock&) = delete;
     SequenceLock& operator=(const SequenceLock&) = delete;
 
+    // Sets the count's odd bit (one locked bit test and set). A waiter's
+    // attempt finds the bit set and leaves the count as it was.
     void lock() noexcept {
-        std::uint32_t seen = count_.load(std::memory_order_relaxed);
-        while ((seen & 1U) != 0 ||
-               !count_.compare_exchange_weak(seen, seen + 1, std::memory_order_acquire, std::memory_order_relaxed))
-            [[unlikely]] {
+        while ((count_.fetch_or(1U, std::memory_order_acquire) & 1U) != 0) [[unlikely]] {
             // A waiter yields rather than burns its time slice, in case the
             // holder was preempted.
-            while (((seen = count_.load(std::memory_order_relaxed)) & 1U) != 0) {
+            while ((count_.load(std::memory_order_relaxed) & 1U) != 0) {
                 std::this_thread::yield();
             }
         }
     }
-    // Only the holder changes the count, so a load and a store suffice.
+    // While held only the holder changes the count (a waiter sets a bit
+    // already set), so a load and a store suffice.
     void unlock() noexcept {
         count_.store(count_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
     }
