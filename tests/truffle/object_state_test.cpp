@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -372,6 +373,66 @@ TEST(ObjectStateAccess, ReadersOnOtherThreadsSeeWholeValues) {
         reader.join();
     }
     EXPECT_EQ(view->get(key("x")).asInteger(), rounds);
+}
+
+// Run under ThreadSanitizer: readers of one cell while two writers put plain
+// values, fresh heap values and the absent value into it. A plain read takes
+// no lock, so a read torn between two writes, or a copy of a string a writer
+// is releasing, would show here as a wrong value, a wrong flag or a report.
+TEST(ObjectStateAccess, OneCellReadWhileWritersSwapPlainAndHeapValues) {
+    constexpr std::int32_t rounds = 20000;
+    using Cell = RuntimeObjectState::Cell;
+    using CellValue = RuntimeObjectState::CellValue;
+    Cell cell(dynamicType(), CellValue::of(RuntimeValues::Value::ofLong(0)));
+    std::atomic<bool> writing{true};
+    std::atomic<std::int32_t> wrong{0};
+    const auto whole = [](const CellValue& seen) {
+        const Value& value = seen.value();
+        if (!seen.present()) {
+            return value.isEmpty();
+        }
+        const double number = value.asDouble();
+        switch (value.kind()) {
+            case RuntimeValues::ValueKind::Long:
+                return value.asLong() >= 0 && value.asLong() < rounds;
+            case RuntimeValues::ValueKind::Double:
+                return number >= 0 && number < rounds && number == static_cast<double>(static_cast<std::int64_t>(number));
+            case RuntimeValues::ValueKind::String:
+                return value.as<RuntimeValues::StringValue>().text() == u"s";
+            default:  // a kind no writer stores
+                return false;
+        }
+    };
+    std::vector<std::thread> readers;
+    for (int reader = 0; reader < 2; ++reader) {
+        readers.emplace_back([&] {
+            do {
+                if (!whole(cell.stored())) {
+                    wrong.fetch_add(1);
+                }
+            } while (writing.load());
+        });
+    }
+    const auto writer = [&cell] {
+        for (std::int32_t round = 0; round < rounds; ++round) {
+            switch (round % 4) {
+                case 0: cell.store(CellValue::of(Value::ofLong(round))); break;
+                case 1: cell.store(CellValue::of(Value::ofDouble(round))); break;
+                case 2: cell.store(CellValue::of(text("s"))); break;
+                default: cell.store(CellValue::absent()); break;
+            }
+        }
+    };
+    std::thread first(writer);
+    std::thread second(writer);
+    first.join();
+    second.join();
+    writing.store(false);
+    for (std::thread& reader : readers) {
+        reader.join();
+    }
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_FALSE(cell.stored().present());
 }
 
 TEST_F(ObjectStateTest, MigratableTypeChangeCopiesTheValueIntoANewCell) {

@@ -15,6 +15,7 @@
 #include "core/schema/runtime_schema.hpp"
 #include "truffle/objects/field_key.hpp"
 #include "truffle/state/runtime_state_transaction.hpp"
+#include "truffle/state/sequence_lock.hpp"
 #include "truffle/state/spin_lock.hpp"
 #include "truffle/values/value.hpp"
 
@@ -256,17 +257,29 @@ public:
     [[nodiscard]] const RuntimeValues::Value& value() const& noexcept { return value_; }
     [[nodiscard]] RuntimeValues::Value value() && noexcept { return std::move(value_); }
 
-    // Exchanges both components: four words moved, no reference counted.
-    void swap(CellValue& other) noexcept {
-        std::swap(present_, other.present_);
-        value_.swap(other.value_);
-    }
-
     // Both components, the value by guest equality.
     [[nodiscard]] bool operator==(const CellValue& other) const;
     [[nodiscard]] std::int32_t hashCode() const;
 
 private:
+    // Keeps its value in place under its sequence lock.
+    friend class Cell;
+
+    // Exchanges both components with `other`, a record of the caller's own,
+    // storing this one's as atomics for readers without the lock (the
+    // caller holds it): four words moved, no reference counted.
+    void swapShared(CellValue& other) noexcept {
+        const bool present = present_;
+        std::atomic_ref(present_).store(other.present_, std::memory_order_release);
+        other.present_ = present;
+        value_.swapShared(other.value_);
+    }
+    // The present flag, loaded without the lock.
+    [[nodiscard]] bool loadPresentShared() const noexcept {
+        // std::atomic_ref takes a non-const object; a load writes nothing.
+        return std::atomic_ref(const_cast<bool&>(present_)).load(std::memory_order_acquire);
+    }
+
     bool present_;
     RuntimeValues::Value value_;
 };
@@ -275,13 +288,21 @@ private:
 // current value, replaced whole and published to other threads. Compared by
 // identity; one cell may belong to several views of one object.
 //
-// The value lives in the cell under a spin lock: a read copies it
-// (taking a reference for a heap value) and a write swaps it while holding
-// the lock, and the replaced value is released after the lock is let go. So
-// no reader can copy a value that a writer is releasing, a write allocates
-// nothing, and the lock's acquire and release order a write before every
-// read that sees it. The lock is held for a copy of two words and a
-// reference count, never across a call that could reach another cell.
+// The value lives in the cell under a sequence lock. A read of a plain value
+// takes no lock: it loads the present flag and the value's two words between
+// two loads of the sequence count and keeps them when the count shows no
+// writer came between. A heap value is copied under the lock instead (taking
+// a reference), as is any read that met a writer. A write swaps the value in
+// under the lock (storing the words for the lock-free readers), and the
+// replaced value is released after the lock is let go. So no reader takes a
+// reference to a value that a writer is releasing, a write allocates nothing,
+// and a write is ordered before every read that sees it. The lock is held
+// for a copy of two words and a reference count, never across a call that
+// could reach another cell.
+//
+// Writers keep the lock (one locked bit test and set): a cell takes writes
+// from any thread, not only from holders of the run's lock, so a write
+// cannot assume it has the cell to itself.
 class RuntimeObjectState::Cell {
 public:
     // A missing type ("type") fails.
@@ -312,8 +333,13 @@ public:
     }
     // The stored value, past any transaction.
     [[nodiscard]] CellValue stored() const noexcept {
-        const std::lock_guard guard(lock_);
-        return value_;
+        const std::uint32_t before = lock_.begin();
+        const bool present = value_.loadPresentShared();
+        const RuntimeValues::Value::Words words = value_.value_.loadShared();
+        if (lock_.unchanged(before) && !RuntimeValues::isHeapKind(RuntimeValues::Value::kindOf(words))) [[likely]] {
+            return CellValue(present, RuntimeValues::Value::ofPlainWords(words));
+        }
+        return storedLocked();
     }
     // The stored value in place, without the lock or a copy: for the cycle
     // collector, which runs while no other thread touches guest values and
@@ -323,12 +349,18 @@ public:
     void store(CellValue value) noexcept {
         {
             const std::lock_guard guard(lock_);
-            value_.swap(value);
+            value_.swapShared(value);
         }
         // `value` now holds the replaced value, released outside the lock.
     }
 
 private:
+    // The copy for a heap value or a read that met a writer.
+    [[nodiscard]] CellValue storedLocked() const noexcept {
+        const std::lock_guard guard(lock_);
+        return value_;
+    }
+
     core::CoreTypePtr type_;
     // An interned run-time type equal to type_, or null: the write check of a
     // schema that decides by equality then compares one address. Interned
@@ -336,8 +368,8 @@ private:
     mutable std::atomic<const core::CoreType*> knownEqual_{nullptr};
     // The plain kind whose run-time type is knownEqual_, or Empty.
     mutable std::atomic<RuntimeValues::ValueKind> knownPlainKind_{RuntimeValues::ValueKind::Empty};
-    mutable SpinLock lock_;
-    CellValue value_;  // guarded by lock_
+    mutable SequenceLock lock_;
+    CellValue value_;  // written under lock_; plain values read without it
 };
 
 // The fields of one object under one schema, read and written as a map from

@@ -316,6 +316,40 @@ public:
         other.tag_ = tag;
     }
 
+    // Word access for a slot that other threads load without a lock: a field
+    // cell's value under its sequence lock (state/sequence_lock.hpp). Each
+    // word is one atomic access, stores with release and loads with acquire
+    // order (plain moves on x86), so a lock-free reader sees whole words and,
+    // with any word a writer stored, the writer's sequence count. The slot's
+    // 16-byte layout and its word-at-a-time copies are unchanged.
+    struct Words {
+        std::uint64_t payload;
+        std::uint64_t tag;
+    };
+    // Both words, for a copy that is used only once a sequence check has
+    // shown it whole and ofPlainWords has been told its kind is plain.
+    [[nodiscard]] Words loadShared() const noexcept {
+        // std::atomic_ref takes a non-const object; a load writes nothing.
+        return {std::atomic_ref(const_cast<std::uint64_t&>(payload_)).load(std::memory_order_acquire),
+                std::atomic_ref(const_cast<std::uint64_t&>(tag_)).load(std::memory_order_acquire)};
+    }
+    [[nodiscard]] static constexpr ValueKind kindOf(const Words& words) noexcept {
+        return static_cast<ValueKind>(words.tag & kindMask);
+    }
+    // The value of words loaded whole whose kind is plain (nothing to retain).
+    [[nodiscard]] static Value ofPlainWords(const Words& words) noexcept { return Value(words); }
+    // Exchanges this shared slot with `other`, a slot of the caller's own.
+    // The caller excludes other writers of this slot (holds its lock), so
+    // its own words are read plainly.
+    void swapShared(Value& other) noexcept {
+        const std::uint64_t payload = payload_;
+        const std::uint64_t tag = tag_;
+        std::atomic_ref(payload_).store(wordOf(other.payload_), std::memory_order_release);
+        std::atomic_ref(tag_).store(wordOf(other.tag_), std::memory_order_release);
+        other.payload_ = payload;
+        other.tag_ = tag;
+    }
+
     [[nodiscard]] ValueKind kind() const noexcept { return static_cast<ValueKind>(tag_ & kindMask); }
     [[nodiscard]] bool isEmpty() const noexcept { return kind() == ValueKind::Empty; }
     [[nodiscard]] bool isNull() const noexcept { return kind() == ValueKind::Null; }
@@ -350,6 +384,8 @@ private:
     Value(ValueKind kind, std::uint64_t payload, std::uint32_t stamp = 0) noexcept
         : payload_(payload),
           tag_(static_cast<std::uint64_t>(kind) | (static_cast<std::uint64_t>(stamp) << stampShift)) {}
+
+    explicit Value(const Words& words) noexcept : payload_(words.payload), tag_(words.tag) {}
 
     static std::uint32_t nextNanStamp() noexcept;
 
