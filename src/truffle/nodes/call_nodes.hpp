@@ -175,6 +175,13 @@ private:
     // Evaluates the type and calls the operation with the evaluated values.
     [[nodiscard]] RuntimeValues::Value operate(Frame& frame, const RuntimeValues::Value& receiver,
                                                std::span<const RuntimeValues::Value> arguments) const;
+    // The same for a call with a type: apart, so that a call without one
+    // holds no type value to release.
+    [[nodiscard, gnu::noinline]] RuntimeValues::Value operateTyped(
+        Frame& frame, const RuntimeValues::Value& receiver, std::span<const RuntimeValues::Value> arguments) const;
+    [[nodiscard]] RuntimeValues::Value run(Frame& frame, const RuntimeValues::Value& receiver,
+                                           std::span<const RuntimeValues::Value> arguments,
+                                           const core::CoreType* type) const;
 
     const bool nullSafe_;
     const IntrinsicOperationPtr operation_;

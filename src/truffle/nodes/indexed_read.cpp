@@ -1,5 +1,7 @@
 #include "truffle/nodes/indexed_read.hpp"
 
+#include <type_traits>
+
 #include "base/failure.hpp"
 #include "execution/execution_state.hpp"
 #include "truffle/values/containers.hpp"
@@ -9,18 +11,18 @@ namespace vesk::truffle::ExpressionNodes {
 using RuntimeValues::Value;
 using RuntimeValues::ValueKind;
 
-template <ValueKind K>
-ReadIndexed<K>::ReadIndexed(NodePosition position, IntrinsicOperationPtr operation, ExpressionPtr receiver,
-                            ExpressionPtr index)
+template <ValueKind K, typename Read>
+ReadIndexed<K, Read>::ReadIndexed(NodePosition position, IntrinsicOperationPtr operation, ExpressionPtr receiver,
+                                  ExpressionPtr index)
     : ExpressionNode(std::move(position)),
       operation_(base::requirePresent(std::move(operation), "operation")),
       receiver_(adopt(base::requirePresent(std::move(receiver), "receiver"))),
       index_(adopt(base::requirePresent(std::move(index), "index"))),
       receiverOperand_(*receiver_, !mayWriteLocals(*index_)),
-      indexOperand_(*index_) {}
+      indexOperand_(*index_, true) {}
 
-template <ValueKind K>
-Value ReadIndexed<K>::execute(Frame& frame) const {
+template <ValueKind K, typename Read>
+Value ReadIndexed<K, Read>::execute(Frame& frame) const {
     Value receiverScratch;
     const Value& receiver = receiverOperand_.evaluate(frame, receiverScratch);
     Value indexScratch;
@@ -32,17 +34,33 @@ Value ReadIndexed<K>::execute(Frame& frame) const {
             return elements[position];
         }
     }
-    return operate(frame, receiver, index);
+    if constexpr (std::is_same_v<Read, DirectIntegerOperand>) {
+        // Through the locals' bindings: a slot that holds another kind than its own fails as a slot read.
+        return operate(frame, receiverOperand_.checked(frame, receiver), indexOperand_.checked(frame, index));
+    } else {
+        return operate(frame, receiver, index);
+    }
 }
 
-template <ValueKind K>
-Value ReadIndexed<K>::operate(Frame& frame, const Value& receiver, const Value& index) const {
+template <ValueKind K, typename Read>
+Value ReadIndexed<K, Read>::operate(Frame& frame, const Value& receiver, const Value& index) const {
     execution::ExecutionState& state = frame.state();
     return operation_->execute(IntrinsicCall{receiver, {&index, 1}, nullptr, &state.context(), this,
                                              &state.annotationExecution(), &state, frame.arguments().site});
 }
 
-template class ReadIndexed<ValueKind::Array>;
-template class ReadIndexed<ValueKind::List>;
+template <ValueKind K>
+ExpressionPtr readIndexed(NodePosition position, IntrinsicOperationPtr operation, ExpressionPtr receiver,
+                          ExpressionPtr index) {
+    if (DirectIntegerOperand::isDirect(*receiver) && DirectIntegerOperand::isDirect(*index)) {
+        return std::make_unique<const ReadIndexed<K, DirectIntegerOperand>>(std::move(position), std::move(operation),
+                                                                             std::move(receiver), std::move(index));
+    }
+    return std::make_unique<const ReadIndexed<K>>(std::move(position), std::move(operation), std::move(receiver),
+                                                  std::move(index));
+}
+
+template ExpressionPtr readIndexed<ValueKind::Array>(NodePosition, IntrinsicOperationPtr, ExpressionPtr, ExpressionPtr);
+template ExpressionPtr readIndexed<ValueKind::List>(NodePosition, IntrinsicOperationPtr, ExpressionPtr, ExpressionPtr);
 
 }  // namespace vesk::truffle::ExpressionNodes
