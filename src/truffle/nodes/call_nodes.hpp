@@ -45,7 +45,8 @@ public:
     // The single argument's value as it is, in place (a local, a constant) or
     // in `scratch`, without a reference of its own: for an operation that only
     // reads it (ArgumentUse::Read).
-    [[nodiscard]] const RuntimeValues::Value& evaluateSingleLent(Frame& frame, RuntimeValues::Value& scratch) const {
+    [[nodiscard, gnu::always_inline]] const RuntimeValues::Value& evaluateSingleLent(Frame& frame,
+                                                                                    RuntimeValues::Value& scratch) const {
         return operands_.front().evaluate(frame, scratch);
     }
 

@@ -4,6 +4,7 @@
 
 #include "base/failure.hpp"
 #include "execution/execution_state.hpp"
+#include "truffle/state/runtime_state_transaction.hpp"
 #include "truffle/values/containers.hpp"
 
 namespace vesk::truffle::ExpressionNodes {
@@ -27,23 +28,31 @@ Value ReadIndexed<K, Read>::execute(Frame& frame) const {
     const Value& receiver = receiverOperand_.evaluate(frame, receiverScratch);
     Value indexScratch;
     const Value& index = indexOperand_.evaluate(frame, indexScratch);
-    if (receiver.kind() == K && index.kind() == ValueKind::Integer) [[likely]] {
+    // Inside a state transaction the list may have a copy of its own: the operation reads that view.
+    if (receiver.kind() == K && index.kind() == ValueKind::Integer && RuntimeStateTransaction::current() == nullptr)
+        [[likely]] {
         const RuntimeValues::ValueArray& elements = receiver.as<RuntimeValues::SequenceValue<K>>().list().elements();
         // Unsigned: a negative index is outside too.
         if (const auto position = static_cast<std::uint32_t>(index.asInteger()); position < elements.size()) {
             return elements[position];
         }
     }
+    // One call with what was read: the common path saves no registers for it.
+    return operate(frame, receiver, index);
+}
+
+template <ValueKind K, typename Read>
+Value ReadIndexed<K, Read>::operate(Frame& frame, const Value& receiverRead, const Value& indexRead) const {
     if constexpr (std::is_same_v<Read, DirectIntegerOperand>) {
         // Through the locals' bindings: a slot that holds another kind than its own fails as a slot read.
-        return operate(frame, receiverOperand_.checked(frame, receiver), indexOperand_.checked(frame, index));
+        return call(frame, receiverOperand_.checked(frame, receiverRead), indexOperand_.checked(frame, indexRead));
     } else {
-        return operate(frame, receiver, index);
+        return call(frame, receiverRead, indexRead);
     }
 }
 
 template <ValueKind K, typename Read>
-Value ReadIndexed<K, Read>::operate(Frame& frame, const Value& receiver, const Value& index) const {
+Value ReadIndexed<K, Read>::call(Frame& frame, const Value& receiver, const Value& index) const {
     execution::ExecutionState& state = frame.state();
     return operation_->execute(IntrinsicCall{receiver, {&index, 1}, nullptr, &state.context(), this,
                                              &state.annotationExecution(), &state, frame.arguments().site});

@@ -23,8 +23,11 @@ public:
     [[nodiscard]] RuntimeValues::Value execute(Frame& frame) const override;
 
 private:
-    [[gnu::noinline]] RuntimeValues::Value operate(Frame& frame, const RuntimeValues::Value& receiver,
-                                                   const RuntimeValues::Value& index) const;
+    // The values the operands read, to the operation.
+    [[gnu::noinline]] RuntimeValues::Value operate(Frame& frame, const RuntimeValues::Value& receiverRead,
+                                                   const RuntimeValues::Value& indexRead) const;
+    [[nodiscard]] RuntimeValues::Value call(Frame& frame, const RuntimeValues::Value& receiver,
+                                            const RuntimeValues::Value& index) const;
 
     const IntrinsicOperationPtr operation_;
     const ExpressionPtr receiver_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -39,6 +40,12 @@ public:
     [[nodiscard]] const std::u16string& text() const noexcept { return text_; }
     // The kept UTF-8 form, or null when the text keeps none.
     [[nodiscard]] const std::string* keptUtf8() const noexcept { return utf8_.get(); }
+    // Each thread keeps a few freed string objects for the next strings it
+    // makes (string_value.cpp): a loop that builds a text per pass (a map
+    // key) then costs the allocator nothing.
+    [[nodiscard]] static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size) noexcept;
+
     [[nodiscard]] std::int32_t hash() const noexcept {
         const std::uint64_t cached = hash_.load(std::memory_order_relaxed);
         return (cached & hashedBit) != 0 ? static_cast<std::int32_t>(static_cast<std::uint32_t>(cached)) : computeHash();
