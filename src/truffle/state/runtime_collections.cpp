@@ -47,7 +47,8 @@ bool sameUnits(const char16_t* a, const char16_t* b, std::size_t count) noexcept
     return count == 0 || *a == *b;
 }
 
-bool equalKeys(const Value& left, const Value& right) {
+// Inline in every probe: the string case is a few instructions, a call as many again.
+[[gnu::always_inline]] inline bool equalKeys(const Value& left, const Value& right) {
     if (left.kind() == RuntimeValues::ValueKind::String && right.kind() == RuntimeValues::ValueKind::String) {
         const std::u16string& a = left.as<RuntimeValues::StringValue>().text();
         const std::u16string& b = right.as<RuntimeValues::StringValue>().text();
