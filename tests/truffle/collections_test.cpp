@@ -213,6 +213,31 @@ TEST(StatefulMapTest, EntriesAreASnapshot) {
     EXPECT_EQ(map.size(), 0u);
 }
 
+// String keys compare their units only when their hashes agree: keys of
+// every length up to past the short-key compare, each against the keys of
+// the same hash that differ from it in two neighbouring units (the
+// 31-polynomial hash is unchanged by +1 on one unit and -31 on the next).
+TEST(StatefulMapTest, StringKeysOfOneHashAreToldApartAtEveryPosition) {
+    for (std::size_t length = 0; length <= 12; ++length) {
+        std::u16string base;
+        for (std::size_t unit = 0; unit < length; ++unit) {
+            base.push_back(static_cast<char16_t>(u'a' + unit));
+        }
+        Value value = map({{RuntimeValues::string(base), integer(1)}});
+        const auto& map = value.as<MapValue>().map();
+        EXPECT_TRUE(map.containsKey(RuntimeValues::string(std::u16string(base)))) << "length " << length;
+        for (std::size_t unit = 0; unit + 1 < length; ++unit) {
+            std::u16string other = base;
+            other[unit] = static_cast<char16_t>(other[unit] + 1);
+            other[unit + 1] = static_cast<char16_t>(other[unit + 1] - 31);
+            const Value key = RuntimeValues::string(std::u16string(other));
+            ASSERT_EQ(key.as<RuntimeValues::StringValue>().hash(),
+                      map.table().at(0).key.as<RuntimeValues::StringValue>().hash());
+            EXPECT_FALSE(map.containsKey(key)) << "length " << length << ", units " << unit << " and " << unit + 1;
+        }
+    }
+}
+
 TEST(StatefulSetTest, IteratorRemoveInsideTransactionLandsInTheCopy) {
     Value value = set({integer(1), integer(2), integer(3)});
     auto& set = value.as<RuntimeValues::SetValue>().set();

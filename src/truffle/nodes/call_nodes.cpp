@@ -182,13 +182,24 @@ std::optional<FrameBinding> Intrinsic::lentLocal() const {
     return read != nullptr ? std::optional(read->binding()) : std::nullopt;
 }
 
-Value Intrinsic::operate(Frame& frame, const Value& receiver, std::span<const Value> arguments) const {
-    const Value type = type_ != nullptr ? type_->execute(frame) : Value();
-    const core::CoreType* described = type_ != nullptr ? &TypeValues::require(type) : nullptr;
+inline Value Intrinsic::run(Frame& frame, const Value& receiver, std::span<const Value> arguments,
+                            const core::CoreType* type) const {
     execution::ExecutionState& state = frame.state();
-    const IntrinsicCall call{receiver, arguments, described, &state.context(), this, &state.annotationExecution(),
+    const IntrinsicCall call{receiver, arguments, type, &state.context(), this, &state.annotationExecution(),
                              &state, frame.arguments().site};
     return function_ != nullptr ? function_(call) : operation_->execute(call);
+}
+
+Value Intrinsic::operate(Frame& frame, const Value& receiver, std::span<const Value> arguments) const {
+    if (type_ == nullptr) {
+        return run(frame, receiver, arguments, nullptr);
+    }
+    return operateTyped(frame, receiver, arguments);
+}
+
+Value Intrinsic::operateTyped(Frame& frame, const Value& receiver, std::span<const Value> arguments) const {
+    const Value type = type_->execute(frame);
+    return run(frame, receiver, arguments, &TypeValues::require(type));
 }
 
 inline Value Intrinsic::call(Frame& frame, const Value& receiver) const {

@@ -59,7 +59,8 @@ public:
     // The single argument's value as it is, in place (a local, a constant) or
     // in `scratch`, without a reference of its own: for an operation that only
     // reads it (ArgumentUse::Read).
-    [[nodiscard]] const RuntimeValues::Value& evaluateSingleLent(Frame& frame, RuntimeValues::Value& scratch) const {
+    [[nodiscard, gnu::always_inline]] const RuntimeValues::Value& evaluateSingleLent(Frame& frame,
+                                                                                    RuntimeValues::Value& scratch) const {
         return operands_.front().evaluate(frame, scratch);
     }
 
@@ -195,6 +196,13 @@ private:
     // Evaluates the type and calls the operation with the evaluated values.
     [[nodiscard]] RuntimeValues::Value operate(Frame& frame, const RuntimeValues::Value& receiver,
                                                std::span<const RuntimeValues::Value> arguments) const;
+    // The same for a call with a type: apart, so that a call without one
+    // holds no type value to release.
+    [[nodiscard, gnu::noinline]] RuntimeValues::Value operateTyped(
+        Frame& frame, const RuntimeValues::Value& receiver, std::span<const RuntimeValues::Value> arguments) const;
+    [[nodiscard]] RuntimeValues::Value run(Frame& frame, const RuntimeValues::Value& receiver,
+                                           std::span<const RuntimeValues::Value> arguments,
+                                           const core::CoreType* type) const;
 
     const bool nullSafe_;
     const IntrinsicOperationPtr operation_;

@@ -539,12 +539,12 @@ ExpressionPtr TreeBuild::indexedRead(const CoreExpression::Index& index) {
     // bound for what the node does not serve (and its failures).
     const abi::IntrinsicId read = index.readIntrinsic();
     if (read == abi::IntrinsicId::ARRAY_INDEX_READ) {
-        return std::make_unique<const ExpressionNodes::ReadArrayElement>(
+        return ExpressionNodes::readIndexed<RuntimeValues::ValueKind::Array>(
             at(index.nodeIndex()), services_.intrinsics().find(read), expression(*index.receiver()),
             expression(*index.index()));
     }
     if (read == abi::IntrinsicId::LIST_INDEX_READ) {
-        return std::make_unique<const ExpressionNodes::ReadListElement>(
+        return ExpressionNodes::readIndexed<RuntimeValues::ValueKind::List>(
             at(index.nodeIndex()), services_.intrinsics().find(read), expression(*index.receiver()),
             expression(*index.index()));
     }

@@ -21,11 +21,38 @@ std::int32_t keyHash(const Value& key) {
                                                           : RuntimeValues::hash(key);
 }
 
-bool equalKeys(const Value& left, const Value& right) {
+template <typename Word>
+bool sameWord(const char16_t* a, const char16_t* b) noexcept {
+    Word left;
+    Word right;
+    std::memcpy(&left, a, sizeof(Word));
+    std::memcpy(&right, b, sizeof(Word));
+    return left == right;
+}
+
+// Whether two texts of `count` units each hold the same units. Keys are
+// mostly short (a word, a name): up to eight units take two loads of each
+// side, overlapping where the count is not a power of two, instead of a
+// call of the block compare or a loop over the units.
+bool sameUnits(const char16_t* a, const char16_t* b, std::size_t count) noexcept {
+    if (count > 8) {
+        return std::memcmp(a, b, count * sizeof(char16_t)) == 0;
+    }
+    if (count >= 4) {
+        return sameWord<std::uint64_t>(a, b) && sameWord<std::uint64_t>(a + count - 4, b + count - 4);
+    }
+    if (count >= 2) {
+        return sameWord<std::uint32_t>(a, b) && sameWord<std::uint32_t>(a + count - 2, b + count - 2);
+    }
+    return count == 0 || *a == *b;
+}
+
+// Inline in every probe: the string case is a few instructions, a call as many again.
+[[gnu::always_inline]] inline bool equalKeys(const Value& left, const Value& right) {
     if (left.kind() == RuntimeValues::ValueKind::String && right.kind() == RuntimeValues::ValueKind::String) {
         const std::u16string& a = left.as<RuntimeValues::StringValue>().text();
         const std::u16string& b = right.as<RuntimeValues::StringValue>().text();
-        return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
+        return a.size() == b.size() && sameUnits(a.data(), b.data(), a.size());
     }
     return RuntimeValues::equal(left, right);
 }

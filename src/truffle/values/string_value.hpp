@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -21,28 +22,37 @@ class StringValue final : public HeapObject {
 public:
     static constexpr ValueKind staticKind = ValueKind::String;
 
-    [[nodiscard]] static Ref<StringValue> make(std::u16string text) {
-        return Ref<StringValue>(new StringValue(std::move(text)));
+    // The text moves once, into the object (a short text is copied by each move).
+    [[nodiscard]] static Ref<StringValue> make(std::u16string&& text) {
+        return Ref<StringValue>::adoptNew(new StringValue(std::move(text)));
     }
+    [[nodiscard]] static Ref<StringValue> make(const std::u16string& text) { return make(std::u16string(text)); }
     // From valid UTF-8 (an argument error otherwise).
     [[nodiscard]] static Ref<StringValue> fromUtf8(std::string_view text);
     // `text` with its UTF-8 form `utf8` kept. The caller guarantees that `utf8`
     // is valid UTF-8 and encodes exactly `text` (so `text` has no unpaired
     // surrogate).
     [[nodiscard]] static Ref<StringValue> keepingUtf8(std::u16string text, std::string utf8) {
-        return Ref<StringValue>(new StringValue(std::move(text), std::make_unique<const std::string>(std::move(utf8))));
+        return Ref<StringValue>::adoptNew(
+            new StringValue(std::move(text), std::make_unique<const std::string>(std::move(utf8))));
     }
 
     [[nodiscard]] const std::u16string& text() const noexcept { return text_; }
     // The kept UTF-8 form, or null when the text keeps none.
     [[nodiscard]] const std::string* keptUtf8() const noexcept { return utf8_.get(); }
+    // Each thread keeps a few freed string objects for the next strings it
+    // makes (string_value.cpp): a loop that builds a text per pass (a map
+    // key) then costs the allocator nothing.
+    [[nodiscard]] static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size) noexcept;
+
     [[nodiscard]] std::int32_t hash() const noexcept {
         const std::uint64_t cached = hash_.load(std::memory_order_relaxed);
         return (cached & hashedBit) != 0 ? static_cast<std::int32_t>(static_cast<std::uint32_t>(cached)) : computeHash();
     }
 
 private:
-    explicit StringValue(std::u16string text, std::unique_ptr<const std::string> utf8 = nullptr) noexcept
+    explicit StringValue(std::u16string&& text, std::unique_ptr<const std::string> utf8 = nullptr) noexcept
         : HeapObject(staticKind), text_(std::move(text)), utf8_(std::move(utf8)) {}
 
     // Any thread may compute it; they all store the same value.
@@ -57,6 +67,7 @@ private:
 };
 
 // Shorthand for the interpreter and host code.
-[[nodiscard]] inline Value string(std::u16string text) { return StringValue::make(std::move(text)); }
+[[nodiscard]] inline Value string(std::u16string&& text) { return StringValue::make(std::move(text)); }
+[[nodiscard]] inline Value string(const std::u16string& text) { return StringValue::make(text); }
 
 }  // namespace vesk::truffle::RuntimeValues

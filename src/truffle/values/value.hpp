@@ -137,7 +137,11 @@ public:
             releaseCandidate(this);
             return;
         }
-        if (references_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        // A sole holder frees without the atomic decrement: no other thread
+        // holds a reference, so none can take one meanwhile (acquire: the
+        // releases of earlier holders come before the destruction).
+        if (references_.load(std::memory_order_acquire) == 1 ||
+            references_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
             destroy(this);
         }
     }
@@ -156,6 +160,12 @@ protected:
 
 private:
     friend class CycleCollector;
+    template <typename>
+    friend class Ref;
+
+    // The first reference to an object just made, which nothing else can
+    // reach yet: a plain store, not an atomic increment.
+    void firstReference() const noexcept { references_.store(1, std::memory_order_relaxed); }
 
     // cycleMarks_: flags. A buffered, held or exempt object is not buffered (again).
     static constexpr std::uint8_t buffered = 0x1;  // in the candidate buffer, at candidateSlot_
@@ -220,6 +230,14 @@ public:
     template <typename... Args>
     [[nodiscard]] static Ref make(Args&&... args) {
         return Ref(new T(std::forward<Args>(args)...));
+    }
+    // Takes the first reference to `object`, just made by the caller; its
+    // constructor must not have handed out a reference to it.
+    [[nodiscard]] static Ref adoptNew(T* object) noexcept {
+        object->firstReference();
+        Ref adopted;
+        adopted.object_ = object;
+        return adopted;
     }
 
     [[nodiscard]] T* get() const noexcept { return object_; }
