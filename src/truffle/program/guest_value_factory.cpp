@@ -366,9 +366,12 @@ bool GuestValueFactory::storesEachParameter(const core::CoreDefinition& construc
         }
     }
     // A key given twice is one field of the object's state: the stores would
-    // not fill one field each.
+    // not fill one field each. A field with interceptors keeps its write.
     const std::vector<RuntimeValues::FieldPlan>& fields = layout.fields();
     for (std::size_t index = 0; index < fields.size(); ++index) {
+        if (!fields[index].interceptors().empty()) {
+            return false;
+        }
         for (std::size_t other = 0; other < index; ++other) {
             if (fields[other].key() == fields[index].key()) {
                 return false;

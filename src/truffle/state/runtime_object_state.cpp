@@ -90,13 +90,14 @@ struct CellPlace {
 };
 
 // Room for the first pieces of a state of `count` fields, each with its
-// reference counts (a vtable pointer, two counts, the allocator; a little
-// more for the array's length). A room that falls short only allocates the
-// rest on its own.
+// reference counts: a vtable pointer, two counts and the allocator beside
+// an object; an array keeps them and its length in whole elements ahead of
+// its own (two at most). A room that falls short only allocates the rest
+// on its own.
 constexpr std::size_t pieceCounts = 4 * sizeof(void*);
 std::size_t firstPiecesSize(std::size_t count) {
     return sizeof(RuntimeObjectState) + sizeof(RuntimeObjectState::ViewMap) + sizeof(RuntimeObjectState::Published) +
-           count * sizeof(CellPlace) + 4 * pieceCounts;
+           3 * pieceCounts + (count + 2) * sizeof(CellPlace);
 }
 
 StateMigrationFailure fieldFailure(const char* message, const FieldKey& key) {
