@@ -62,6 +62,9 @@ const std::string probeText =
     "public class Defaulted {\n    let size: Integer\n    constructor(size: Integer = 7) {\n"
     "        this.size = size\n    }\n}\n"
     "public class Box<T> {\n    let item: T\n    constructor(item: T) {\n        this.item = item\n    }\n}\n"
+    "public struct Tagged {\n    let name: String\n    let tags: List<String>\n}\n"
+    "public class Doubled {\n    let size: Integer\n    constructor(size: Integer) {\n"
+    "        this.size = size * 2\n    }\n}\n"
     "public interface Greeter {\n}\n"
     "public class Zeta implements Greeter {\n}\n"
     "public class Alpha implements Greeter {\n}\n"
@@ -274,6 +277,46 @@ TEST(GuestValueFactory, AnAllDefaultedConstructorServesAnEmptyArgumentList) {
     const ProbeRun& run = shared();
     const Value made = run.values().construct({"probe", 1, "probe", "Defaulted"}, run.state(), {});
     EXPECT_EQ(fieldText(made, "size"), "7");
+}
+
+// A constructor that only stores its parameters (Tagged's implicit one,
+// Box's written one) is not run: the fields take copies of the arguments,
+// or the arguments themselves when handed over and held nowhere else. Any
+// other constructor runs.
+TEST(GuestValueFactory, AConstructorThatOnlyStoresItsArgumentsFillsTheFieldsWithoutACall) {
+    const ProbeRun& run = shared();
+    const Factory& values = run.values();
+    const auto plan = [&values](const char* name) -> const Factory::AggregatePlan& {
+        return values.requireAggregate(Factory::Key{"probe", 1, "probe", name});
+    };
+    EXPECT_TRUE(plan("Tagged").initializers.at(0).storesParameters);
+    EXPECT_TRUE(plan("Box").initializers.at(0).storesParameters);
+    EXPECT_FALSE(plan("Doubled").initializers.at(0).storesParameters);
+    EXPECT_FALSE(plan("Defaulted").initializers.at(0).storesParameters) << "a default is taken first";
+
+    const Value seven = Value::ofInteger(7);
+    EXPECT_EQ(fieldText(values.construct({"probe", 1, "probe", "Doubled"}, run.state(), {&seven, 1}), "size"), "14");
+
+    const RuntimeValues::RuntimeType strings = RuntimeValues::RuntimeTypes::builtin(
+        "std.core.List", {RuntimeValues::RuntimeTypes::stringType().shared()}, core::CoreValueCategory::VALUE,
+        core::CoreNullability::NON_NULL);
+    const auto tagsOf = [](const Value& made) {
+        const RuntimeValues::ObjectValue& object = *RuntimeValues::asObject(made);
+        return object.rawField(object.creationInfo()->fields().at(1).key());
+    };
+    const Value kept = RuntimeValues::ListValue::make(strings, std::vector<Value>{RuntimeValues::string(u"a")});
+    const Value arguments[] = {RuntimeValues::string(u"n"), kept};
+    const Value copied = values.construct({"probe", 1, "probe", "Tagged"}, run.state(), arguments);
+    EXPECT_EQ(fieldText(copied, "name"), "n");
+    EXPECT_NE(tagsOf(copied).heap(), kept.heap()) << "the caller's list stays its own";
+    EXPECT_EQ(tagsOf(copied).as<RuntimeValues::ListValue>().list().size(), 1U);
+
+    std::vector<Value> handed{RuntimeValues::string(u"m"),
+                              RuntimeValues::ListValue::make(strings, std::vector<Value>{RuntimeValues::string(u"b")})};
+    const RuntimeValues::HeapObject* list = handed[1].heap();
+    const Value moved = values.construct(plan("Tagged"), *plan("Tagged").type, run.state(), std::move(handed));
+    EXPECT_EQ(tagsOf(moved).heap(), list) << "a list held nowhere else is not copied";
+    EXPECT_EQ(fieldText(moved, "name"), "m");
 }
 
 TEST(GuestValueFactory, HostFailuresBecomeExceptionsThatCarryThem) {

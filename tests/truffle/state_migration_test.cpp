@@ -34,6 +34,7 @@
 #include "truffle/state/state_migration_services.hpp"
 #include "truffle/values/closure_value.hpp"
 #include "truffle/values/containers.hpp"
+#include "truffle/values/cycle_collector.hpp"
 #include "truffle/values/enum_value.hpp"
 #include "truffle/values/host_values.hpp"
 #include "truffle/values/runtime_values.hpp"
@@ -379,6 +380,29 @@ TEST_F(StateMigrationTest, AnObjectMigratesOnItsFirstReadUnderTheLayoutInForce) 
     EXPECT_EQ(box->readField(key("x"), box->info(*run)).asInteger(), 1);
     EXPECT_EQ(box->state()->published()->info, next);
     EXPECT_EQ(box->selectedInfo(), next);
+}
+
+// An object whose fields can hold no references is exempt from the cycle
+// collector; migrating to a layout with a field that may hold one ends the
+// exemption, so a cycle through that field is still freed.
+TEST_F(StateMigrationTest, AnObjectThatMigratesToAReferenceFieldBecomesACycleCandidate) {
+    const CallTargetHandlePtr none = initializer([](const CallArguments&) { return Value::null(); });
+    const AggregateInfoPtr old = layout(boxDefinition, "Box", {{"x", integerType()}}, before);
+    const AggregateInfoPtr next = layout(boxDefinition, "Box", {{"x", integerType()}, {"z", dynamicType(), none}}, after);
+    RuntimeValues::CycleCollector& collector = RuntimeValues::CycleCollector::process();
+    static_cast<void>(collector.collect());
+    Ref<ObjectValue> box = ObjectValue::make(old, userType(7), {{key("x"), integer(1)}}, {});
+    static_cast<void>(Ref<ObjectValue>(box));
+    EXPECT_EQ(collector.candidateCount(), 0U) << "released to one holder, yet no candidate";
+
+    dynamic_cast<RuntimeValues::LayoutsInForce&>(run->annotationExecution())
+        .adoptLayouts(std::make_shared<const RuntimeValues::LayoutTable>(
+            after.get(), RuntimeValues::LayoutTable::Layouts{{boxDefinition, next}}));
+    EXPECT_EQ(box->readField(key("x"), box->info(*run)).asInteger(), 1);  // migrates
+    ASSERT_EQ(box->state()->published()->info, next);
+    box->writeRawField(key("z"), Value(box), next);  // a cycle of one
+    box = Ref<ObjectValue>();
+    EXPECT_EQ(collector.collect().reclaimed, 1U);
 }
 
 // A new field takes its initializer (which may read other fields); an absent

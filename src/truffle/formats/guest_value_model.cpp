@@ -56,7 +56,12 @@ Value GuestReadModel::sequence(const SequenceShape& shape, std::vector<Value>&& 
 }
 
 Value GuestReadModel::construct(const AggregateShape& shape, std::vector<Value>&& fields) const {
-    return factory_.construct(declaredType(shape).type(), state_, fields);
+    const core::CoreType& type = declaredType(shape).type();
+    if (plannedShape_ != &shape) {
+        plan_ = &factory_.requireAggregate(type);
+        plannedShape_ = &shape;
+    }
+    return factory_.construct(*plan_, type, state_, std::move(fields));
 }
 
 GuestReadModel::Map GuestReadModel::map(const MapShape& shape) const {

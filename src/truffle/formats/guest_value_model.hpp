@@ -9,6 +9,7 @@
 
 #include "truffle/formats/data_shape.hpp"
 #include "truffle/objects/object_value.hpp"
+#include "truffle/program/guest_value_factory.hpp"
 #include "truffle/values/containers.hpp"
 #include "truffle/values/value.hpp"
 
@@ -23,8 +24,6 @@ class ExecutionState;
 // the shape was built for (ValueAccessError otherwise). The shapes must carry
 // their declared types (SerializationRuntime builds them so).
 namespace vesk::truffle {
-
-class GuestValueFactory;
 
 class GuestReadModel {
 public:
@@ -44,7 +43,7 @@ public:
     [[nodiscard]] Value enumeration(const EnumShape& shape, std::size_t variant) const;
     [[nodiscard]] Value sequence(const SequenceShape& shape, std::vector<Value>&& elements) const;
     // Through the type's constructor, the field values as positional
-    // arguments in layout order.
+    // arguments in layout order, handed over.
     [[nodiscard]] Value construct(const AggregateShape& shape, std::vector<Value>&& fields) const;
 
     using Map = RuntimeValues::Ref<RuntimeValues::MapValue>;
@@ -59,6 +58,10 @@ public:
 private:
     const GuestValueFactory& factory_;
     execution::ExecutionState& state_;
+    // The aggregate plan of the shape constructed last: a document repeats
+    // one record shape, so the type is looked up once, not per record.
+    mutable const AggregateShape* plannedShape_ = nullptr;
+    mutable const GuestValueFactory::AggregatePlan* plan_ = nullptr;
 };
 
 class GuestWriteModel {

@@ -60,7 +60,10 @@ namespace {
 
 ObjectValue::ObjectValue(AggregateInfoPtr info, RuntimeType type, std::shared_ptr<RuntimeObjectState> state,
                          ConfiguredFields configuration, bool complete)
-    : HeapObject(staticKind),
+    // An object whose fields hold no references can close no cycle: exempt
+    // from the cycle collector until a migration publishes a layout whose
+    // fields may (admitSchema).
+    : HeapObject(staticKind, !state->published()->view->schema()->holdsNoReferences()),
       initialView_(state->published()->view),
       state_(std::move(state)),
       info_(std::move(info)),
@@ -73,7 +76,7 @@ Ref<ObjectValue> ObjectValue::make(AggregateInfoPtr info, const core::CoreTypePt
     base::component::checkPresent(info, "info");
     base::component::checkPresent(type, "type");
     std::shared_ptr<RuntimeObjectState> state = RuntimeObjectState::make(info, type);
-    return withState(std::move(info), type, std::move(state), ConfiguredFields());
+    return withState(std::move(info), type, std::move(state), ConfiguredFields(), true);
 }
 
 Ref<ObjectValue> ObjectValue::make(AggregateInfoPtr info, const core::CoreTypePtr& type,
@@ -81,12 +84,21 @@ Ref<ObjectValue> ObjectValue::make(AggregateInfoPtr info, const core::CoreTypePt
     base::component::checkPresent(info, "info");
     base::component::checkPresent(type, "type");
     std::shared_ptr<RuntimeObjectState> state = RuntimeObjectState::make(info, type, cells);
-    return withState(std::move(info), type, std::move(state), std::move(configuration));
+    const RuntimeObjectState::ViewMap& view = *state->published()->view;
+    const bool complete = view.size() == view.cells().size();
+    return withState(std::move(info), type, std::move(state), std::move(configuration), complete);
+}
+
+Ref<ObjectValue> ObjectValue::make(AggregateInfoPtr info, const core::CoreTypePtr& type, std::vector<Value>&& fields) {
+    base::component::checkPresent(info, "info");
+    base::component::checkPresent(type, "type");
+    std::shared_ptr<RuntimeObjectState> state = RuntimeObjectState::withValues(info, type, fields);
+    return withState(std::move(info), type, std::move(state), ConfiguredFields(), true);
 }
 
 Ref<ObjectValue> ObjectValue::withState(AggregateInfoPtr info, const core::CoreTypePtr& type,
-                                        std::shared_ptr<RuntimeObjectState> state, ConfiguredFields configuration) {
-    const bool complete = state->published()->view->size() == state->published()->view->cells().size();
+                                        std::shared_ptr<RuntimeObjectState> state, ConfiguredFields configuration,
+                                        bool complete) {
     return Ref<ObjectValue>(
         new ObjectValue(std::move(info), RuntimeType::of(type), std::move(state), std::move(configuration), complete));
 }
@@ -402,6 +414,12 @@ const RuntimeObjectState::ViewMap& ObjectValue::publishedView(RuntimeObjectState
     }
     holder = state_->published()->view;
     return *holder;
+}
+
+void ObjectValue::admitSchema(const RuntimeObjectState::Schema& schema) const noexcept {
+    if (!schema.holdsNoReferences()) {
+        becomeCyclic();
+    }
 }
 
 void ObjectValue::traceReferences(ReferenceTracer& tracer) const {

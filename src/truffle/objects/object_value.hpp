@@ -78,6 +78,12 @@ public:
     [[nodiscard]] static Ref<ObjectValue> make(AggregateInfoPtr info, const core::CoreTypePtr& type,
                                                const RuntimeObjectState::InitialValues& cells,
                                                ConfiguredFields configuration);
+    // An object whose every field is present with the value at its place in
+    // the layout's order (moved in; one per field, else an argument error),
+    // without configuration: what a constructor that only stores its
+    // arguments makes of their copies.
+    [[nodiscard]] static Ref<ObjectValue> make(AggregateInfoPtr info, const core::CoreTypePtr& type,
+                                               std::vector<Value>&& fields);
 
     [[nodiscard]] const AggregateInfoPtr& creationInfo() const noexcept { return info_; }
     [[nodiscard]] RuntimeType creationType() const noexcept { return type_; }
@@ -200,6 +206,14 @@ public:
     // A new object from a plan whose values the caller has copied.
     [[nodiscard]] static Ref<ObjectValue> fromCopy(CopyPlan plan);
 
+    // ---- cycle collection
+
+    // To be called before a view of `schema` becomes the published view: an
+    // object made exempt from the cycle collector (its fields could hold no
+    // references) becomes a candidate like any other when the fields of
+    // `schema` may hold them.
+    void admitSchema(const RuntimeObjectState::Schema& schema) const noexcept;
+
     // ---- host link
 
     // Accepts the host already attached again; another host fails with the
@@ -224,10 +238,11 @@ private:
 
     ObjectValue(AggregateInfoPtr info, RuntimeType type, std::shared_ptr<RuntimeObjectState> state,
                 ConfiguredFields configuration, bool complete);
-    // The object over a state just made for (info, type).
+    // The object over a state just made for (info, type); `complete` says
+    // whether its every field is present.
     [[nodiscard]] static Ref<ObjectValue> withState(AggregateInfoPtr info, const core::CoreTypePtr& type,
                                                     std::shared_ptr<RuntimeObjectState> state,
-                                                    ConfiguredFields configuration);
+                                                    ConfiguredFields configuration, bool complete);
 
     // Whether the calling thread sees the view the object was made with, for
     // the creation info: no transaction open and that view still published.

@@ -11,12 +11,17 @@
 #include "abi/exception_abi.hpp"
 #include "base/failure.hpp"
 #include "base/text.hpp"
+#include "core/body.hpp"
+#include "core/expression.hpp"
+#include "core/statement.hpp"
 #include "execution/execution_state.hpp"
 #include "execution/failure_text.hpp"
 #include "truffle/annotations/declared_types.hpp"
 #include "truffle/nodes/construction_arguments.hpp"
 #include "truffle/nodes/type_values.hpp"
+#include "truffle/nodes/value_copy.hpp"
 #include "truffle/objects/object_value.hpp"
+#include "truffle/state/runtime_state_transaction.hpp"
 #include "truffle/values/containers.hpp"
 #include "truffle/values/enum_value.hpp"
 #include "truffle/values/host_values.hpp"
@@ -332,11 +337,82 @@ Value GuestValueFactory::construct(const Key& key, execution::ExecutionState& st
     return construct(plan, *plan.type, state, arguments);
 }
 
+bool GuestValueFactory::storesEachParameter(const core::CoreDefinition& constructor,
+                                            const RuntimeValues::AggregateInfo& layout) {
+    if (constructor.kind() != core::CoreDefinition::Kind::Callable) {
+        return false;
+    }
+    const auto& callable = constructor.as<core::CoreDefinition::Callable>();
+    const std::vector<core::CoreCallableParameter>& parameters = callable.parameters();
+    if (!callable.receiverType() || !callable.interceptors().empty() || callable.body() == nullptr ||
+        parameters.size() != layout.fields().size() || callable.body()->statements().size() != parameters.size()) {
+        return false;
+    }
+    const auto readsLocal = [](const core::CoreExpression& expression, std::int32_t local) {
+        return expression.kind() == core::CoreExpression::Kind::LocalRead &&
+               expression.as<core::CoreExpression::LocalRead>().localIndex() == local;
+    };
+    for (std::size_t index = 0; index < parameters.size(); ++index) {
+        const core::CoreStatement& statement = *callable.body()->statements()[index];
+        if (!parameters[index].interceptors().empty() ||
+            statement.kind() != core::CoreStatement::Kind::FieldAssignment) {
+            return false;
+        }
+        const auto& store = statement.as<core::CoreStatement::FieldAssignment>();
+        // The receiver is local 0 (the callable ABI).
+        if (!readsLocal(*store.receiver(), 0) || !std::cmp_equal(store.field().ordinal(), index) ||
+            !readsLocal(*store.value(), parameters[index].localIndex())) {
+            return false;
+        }
+    }
+    // A key given twice is one field of the object's state: the stores would
+    // not fill one field each. A field with interceptors keeps its write.
+    const std::vector<RuntimeValues::FieldPlan>& fields = layout.fields();
+    for (std::size_t index = 0; index < fields.size(); ++index) {
+        if (!fields[index].interceptors().empty()) {
+            return false;
+        }
+        for (std::size_t other = 0; other < index; ++other) {
+            if (fields[other].key() == fields[index].key()) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+Value GuestValueFactory::construct(const AggregatePlan& plan, const core::CoreType& type,
+                                   execution::ExecutionState& state, std::vector<Value>&& arguments) const {
+    requireTypeArguments(plan, type);
+    if (!storesDirectly(plan.initializer(static_cast<std::int32_t>(arguments.size())), arguments.size())) {
+        return construct(plan, type, state, std::span<const Value>(arguments));
+    }
+    for (Value& argument : arguments) {
+        argument = copyValue(std::move(argument));
+    }
+    return RuntimeValues::ObjectValue::make(plan.info, type.shared_from_this(), std::move(arguments));
+}
+
+bool GuestValueFactory::storesDirectly(const Initializer& init, std::size_t count) {
+    // Inside a state transaction the constructor's stores would be staged in
+    // it (and undone with it): only the call does that.
+    return init.storesParameters && std::cmp_equal(count, init.parameters.count()) &&
+           RuntimeStateTransaction::current() == nullptr;
+}
+
 Value GuestValueFactory::construct(const AggregatePlan& plan, const core::CoreType& type,
                                    execution::ExecutionState& state, std::span<const Value> arguments) const {
-    const Value object = RuntimeValues::ObjectValue::make(plan.info, type.shared_from_this());
     requireTypeArguments(plan, type);
     const auto count = static_cast<std::int32_t>(arguments.size());
+    if (storesDirectly(plan.initializer(count), arguments.size())) {
+        std::vector<Value> fields;
+        fields.reserve(arguments.size());
+        for (const Value& argument : arguments) {
+            fields.push_back(copyValue(argument));
+        }
+        return RuntimeValues::ObjectValue::make(plan.info, type.shared_from_this(), std::move(fields));
+    }
+    const Value object = RuntimeValues::ObjectValue::make(plan.info, type.shared_from_this());
     const Initializer& init = plan.initializer(count);
     std::vector<std::int32_t> positions(arguments.size());
     for (std::int32_t index = 0; index < count; ++index) {

@@ -59,11 +59,22 @@ public:
         [[nodiscard]] std::size_t operator()(const Key& key) const noexcept;
     };
 
-    // One constructor of an aggregate: its call target and parameter list.
+    // One constructor of an aggregate: its call target and parameter list,
+    // and whether its body only stores parameter i into field i of the
+    // layout, for every field in order (storesEachParameter): a call with
+    // every argument then amounts to making the object over copies of them.
     struct Initializer {
         CallTargetHandlePtr target;
         core::CoreConstructorParameters parameters;
+        bool storesParameters = false;
     };
+
+    // Whether `constructor` (a callable) does nothing but store each of its
+    // parameters, unchanged, into the field of the same position in
+    // `layout`, which it fills: no interceptor, no parent constructor, no
+    // other statement.
+    [[nodiscard]] static bool storesEachParameter(const core::CoreDefinition& constructor,
+                                                  const RuntimeValues::AggregateInfo& layout);
 
     struct AggregatePlan {
         core::CoreNominalTypeKey nominal;
@@ -140,6 +151,12 @@ public:
                                                  std::span<const RuntimeValues::Value> arguments) const;
     [[nodiscard]] RuntimeValues::Value construct(const Key& key, execution::ExecutionState& state,
                                                  std::span<const RuntimeValues::Value> arguments) const;
+    // The same for the plan of `type` (requireAggregate), with arguments the
+    // caller hands over: one that nothing else holds becomes the field value
+    // itself where the constructor would store a copy.
+    [[nodiscard]] RuntimeValues::Value construct(const AggregatePlan& plan, const core::CoreType& type,
+                                                 execution::ExecutionState& state,
+                                                 std::vector<RuntimeValues::Value>&& arguments) const;
 
     // ---- application services
     // The implementations of the service interface `service` that the
@@ -226,6 +243,9 @@ private:
     [[nodiscard]] RuntimeValues::Value construct(const AggregatePlan& plan, const core::CoreType& type,
                                                  execution::ExecutionState& state,
                                                  std::span<const RuntimeValues::Value> arguments) const;
+    // Whether a call of `init` with `count` arguments may be replaced by
+    // making the object over their copies.
+    [[nodiscard]] static bool storesDirectly(const Initializer& init, std::size_t count);
 
     // The host-object information of a host type: its plan's layout.
     [[nodiscard]] const std::shared_ptr<const RuntimeValues::HostObjectInfo>& requireHostObjectInfo(

@@ -519,7 +519,9 @@ void PreparedProgram::prepareValues() {
             std::vector<GuestValueFactory::Initializer> initializers;
             for (const auto& constructor : aggregate.constructors()) {
                 const DefinitionId target = linked(*constructor);
-                initializers.push_back({handles_.at(target), *roots_.at(target)->constructor()});
+                initializers.push_back(
+                    {handles_.at(target), *roots_.at(target)->constructor(),
+                     GuestValueFactory::storesEachParameter(*definitions_.at(target), *layouts_.at(id))});
             }
             aggregates.push_back({.nominal = aggregate.nominalType(),
                                   .info = layouts_.at(id),

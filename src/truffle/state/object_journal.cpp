@@ -4,6 +4,8 @@
 
 #include "base/component.hpp"
 #include "base/failure.hpp"
+#include "truffle/objects/object_value.hpp"
+#include "truffle/state/object_migration_context.hpp"
 
 namespace vesk::truffle {
 
@@ -130,6 +132,9 @@ void RuntimeStateTransaction::ObjectJournal::commitMigrations(ObjectJournal* par
         parent->contexts_.insert(parent->contexts_.end(), contexts_.begin(), contexts_.end());
     } else {
         for (auto& [key, context] : migrations_) {
+            if (const RuntimeValues::ObjectValue* object = RuntimeValues::asObject(context->object())) {
+                object->admitSchema(*context->candidateView()->schema());
+            }
             context->state()->publish(context->candidateView());
         }
     }

@@ -11,6 +11,7 @@
 #include "truffle/objects/aggregate_info.hpp"
 #include "truffle/state/object_journal.hpp"
 #include "truffle/state/object_migration_context.hpp"
+#include "truffle/state/shared_room.hpp"
 #include "truffle/state/state_migration_failure.hpp"
 #include "truffle/state/state_schema_services.hpp"
 #include "truffle/values/runtime_values.hpp"
@@ -88,6 +89,17 @@ struct CellPlace {
     std::optional<RuntimeObjectState::Cell> cell;
 };
 
+// Room for the first pieces of a state of `count` fields, each with its
+// reference counts: a vtable pointer, two counts and the allocator beside
+// an object; an array keeps them and its length in whole elements ahead of
+// its own (two at most). A room that falls short only allocates the rest
+// on its own.
+constexpr std::size_t pieceCounts = 4 * sizeof(void*);
+std::size_t firstPiecesSize(std::size_t count) {
+    return sizeof(RuntimeObjectState) + sizeof(RuntimeObjectState::ViewMap) + sizeof(RuntimeObjectState::Published) +
+           3 * pieceCounts + (count + 2) * sizeof(CellPlace);
+}
+
 StateMigrationFailure fieldFailure(const char* message, const FieldKey& key) {
     return StateMigrationFailure(std::string(message) + key.toString());
 }
@@ -155,7 +167,10 @@ RuntimeObjectState::Schema::Schema(const AggregateInfoPtr& layout, core::CoreTyp
       layoutAddress_(layout.get()),
       type_(std::move(type)),
       contract_(std::move(contract)),
-      annotated_(annotated) {
+      annotated_(annotated),
+      holdsNoReferences_(std::ranges::all_of(fields, [](const Field& field) {
+          return RuntimeValues::RuntimeType::of(field.type).holdsNoReferences();
+      })) {
     // A key given twice keeps its first place and takes the later type, as an
     // insertion-ordered map would.
     fields_.reserve(fields.size());
@@ -391,41 +406,62 @@ const RuntimeObjectState::CellPtr& RuntimeObjectState::ViewMap::checkedCell(cons
 std::shared_ptr<RuntimeObjectState> RuntimeObjectState::make(const AggregateInfoPtr& info,
                                                              const core::CoreTypePtr& type,
                                                              const InitialValues& initial) {
-    return create(info, type, &initial);
+    base::component::checkPresent(info, "info");
+    base::component::checkPresent(type, "type");
+    return create(info, Schema::of(info, type), [&initial](std::size_t /*index*/, const Schema::Field& field) {
+        auto value = initial.find(field.key);
+        return value == initial.end() ? CellValue::absent() : CellValue::of(value->second);
+    });
 }
 
 std::shared_ptr<RuntimeObjectState> RuntimeObjectState::make(const AggregateInfoPtr& info,
                                                              const core::CoreTypePtr& type) {
-    return create(info, type, nullptr);
+    base::component::checkPresent(info, "info");
+    base::component::checkPresent(type, "type");
+    return create(info, Schema::of(info, type),
+                  [](std::size_t /*index*/, const Schema::Field& /*field*/) { return CellValue::of(Value()); });
 }
 
-std::shared_ptr<RuntimeObjectState> RuntimeObjectState::create(const AggregateInfoPtr& info,
-                                                               const core::CoreTypePtr& type,
-                                                               const InitialValues* initial) {
+std::shared_ptr<RuntimeObjectState> RuntimeObjectState::withValues(const AggregateInfoPtr& info,
+                                                                   const core::CoreTypePtr& type,
+                                                                   std::span<Value> values) {
     base::component::checkPresent(info, "info");
     base::component::checkPresent(type, "type");
     SchemaPtr schema = Schema::of(info, type);
-    const auto start = [initial](const Schema::Field& field) {
-        if (initial == nullptr) {
-            return CellValue::of(Value());
-        }
-        auto value = initial->find(field.key);
-        return value == initial->end() ? CellValue::absent() : CellValue::of(value->second);
-    };
-    // The first cells share one allocation: each is an alias of the block,
-    // which lives until the last of them dies.
+    if (schema->fields().size() != values.size()) {
+        throw base::ArgumentError("runtime state values do not match the schema");
+    }
+    return create(info, std::move(schema), [values](std::size_t index, const Schema::Field& /*field*/) {
+        return CellValue::of(std::move(values[index]));
+    });
+}
+
+template <typename Start>
+std::shared_ptr<RuntimeObjectState> RuntimeObjectState::create(const AggregateInfoPtr& info, SchemaPtr schema,
+                                                               const Start& start) {
+    // The first cells share one block: each is an alias of it, and it lives
+    // until the last of them dies. The block, the state, the view and the
+    // published record share one room (shared_room.hpp).
     const std::size_t count = schema->fields().size();
-    const auto block = std::make_shared<CellPlace[]>(count);
+    SharedRoom& room = *SharedRoom::open(firstPiecesSize(count));
+    const struct Hold {
+        SharedRoom& room;
+        ~Hold() { room.release(); }
+    } hold{room};
+    const auto block = std::allocate_shared<CellPlace[]>(RoomAllocator<CellPlace>(room), count);
     std::vector<CellPtr> cells;
     cells.reserve(count);
     for (std::size_t index = 0; index < count; ++index) {
         const Schema::Field& field = schema->fields()[index];
-        cells.emplace_back(block, &block[index].cell.emplace(field.type, start(field)));
+        cells.emplace_back(block, &block[index].cell.emplace(field.type, start(index, field)));
     }
-    auto state = std::make_shared<RuntimeObjectState>(Token());
-    auto view = std::make_shared<ViewMap>(state, std::move(schema), std::move(cells));
+    auto state = std::allocate_shared<RuntimeObjectState>(RoomAllocator<RuntimeObjectState>(room), Token());
+    auto view = std::allocate_shared<ViewMap>(RoomAllocator<ViewMap>(room), state, std::move(schema), std::move(cells));
     state->enroll(view);
-    state->setPublished(std::move(view), info);
+    ViewMap& marked = *view;
+    state->setPublished(std::allocate_shared<const Published>(RoomAllocator<Published>(room),
+                                                              Published{std::move(view), info}),
+                        marked);
     return state;
 }
 
@@ -437,8 +473,10 @@ RuntimeObjectState::~RuntimeObjectState() {
 
 void RuntimeObjectState::setPublished(ViewPtr view, AggregateInfoPtr info) {
     ViewMap& marked = *view;
-    std::shared_ptr<const Published> record =
-        std::make_shared<const Published>(Published{std::move(view), std::move(info)});
+    setPublished(std::make_shared<const Published>(Published{std::move(view), std::move(info)}), marked);
+}
+
+void RuntimeObjectState::setPublished(std::shared_ptr<const Published> record, ViewMap& marked) {
     {
         const std::lock_guard guard(publishedLock_);
         published_.swap(record);

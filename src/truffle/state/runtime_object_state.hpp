@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -69,6 +70,12 @@ public:
     // object before its constructor ran).
     [[nodiscard]] static std::shared_ptr<RuntimeObjectState> make(const AggregateInfoPtr& info,
                                                                   const core::CoreTypePtr& type);
+    // As make, with field i of the schema present holding values[i], moved
+    // out: one value per field, else an argument error
+    // ("runtime state values do not match the schema").
+    [[nodiscard]] static std::shared_ptr<RuntimeObjectState> withValues(const AggregateInfoPtr& info,
+                                                                        const core::CoreTypePtr& type,
+                                                                        std::span<RuntimeValues::Value> values);
 
     explicit RuntimeObjectState(Token /*unused*/) {}
     RuntimeObjectState(const RuntimeObjectState&) = delete;
@@ -128,10 +135,11 @@ private:
         std::weak_ptr<ViewMap> view;
     };
 
-    // The state of make, `initial` null for every field present and empty.
-    [[nodiscard]] static std::shared_ptr<RuntimeObjectState> create(const AggregateInfoPtr& info,
-                                                                    const core::CoreTypePtr& type,
-                                                                    const InitialValues* initial);
+    // The state of make over `schema` (that of info and type), each cell
+    // starting with start(index, field) (a CellValue).
+    template <typename Start>
+    [[nodiscard]] static std::shared_ptr<RuntimeObjectState> create(const AggregateInfoPtr& info, SchemaPtr schema,
+                                                                    const Start& start);
 
     // The current view on this thread (the state access function).
     [[nodiscard]] ViewPtr current() const;
@@ -139,6 +147,8 @@ private:
     void enroll(const ViewPtr& view);
     // Stores the published record and marks its view published by this state.
     void setPublished(ViewPtr view, AggregateInfoPtr info);
+    // The same for a record made by the caller, whose view is `marked`.
+    void setPublished(std::shared_ptr<const Published> record, ViewMap& marked);
 
     mutable std::mutex registryLock_;
     std::vector<Registered> registry_;  // guarded by registryLock_; a handful of entries
@@ -212,6 +222,10 @@ public:
     // Whether `accepts` is type equality alone (the layout has no annotation
     // runtime), which depends on nothing but the two types.
     [[nodiscard]] bool acceptsByEquality() const noexcept { return !annotated_; }
+    // Whether no field's type can hold a value that holds references (every
+    // one a number, a boolean, a code point, a string or a container of
+    // such): an object under this schema can be in no reference cycle.
+    [[nodiscard]] bool holdsNoReferences() const noexcept { return holdsNoReferences_; }
 
     // The same live layout object (identity), equal declared types and equal
     // fingerprint maps; a schema whose layout was reclaimed equals only itself.
@@ -237,6 +251,7 @@ private:
     std::unordered_map<RuntimeValues::FieldKey, std::size_t> index_;
     std::shared_ptr<const Contract> contract_;
     bool annotated_;  // the layout has an annotation runtime
+    bool holdsNoReferences_;
     std::int32_t hash_;
 };
 

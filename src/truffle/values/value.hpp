@@ -158,6 +158,14 @@ protected:
     }
     virtual ~HeapObject() = default;
 
+    // Ends an exemption given at construction: from now on the value is a
+    // cycle candidate like any of its kind (an object whose layout changed to
+    // one with fields that may hold references). Only while no collection
+    // runs: guest code holds the run's lock, as the collector does.
+    void becomeCyclic() const noexcept {
+        cycleMarks_.fetch_and(static_cast<std::uint8_t>(~exempt), std::memory_order_relaxed);
+    }
+
 private:
     friend class CycleCollector;
     template <typename>
