@@ -24,11 +24,15 @@ namespace vesk::truffle {
 // of its registry otherwise).
 class FieldWriteNode final : public Node {
 public:
-    // With the object's layout for the run (`info`).
-    void execute(RuntimeValues::ObjectValue& object, const RuntimeValues::FieldKey& key,
-                 const RuntimeValues::Value& value, const execution::ExecutionState& state,
-                 std::size_t position) const {
-        execute(object, key, value, state, object.info(state), position);
+    // With the object's layout for the run (`info`), which the direct path
+    // does not look up.
+    [[gnu::always_inline]] void execute(RuntimeValues::ObjectValue& object, const RuntimeValues::FieldKey& key,
+                                        const RuntimeValues::Value& value, const execution::ExecutionState& state,
+                                        std::size_t position) const {
+        if (object.host() == nullptr && storedDirectly(object.directCell(key, state, position), value)) [[likely]] {
+            return;
+        }
+        writeChecked(object, key, value, state, object.info(state), position);
     }
     // `position` finds the field plan without comparing every plan's key:
     // the field's index in its declaring type's layout (the same in every
@@ -47,17 +51,23 @@ public:
     [[gnu::always_inline]] void execute(RuntimeValues::ObjectValue& object, const RuntimeValues::FieldKey& key,
                  const RuntimeValues::Value& value, const execution::ExecutionState& state,
                  const RuntimeValues::AggregateInfoPtr& layout, std::size_t position) const {
-        if (object.host() == nullptr) [[likely]] {
-            if (RuntimeObjectState::Cell* cell = object.directCell(key, layout, position);
-                cell != nullptr && fitsKnown(*cell, value)) [[likely]] {
-                cell->store(RuntimeObjectState::CellValue::of(copyValue(value)));
-                return;
-            }
+        if (object.host() == nullptr && storedDirectly(object.directCell(key, layout, position), value)) [[likely]] {
+            return;
         }
         writeChecked(object, key, value, state, layout, position);
     }
 
 private:
+    // Stores a copy of `value` into `cell` when there is one and the value
+    // fits it by a type it knows; whether it did.
+    [[gnu::always_inline]] static bool storedDirectly(RuntimeObjectState::Cell* cell,
+                                                      const RuntimeValues::Value& value) {
+        if (cell != nullptr && fitsKnown(*cell, value)) [[likely]] {
+            cell->store(RuntimeObjectState::CellValue::of(copyValue(value)));
+            return true;
+        }
+        return false;
+    }
     // Whether `value` is of a run-time type `cell` remembers as equal to its own.
     [[nodiscard]] static bool fitsKnown(const RuntimeObjectState::Cell& cell, const RuntimeValues::Value& value) {
         return value.isHeap() ? fitsKnownHeap(cell, value) : cell.isKnownEqual(value.kind());

@@ -11,6 +11,16 @@ using RuntimeValues::Value;
 using RuntimeValues::ValueKind;
 
 IntegerOperand::IntegerOperand(const ExpressionNode& node, bool inPlace) : node_(&node) {
+    if (const auto* field = dynamic_cast<const ReadField*>(&node)) {
+        if (const auto* receiver = dynamic_cast<const ReadLocal*>(&field->receiver());
+            receiver != nullptr && receiver->binding().kind() == SlotKind::Object) {
+            mode_ = Mode::Field;
+            slot_ = receiver->binding().slot();
+            field_ = &field->field();
+            fieldIndex_ = field->fieldIndex();
+        }
+        return;
+    }
     if (!inPlace) {
         return;
     }

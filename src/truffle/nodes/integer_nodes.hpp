@@ -7,6 +7,8 @@
 #include "truffle/nodes/node.hpp"
 #include "truffle/nodes/operand.hpp"
 #include "truffle/nodes/operator_nodes.hpp"
+#include "truffle/objects/field_key.hpp"
+#include "truffle/objects/object_value.hpp"
 
 // The operator nodes for Integer operands, chosen when the tree is built
 // where the program's types say the operands are Integer: arithmetic whose
@@ -18,9 +20,11 @@
 namespace vesk::truffle::ExpressionNodes {
 
 // How an Integer operator reads one operand: an Int local's slot or a
-// literal in place (no virtual call, no kind dispatch), anything else
-// evaluated into the caller's scratch value. As for Operand, a left operand
-// is read in place only when its sibling cannot write locals.
+// literal in place (no virtual call, no kind dispatch), a field of an object
+// local from its direct cell into the caller's scratch value, anything else
+// evaluated into that scratch value. As for Operand, a left operand is read
+// in place only when its sibling cannot write locals; a field is copied out
+// when read, so it needs no such care.
 class IntegerOperand {
 public:
     IntegerOperand(const ExpressionNode& node, bool inPlace);
@@ -33,6 +37,15 @@ public:
                 return frame.slot(slot_);
             case Mode::Constant:
                 return *constant_;
+            case Mode::Field:
+                if (const RuntimeValues::ObjectValue* object = RuntimeValues::asObject(frame.slot(slot_))) [[likely]] {
+                    scratch.assignPlain(object->directPlainValue(*field_, frame.state(), fieldIndex_));
+                    if (!scratch.isEmpty()) [[likely]] {
+                        return scratch;
+                    }
+                }
+                // Everything else is the field node's own read, from the start.
+                break;
             case Mode::Computed:
                 break;
         }
@@ -48,13 +61,16 @@ public:
     [[nodiscard]] static bool isInteger(const ExpressionNode& node);
 
 private:
-    enum class Mode : std::uint8_t { Computed, Local, Constant };
+    // Field: ReadField of an object local (slot_ is the receiver's slot).
+    enum class Mode : std::uint8_t { Computed, Local, Constant, Field };
 
     const ExpressionNode* node_;
     Mode mode_ = Mode::Computed;
     std::int32_t slot_ = 0;
     FrameBinding binding_{0, SlotKind::Object};
     const RuntimeValues::Value* constant_ = nullptr;
+    const RuntimeValues::FieldKey* field_ = nullptr;
+    std::size_t fieldIndex_ = 0;
 };
 
 // An operand that is a local or a literal, read in place with no mode to
@@ -119,7 +135,7 @@ public:
         binding.write(frame, generic(frame, left, right));
     }
 
-private:
+    // The operator over two Integers; a division by zero fails at this node.
     [[nodiscard]] RuntimeValues::Value integral(std::int32_t left, std::int32_t right) const {
         if constexpr (isComparison(Op)) {
             return RuntimeValues::Value::ofBoolean(detail::ordered<comparisonOf(Op)>(left, right));
@@ -128,6 +144,8 @@ private:
                 detail::integral<arithmeticOf(Op), std::int32_t, std::uint32_t>(left, right, this));
         }
     }
+
+private:
     [[gnu::noinline]] RuntimeValues::Value generic(Frame& frame, const RuntimeValues::Value& left,
                                                    const RuntimeValues::Value& right) const;
 

@@ -172,6 +172,7 @@ public:
     [[nodiscard]] Completion executeVoid(Frame& frame) const override;
 
     [[nodiscard]] const RuntimeValues::FieldKey& field() const noexcept { return field_; }
+    [[nodiscard]] std::size_t fieldIndex() const noexcept { return fieldIndex_; }
 
 private:
     const ExpressionPtr receiver_;

@@ -12,6 +12,7 @@
 #include "core/statement.hpp"
 #include "truffle/nodes/call_nodes.hpp"
 #include "truffle/nodes/closure.hpp"
+#include "truffle/nodes/field_update.hpp"
 #include "truffle/nodes/indexed_read.hpp"
 #include "truffle/nodes/integer_nodes.hpp"
 #include "truffle/nodes/iteration.hpp"
@@ -148,6 +149,8 @@ private:
     [[nodiscard]] ExpressionPtr binary(const CoreExpression::Binary& binary);
     // The write of `value` to a local: straight into the slot for Integer arithmetic.
     [[nodiscard]] StatementPtr localWrite(std::int32_t nodeIndex, FrameBinding binding, const CoreExpression& value);
+    [[nodiscard]] StatementPtr fieldWrite(std::int32_t nodeIndex, const CoreExpression& receiver,
+                                          const core::CoreFieldReference& field, const CoreExpression& value);
     [[nodiscard]] ExpressionPtr call(const CoreExpression::Call& call);
     [[nodiscard]] ExpressionPtr closure(const CoreExpression::Closure& closure);
     [[nodiscard]] ExpressionPtr collectionLiteral(const CoreExpression::CollectionLiteral& literal);
@@ -294,9 +297,7 @@ StatementPtr TreeBuild::referenceAssignment(const CoreStatement::ReferenceAssign
     }
     if (reference.is<CoreExpression::AddressField>()) {
         const auto& address = reference.as<CoreExpression::AddressField>();
-        auto [key, index] = fieldOf(address.field());
-        return std::make_unique<const StatementNodes::WriteField>(
-            at(node.nodeIndex()), expression(*address.receiver()), expression(*node.value()), std::move(key), index);
+        return fieldWrite(node.nodeIndex(), *address.receiver(), address.field(), *node.value());
     }
     unsupported("ReferenceAssignment");
 }
@@ -425,6 +426,27 @@ StatementPtr TreeBuild::localWrite(std::int32_t nodeIndex, FrameBinding binding,
         }
     }
     return std::make_unique<const StatementNodes::WriteLocal>(at(nodeIndex), binding, expression(value));
+}
+
+// Integer arithmetic assigned to a field may update it in place
+// (makeIntegerFieldWrite); the operator is built as binary() builds it.
+StatementPtr TreeBuild::fieldWrite(std::int32_t nodeIndex, const CoreExpression& receiver,
+                                   const core::CoreFieldReference& field, const CoreExpression& value) {
+    auto [key, index] = fieldOf(field);
+    ExpressionPtr object = expression(receiver);
+    if (value.is<CoreExpression::Binary>()) {
+        const auto& operation = value.as<CoreExpression::Binary>();
+        const BinaryOperator op = binaryOf(operation.operator_());
+        if (ExpressionNodes::isArithmetic(op) && TreeBuilder::slotKind(*operation.type()) == SlotKind::Int) {
+            ExpressionPtr left = expression(*operation.left());
+            ExpressionPtr right = expression(*operation.right());
+            return StatementNodes::makeIntegerFieldWrite(op, at(nodeIndex), std::move(object),
+                                                         at(operation.nodeIndex()), std::move(left), std::move(right),
+                                                         std::move(key), index);
+        }
+    }
+    return std::make_unique<const StatementNodes::WriteField>(at(nodeIndex), std::move(object), expression(value),
+                                                              std::move(key), index);
 }
 
 ExpressionPtr TreeBuild::call(const CoreExpression::Call& call) {
@@ -713,11 +735,7 @@ StatementPtr TreeBuild::statement(const CoreStatement& node) {
             return std::make_unique<const StatementNodes::Break>(at(node.as<CoreStatement::BreakStatement>().nodeIndex()));
         case Kind::FieldAssignment: {
             const auto& assignment = node.as<CoreStatement::FieldAssignment>();
-            auto [key, index] = fieldOf(assignment.field());
-            return std::make_unique<const StatementNodes::WriteField>(at(assignment.nodeIndex()),
-                                                                      expression(*assignment.receiver()),
-                                                                      expression(*assignment.value()), std::move(key),
-                                                                      index);
+            return fieldWrite(assignment.nodeIndex(), *assignment.receiver(), assignment.field(), *assignment.value());
         }
         case Kind::ReferenceAssignment:
             return referenceAssignment(node.as<CoreStatement::ReferenceAssignment>());

@@ -129,8 +129,7 @@ Value ReadField::execute(Frame& frame) const {
         internalFailure("field receiver is not a guest object");
     }
     execution::ExecutionState& state = frame.state();
-    const RuntimeValues::AggregateInfoPtr& info = object->info(state);
-    if (const RuntimeObjectState::Cell* cell = object->directCell(field_, info, fieldIndex_)) [[likely]] {
+    if (const RuntimeObjectState::Cell* cell = object->directCell(field_, state, fieldIndex_)) [[likely]] {
         RuntimeObjectState::CellValue seen = cell->stored();
         // An absent or empty cell fails on the full path below.
         if (seen.present() && !seen.value().isEmpty()) [[likely]] {
@@ -141,7 +140,7 @@ Value ReadField::execute(Frame& frame) const {
             return value;
         }
     }
-    Value value = object->readField(field_, info, fieldIndex_);
+    Value value = object->readField(field_, object->info(state), fieldIndex_);
     if (value.isEmpty()) {
         throwHostFailure(HostFailureKind::IllegalState, "field has not been initialized", state, this);
     }

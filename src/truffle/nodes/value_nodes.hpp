@@ -166,7 +166,9 @@ public:
     [[nodiscard]] RuntimeValues::Value execute(Frame& frame) const override;
 
     [[nodiscard]] bool nullSafe() const noexcept { return nullSafe_; }
+    [[nodiscard]] const ExpressionNode& receiver() const noexcept { return *receiver_; }
     [[nodiscard]] const RuntimeValues::FieldKey& field() const noexcept { return field_; }
+    [[nodiscard]] std::size_t fieldIndex() const noexcept { return fieldIndex_; }
 
 private:
     const bool nullSafe_;

@@ -103,17 +103,6 @@ Ref<ObjectValue> ObjectValue::withState(AggregateInfoPtr info, const core::CoreT
         new ObjectValue(std::move(info), RuntimeType::of(type), std::move(state), std::move(configuration), complete));
 }
 
-const AggregateInfoPtr& ObjectValue::info(const execution::ExecutionState& state) const {
-    // No table in force, or the object was made under the version in force:
-    // the creation info, with no lookup.
-    const execution::AnnotationExecution& run = state.annotationExecution();
-    const execution::AnnotationRuntime* version = run.layoutVersion();
-    if (version == nullptr || info_->annotations().get() == version) [[likely]] {
-        return info_;
-    }
-    return layoutInForce(run, info_);
-}
-
 AggregateInfoPtr ObjectValue::selectedInfo() const {
     if (const RuntimeStateTransaction* transaction = RuntimeStateTransaction::current(); transaction != nullptr) {
         if (const auto* staged = RuntimeStateTransaction::ObjectJournal::findMigration(*transaction, *state_)) {

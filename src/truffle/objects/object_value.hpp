@@ -8,19 +8,17 @@
 
 #include "core/core_type.hpp"
 #include "core/definition_id.hpp"
+#include "execution/execution_state.hpp"
 #include "truffle/objects/aggregate_info.hpp"
 #include "truffle/objects/field_key.hpp"
 #include "truffle/objects/field_observations.hpp"
+#include "truffle/objects/layout_table.hpp"
 #include "truffle/state/runtime_object_state.hpp"
 #include "truffle/state/storage.hpp"
 #include "truffle/values/host_values.hpp"
 #include "truffle/values/runtime_type.hpp"
 #include "truffle/values/value.hpp"
 #include "truffle/values/value_array.hpp"
-
-namespace vesk::execution {
-class ExecutionState;
-}
 
 namespace vesk::truffle::RuntimeValues {
 
@@ -95,7 +93,13 @@ public:
     // (layout_table.hpp): the creation info while the object was made under
     // the version in force, or when the run has no table or the version no
     // such type. Lives as long as the object or the run.
-    [[nodiscard]] const AggregateInfoPtr& info(const execution::ExecutionState& state) const;
+    // Inline up to its common case: every field access and dispatch asks.
+    [[nodiscard, gnu::always_inline]] const AggregateInfoPtr& info(const execution::ExecutionState& state) const {
+        if (madeUnderLayoutInForce(state)) [[likely]] {
+            return info_;
+        }
+        return layoutInForce(state.annotationExecution(), info_);
+    }
     // The layout the calling thread sees: the open transaction's (the info
     // of a migration staged for the object, else the published one); else
     // that of the entered execution; else the published view's.
@@ -159,6 +163,31 @@ public:
             return nullptr;
         }
         return initialView_->cellAtPosition(key, position);
+    }
+
+    // directCell for the layout in force in the run of `state`, when that is
+    // the creation info by the first test of info(state): no layout is
+    // looked up. Null otherwise, as for directCell.
+    [[nodiscard]] RuntimeObjectState::Cell* directCell(const FieldKey& key, const execution::ExecutionState& state,
+                                                      std::size_t position) const noexcept {
+        if (observations_ != nullptr || hasConfiguration_ || !complete_ || !madeUnderLayoutInForce(state) ||
+            !seesInitialView()) {
+            return nullptr;
+        }
+        return initialView_->cellAtPosition(key, position);
+    }
+    // The value of the field's direct cell (directCell for `state`) when that
+    // is a plain value, which is its own copy in a value object too; else
+    // the empty reference, and the read takes readField.
+    [[nodiscard]] Value directPlainValue(const FieldKey& key, const execution::ExecutionState& state,
+                                         std::size_t position) const noexcept {
+        if (const RuntimeObjectState::Cell* cell = directCell(key, state, position)) [[likely]] {
+            RuntimeObjectState::CellValue seen = cell->stored();
+            if (seen.present() && !seen.value().isHeap()) [[likely]] {
+                return std::move(seen).value();
+            }
+        }
+        return Value();
     }
 
     // The lazy layout check: nothing when the current schema is the one for
@@ -248,7 +277,18 @@ private:
     // the creation info: no transaction open and that view still published.
     // No reference count is touched, so field access tests this first.
     [[nodiscard]] bool seesInitialView(const AggregateInfoPtr& info) const noexcept {
-        return info == info_ && RuntimeStateTransaction::current() == nullptr && initialView_->isPublishedBy(*state_);
+        return info == info_ && seesInitialView();
+    }
+    // The same for the creation info.
+    [[nodiscard]] bool seesInitialView() const noexcept {
+        return RuntimeStateTransaction::current() == nullptr && initialView_->isPublishedBy(*state_);
+    }
+    // Whether the object was made under the layouts in force in the run of
+    // `state` (or the run has no layout table): its layout is then the
+    // creation info, with no lookup.
+    [[nodiscard]] bool madeUnderLayoutInForce(const execution::ExecutionState& state) const noexcept {
+        const execution::AnnotationRuntime* version = state.annotationExecution().layoutVersion();
+        return version == nullptr || info_->annotations().get() == version;
     }
     // The current view after the layout check for `info`. `holder` keeps a
     // view alive that the object does not hold itself. Inline up to the

@@ -1,15 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 #include <thread>
 
 #include "base/failure.hpp"
 #include "core/fixtures.hpp"
 #include "test_support.hpp"
+#include "truffle/nodes/field_update.hpp"
 #include "truffle/nodes/field_write_node.hpp"
 #include "truffle/nodes/host_application.hpp"
 #include "truffle/nodes/guest_exceptions.hpp"
+#include "truffle/nodes/integer_nodes.hpp"
 #include "truffle/nodes/statement_nodes.hpp"
 #include "truffle/nodes/type_values.hpp"
 #include "truffle/nodes/value_nodes.hpp"
@@ -28,6 +31,7 @@ using vesk::testing::messageOf;
 using RuntimeValues::AggregateInfoPtr;
 using RuntimeValues::ConfiguredFields;
 using RuntimeValues::FieldKey;
+using RuntimeValues::FieldObservations;
 using RuntimeValues::ObjectValue;
 using RuntimeValues::Ref;
 
@@ -432,6 +436,109 @@ TEST_F(ObjectNodes, DirectFieldWriteStillChecksValuesOfAnotherKind) {
     }
     writer.execute(*object, key("x"), Value(), *state, 0);  // the empty reference always fits
     EXPECT_TRUE(object->rawField(key("x")).isEmpty());
+}
+
+// `o.x = o.x op y` built as one in-place update and as its separate read
+// and write: the same field value or failure, and the same observation
+// reports, whatever path the object takes. Each form runs twice on an
+// object of its own, so the direct path meets a cell that knows its type.
+TEST_F(ObjectNodes, FieldUpdateBehavesAsItsSeparateReadAndWrite) {
+    using ExpressionNodes::BinaryOperator;
+    struct Mirror final : HostApplicationInstance {};
+    constexpr std::int32_t intMax = std::numeric_limits<std::int32_t>::max();
+    struct Case {
+        const char* name;
+        BinaryOperator op;
+        std::int32_t y;
+        std::function<Ref<ObjectValue>()> make;
+        bool inTransaction;
+        const char* expected;  // the reports, then x after both runs or the first failure
+    };
+    const std::vector<Case> cases = {
+        {"Direct", BinaryOperator::Add, 1, [&] { return point(layout, identityType(), 1, 2); }, false, "3"},
+        {"Wraps", BinaryOperator::Add, 1, [&] { return point(layout, identityType(), intMax, 2); }, false,
+         "-2147483647"},
+        {"ValueObject", BinaryOperator::Multiply, 3, [&] { return point(layout, valueType(), 2, 2); }, false, "18"},
+        {"NeverSet", BinaryOperator::Add, 1, [&] { return ObjectValue::make(layout, valueType()); }, false,
+         "field has not been initialized"},
+        {"DivisionByZero", BinaryOperator::Divide, 0, [&] { return point(layout, identityType(), 4, 2); }, false,
+         "division by zero"},
+        {"InTransaction", BinaryOperator::Subtract, 1, [&] { return point(layout, identityType(), 4, 2); }, true,
+         "2"},
+        {"Observed", BinaryOperator::Add, 2, [&] { return point(layout, identityType(), 1, 2); }, false,
+         "read 0; changed 0: 1 -> 3; read 0; changed 0: 3 -> 5; 5"},
+        {"HostMirror", BinaryOperator::Add, 1,
+         [&] {
+             auto object = point(layout, identityType(), 1, 2);
+             object->attachHost(std::make_shared<Mirror>());
+             return object;
+         },
+         false, "Vesk Java application bridge is not installed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto outcome = [&](bool fused) {
+            const Ref<ObjectValue> object = c.make();
+            std::string seen;
+            FieldObservations::SubscriptionPtr subscription;
+            if (std::string_view(c.name) == "Observed") {
+                subscription = object->observationsForWrite().subscribe(
+                    std::nullopt, layout, [&](std::int32_t index) { seen += "read " + std::to_string(index) + "; "; },
+                    [&](const FieldObservations::Change& change) {
+                        seen += "changed " + std::to_string(change.field) + ": " +
+                                std::to_string(change.previous.asInteger()) + " -> " +
+                                std::to_string(change.current.asInteger()) + "; ";
+                    });
+            }
+            const StatementPtr update =
+                fused ? StatementNodes::makeIntegerFieldWrite(c.op, kit.at(), kit.read(objectSlot(0)), kit.at(),
+                                                             readField("x", 0), kit.integer(c.y), key("x"), 0)
+                      : std::make_unique<const StatementNodes::WriteField>(
+                            kit.at(), kit.read(objectSlot(0)),
+                            ExpressionNodes::makeIntegerBinary(c.op, kit.at(), readField("x", 0), kit.integer(c.y)),
+                            key("x"), 0);
+            EXPECT_EQ(dynamic_cast<const StatementNodes::WriteField*>(update.get()) == nullptr, fused);
+            const CallArguments arguments{state.get(), {}, nullptr};
+            Value slot = Value(object);
+            Frame frame(arguments, &slot, 1);
+            try {
+                const auto transaction = c.inTransaction ? RuntimeStateTransaction::open() : nullptr;
+                for (int run = 0; run < 2; ++run) {
+                    static_cast<void>(update->executeVoid(frame));
+                }
+                if (transaction != nullptr) {
+                    transaction->commit();
+                    transaction->close();
+                }
+            } catch (const std::exception& failure) {
+                return seen + failure.what();
+            }
+            return seen + std::to_string(object->rawField(key("x")).asInteger());
+        };
+        const std::string separate = outcome(false);
+        EXPECT_EQ(separate, c.expected);
+        EXPECT_EQ(outcome(true), separate);
+    }
+}
+
+// An Integer operator reads a field of an object local from its direct cell;
+// every other case is the field node's own read.
+TEST_F(ObjectNodes, IntegerOperatorReadsAFieldAsTheFieldNodeDoes) {
+    const auto sum = [&] {
+        return kit.block(kit.returns(
+            ExpressionNodes::makeIntegerBinary(ExpressionNodes::BinaryOperator::Add, kit.at(), kit.integer(10),
+                                               readField("x", 0))));
+    };
+    EXPECT_EQ(run(sum(), point(layout, identityType(), 1, 2)).asInteger(), 11);
+    const auto staged = point(layout, identityType(), 1, 2);
+    {
+        const auto transaction = RuntimeStateTransaction::open();
+        staged->writeRawField(key("x"), Value::ofInteger(5));
+        EXPECT_EQ(run(sum(), staged).asInteger(), 15);
+        transaction->close();
+    }
+    EXPECT_EQ(messageOf<VeskGuestException>([&] { static_cast<void>(run(sum(), ObjectValue::make(layout, valueType()))); }),
+              "field has not been initialized");
 }
 
 // Point's initializer (receiver, x, y = default): x = p0; y = provided(1) ? p1 : -1; returns 99.
