@@ -54,6 +54,10 @@ bool IntegerOperand::isInteger(const ExpressionNode& node) {
 FieldIntegerOperand::FieldIntegerOperand(const ExpressionNode& node, bool /*inPlace*/)
     : node_(&node), field_(DirectFieldRead::of(node).value()) {}
 
+const Value& FieldIntegerOperand::evaluateNode(Frame& frame, Value& scratch) const {
+    return evaluateInto(*node_, frame, scratch);
+}
+
 ElementIntegerOperand::ElementIntegerOperand(const ExpressionNode& node, bool /*inPlace*/)
     : node_(&node), read_(DirectElementRead::of(node).value()) {}
 
@@ -85,6 +89,12 @@ Value IntegerBinary<Op, Left, Right>::generic(Frame& frame, const Value& leftRea
     } else {
         return arithmetic<arithmeticOf(Op)>(left, right, this);
     }
+}
+
+template <BinaryOperator Op, typename Left, typename Right>
+void IntegerBinary<Op, Left, Right>::writeGeneric(Frame& frame, const FrameBinding& binding, const Value& left,
+                                                  const Value& right) const {
+    binding.write(frame, generic(frame, left, right));
 }
 
 namespace {

@@ -109,7 +109,7 @@ public:
         if (field_.read(frame, scratch)) [[likely]] {
             return scratch;
         }
-        return evaluateInto(*node_, frame, scratch);
+        return evaluateNode(frame, scratch);
     }
     [[nodiscard]] const RuntimeValues::Value& checked(Frame& /*frame*/, const RuntimeValues::Value& read) const {
         return read;
@@ -121,6 +121,9 @@ public:
     }
 
 private:
+    // Out of line: the common path keeps no registers for the node's call.
+    [[gnu::noinline]] const RuntimeValues::Value& evaluateNode(Frame& frame, RuntimeValues::Value& scratch) const;
+
     const ExpressionNode* node_;
     DirectFieldRead field_;
 };
@@ -217,7 +220,7 @@ public:
             frame.slot(binding.slot()).assignPlain(integral(left.asInteger(), right.asInteger()));
             return;
         }
-        binding.write(frame, generic(frame, left, right));
+        writeGeneric(frame, binding, left, right);
     }
 
     // The operator over two Integers; a division by zero fails at this node.
@@ -233,6 +236,9 @@ public:
 private:
     [[gnu::noinline]] RuntimeValues::Value generic(Frame& frame, const RuntimeValues::Value& left,
                                                    const RuntimeValues::Value& right) const;
+    // generic written to `binding`: one call on the uncommon path of computeInto.
+    [[gnu::noinline]] void writeGeneric(Frame& frame, const FrameBinding& binding, const RuntimeValues::Value& left,
+                                        const RuntimeValues::Value& right) const;
 
     const ExpressionPtr left_;
     const ExpressionPtr right_;
