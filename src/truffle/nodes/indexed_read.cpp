@@ -4,8 +4,6 @@
 
 #include "base/failure.hpp"
 #include "execution/execution_state.hpp"
-#include "truffle/state/runtime_state_transaction.hpp"
-#include "truffle/values/containers.hpp"
 
 namespace vesk::truffle::ExpressionNodes {
 
@@ -28,14 +26,8 @@ Value ReadIndexed<K, Read>::execute(Frame& frame) const {
     const Value& receiver = receiverOperand_.evaluate(frame, receiverScratch);
     Value indexScratch;
     const Value& index = indexOperand_.evaluate(frame, indexScratch);
-    // Inside a state transaction the list may have a copy of its own: the operation reads that view.
-    if (receiver.kind() == K && index.kind() == ValueKind::Integer && RuntimeStateTransaction::current() == nullptr)
-        [[likely]] {
-        const RuntimeValues::ValueArray& elements = receiver.as<RuntimeValues::SequenceValue<K>>().list().elements();
-        // Unsigned: a negative index is outside too.
-        if (const auto position = static_cast<std::uint32_t>(index.asInteger()); position < elements.size()) {
-            return elements[position];
-        }
+    if (const Value* element = elementOf(K, receiver, index)) [[likely]] {
+        return *element;
     }
     // One call with what was read: the common path saves no registers for it.
     return operate(frame, receiver, index);
@@ -67,6 +59,25 @@ ExpressionPtr readIndexed(NodePosition position, IntrinsicOperationPtr operation
     }
     return std::make_unique<const ReadIndexed<K>>(std::move(position), std::move(operation), std::move(receiver),
                                                   std::move(index));
+}
+
+namespace {
+
+template <ValueKind K>
+std::optional<DirectElementRead> directElementRead(const ExpressionNode& node) {
+    if (const auto* read = dynamic_cast<const ReadIndexed<K, DirectIntegerOperand>*>(&node)) {
+        return DirectElementRead(K, read->receiver(), read->index());
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<DirectElementRead> DirectElementRead::of(const ExpressionNode& node) {
+    if (auto read = directElementRead<ValueKind::List>(node)) {
+        return read;
+    }
+    return directElementRead<ValueKind::Array>(node);
 }
 
 template ExpressionPtr readIndexed<ValueKind::Array>(NodePosition, IntrinsicOperationPtr, ExpressionPtr, ExpressionPtr);

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "truffle/nodes/integer_nodes.hpp"
+#include "truffle/nodes/direct_operand.hpp"
+#include "truffle/nodes/element_read.hpp"
 #include "truffle/nodes/intrinsics.hpp"
 #include "truffle/nodes/node.hpp"
 #include "truffle/nodes/operand.hpp"
@@ -21,6 +22,9 @@ class ReadIndexed final : public ExpressionNode {
 public:
     ReadIndexed(NodePosition position, IntrinsicOperationPtr operation, ExpressionPtr receiver, ExpressionPtr index);
     [[nodiscard]] RuntimeValues::Value execute(Frame& frame) const override;
+
+    [[nodiscard]] const ExpressionNode& receiver() const noexcept { return *receiver_; }
+    [[nodiscard]] const ExpressionNode& index() const noexcept { return *index_; }
 
 private:
     // The values the operands read, to the operation.

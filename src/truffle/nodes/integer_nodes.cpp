@@ -10,15 +10,20 @@ namespace vesk::truffle::ExpressionNodes {
 using RuntimeValues::Value;
 using RuntimeValues::ValueKind;
 
-IntegerOperand::IntegerOperand(const ExpressionNode& node, bool inPlace) : node_(&node) {
+std::optional<DirectFieldRead> DirectFieldRead::of(const ExpressionNode& node) {
     if (const auto* field = dynamic_cast<const ReadField*>(&node)) {
         if (const auto* receiver = dynamic_cast<const ReadLocal*>(&field->receiver());
             receiver != nullptr && receiver->binding().kind() == SlotKind::Object) {
-            mode_ = Mode::Field;
-            slot_ = receiver->binding().slot();
-            field_ = &field->field();
-            fieldIndex_ = field->fieldIndex();
+            return DirectFieldRead{receiver->binding().slot(), &field->field(), field->fieldIndex()};
         }
+    }
+    return std::nullopt;
+}
+
+IntegerOperand::IntegerOperand(const ExpressionNode& node, bool inPlace) : node_(&node) {
+    if (const std::optional<DirectFieldRead> field = DirectFieldRead::of(node)) {
+        mode_ = Mode::Field;
+        field_ = *field;
         return;
     }
     if (!inPlace) {
@@ -46,29 +51,18 @@ bool IntegerOperand::isInteger(const ExpressionNode& node) {
     return literal != nullptr && literal->value().kind() == ValueKind::Integer;
 }
 
-DirectIntegerOperand::DirectIntegerOperand(const ExpressionNode& node, bool /*inPlace*/) {
-    if (const auto* local = dynamic_cast<const ReadLocal*>(&node); local != nullptr && !local->binding().boxesFreshly()) {
-        binding_ = local->binding();
-    } else if (const auto* literal = dynamic_cast<const Literal*>(&node)) {
-        constant_ = &literal->value();
-    } else {
-        throw base::ArgumentError("direct operand expected");
-    }
+FieldIntegerOperand::FieldIntegerOperand(const ExpressionNode& node, bool /*inPlace*/)
+    : node_(&node), field_(DirectFieldRead::of(node).value()) {}
+
+const Value& FieldIntegerOperand::evaluateNode(Frame& frame, Value& scratch) const {
+    return evaluateInto(*node_, frame, scratch);
 }
 
-const Value& DirectIntegerOperand::checked(Frame& frame, const Value& read) const {
-    return constant_ != nullptr ? read : binding_.read(frame);
-}
+ElementIntegerOperand::ElementIntegerOperand(const ExpressionNode& node, bool /*inPlace*/)
+    : node_(&node), read_(DirectElementRead::of(node).value()) {}
 
-bool DirectIntegerOperand::isDirect(const ExpressionNode& node) {
-    if (const auto* local = dynamic_cast<const ReadLocal*>(&node)) {
-        return !local->binding().boxesFreshly();
-    }
-    return dynamic_cast<const Literal*>(&node) != nullptr;
-}
-
-template <BinaryOperator Op, typename Read>
-IntegerBinary<Op, Read>::IntegerBinary(NodePosition position, ExpressionPtr left, ExpressionPtr right)
+template <BinaryOperator Op, typename Left, typename Right>
+IntegerBinary<Op, Left, Right>::IntegerBinary(NodePosition position, ExpressionPtr left, ExpressionPtr right)
     : ExpressionNode(std::move(position)),
       left_(adopt(base::requirePresent(std::move(left), "left"))),
       right_(adopt(base::requirePresent(std::move(right), "right"))),
@@ -77,8 +71,8 @@ IntegerBinary<Op, Read>::IntegerBinary(NodePosition position, ExpressionPtr left
     static_assert(hasIntegerForm(Op));
 }
 
-template <BinaryOperator Op, typename Read>
-bool IntegerBinary<Op, Read>::executeCondition(Frame& frame) const {
+template <BinaryOperator Op, typename Left, typename Right>
+bool IntegerBinary<Op, Left, Right>::executeCondition(Frame& frame) const {
     if constexpr (isComparison(Op)) {
         return compute(frame).asBoolean();
     } else {
@@ -86,8 +80,8 @@ bool IntegerBinary<Op, Read>::executeCondition(Frame& frame) const {
     }
 }
 
-template <BinaryOperator Op, typename Read>
-Value IntegerBinary<Op, Read>::generic(Frame& frame, const Value& leftRead, const Value& rightRead) const {
+template <BinaryOperator Op, typename Left, typename Right>
+Value IntegerBinary<Op, Left, Right>::generic(Frame& frame, const Value& leftRead, const Value& rightRead) const {
     const Value& left = leftOperand_.checked(frame, leftRead);
     const Value& right = rightOperand_.checked(frame, rightRead);
     if constexpr (isComparison(Op)) {
@@ -97,20 +91,23 @@ Value IntegerBinary<Op, Read>::generic(Frame& frame, const Value& leftRead, cons
     }
 }
 
-namespace {
-
-bool direct(const ExpressionNode& left, const ExpressionNode& right) {
-    return DirectIntegerOperand::isDirect(left) && DirectIntegerOperand::isDirect(right);
+template <BinaryOperator Op, typename Left, typename Right>
+void IntegerBinary<Op, Left, Right>::writeGeneric(Frame& frame, const FrameBinding& binding, const Value& left,
+                                                  const Value& right) const {
+    binding.write(frame, generic(frame, left, right));
 }
+
+namespace {
 
 template <BinaryOperator Op>
 ExpressionPtr integerBinary(NodePosition position, ExpressionPtr left, ExpressionPtr right) {
     if constexpr (hasIntegerForm(Op)) {
-        if (direct(*left, *right)) {
-            return std::make_unique<const IntegerBinary<Op, DirectIntegerOperand>>(std::move(position),
-                                                                                   std::move(left), std::move(right));
-        }
-        return std::make_unique<const IntegerBinary<Op>>(std::move(position), std::move(left), std::move(right));
+        const ExpressionNode& leftNode = *left;
+        const ExpressionNode& rightNode = *right;
+        return withIntegerReads(leftNode, rightNode, [&]<typename Left, typename Right>() -> ExpressionPtr {
+            return std::make_unique<const IntegerBinary<Op, Left, Right>>(std::move(position), std::move(left),
+                                                                          std::move(right));
+        });
     } else {
         internalFailure("operator without an Integer form: " + std::string(name(Op)));
     }
@@ -137,9 +134,9 @@ using ExpressionNodes::BinaryOperator;
 using ExpressionNodes::IntegerBinary;
 using RuntimeValues::Value;
 
-template <BinaryOperator Op, typename Read>
-WriteIntegerLocal<Op, Read>::WriteIntegerLocal(NodePosition position, FrameBinding binding,
-                                               NodePtr<IntegerBinary<Op, Read>> value)
+template <BinaryOperator Op, typename Left, typename Right>
+WriteIntegerLocal<Op, Left, Right>::WriteIntegerLocal(NodePosition position, FrameBinding binding,
+                                               NodePtr<IntegerBinary<Op, Left, Right>> value)
     : StatementNode(std::move(position)), binding_(binding), value_(adopt(base::requirePresent(std::move(value), "value"))) {
     static_assert(ExpressionNodes::isArithmetic(Op));
     if (binding_.kind() != SlotKind::Int) {
@@ -147,33 +144,27 @@ WriteIntegerLocal<Op, Read>::WriteIntegerLocal(NodePosition position, FrameBindi
     }
 }
 
-template <BinaryOperator Op, typename Read>
-Completion WriteIntegerLocal<Op, Read>::executeVoid(Frame& frame) const {
+template <BinaryOperator Op, typename Left, typename Right>
+Completion WriteIntegerLocal<Op, Left, Right>::executeVoid(Frame& frame) const {
     value_->computeInto(frame, binding_);
     return Completion::Normal;
 }
 
 namespace {
 
-template <BinaryOperator Op, typename Read>
-StatementPtr writeIntegerLocal(NodePosition statement, FrameBinding binding, NodePosition operation,
-                               ExpressionPtr left, ExpressionPtr right) {
-    return std::make_unique<const WriteIntegerLocal<Op, Read>>(
-        std::move(statement), binding,
-        std::make_unique<const IntegerBinary<Op, Read>>(std::move(operation), std::move(left), std::move(right)));
-}
-
 template <BinaryOperator Op>
 StatementPtr writeIntegerLocal(NodePosition statement, FrameBinding binding, NodePosition operation,
                                ExpressionPtr left, ExpressionPtr right) {
     if constexpr (ExpressionNodes::isArithmetic(Op)) {
-        if (ExpressionNodes::direct(*left, *right)) {
-            return writeIntegerLocal<Op, ExpressionNodes::DirectIntegerOperand>(
-                std::move(statement), binding, std::move(operation), std::move(left), std::move(right));
-        }
-        return writeIntegerLocal<Op, ExpressionNodes::IntegerOperand>(std::move(statement), binding,
-                                                                      std::move(operation), std::move(left),
-                                                                      std::move(right));
+        const ExpressionNode& leftNode = *left;
+        const ExpressionNode& rightNode = *right;
+        return ExpressionNodes::withIntegerReads(
+            leftNode, rightNode, [&]<typename Left, typename Right>() -> StatementPtr {
+                return std::make_unique<const WriteIntegerLocal<Op, Left, Right>>(
+                    std::move(statement), binding,
+                    std::make_unique<const IntegerBinary<Op, Left, Right>>(std::move(operation), std::move(left),
+                                                                           std::move(right)));
+            });
     } else {
         internalFailure("operator without an Integer write: " + std::string(name(Op)));
     }

@@ -1,9 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <utility>
 
 #include "truffle/nodes/arithmetic.hpp"
 #include "truffle/nodes/frame.hpp"
+#include "truffle/nodes/direct_operand.hpp"
+#include "truffle/nodes/element_read.hpp"
 #include "truffle/nodes/node.hpp"
 #include "truffle/nodes/operand.hpp"
 #include "truffle/nodes/operator_nodes.hpp"
@@ -19,12 +23,33 @@
 // or raises the same failure, so nothing observable depends on the choice.
 namespace vesk::truffle::ExpressionNodes {
 
-// How an Integer operator reads one operand: an Int local's slot or a
-// literal in place (no virtual call, no kind dispatch), a field of an object
-// local from its direct cell into the caller's scratch value, anything else
-// evaluated into that scratch value. As for Operand, a left operand is read
-// in place only when its sibling cannot write locals; a field is copied out
-// when read, so it needs no such care.
+// A field of an object local read from its direct cell (the receiver's slot,
+// the field's key and position): the plain value copied into `scratch`, or
+// false when the read needs the field node (not a guest object, no direct
+// cell, an absent or empty cell, a heap value).
+struct DirectFieldRead {
+    std::int32_t slot = 0;
+    const RuntimeValues::FieldKey* key = nullptr;
+    std::size_t position = 0;
+
+    // The ReadField of an Object local, else nullopt.
+    [[nodiscard]] static std::optional<DirectFieldRead> of(const ExpressionNode& node);
+
+    [[nodiscard, gnu::always_inline]] bool read(Frame& frame, RuntimeValues::Value& scratch) const {
+        if (const RuntimeValues::ObjectValue* object = RuntimeValues::asObject(frame.slot(slot))) [[likely]] {
+            scratch.assignPlain(object->directPlainValue(*key, frame.state(), position));
+            return !scratch.isEmpty();
+        }
+        return false;
+    }
+};
+
+// How an Integer operator reads one operand when no narrower read below
+// serves it: an Int local's slot or a literal in place (no virtual call, no
+// kind dispatch), a field of an object local from its direct cell into the
+// caller's scratch value, anything else evaluated into that scratch value. As
+// for Operand, a left operand is read in place only when its sibling cannot
+// write locals; a field is copied out when read, so it needs no such care.
 class IntegerOperand {
 public:
     IntegerOperand(const ExpressionNode& node, bool inPlace);
@@ -38,11 +63,8 @@ public:
             case Mode::Constant:
                 return *constant_;
             case Mode::Field:
-                if (const RuntimeValues::ObjectValue* object = RuntimeValues::asObject(frame.slot(slot_))) [[likely]] {
-                    scratch.assignPlain(object->directPlainValue(*field_, frame.state(), fieldIndex_));
-                    if (!scratch.isEmpty()) [[likely]] {
-                        return scratch;
-                    }
+                if (field_.read(frame, scratch)) [[likely]] {
+                    return scratch;
                 }
                 // Everything else is the field node's own read, from the start.
                 break;
@@ -59,9 +81,11 @@ public:
 
     // Whether `node` is Integer by its form: an Int local or an Integer literal.
     [[nodiscard]] static bool isInteger(const ExpressionNode& node);
+    // Every operand: the read of last resort.
+    [[nodiscard]] static bool serves(const ExpressionNode& /*node*/, bool /*inPlace*/) { return true; }
 
 private:
-    // Field: ReadField of an object local (slot_ is the receiver's slot).
+    // Field: ReadField of an object local.
     enum class Mode : std::uint8_t { Computed, Local, Constant, Field };
 
     const ExpressionNode* node_;
@@ -69,37 +93,101 @@ private:
     std::int32_t slot_ = 0;
     FrameBinding binding_{0, SlotKind::Object};
     const RuntimeValues::Value* constant_ = nullptr;
-    const RuntimeValues::FieldKey* field_ = nullptr;
-    std::size_t fieldIndex_ = 0;
+    DirectFieldRead field_;
 };
 
-// An operand that is a local or a literal, read in place with no mode to
-// dispatch on: with both operands of this kind an operator evaluates nothing
-// and calls nothing on its common path.
-class DirectIntegerOperand {
+// An operand that is a field of an object local (DirectFieldRead), with no
+// mode to dispatch on; anything the direct cell does not serve runs the
+// field node from the start, so failures and observation stay its own.
+class FieldIntegerOperand {
 public:
-    // `node` must be direct (isDirect); `inPlace` is unused: nothing runs
-    // between the reads of two direct operands.
-    DirectIntegerOperand(const ExpressionNode& node, bool inPlace);
+    // `node` must be served (serves).
+    FieldIntegerOperand(const ExpressionNode& node, bool inPlace);
 
     [[nodiscard, gnu::always_inline]] const RuntimeValues::Value& evaluate(Frame& frame,
-                                                                          RuntimeValues::Value& /*scratch*/) const {
-        return constant_ != nullptr ? *constant_ : frame.slot(binding_.slot());
+                                                                          RuntimeValues::Value& scratch) const {
+        if (field_.read(frame, scratch)) [[likely]] {
+            return scratch;
+        }
+        return evaluateNode(frame, scratch);
     }
-    [[nodiscard]] const RuntimeValues::Value& checked(Frame& frame, const RuntimeValues::Value& read) const;
+    [[nodiscard]] const RuntimeValues::Value& checked(Frame& /*frame*/, const RuntimeValues::Value& read) const {
+        return read;
+    }
 
-    // A local (of a kind read without boxing) or a literal.
-    [[nodiscard]] static bool isDirect(const ExpressionNode& node);
+    // A ReadField of an Object local: copied out when read, so on either side.
+    [[nodiscard]] static bool serves(const ExpressionNode& node, bool /*inPlace*/) {
+        return DirectFieldRead::of(node).has_value();
+    }
 
 private:
-    FrameBinding binding_{0, SlotKind::Object};
-    const RuntimeValues::Value* constant_ = nullptr;
+    // Out of line: the common path keeps no registers for the node's call.
+    [[gnu::noinline]] const RuntimeValues::Value& evaluateNode(Frame& frame, RuntimeValues::Value& scratch) const;
+
+    const ExpressionNode* node_;
+    DirectFieldRead field_;
 };
 
+// An operand that is an element of an array or list local at a local or
+// literal index (the direct form of ReadIndexed): the element itself, read in
+// place inside the bounds and outside a state transaction; anything else runs
+// the read node, whose failures and location are the operand's. An element
+// is not copied, so the operator pairs it only with a direct sibling.
+class ElementIntegerOperand {
+public:
+    // `node` must be served (serves).
+    ElementIntegerOperand(const ExpressionNode& node, bool inPlace);
+
+    [[nodiscard, gnu::always_inline]] const RuntimeValues::Value& evaluate(Frame& frame,
+                                                                          RuntimeValues::Value& scratch) const {
+        if (const RuntimeValues::Value* element = read_.element(frame)) [[likely]] {
+            return *element;
+        }
+        return evaluateInto(*node_, frame, scratch);
+    }
+    [[nodiscard]] const RuntimeValues::Value& checked(Frame& /*frame*/, const RuntimeValues::Value& read) const {
+        return read;
+    }
+
+    [[nodiscard]] static bool serves(const ExpressionNode& node, bool /*inPlace*/) {
+        return DirectElementRead::of(node).has_value();
+    }
+
+private:
+    const ExpressionNode* node_;
+    DirectElementRead read_;
+};
+
+// The reads an Integer operator is built with, left and right, in the order
+// they are tried: the first pair whose reads both serve their operands is
+// taken, else IntegerOperand on both sides. An element (read in place, not
+// copied) sits only beside a direct operand, which runs nothing after it.
+#define VESK_TRUFFLE_INTEGER_OPERAND_PAIRS(X)            \
+    X(DirectIntegerOperand, DirectIntegerOperand)        \
+    X(DirectIntegerOperand, FieldIntegerOperand)         \
+    X(FieldIntegerOperand, DirectIntegerOperand)         \
+    X(FieldIntegerOperand, FieldIntegerOperand)          \
+    X(DirectIntegerOperand, ElementIntegerOperand)       \
+    X(ElementIntegerOperand, DirectIntegerOperand)
+
+// `make.template operator()<Left, Right>()` for the pair of reads that serves
+// `left` and `right`.
+template <typename Make>
+decltype(auto) withIntegerReads(const ExpressionNode& left, const ExpressionNode& right, Make&& make) {
+    const bool leftInPlace = !mayWriteLocals(right);
+#define VESK_TRUFFLE_INTEGER_READS(Left, Right)                                \
+    if (Left::serves(left, leftInPlace) && Right::serves(right, true)) {        \
+        return std::forward<Make>(make).template operator()<Left, Right>();     \
+    }
+    VESK_TRUFFLE_INTEGER_OPERAND_PAIRS(VESK_TRUFFLE_INTEGER_READS)
+#undef VESK_TRUFFLE_INTEGER_READS
+    return std::forward<Make>(make).template operator()<IntegerOperand, IntegerOperand>();
+}
+
 // An arithmetic (Add to Remainder) or comparison (Less to GreaterEqual)
-// operator over Integer operands, read through `Read` (IntegerOperand, or
-// DirectIntegerOperand when both operands are direct).
-template <BinaryOperator Op, typename Read = IntegerOperand>
+// operator over Integer operands, read through `Left` and `Right` (a pair of
+// VESK_TRUFFLE_INTEGER_OPERAND_PAIRS, or IntegerOperand on both sides).
+template <BinaryOperator Op, typename Left = IntegerOperand, typename Right = Left>
 class IntegerBinary final : public ExpressionNode {
 public:
     IntegerBinary(NodePosition position, ExpressionPtr left, ExpressionPtr right);
@@ -132,7 +220,7 @@ public:
             frame.slot(binding.slot()).assignPlain(integral(left.asInteger(), right.asInteger()));
             return;
         }
-        binding.write(frame, generic(frame, left, right));
+        writeGeneric(frame, binding, left, right);
     }
 
     // The operator over two Integers; a division by zero fails at this node.
@@ -148,11 +236,14 @@ public:
 private:
     [[gnu::noinline]] RuntimeValues::Value generic(Frame& frame, const RuntimeValues::Value& left,
                                                    const RuntimeValues::Value& right) const;
+    // generic written to `binding`: one call on the uncommon path of computeInto.
+    [[gnu::noinline]] void writeGeneric(Frame& frame, const FrameBinding& binding, const RuntimeValues::Value& left,
+                                        const RuntimeValues::Value& right) const;
 
     const ExpressionPtr left_;
     const ExpressionPtr right_;
-    const Read leftOperand_;
-    const Read rightOperand_;
+    const Left leftOperand_;
+    const Right rightOperand_;
 };
 
 // Whether IntegerBinary serves `op`.
@@ -171,17 +262,17 @@ namespace vesk::truffle::StatementNodes {
 // `local = left op right` for an Int local and Integer arithmetic: the
 // result goes straight into the slot, with no call to the operator node and
 // no value handed back through it.
-template <ExpressionNodes::BinaryOperator Op, typename Read>
+template <ExpressionNodes::BinaryOperator Op, typename Left, typename Right>
 class WriteIntegerLocal final : public StatementNode {
 public:
     // `binding` must be of kind Int ("Integer local expected").
     WriteIntegerLocal(NodePosition position, FrameBinding binding,
-                      NodePtr<ExpressionNodes::IntegerBinary<Op, Read>> value);
+                      NodePtr<ExpressionNodes::IntegerBinary<Op, Left, Right>> value);
     [[nodiscard]] Completion executeVoid(Frame& frame) const override;
 
 private:
     const FrameBinding binding_;
-    const NodePtr<ExpressionNodes::IntegerBinary<Op, Read>> value_;
+    const NodePtr<ExpressionNodes::IntegerBinary<Op, Left, Right>> value_;
 };
 
 // WriteIntegerLocal of the arithmetic `op` over `left` and `right`.

@@ -70,6 +70,7 @@ ObjectValue::ObjectValue(AggregateInfoPtr info, RuntimeType type, std::shared_pt
       type_(type),
       complete_(complete),
       hasConfiguration_(!configuration.empty()),
+      directAccess_(complete_ && !hasConfiguration_),
       configuration_(*this, std::move(configuration)) {}
 
 Ref<ObjectValue> ObjectValue::make(AggregateInfoPtr info, const core::CoreTypePtr& type) {
@@ -245,6 +246,7 @@ void ObjectValue::reportRead(const FieldKey& key, const AggregateInfoPtr& info) 
 FieldObservations& ObjectValue::observationsForWrite() {
     if (observations_ == nullptr) {
         observations_ = std::make_shared<FieldObservations>(*this);
+        directAccess_ = false;
     }
     return *observations_;
 }

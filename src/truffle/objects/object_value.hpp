@@ -159,7 +159,7 @@ public:
     // cell is current. Null otherwise (take readField or writeRawField).
     [[nodiscard]] RuntimeObjectState::Cell* directCell(const FieldKey& key, const AggregateInfoPtr& info,
                                                       std::size_t position) const noexcept {
-        if (observations_ != nullptr || hasConfiguration_ || !complete_ || !seesInitialView(info)) {
+        if (!directAccess_ || !seesInitialView(info)) {
             return nullptr;
         }
         return initialView_->cellAtPosition(key, position);
@@ -170,8 +170,7 @@ public:
     // looked up. Null otherwise, as for directCell.
     [[nodiscard]] RuntimeObjectState::Cell* directCell(const FieldKey& key, const execution::ExecutionState& state,
                                                       std::size_t position) const noexcept {
-        if (observations_ != nullptr || hasConfiguration_ || !complete_ || !madeUnderLayoutInForce(state) ||
-            !seesInitialView()) {
+        if (!directAccess_ || !madeUnderLayoutInForce(state) || !seesInitialView()) {
             return nullptr;
         }
         return initialView_->cellAtPosition(key, position);
@@ -341,6 +340,10 @@ private:
     // without any never gets one, in any transaction: field access then skips
     // the configuration's transaction lookup.
     const bool hasConfiguration_;
+    // complete_, no configuration and no observation registry: what the
+    // object itself says of a direct cell access, in one test. Cleared when
+    // the registry is made.
+    bool directAccess_;
     ConfigurationStorage configuration_;
     HostObjectPtr host_;
     AggregateInfoPtr attachedInfo_;
