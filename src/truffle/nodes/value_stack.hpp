@@ -79,7 +79,8 @@ public:
     }
     Allocation(const Allocation&) = delete;
     Allocation& operator=(const Allocation&) = delete;
-    ~Allocation() {
+    // Inline: out of line, a call's frame paid a call and its register saves.
+    [[gnu::always_inline]] ~Allocation() {
         // Free slots must read as empty again for the next allocation. The
         // bounds are locals, so a release does not make the loop reload them.
         RuntimeValues::Value* const end = data_ + count_;
