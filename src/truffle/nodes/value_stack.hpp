@@ -133,6 +133,9 @@ public:
     }
     ActivationValues(const ActivationValues&) = delete;
     ActivationValues& operator=(const ActivationValues&) = delete;
+    // Inline as well: with the allocation's release inside it, GCC would
+    // otherwise call it out of line from every call that builds an array.
+    [[gnu::always_inline]] ~ActivationValues() = default;
 
     [[nodiscard]] RuntimeValues::Value* data() noexcept { return data_; }
     [[nodiscard]] std::size_t size() const noexcept { return count_; }
