@@ -4,6 +4,7 @@
 #include "execution/execution_state.hpp"
 #include "truffle/nodes/closure.hpp"
 #include "truffle/nodes/construction_arguments.hpp"
+#include "truffle/nodes/function_root.hpp"
 #include "truffle/nodes/runtime_invocation.hpp"
 #include "truffle/nodes/type_values.hpp"
 #include "truffle/nodes/value_nodes.hpp"
@@ -72,6 +73,13 @@ FunctionCall::FunctionCall(NodePosition position, CallTargetHandlePtr call, Call
 
 Value FunctionCall::execute(Frame& frame) const {
     const CallTarget& target = call_->target();
+    if (const FunctionRootNode* root = target.singleArgumentRoot(); single_ && root != nullptr) [[likely]] {
+        return root->callSingle(frame, arguments_, this);
+    }
+    return callThroughArguments(frame, target);
+}
+
+Value FunctionCall::callThroughArguments(Frame& frame, const CallTarget& target) const {
     if (single_) {
         const Value argument = arguments_.evaluateSingleFor(frame, target.lendsArgument());
         return target.call(CallArguments{&frame.state(), {&argument, 1}, nullptr, this});

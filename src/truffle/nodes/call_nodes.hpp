@@ -56,6 +56,18 @@ public:
         return heapArgument(value, scratch, lends);
     }
 
+    // evaluateSingleFor made in `place`, which holds no value: a plain value
+    // is its two words there, without a move through a temporary.
+    [[gnu::always_inline]] void evaluateSingleInto(Frame& frame, bool lends, RuntimeValues::Value& place) const {
+        RuntimeValues::Value scratch;
+        const RuntimeValues::Value& value = operands_.front().evaluate(frame, scratch);
+        if (!value.isHeap()) [[likely]] {
+            place.assignPlain(value);
+            return;
+        }
+        new (&place) RuntimeValues::Value(heapArgument(value, scratch, lends));
+    }
+
     // The single argument's value as it is, in place (a local, a constant) or
     // in `scratch`, without a reference of its own: for an operation that only
     // reads it (ArgumentUse::Read).
@@ -101,6 +113,10 @@ public:
     [[nodiscard]] RuntimeValues::Value execute(Frame& frame) const override;
 
 private:
+    // Any call but one argument to a root that takes it in its slot: apart,
+    // so that the direct path saves no registers for the argument array.
+    [[nodiscard, gnu::noinline]] RuntimeValues::Value callThroughArguments(Frame& frame, const CallTarget& target) const;
+
     const CallTargetHandlePtr call_;
     const CallArgumentNodes arguments_;
     const std::vector<ExpressionPtr> typeArguments_;

@@ -9,6 +9,8 @@
 
 namespace vesk::truffle {
 
+class FunctionRootNode;
+
 // What a call runs: a function root, a method-reference root or a host
 // function. It takes one argument array and returns the callee's result.
 class CallTarget : public execution::CallTarget {
@@ -28,11 +30,17 @@ public:
     // it is made).
     [[nodiscard]] bool lendsArgument() const noexcept { return lendsArgument_; }
 
+    // The root a direct call with one argument enters without an argument
+    // array (FunctionRootNode::callSingle), or null for any other target.
+    [[nodiscard]] const FunctionRootNode* singleArgumentRoot() const noexcept { return singleArgumentRoot_; }
+
 protected:
     void setLendsArgument(bool lends) noexcept { lendsArgument_ = lends; }
+    void setSingleArgumentRoot(const FunctionRootNode* root) noexcept { singleArgumentRoot_ = root; }
 
 private:
     bool lendsArgument_ = false;
+    const FunctionRootNode* singleArgumentRoot_ = nullptr;
 };
 
 using CallTargetPtr = std::shared_ptr<const CallTarget>;

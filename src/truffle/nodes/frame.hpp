@@ -168,6 +168,13 @@ public:
         }
         new (&frame.slot(slot_)) RuntimeValues::Value(value);
     }
+    // The kind check of `initialize` for a value already made in the slot
+    // (a direct call builds its argument there).
+    void requireKind(const RuntimeValues::Value& value) const {
+        if (kind_ != SlotKind::Object && value.kind() != valueKind_) {
+            kindMismatch(value);
+        }
+    }
     // Makes the slot empty again (no value).
     void clear(const Frame& frame) const noexcept { frame.slot(slot_) = RuntimeValues::Value(); }
 

@@ -73,6 +73,7 @@ FunctionRootNode::FunctionRootNode(std::string name, std::string packageName, st
         bound[static_cast<std::size_t>(binding.slot())] = true;
     }
     setLendsArgument(!constructor_.has_value() && onlyLendsFirstParameter(*body_, parameters_));
+    setSingleArgumentRoot(!constructor_.has_value() && parameters_.size() == 1 ? this : nullptr);
 }
 
 inline void FunctionRootNode::bindArguments(const Frame& frame) const {
@@ -111,16 +112,7 @@ std::string_view enclosingPackage(const Node* node) noexcept {
     return {};
 }
 
-Value FunctionRootNode::call(const CallArguments& arguments) const {
-    if (arguments.state == nullptr) {
-        Frame::stateAbsent();
-    }
-    ValueStack& stack = ValueStack::current();
-    stack.checkDepth();
-    const RuntimeValueExecution::Scope scope(*arguments.state);
-    const ValueStack::Allocation slots(stack, static_cast<std::size_t>(frameSize_));
-    Frame frame(arguments, slots.data(), slots.size());
-    bindArguments(frame);
+inline Value FunctionRootNode::run(Frame& frame, const Node* site) const {
     Completion completion;
     try {
         completion = runBody(frame);
@@ -130,7 +122,7 @@ Value FunctionRootNode::call(const CallArguments& arguments) const {
         }
         completion = Completion::Return;
     } catch (VeskGuestException& failure) {
-        failure.leaveFrame(*this, arguments.site);
+        failure.leaveFrame(*this, site);
         throw;
     }
     switch (completion) {
@@ -144,6 +136,43 @@ Value FunctionRootNode::call(const CallArguments& arguments) const {
             break;
     }
     internalFailure("a break or yield left the body of " + name_);
+}
+
+Value FunctionRootNode::call(const CallArguments& arguments) const {
+    if (arguments.state == nullptr) {
+        Frame::stateAbsent();
+    }
+    ValueStack& stack = ValueStack::current();
+    stack.checkDepth();
+    const RuntimeValueExecution::Scope scope(*arguments.state);
+    const ValueStack::Allocation slots(stack, static_cast<std::size_t>(frameSize_));
+    Frame frame(arguments, slots.data(), slots.size());
+    bindArguments(frame);
+    return run(frame, arguments.site);
+}
+
+Value FunctionRootNode::callSingle(Frame& caller, const ExpressionNodes::CallArgumentNodes& argument,
+                                   const Node* site) const {
+    execution::ExecutionState& state = caller.state();
+    ValueStack& stack = ValueStack::current();
+    // Taken before the argument runs: calls inside it stack above these slots.
+    const ValueStack::Allocation slots(stack, static_cast<std::size_t>(frameSize_));
+    const FrameBinding& parameter = parameters_.front();
+    Value& place = slots.data()[parameter.slot()];
+    try {
+        // The slot is fresh and empty: the argument is made in it.
+        argument.evaluateSingleInto(caller, lendsArgument(), place);
+    } catch (...) {
+        // A result destroyed while unwinding may have left its words there.
+        new (&place) Value();
+        throw;
+    }
+    parameter.requireKind(place);
+    stack.checkDepth();
+    const RuntimeValueExecution::Scope scope(state);
+    const CallArguments arguments{&state, {&place, 1}, nullptr, site};
+    Frame frame(arguments, slots.data(), slots.size());
+    return run(frame, site);
 }
 
 MethodReferenceRootNode::MethodReferenceRootNode(core::DefinitionId slot, core::DefinitionOccurrenceId occurrence,

@@ -13,6 +13,10 @@
 
 namespace vesk::truffle {
 
+namespace ExpressionNodes {
+class CallArgumentNodes;
+}
+
 // The root of one function, method, constructor or lambda: it owns the frame
 // layout, binds the incoming arguments to frame slots, runs the body and
 // makes the call's result. Its node index is 0 (it stands for the whole
@@ -38,6 +42,13 @@ public:
     // long 0 when the body completes, a copy of the returned value after
     // `return`, no value after a bare `return`.
     [[nodiscard]] RuntimeValues::Value call(const CallArguments& arguments) const override;
+    // The same for a direct call with exactly one argument to a root with one
+    // parameter and no constructor (singleArgumentRoot): this root's slots are
+    // taken first and the argument, evaluated in the caller's frame, is made
+    // in its parameter's slot. No argument array, no binding loop; the depth
+    // check still follows the argument's evaluation.
+    [[nodiscard]] RuntimeValues::Value callSingle(Frame& caller, const ExpressionNodes::CallArgumentNodes& argument,
+                                                  const Node* site) const;
     [[nodiscard]] std::string toString() const override { return name_; }
 
 private:
@@ -45,6 +56,9 @@ private:
     [[gnu::always_inline]] void bindArguments(const Frame& frame) const;
     // The body's statements in order, up to the first completion that is not Normal.
     [[gnu::always_inline]] Completion runBody(Frame& frame) const;
+    // Runs the bound frame and makes the call's result; failures leave through
+    // `site`, the caller's calling node.
+    [[gnu::always_inline]] RuntimeValues::Value run(Frame& frame, const Node* site) const;
 
     const std::string name_;
     const std::string packageName_;

@@ -79,7 +79,8 @@ public:
     }
     Allocation(const Allocation&) = delete;
     Allocation& operator=(const Allocation&) = delete;
-    ~Allocation() {
+    // Inline: out of line, a call's frame paid a call and its register saves.
+    [[gnu::always_inline]] ~Allocation() {
         // Free slots must read as empty again for the next allocation. The
         // bounds are locals, so a release does not make the loop reload them.
         RuntimeValues::Value* const end = data_ + count_;
@@ -132,6 +133,9 @@ public:
     }
     ActivationValues(const ActivationValues&) = delete;
     ActivationValues& operator=(const ActivationValues&) = delete;
+    // Inline as well: with the allocation's release inside it, GCC would
+    // otherwise call it out of line from every call that builds an array.
+    [[gnu::always_inline]] ~ActivationValues() = default;
 
     [[nodiscard]] RuntimeValues::Value* data() noexcept { return data_; }
     [[nodiscard]] std::size_t size() const noexcept { return count_; }

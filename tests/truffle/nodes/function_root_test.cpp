@@ -336,6 +336,60 @@ TEST(FunctionRoot, RunawayRecursionFailsBeforeTheStackOverflows) {
     EXPECT_EQ(callWith(*fib, *state, {Value::ofInteger(10)}).asInteger(), 55);
 }
 
+// outer(p) = inner(p) fails inside the direct call: the argument already
+// made in inner's slot when the failure comes (the depth check, a body that
+// throws, a slot of another kind) is released, and every slot is empty again.
+TEST(FunctionRoot, FailingDirectCallLeavesNoReferenceInItsSlots) {
+    enum class Failure { Runaway, Body, SlotKind };
+    struct Case {
+        const char* name;
+        Failure failure;
+    };
+    for (const Case& entry : {Case{"runaway recursion", Failure::Runaway}, Case{"failing body", Failure::Body},
+                              Case{"argument of another kind", Failure::SlotKind}}) {
+        RunState state;
+        TreeKit kit;
+        const FrameBinding p = objectSlot(0);
+        const auto handle = std::make_shared<CallTargetHandle>("inner");
+        const auto callInner = [&] {
+            std::vector<ExpressionPtr> passed;
+            passed.push_back(kit.read(p));
+            return kit.call(handle, std::move(passed));
+        };
+        std::shared_ptr<const FunctionRootNode> inner;
+        switch (entry.failure) {
+            case Failure::Runaway:
+                inner = kit.function("inner", {p}, kit.block(kit.returns(callInner())), 1);
+                break;
+            case Failure::Body:
+                inner = kit.function(
+                    "inner", {p},
+                    kit.block(kit.write(objectSlot(1), kit.read(p)),
+                              kit.returns(kit.binary(BinaryOperator::Divide, kit.integer(1), kit.integer(0)))),
+                    2);
+                break;
+            case Failure::SlotKind:
+                inner = kit.function("inner", {intSlot(0)}, kit.block(), 1);
+                break;
+        }
+        handle->bind(inner);
+        const auto outer = kit.function("outer", {p}, kit.block(kit.returns(callInner())), 1);
+        auto host = std::make_shared<RuntimeValues::HostObject>();
+        const std::weak_ptr<RuntimeValues::HostObject> watched = host;
+        Value probe = RuntimeValues::OpaqueValue::make(
+            RuntimeValues::RuntimeTypes::builtin("std.core.FieldIdentity", {}, core::CoreValueCategory::IDENTITY,
+                                                 core::CoreNullability::NON_NULL),
+            std::move(host), u"probe");
+        EXPECT_ANY_THROW(static_cast<void>(callWith(*outer, *state, {std::move(probe)}))) << entry.name;
+        EXPECT_TRUE(watched.expired()) << entry.name;
+        EXPECT_EQ(RuntimeValueExecution::current(), nullptr) << entry.name;
+        const ValueStack::Allocation next(3);  // where outer's and inner's slots were
+        for (std::size_t i = 0; i < next.size(); ++i) {
+            EXPECT_TRUE(next.data()[i].isEmpty()) << entry.name << " slot " << i;
+        }
+    }
+}
+
 TEST(FunctionRoot, SlotKindMismatchIsAnInternalFailure) {
     RunState state;
     TreeKit kit;
