@@ -297,9 +297,9 @@ TEST(GuestValueFactory, AConstructorThatOnlyStoresItsArgumentsFillsTheFieldsWith
     const Value seven = Value::ofInteger(7);
     EXPECT_EQ(fieldText(values.construct({"probe", 1, "probe", "Doubled"}, run.state(), {&seven, 1}), "size"), "14");
 
-    const RuntimeValues::RuntimeType strings = RuntimeValues::RuntimeTypes::builtin(
-        "std.core.List", {RuntimeValues::RuntimeTypes::stringType().shared()}, core::CoreValueCategory::VALUE,
-        core::CoreNullability::NON_NULL);
+    const RuntimeValues::RuntimeType strings =
+        RuntimeValues::RuntimeTypes::builtin("std.core.List", {RuntimeValues::RuntimeTypes::stringType().shared()},
+                                             core::CoreValueCategory::VALUE, core::CoreNullability::NON_NULL);
     const auto tagsOf = [](const Value& made) {
         const RuntimeValues::ObjectValue& object = *RuntimeValues::asObject(made);
         return object.rawField(object.creationInfo()->fields().at(1).key());

@@ -12,6 +12,7 @@
 #include "core/definition.hpp"
 #include "core/fixtures.hpp"
 #include "core/relations/type_relations.hpp"
+#include "support/failures.hpp"
 #include "truffle/objects/aggregate_info.hpp"
 #include "truffle/objects/object_value.hpp"
 #include "truffle/state/object_journal.hpp"
@@ -19,7 +20,6 @@
 #include "truffle/state/state_migration_failure.hpp"
 #include "truffle/state/state_schema_services.hpp"
 #include "value_builders.hpp"
-#include "support/failures.hpp"
 
 namespace vesk::truffle {
 namespace {
@@ -396,7 +396,8 @@ TEST(ObjectStateAccess, OneCellReadWhileWritersSwapPlainAndHeapValues) {
             case RuntimeValues::ValueKind::Long:
                 return value.asLong() >= 0 && value.asLong() < rounds;
             case RuntimeValues::ValueKind::Double:
-                return number >= 0 && number < rounds && number == static_cast<double>(static_cast<std::int64_t>(number));
+                return number >= 0 && number < rounds &&
+                       number == static_cast<double>(static_cast<std::int64_t>(number));
             case RuntimeValues::ValueKind::String:
                 return value.as<RuntimeValues::StringValue>().text() == u"s";
             default:  // a kind no writer stores
@@ -416,10 +417,18 @@ TEST(ObjectStateAccess, OneCellReadWhileWritersSwapPlainAndHeapValues) {
     const auto writer = [&cell] {
         for (std::int32_t round = 0; round < rounds; ++round) {
             switch (round % 4) {
-                case 0: cell.store(CellValue::of(Value::ofLong(round))); break;
-                case 1: cell.store(CellValue::of(Value::ofDouble(round))); break;
-                case 2: cell.store(CellValue::of(text("s"))); break;
-                default: cell.store(CellValue::absent()); break;
+                case 0:
+                    cell.store(CellValue::of(Value::ofLong(round)));
+                    break;
+                case 1:
+                    cell.store(CellValue::of(Value::ofDouble(round)));
+                    break;
+                case 2:
+                    cell.store(CellValue::of(text("s")));
+                    break;
+                default:
+                    cell.store(CellValue::absent());
+                    break;
             }
         }
     };

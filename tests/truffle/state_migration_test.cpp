@@ -1,3 +1,5 @@
+#include "execution/state_migration.hpp"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -11,12 +13,12 @@
 #include <utility>
 #include <vector>
 
+#include "base/text.hpp"
 #include "core/definition.hpp"
 #include "core/fixtures.hpp"
 #include "core/relations/type_relations.hpp"
 #include "execution/execution_state.hpp"
-#include "execution/state_migration.hpp"
-#include "base/text.hpp"
+#include "support/failures.hpp"
 #include "truffle/intrinsics/state_intrinsics.hpp"
 #include "truffle/nodes/call_target.hpp"
 #include "truffle/nodes/guest_exceptions.hpp"
@@ -39,7 +41,6 @@
 #include "truffle/values/host_values.hpp"
 #include "truffle/values/runtime_values.hpp"
 #include "value_builders.hpp"
-#include "support/failures.hpp"
 
 namespace vesk::truffle {
 namespace {
@@ -388,7 +389,8 @@ TEST_F(StateMigrationTest, AnObjectMigratesOnItsFirstReadUnderTheLayoutInForce) 
 TEST_F(StateMigrationTest, AnObjectThatMigratesToAReferenceFieldBecomesACycleCandidate) {
     const CallTargetHandlePtr none = initializer([](const CallArguments&) { return Value::null(); });
     const AggregateInfoPtr old = layout(boxDefinition, "Box", {{"x", integerType()}}, before);
-    const AggregateInfoPtr next = layout(boxDefinition, "Box", {{"x", integerType()}, {"z", dynamicType(), none}}, after);
+    const AggregateInfoPtr next =
+        layout(boxDefinition, "Box", {{"x", integerType()}, {"z", dynamicType(), none}}, after);
     RuntimeValues::CycleCollector& collector = RuntimeValues::CycleCollector::process();
     static_cast<void>(collector.collect());
     Ref<ObjectValue> box = ObjectValue::make(old, userType(7), {{key("x"), integer(1)}}, {});

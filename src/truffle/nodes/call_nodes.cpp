@@ -193,8 +193,10 @@ std::optional<FrameBinding> Intrinsic::lentLocal() const {
 inline Value Intrinsic::run(Frame& frame, const Value& receiver, std::span<const Value> arguments,
                             const core::CoreType* type) const {
     execution::ExecutionState& state = frame.state();
-    const IntrinsicCall call{receiver, arguments, type, &state.context(), this, &state.annotationExecution(),
-                             &state, frame.arguments().site};
+    const IntrinsicCall call{receiver, arguments,
+                             type,     &state.context(),
+                             this,     &state.annotationExecution(),
+                             &state,   frame.arguments().site};
     return function_ != nullptr ? function_(call) : operation_->execute(call);
 }
 

@@ -71,8 +71,8 @@ public:
     // The single argument's value as it is, in place (a local, a constant) or
     // in `scratch`, without a reference of its own: for an operation that only
     // reads it (ArgumentUse::Read).
-    [[nodiscard, gnu::always_inline]] const RuntimeValues::Value& evaluateSingleLent(Frame& frame,
-                                                                                    RuntimeValues::Value& scratch) const {
+    [[nodiscard, gnu::always_inline]] const RuntimeValues::Value& evaluateSingleLent(
+        Frame& frame, RuntimeValues::Value& scratch) const {
         return operands_.front().evaluate(frame, scratch);
     }
 
@@ -115,7 +115,8 @@ public:
 private:
     // Any call but one argument to a root that takes it in its slot: apart,
     // so that the direct path saves no registers for the argument array.
-    [[nodiscard, gnu::noinline]] RuntimeValues::Value callThroughArguments(Frame& frame, const CallTarget& target) const;
+    [[nodiscard, gnu::noinline]] RuntimeValues::Value callThroughArguments(Frame& frame,
+                                                                           const CallTarget& target) const;
 
     const CallTargetHandlePtr call_;
     const CallArgumentNodes arguments_;

@@ -8,7 +8,8 @@ namespace vesk::truffle::ExpressionNodes {
 using RuntimeValues::Value;
 
 DirectIntegerOperand::DirectIntegerOperand(const ExpressionNode& node, bool /*inPlace*/) {
-    if (const auto* local = dynamic_cast<const ReadLocal*>(&node); local != nullptr && !local->binding().boxesFreshly()) {
+    if (const auto* local = dynamic_cast<const ReadLocal*>(&node);
+        local != nullptr && !local->binding().boxesFreshly()) {
         binding_ = local->binding();
     } else if (const auto* literal = dynamic_cast<const Literal*>(&node)) {
         constant_ = &literal->value();

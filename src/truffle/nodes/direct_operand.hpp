@@ -16,7 +16,7 @@ public:
     DirectIntegerOperand(const ExpressionNode& node, bool inPlace);
 
     [[nodiscard, gnu::always_inline]] const RuntimeValues::Value& evaluate(Frame& frame,
-                                                                          RuntimeValues::Value& /*scratch*/) const {
+                                                                           RuntimeValues::Value& /*scratch*/) const {
         return constant_ != nullptr ? *constant_ : frame.slot(binding_.slot());
     }
     [[nodiscard]] const RuntimeValues::Value& checked(Frame& frame, const RuntimeValues::Value& read) const;

@@ -16,8 +16,8 @@ namespace vesk::truffle::ExpressionNodes {
 // `index` an Integer inside its bounds, and no state transaction is open
 // (inside one the sequence may have a copy of its own); else null.
 [[nodiscard, gnu::always_inline]] inline const RuntimeValues::Value* elementOf(RuntimeValues::ValueKind kind,
-                                                                             const RuntimeValues::Value& receiver,
-                                                                             const RuntimeValues::Value& index) {
+                                                                               const RuntimeValues::Value& receiver,
+                                                                               const RuntimeValues::Value& index) {
     if (receiver.kind() == kind && index.kind() == RuntimeValues::ValueKind::Integer &&
         RuntimeStateTransaction::current() == nullptr) [[likely]] {
         const RuntimeValues::ValueArray& elements = receiver.as<RuntimeValues::ListBackedValue>().list().elements();

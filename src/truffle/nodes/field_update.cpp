@@ -13,9 +13,8 @@ using RuntimeValues::Value;
 using RuntimeValues::ValueKind;
 
 template <BinaryOperator Op>
-UpdateIntegerField<Op>::UpdateIntegerField(NodePosition position, FrameBinding receiver,
-                                           NodePtr<WriteField> assignment, const Operation& operation,
-                                           const ExpressionNode& right)
+UpdateIntegerField<Op>::UpdateIntegerField(NodePosition position, FrameBinding receiver, NodePtr<WriteField> assignment,
+                                           const Operation& operation, const ExpressionNode& right)
     : StatementNode(std::move(position)),
       receiver_(receiver),
       assignment_(adopt(std::move(assignment))),
@@ -29,8 +28,7 @@ Completion UpdateIntegerField<Op>::executeVoid(Frame& frame) const {
     const WriteField& assignment = *assignment_;
     if (RuntimeValues::ObjectValue* object = RuntimeValues::asObject(frame.slot(receiver_.slot()));
         object != nullptr && object->host() == nullptr) [[likely]] {
-        RuntimeObjectState::Cell* cell =
-            object->directCell(assignment.field(), frame.state(), assignment.fieldIndex());
+        RuntimeObjectState::Cell* cell = object->directCell(assignment.field(), frame.state(), assignment.fieldIndex());
         // The write's own direct test (FieldWriteNode) for an Integer result.
         if (cell != nullptr && cell->isKnownEqual(ValueKind::Integer)) [[likely]] {
             const RuntimeObjectState::CellValue seen = cell->stored();
@@ -96,9 +94,9 @@ StatementPtr integerFieldWrite(NodePosition statement, ExpressionPtr receiver, N
 
 }  // namespace
 
-#define VESK_TRUFFLE_INTEGER_FIELD_WRITE(kind, printed)                                                      \
-    case BinaryOperator::kind:                                                                               \
-        return integerFieldWrite<BinaryOperator::kind>(std::move(statement), std::move(receiver),            \
+#define VESK_TRUFFLE_INTEGER_FIELD_WRITE(kind, printed)                                                         \
+    case BinaryOperator::kind:                                                                                  \
+        return integerFieldWrite<BinaryOperator::kind>(std::move(statement), std::move(receiver),               \
                                                        std::move(operation), std::move(left), std::move(right), \
                                                        std::move(field), fieldIndex);
 

@@ -55,7 +55,7 @@ ExpressionPtr readIndexed(NodePosition position, IntrinsicOperationPtr operation
                           ExpressionPtr index) {
     if (DirectIntegerOperand::isDirect(*receiver) && DirectIntegerOperand::isDirect(*index)) {
         return std::make_unique<const ReadIndexed<K, DirectIntegerOperand>>(std::move(position), std::move(operation),
-                                                                             std::move(receiver), std::move(index));
+                                                                            std::move(receiver), std::move(index));
     }
     return std::make_unique<const ReadIndexed<K>>(std::move(position), std::move(operation), std::move(receiver),
                                                   std::move(index));

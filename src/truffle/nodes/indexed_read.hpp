@@ -42,7 +42,7 @@ private:
 
 // The read node of an array's or a list's element, in the form its operands allow.
 template <RuntimeValues::ValueKind K>
-[[nodiscard]] ExpressionPtr readIndexed(NodePosition position, IntrinsicOperationPtr operation,
-                                        ExpressionPtr receiver, ExpressionPtr index);
+[[nodiscard]] ExpressionPtr readIndexed(NodePosition position, IntrinsicOperationPtr operation, ExpressionPtr receiver,
+                                        ExpressionPtr index);
 
 }  // namespace vesk::truffle::ExpressionNodes

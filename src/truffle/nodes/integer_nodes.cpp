@@ -136,8 +136,10 @@ using RuntimeValues::Value;
 
 template <BinaryOperator Op, typename Left, typename Right>
 WriteIntegerLocal<Op, Left, Right>::WriteIntegerLocal(NodePosition position, FrameBinding binding,
-                                               NodePtr<IntegerBinary<Op, Left, Right>> value)
-    : StatementNode(std::move(position)), binding_(binding), value_(adopt(base::requirePresent(std::move(value), "value"))) {
+                                                      NodePtr<IntegerBinary<Op, Left, Right>> value)
+    : StatementNode(std::move(position)),
+      binding_(binding),
+      value_(adopt(base::requirePresent(std::move(value), "value"))) {
     static_assert(ExpressionNodes::isArithmetic(Op));
     if (binding_.kind() != SlotKind::Int) {
         throw base::ArgumentError("Integer local expected");
@@ -158,13 +160,13 @@ StatementPtr writeIntegerLocal(NodePosition statement, FrameBinding binding, Nod
     if constexpr (ExpressionNodes::isArithmetic(Op)) {
         const ExpressionNode& leftNode = *left;
         const ExpressionNode& rightNode = *right;
-        return ExpressionNodes::withIntegerReads(
-            leftNode, rightNode, [&]<typename Left, typename Right>() -> StatementPtr {
-                return std::make_unique<const WriteIntegerLocal<Op, Left, Right>>(
-                    std::move(statement), binding,
-                    std::make_unique<const IntegerBinary<Op, Left, Right>>(std::move(operation), std::move(left),
-                                                                           std::move(right)));
-            });
+        return ExpressionNodes::withIntegerReads(leftNode, rightNode,
+                                                 [&]<typename Left, typename Right>() -> StatementPtr {
+                                                     return std::make_unique<const WriteIntegerLocal<Op, Left, Right>>(
+                                                         std::move(statement), binding,
+                                                         std::make_unique<const IntegerBinary<Op, Left, Right>>(
+                                                             std::move(operation), std::move(left), std::move(right)));
+                                                 });
     } else {
         internalFailure("operator without an Integer write: " + std::string(name(Op)));
     }

@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "truffle/nodes/arithmetic.hpp"
-#include "truffle/nodes/frame.hpp"
 #include "truffle/nodes/direct_operand.hpp"
 #include "truffle/nodes/element_read.hpp"
+#include "truffle/nodes/frame.hpp"
 #include "truffle/nodes/node.hpp"
 #include "truffle/nodes/operand.hpp"
 #include "truffle/nodes/operator_nodes.hpp"
@@ -105,7 +105,7 @@ public:
     FieldIntegerOperand(const ExpressionNode& node, bool inPlace);
 
     [[nodiscard, gnu::always_inline]] const RuntimeValues::Value& evaluate(Frame& frame,
-                                                                          RuntimeValues::Value& scratch) const {
+                                                                           RuntimeValues::Value& scratch) const {
         if (field_.read(frame, scratch)) [[likely]] {
             return scratch;
         }
@@ -139,7 +139,7 @@ public:
     ElementIntegerOperand(const ExpressionNode& node, bool inPlace);
 
     [[nodiscard, gnu::always_inline]] const RuntimeValues::Value& evaluate(Frame& frame,
-                                                                          RuntimeValues::Value& scratch) const {
+                                                                           RuntimeValues::Value& scratch) const {
         if (const RuntimeValues::Value* element = read_.element(frame)) [[likely]] {
             return *element;
         }
@@ -162,12 +162,12 @@ private:
 // they are tried: the first pair whose reads both serve their operands is
 // taken, else IntegerOperand on both sides. An element (read in place, not
 // copied) sits only beside a direct operand, which runs nothing after it.
-#define VESK_TRUFFLE_INTEGER_OPERAND_PAIRS(X)            \
-    X(DirectIntegerOperand, DirectIntegerOperand)        \
-    X(DirectIntegerOperand, FieldIntegerOperand)         \
-    X(FieldIntegerOperand, DirectIntegerOperand)         \
-    X(FieldIntegerOperand, FieldIntegerOperand)          \
-    X(DirectIntegerOperand, ElementIntegerOperand)       \
+#define VESK_TRUFFLE_INTEGER_OPERAND_PAIRS(X)      \
+    X(DirectIntegerOperand, DirectIntegerOperand)  \
+    X(DirectIntegerOperand, FieldIntegerOperand)   \
+    X(FieldIntegerOperand, DirectIntegerOperand)   \
+    X(FieldIntegerOperand, FieldIntegerOperand)    \
+    X(DirectIntegerOperand, ElementIntegerOperand) \
     X(ElementIntegerOperand, DirectIntegerOperand)
 
 // `make.template operator()<Left, Right>()` for the pair of reads that serves
@@ -175,9 +175,9 @@ private:
 template <typename Make>
 decltype(auto) withIntegerReads(const ExpressionNode& left, const ExpressionNode& right, Make&& make) {
     const bool leftInPlace = !mayWriteLocals(right);
-#define VESK_TRUFFLE_INTEGER_READS(Left, Right)                                \
-    if (Left::serves(left, leftInPlace) && Right::serves(right, true)) {        \
-        return std::forward<Make>(make).template operator()<Left, Right>();     \
+#define VESK_TRUFFLE_INTEGER_READS(Left, Right)                             \
+    if (Left::serves(left, leftInPlace) && Right::serves(right, true)) {    \
+        return std::forward<Make>(make).template operator()<Left, Right>(); \
     }
     VESK_TRUFFLE_INTEGER_OPERAND_PAIRS(VESK_TRUFFLE_INTEGER_READS)
 #undef VESK_TRUFFLE_INTEGER_READS

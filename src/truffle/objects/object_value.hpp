@@ -169,7 +169,7 @@ public:
     // the creation info by the first test of info(state): no layout is
     // looked up. Null otherwise, as for directCell.
     [[nodiscard]] RuntimeObjectState::Cell* directCell(const FieldKey& key, const execution::ExecutionState& state,
-                                                      std::size_t position) const noexcept {
+                                                       std::size_t position) const noexcept {
         if (!directAccess_ || !madeUnderLayoutInForce(state) || !seesInitialView()) {
             return nullptr;
         }

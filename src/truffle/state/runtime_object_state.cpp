@@ -168,9 +168,8 @@ RuntimeObjectState::Schema::Schema(const AggregateInfoPtr& layout, core::CoreTyp
       type_(std::move(type)),
       contract_(std::move(contract)),
       annotated_(annotated),
-      holdsNoReferences_(std::ranges::all_of(fields, [](const Field& field) {
-          return RuntimeValues::RuntimeType::of(field.type).holdsNoReferences();
-      })) {
+      holdsNoReferences_(std::ranges::all_of(
+          fields, [](const Field& field) { return RuntimeValues::RuntimeType::of(field.type).holdsNoReferences(); })) {
     // A key given twice keeps its first place and takes the later type, as an
     // insertion-ordered map would.
     fields_.reserve(fields.size());
@@ -459,9 +458,9 @@ std::shared_ptr<RuntimeObjectState> RuntimeObjectState::create(const AggregateIn
     auto view = std::allocate_shared<ViewMap>(RoomAllocator<ViewMap>(room), state, std::move(schema), std::move(cells));
     state->enroll(view);
     ViewMap& marked = *view;
-    state->setPublished(std::allocate_shared<const Published>(RoomAllocator<Published>(room),
-                                                              Published{std::move(view), info}),
-                        marked);
+    state->setPublished(
+        std::allocate_shared<const Published>(RoomAllocator<Published>(room), Published{std::move(view), info}),
+        marked);
     return state;
 }
 

@@ -30,18 +30,16 @@ public:
     // attempt finds the bit set and leaves the count as it was.
     void lock() noexcept {
         while ((count_.fetch_or(1U, std::memory_order_acquire) & 1U) != 0) [[unlikely]] {
-            // A waiter yields rather than burns its time slice, in case the
-            // holder was preempted.
-            while ((count_.load(std::memory_order_relaxed) & 1U) != 0) {
-                std::this_thread::yield();
+                // A waiter yields rather than burns its time slice, in case the
+                // holder was preempted.
+                while ((count_.load(std::memory_order_relaxed) & 1U) != 0) {
+                    std::this_thread::yield();
+                }
             }
-        }
     }
     // While held only the holder changes the count (a waiter sets a bit
     // already set), so a load and a store suffice.
-    void unlock() noexcept {
-        count_.store(count_.load(std::memory_order_relaxed) + 1, std::memory_order_release);
-    }
+    void unlock() noexcept { count_.store(count_.load(std::memory_order_relaxed) + 1, std::memory_order_release); }
 
     // The count before an optimistic read.
     [[nodiscard]] std::uint32_t begin() const noexcept { return count_.load(std::memory_order_acquire); }

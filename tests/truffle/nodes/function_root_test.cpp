@@ -236,9 +236,9 @@ TEST(FunctionRoot, ComputedArgumentIsHandedOverLentOrCopied) {
         bool makerKeeps;
         bool same;
     };
-    for (const Case& entry : {Case{"lent to a reading callee", true, true, true},
-                              Case{"held by its maker", false, true, false},
-                              Case{"held by nothing else", false, false, true}}) {
+    for (const Case& entry :
+         {Case{"lent to a reading callee", true, true, true}, Case{"held by its maker", false, true, false},
+          Case{"held by nothing else", false, false, true}}) {
         RunState state;
         TreeKit kit;
         const auto maker = std::make_shared<ListMaker>(ArgumentUse::Kept, entry.makerKeeps);
@@ -251,7 +251,8 @@ TEST(FunctionRoot, ComputedArgumentIsHandedOverLentOrCopied) {
         const auto inner =
             entry.innerLends
                 ? kit.function("inner", {x}, kit.block(kit.returns(std::move(reading))), 1)
-                : kit.function("inner", {x}, kit.block(kit.evaluate(kit.integer(0)), kit.returns(std::move(reading))), 1);
+                : kit.function("inner", {x}, kit.block(kit.evaluate(kit.integer(0)), kit.returns(std::move(reading))),
+                               1);
         ASSERT_EQ(inner->lendsArgument(), entry.innerLends) << entry.name;
         const auto innerHandle = std::make_shared<CallTargetHandle>("inner");
         innerHandle->bind(inner);

@@ -1,3 +1,5 @@
+#include "truffle/objects/object_value.hpp"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -7,21 +9,20 @@
 
 #include "base/failure.hpp"
 #include "core/fixtures.hpp"
+#include "support/failures.hpp"
 #include "test_support.hpp"
 #include "truffle/nodes/field_update.hpp"
 #include "truffle/nodes/field_write_node.hpp"
-#include "truffle/nodes/host_application.hpp"
 #include "truffle/nodes/guest_exceptions.hpp"
+#include "truffle/nodes/host_application.hpp"
 #include "truffle/nodes/integer_nodes.hpp"
 #include "truffle/nodes/statement_nodes.hpp"
 #include "truffle/nodes/type_values.hpp"
 #include "truffle/nodes/value_nodes.hpp"
-#include "truffle/objects/object_value.hpp"
 #include "truffle/state/runtime_state_transaction.hpp"
 #include "truffle/state/state_migration_failure.hpp"
 #include "truffle/values/containers.hpp"
 #include "truffle/values/runtime_values.hpp"
-#include "support/failures.hpp"
 
 namespace vesk::truffle::testing {
 namespace {
@@ -463,8 +464,7 @@ TEST_F(ObjectNodes, FieldUpdateBehavesAsItsSeparateReadAndWrite) {
          "field has not been initialized"},
         {"DivisionByZero", BinaryOperator::Divide, 0, [&] { return point(layout, identityType(), 4, 2); }, false,
          "division by zero"},
-        {"InTransaction", BinaryOperator::Subtract, 1, [&] { return point(layout, identityType(), 4, 2); }, true,
-         "2"},
+        {"InTransaction", BinaryOperator::Subtract, 1, [&] { return point(layout, identityType(), 4, 2); }, true, "2"},
         {"Observed", BinaryOperator::Add, 2, [&] { return point(layout, identityType(), 1, 2); }, false,
          "read 0; changed 0: 1 -> 3; read 0; changed 0: 3 -> 5; 5"},
         {"HostMirror", BinaryOperator::Add, 1,
@@ -492,7 +492,7 @@ TEST_F(ObjectNodes, FieldUpdateBehavesAsItsSeparateReadAndWrite) {
             }
             const StatementPtr update =
                 fused ? StatementNodes::makeIntegerFieldWrite(c.op, kit.at(), kit.read(objectSlot(0)), kit.at(),
-                                                             readField("x", 0), kit.integer(c.y), key("x"), 0)
+                                                              readField("x", 0), kit.integer(c.y), key("x"), 0)
                       : std::make_unique<const StatementNodes::WriteField>(
                             kit.at(), kit.read(objectSlot(0)),
                             ExpressionNodes::makeIntegerBinary(c.op, kit.at(), readField("x", 0), kit.integer(c.y)),
@@ -525,9 +525,8 @@ TEST_F(ObjectNodes, FieldUpdateBehavesAsItsSeparateReadAndWrite) {
 // every other case is the field node's own read.
 TEST_F(ObjectNodes, IntegerOperatorReadsAFieldAsTheFieldNodeDoes) {
     const auto sum = [&] {
-        return kit.block(kit.returns(
-            ExpressionNodes::makeIntegerBinary(ExpressionNodes::BinaryOperator::Add, kit.at(), kit.integer(10),
-                                               readField("x", 0))));
+        return kit.block(kit.returns(ExpressionNodes::makeIntegerBinary(ExpressionNodes::BinaryOperator::Add, kit.at(),
+                                                                        kit.integer(10), readField("x", 0))));
     };
     EXPECT_EQ(run(sum(), point(layout, identityType(), 1, 2)).asInteger(), 11);
     const auto staged = point(layout, identityType(), 1, 2);
@@ -537,8 +536,9 @@ TEST_F(ObjectNodes, IntegerOperatorReadsAFieldAsTheFieldNodeDoes) {
         EXPECT_EQ(run(sum(), staged).asInteger(), 15);
         transaction->close();
     }
-    EXPECT_EQ(messageOf<VeskGuestException>([&] { static_cast<void>(run(sum(), ObjectValue::make(layout, valueType()))); }),
-              "field has not been initialized");
+    EXPECT_EQ(
+        messageOf<VeskGuestException>([&] { static_cast<void>(run(sum(), ObjectValue::make(layout, valueType()))); }),
+        "field has not been initialized");
 }
 
 // Point's initializer (receiver, x, y = default): x = p0; y = provided(1) ? p1 : -1; returns 99.
