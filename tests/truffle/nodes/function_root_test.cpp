@@ -14,6 +14,23 @@ namespace {
 
 using ExpressionNodes::BinaryOperator;
 
+// An object argument whose host part is watched: once every reference to the
+// value is gone, `watched` has expired.
+struct WatchedProbe {
+    Value value;
+    std::weak_ptr<RuntimeValues::HostObject> watched;
+};
+
+WatchedProbe watchedProbe() {
+    auto host = std::make_shared<RuntimeValues::HostObject>();
+    std::weak_ptr<RuntimeValues::HostObject> watched = host;
+    Value value = RuntimeValues::OpaqueValue::make(
+        RuntimeValues::RuntimeTypes::builtin("std.core.FieldIdentity", {}, core::CoreValueCategory::IDENTITY,
+                                             core::CoreNullability::NON_NULL),
+        std::move(host), u"probe");
+    return {std::move(value), std::move(watched)};
+}
+
 TEST(FunctionRoot, FibonacciOfTwentyIs6765) {
     RunState state;
     TreeKit kit;
@@ -52,12 +69,7 @@ TEST(FunctionRoot, ReturningEmptiesTheCallsSlots) {
     const FrameBinding p = objectSlot(0);
     const FrameBinding x = objectSlot(1);
     const auto f = kit.function("f", {p}, kit.block(kit.write(x, kit.read(p)), kit.returns(kit.integer(1))), 2);
-    auto host = std::make_shared<RuntimeValues::HostObject>();
-    const std::weak_ptr<RuntimeValues::HostObject> watched = host;
-    Value probe = RuntimeValues::OpaqueValue::make(
-        RuntimeValues::RuntimeTypes::builtin("std.core.FieldIdentity", {}, core::CoreValueCategory::IDENTITY,
-                                             core::CoreNullability::NON_NULL),
-        std::move(host), u"probe");
+    auto [probe, watched] = watchedProbe();
     EXPECT_EQ(callWith(*f, *state, {std::move(probe)}).asInteger(), 1);
     EXPECT_TRUE(watched.expired());
     const ValueStack::Allocation next(2);  // where f's slots were
@@ -375,12 +387,7 @@ TEST(FunctionRoot, FailingDirectCallLeavesNoReferenceInItsSlots) {
         }
         handle->bind(inner);
         const auto outer = kit.function("outer", {p}, kit.block(kit.returns(callInner())), 1);
-        auto host = std::make_shared<RuntimeValues::HostObject>();
-        const std::weak_ptr<RuntimeValues::HostObject> watched = host;
-        Value probe = RuntimeValues::OpaqueValue::make(
-            RuntimeValues::RuntimeTypes::builtin("std.core.FieldIdentity", {}, core::CoreValueCategory::IDENTITY,
-                                                 core::CoreNullability::NON_NULL),
-            std::move(host), u"probe");
+        auto [probe, watched] = watchedProbe();
         EXPECT_ANY_THROW(static_cast<void>(callWith(*outer, *state, {std::move(probe)}))) << entry.name;
         EXPECT_TRUE(watched.expired()) << entry.name;
         EXPECT_EQ(RuntimeValueExecution::current(), nullptr) << entry.name;
