@@ -87,6 +87,18 @@ TEST(Property, ACancelledListenerIsNotCalledEvenLaterInTheSameNotification) {
     EXPECT_EQ(calls, (std::vector<int>{1, 1}));
 }
 
+TEST(Property, AListenerAddedDuringANotificationIsFirstCalledForTheNextChange) {
+    Property<int> count("count");
+    std::vector<int> added;
+    count.addListener([&](int, int) {
+        count.addListener([&](int, int newValue) { added.push_back(newValue); });
+    });
+    count.set(1);
+    EXPECT_TRUE(added.empty());
+    count.set(2);
+    EXPECT_EQ(added, (std::vector<int>{2}));
+}
+
 TEST(Property, AFailingListenerDoesNotStopTheSetOrTheOtherListeners) {
     Property<int> count("count");
     int reached = 0;
