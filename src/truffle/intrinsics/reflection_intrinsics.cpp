@@ -84,14 +84,15 @@ Value classLiteral(const IntrinsicCall& call) {
     return RV::ClassValue::ofAnnotations(classType(reflected), reflected, std::move(annotations));
 }
 
-// `value::class`: the value is the receiver; no value at all is the null type.
+// `value::class`: the value is the receiver; no value at all, or the null, is
+// the null type.
 Value valueClass(const IntrinsicCall& call) {
     std::shared_ptr<const ProgramAnnotationRuntime> annotations = annotationsOf(call);
     if (annotations == nullptr) {
         throw base::MissingValueError("annotations");
     }
     const Value& value = call.receiver.isEmpty() ? argument(call, 0) : call.receiver;
-    const core::CoreTypePtr reflected = value.isEmpty()
+    const core::CoreTypePtr reflected = value.isEmpty() || value.isNull()
                                             ? core::CoreType::Special::make(core::CoreType::SpecialKind::NULL_)
                                             : RV::runtimeType(value).shared();
     const core::CoreTypePtr type = call.type != nullptr ? call.type->shared_from_this() : classType(reflected);
