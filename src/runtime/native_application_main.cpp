@@ -63,10 +63,9 @@ void NativeApplicationMain::renderCauses(const std::exception_ptr& failure, exec
 
 std::int32_t NativeApplicationMain::run(const NativeApplicationProgram& program,
                                         const std::vector<std::string>& arguments, const HostProcess& process,
-                                        const std::optional<std::filesystem::path>& applicationDirectory) {
+                                        const std::optional<std::filesystem::path>& applicationFolder) {
     const std::filesystem::path directory =
-        applicationDirectory.value_or(NativeApplicationMain::applicationDirectory(process.environment,
-                                                                                  process.workingDirectory));
+        applicationFolder.value_or(applicationDirectory(process.environment, process.workingDirectory));
     try {
         return program.execute(arguments, process.output, directory, process);
     } catch (const execution::VeskExecutionException& failure) {
@@ -93,7 +92,7 @@ int NativeApplicationMain::main(const NativeApplicationProgram& program, int arg
 
 int NativeApplicationMain::start(const NativeApplicationProgram& program, const std::vector<std::string>& arguments,
                                  std::shared_ptr<execution::PlatformServices> platform,
-                                 const std::optional<std::filesystem::path>& applicationDirectory) {
+                                 const std::optional<std::filesystem::path>& applicationFolder) {
     // A reader that went away (stdout piped into a program that has ended, a
     // child that exits without reading its input, a peer that closed its
     // socket) makes writes fail with EPIPE, which the writers report as their
@@ -108,7 +107,7 @@ int NativeApplicationMain::start(const NativeApplicationProgram& program, const 
     } catch (...) {
         return reportLastResort(std::current_exception(), *execution::descriptorWriter(STDERR_FILENO));
     }
-    return run(program, arguments, *process, applicationDirectory);
+    return run(program, arguments, *process, applicationFolder);
 }
 
 }  // namespace vesk::runtime

@@ -1,9 +1,11 @@
 #include "truffle/intrinsics/file_intrinsics.hpp"
 
 #include <array>
+#include <exception>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "base/text.hpp"
 #include "execution/execution_context.hpp"

@@ -114,7 +114,7 @@ TEST(CoreIntrinsicsTest, HostTextsThatAreNotUtf8ReadLeniently) {
     const Value arguments =
         call(IntrinsicId::APPLICATION_ARGUMENTS, Value(), {}, &listType.type(), &run.context(), nullptr);
     const auto& list = arguments.as<RuntimeValues::ListValue>().list();
-    ASSERT_EQ(list.size(), 2);
+    ASSERT_EQ(list.size(), 2U);
     EXPECT_EQ(utf8(list.get(0)), "\uFFFD");
 }
 
