@@ -298,8 +298,7 @@ TEST_F(PlatformIntrinsicsTest, FileOpenFailuresCarryTheirCodes) {
         {"replace a folder", "REPLACE", "sub", "VESK-FS-IO FileOperation.OpenWrite FileFailure.Io sub"},
         {"append to a folder", "APPEND", "sub", "VESK-FS-IO FileOperation.OpenWrite FileFailure.Io sub"},
         {"a file as a folder", nullptr, "old.txt/", "VESK-FS-NOT-FOUND FileOperation.OpenRead FileFailure.NotFound old.txt/"},
-        {"replace a file as a folder", "REPLACE", "old.txt/",
-         "VESK-FS-NOT-FOUND FileOperation.OpenWrite FileFailure.NotFound old.txt/"},
+        {"replace a file as a folder", "REPLACE", "old.txt/", "VESK-FS-IO FileOperation.OpenWrite FileFailure.Io old.txt/"},
         {"name too long", nullptr, longName,
          "VESK-FS-INVALID-PATH FileOperation.OpenRead FileFailure.InvalidPath " + longName},
         {"create a name too long", "CREATE_NEW", longName,
@@ -323,36 +322,35 @@ TEST_F(PlatformIntrinsicsTest, FileOpenFailuresCarryTheirCodes) {
 struct WriteModeCase {
     const char* mode;
     const char* file;
-    std::string beforeClose;
-    std::string afterClose;
+    const char* existing;  // null: no file before the open
+    std::string content;
 };
 
-// Every mode writes the file it opened, straight through: a replacing writer
-// truncates it, and leaves no file of its own beside it.
+// Every mode writes the file it opened, straight through (the content is
+// there before the close): a replacing writer truncates it and leaves no file
+// of its own beside it.
 TEST_F(PlatformIntrinsicsTest, FileWriteModes) {
     const PlatformRun run(hostFiles(root_ / "work"));
     const FileCalls files(run);
     const WriteModeCase cases[] = {
-        {"CREATE_NEW", "fresh.txt", "new", "new"},
-        {"REPLACE", "replaced.txt", "new", "new"},
-        {"REPLACE", "replaced-fresh.txt", "", "new"},
-        {"APPEND", "appended.txt", "oldnew", "oldnew"},
-        {"APPEND", "appended-fresh.txt", "new", "new"},
+        {"CREATE_NEW", "fresh.txt", nullptr, "new"},     {"REPLACE", "replaced.txt", "old content", "new"},
+        {"REPLACE", "replaced-fresh.txt", nullptr, "new"}, {"APPEND", "appended.txt", "old", "oldnew"},
+        {"APPEND", "appended-fresh.txt", nullptr, "new"},
     };
     for (const WriteModeCase& row : cases) {
         const fs::path path = root_ / "work" / "sub" / row.file;
-        if (row.beforeClose.starts_with("old") || std::string_view(row.file) == "replaced.txt") {
-            writeFile(path, "old");
+        if (row.existing != nullptr) {
+            writeFile(path, row.existing);
         }
         const Value writer = files.openWrite(std::string("sub/") + row.file, row.mode);
         EXPECT_EQ(files.write(writer, "new").asInteger(), 3) << row.file;
         files.flush(writer);
         files.sync(writer, "DATA");
         files.sync(writer, "DATA_AND_METADATA");
-        EXPECT_EQ(contentOf(path), row.beforeClose) << row.file;
+        EXPECT_EQ(contentOf(path), row.content) << row.file;
         files.close(writer);
         files.close(writer);
-        EXPECT_EQ(contentOf(path), row.afterClose) << row.file;
+        EXPECT_EQ(contentOf(path), row.content) << row.file;
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "work" / "sub"), {}), 5);
 }
@@ -370,7 +368,8 @@ TEST_F(PlatformIntrinsicsTest, PathTextsReachTheHostUnchanged) {
     writeFile(work / "real" / "x.txt", "beside the link's target");
     writeFile(work / "x.txt", "beside the link");
     const Value reader = files.openRead("link/../x.txt");
-    const auto bytes = RuntimeValues::byteSequenceOf(files.read(reader, 100)).bytes();
+    const Value chunk = files.read(reader, 100);
+    const auto bytes = RuntimeValues::byteSequenceOf(chunk).bytes();
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "beside the link's target");
     files.close(reader);
 

@@ -1,6 +1,7 @@
 #include "truffle/intrinsics/reflection_intrinsics.hpp"
 
 #include <array>
+#include <exception>
 #include <memory>
 #include <string>
 #include <utility>
@@ -84,15 +85,20 @@ Value classLiteral(const IntrinsicCall& call) {
     return RV::ClassValue::ofAnnotations(classType(reflected), reflected, std::move(annotations));
 }
 
-// `value::class`: the value is the receiver; no value at all, or the null, is
-// the null type.
+// `value::class`: the value is the receiver; no value at all is the null type.
+// The null value has no class: a catchable Exception, as for any other use of
+// a member of null.
 Value valueClass(const IntrinsicCall& call) {
     std::shared_ptr<const ProgramAnnotationRuntime> annotations = annotationsOf(call);
     if (annotations == nullptr) {
         throw base::MissingValueError("annotations");
     }
     const Value& value = call.receiver.isEmpty() ? argument(call, 0) : call.receiver;
-    const core::CoreTypePtr reflected = value.isEmpty() || value.isNull()
+    if (value.isNull()) {
+        RunServices::throwCatchable(call,
+                                    std::make_exception_ptr(base::StateError(std::string("the null value has no class"))));
+    }
+    const core::CoreTypePtr reflected = value.isEmpty()
                                             ? core::CoreType::Special::make(core::CoreType::SpecialKind::NULL_)
                                             : RV::runtimeType(value).shared();
     const core::CoreTypePtr type = call.type != nullptr ? call.type->shared_from_this() : classType(reflected);

@@ -291,6 +291,7 @@ RuntimeValues::Value GuestValueFactory::providers(const core::CoreType& service,
             }
         }
     }
+    std::ranges::stable_sort(offered, {}, [](const auto& entry) { return entry.second->declaration; });
     std::vector<RuntimeValues::Value> made;
     made.reserve(offered.size());
     for (const auto& [qualifiedName, plan] : offered) {
