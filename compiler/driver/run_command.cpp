@@ -1,13 +1,14 @@
 #include "compiler/driver/run_command.hpp"
 
+#include <filesystem>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "base/failure.hpp"
 #include "compiler/assemble/assembler.hpp"
 #include "compiler/driver/program_set.hpp"
 #include "platform/host/host_platform.hpp"
-#include "runtime/host_process.hpp"
 #include "runtime/native_application_main.hpp"
 #include "runtime/program_preparation.hpp"
 #include "truffle/intrinsics/standard_intrinsics.hpp"
@@ -16,6 +17,17 @@ namespace vesk::compiler {
 namespace {
 
 constexpr const char* usage = "usage: veskc run [--modules ROOT] PATH... --main package.function [-- ARG...]\n";
+
+// The folder of the entry package's texts: a run of sources has it as its
+// application directory.
+std::optional<std::filesystem::path> entryFolder(const check::ModuleSet& set, std::string_view packageName) {
+    for (const check::LoadedFile& file : set.files) {
+        if (!file.manifest && file.packageName == packageName) {
+            return std::filesystem::absolute(file.source->path()).parent_path();
+        }
+    }
+    return std::nullopt;
+}
 
 }  // namespace
 
@@ -45,11 +57,13 @@ int runRunCommand(std::span<const std::string> arguments, std::ostream& out, std
         return 2;
     }
     std::shared_ptr<const runtime::PreparedTruffleProgram> prepared;
+    std::optional<std::filesystem::path> applicationDirectory;
     try {
         const std::optional<check::ModuleSet> set = programModuleSet(paths, root, err);
         if (!set) {
             return 2;
         }
+        applicationDirectory = entryFolder(*set, std::string_view(entry).substr(0, dot));
         const std::optional<lower::LoweredProgram> lowered = compileProgram(*set, err);
         if (!lowered) {
             return 1;
@@ -62,8 +76,8 @@ int runRunCommand(std::span<const std::string> arguments, std::ostream& out, std
     }
     out.flush();
     const runtime::NativeApplicationProgram program = runtime::consoleProgram(prepared, entry.substr(0, dot));
-    return runtime::NativeApplicationMain::run(program, programArguments,
-                                               runtime::HostProcess::current(platform::host::HostPlatform::standard()));
+    return runtime::NativeApplicationMain::start(program, programArguments, platform::host::HostPlatform::standard(),
+                                                 applicationDirectory);
 }
 
 }  // namespace vesk::compiler

@@ -173,6 +173,15 @@ std::u16string utf8ToUtf16(std::string_view text) {
     return out;
 }
 
+std::u16string utf8ToUtf16Lossy(std::string_view text) {
+    std::u16string out;
+    out.reserve(text.size());
+    for (std::size_t offset = 0; offset < text.size();) {
+        appendUtf16(out, decodeUtf8(text, offset));
+    }
+    return out;
+}
+
 std::string utf16ToUtf8(std::u16string_view text) { return utf16ToUtf8With(text, 0); }
 
 std::string utf16ToUtf8Lossy(std::u16string_view text) { return utf16ToUtf8With(text, '?'); }

@@ -26,6 +26,10 @@ namespace vesk::base {
 // Unicode" otherwise.
 [[nodiscard]] std::u16string utf8ToUtf16(std::string_view text);
 
+// Converts any byte sequence, decoding each malformed byte as U+FFFD: for
+// host texts (environment, arguments, paths) that need not be UTF-8.
+[[nodiscard]] std::u16string utf8ToUtf16Lossy(std::string_view text);
+
 // Converts UTF-16 without unpaired surrogates; fails with an argument error
 // "value is not valid Unicode" otherwise.
 [[nodiscard]] std::string utf16ToUtf8(std::u16string_view text);

@@ -11,25 +11,19 @@ std::string_view name(ApplicationLogLevel level) noexcept {
     return names[static_cast<std::size_t>(level)];
 }
 
-void ApplicationLogSession::bind(Emit emit, Close close, bool debugEnabled) {
+void ApplicationLogSession::bind(Emit emit, Close close) {
     const std::lock_guard guard(mutex_);
     if (bound_) {
         throw base::StateError(std::string("application logs already active"));
     }
     emit_ = std::move(emit);
     close_ = std::move(close);
-    debugEnabled_ = debugEnabled;
     bound_ = true;
 }
 
 bool ApplicationLogSession::bound() const {
     const std::lock_guard guard(mutex_);
     return bound_;
-}
-
-bool ApplicationLogSession::debugEnabled() const {
-    const std::lock_guard guard(mutex_);
-    return debugEnabled_;
 }
 
 ApplicationLogSession::Emit ApplicationLogSession::emitFunction() const {

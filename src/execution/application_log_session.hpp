@@ -34,11 +34,9 @@ public:
     using Close = std::function<void()>;
 
     // Fails with "application logs already active" when bound twice.
-    // `debugEnabled` is whether the application's debug logging is on.
-    void bind(Emit emit, Close close, bool debugEnabled);
+    void bind(Emit emit, Close close);
 
     [[nodiscard]] bool bound() const;
-    [[nodiscard]] bool debugEnabled() const;
 
     // The bound emit function, or an empty one while unbound.
     [[nodiscard]] Emit emitFunction() const;
@@ -51,7 +49,6 @@ private:
     Emit emit_;
     Close close_;
     bool bound_ = false;
-    bool debugEnabled_ = false;
 };
 
 }  // namespace vesk::execution

@@ -22,7 +22,7 @@ RunLogSink::RunLogSink(std::shared_ptr<execution::ExecutionState> state)
     : state_(base::requirePresent(std::move(state), "state")) {}
 
 bool RunLogSink::enabled(LogLevel level) const {
-    if (state_->logs().debugEnabled()) {
+    if (state_->logs().bound()) {
         return level != LogLevel::TRACE;
     }
     return static_cast<std::int32_t>(level) >= static_cast<std::int32_t>(LogLevel::INFO);
@@ -32,7 +32,7 @@ void RunLogSink::write(LogLevel level, std::string_view loggerName, std::string_
                        const std::exception_ptr& failure) {
     const auto emit = state_->logs().emitFunction();
     if (!emit) {
-        DependencyLogs::print(*state_->context().error(), level, loggerName, message, nullptr);
+        DependencyLogs::print(*state_->context().error(), level, loggerName, message, failure);
         return;
     }
     execution::ApplicationLogEvent event{applicationLevel(level), std::string(loggerName), std::string(message)};

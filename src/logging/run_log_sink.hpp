@@ -10,13 +10,14 @@ namespace vesk::logging {
 // The run's destination for library log records, over the run's state and its
 // application log session. Once the session is bound, records become
 // application log events emitted under the run's lock; before that they are
-// printed as "[LEVEL] name message" on the run context's error writer.
+// printed as "[LEVEL] name message" (and the attached failure's stack trace)
+// on the run context's error writer.
 class RunLogSink final : public DependencyLogs::Destination {
 public:
     explicit RunLogSink(std::shared_ptr<execution::ExecutionState> state);
 
-    // Every level but TRACE while the application's debug logging is on, else
-    // INFO, WARN and ERROR.
+    // Every level but TRACE once the session is bound, else INFO, WARN and
+    // ERROR.
     [[nodiscard]] bool enabled(LogLevel level) const override;
 
     void write(LogLevel level, std::string_view loggerName, std::string_view message,

@@ -62,8 +62,10 @@ void NativeApplicationMain::renderCauses(const std::exception_ptr& failure, exec
 }
 
 std::int32_t NativeApplicationMain::run(const NativeApplicationProgram& program,
-                                        const std::vector<std::string>& arguments, const HostProcess& process) {
-    const std::filesystem::path directory = applicationDirectory(process.environment, process.workingDirectory);
+                                        const std::vector<std::string>& arguments, const HostProcess& process,
+                                        const std::optional<std::filesystem::path>& applicationFolder) {
+    const std::filesystem::path directory =
+        applicationFolder.value_or(applicationDirectory(process.environment, process.workingDirectory));
     try {
         return program.execute(arguments, process.output, directory, process);
     } catch (const execution::VeskExecutionException& failure) {
@@ -85,11 +87,17 @@ std::int32_t NativeApplicationMain::run(const NativeApplicationProgram& program,
 
 int NativeApplicationMain::main(const NativeApplicationProgram& program, int argc, const char* const* argv,
                                 std::shared_ptr<execution::PlatformServices> platform) {
+    return start(program, std::vector<std::string>(argv + std::min(argc, 1), argv + argc), std::move(platform));
+}
+
+int NativeApplicationMain::start(const NativeApplicationProgram& program, const std::vector<std::string>& arguments,
+                                 std::shared_ptr<execution::PlatformServices> platform,
+                                 const std::optional<std::filesystem::path>& applicationFolder) {
     // A reader that went away (stdout piped into a program that has ended, a
-    // peer that closed its socket) makes writes fail with EPIPE, which the
-    // writers absorb as their error state; the signal would end the process.
+    // child that exits without reading its input, a peer that closed its
+    // socket) makes writes fail with EPIPE, which the writers report as their
+    // failure; the signal would end the process.
     std::signal(SIGPIPE, SIG_IGN);
-    const std::vector<std::string> arguments(argv + std::min(argc, 1), argv + argc);
     // Describing the process can fail too (a working directory that was
     // deleted): that gets the same report and status as any other failure
     // instead of ending the process abnormally.
@@ -99,7 +107,7 @@ int NativeApplicationMain::main(const NativeApplicationProgram& program, int arg
     } catch (...) {
         return reportLastResort(std::current_exception(), *execution::descriptorWriter(STDERR_FILENO));
     }
-    return run(program, arguments, *process);
+    return run(program, arguments, *process, applicationFolder);
 }
 
 }  // namespace vesk::runtime

@@ -4,6 +4,7 @@
 #include <exception>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,9 +33,19 @@ public:
     [[nodiscard]] static int main(const NativeApplicationProgram& program, int argc, const char* const* argv,
                                   std::shared_ptr<execution::PlatformServices> platform);
 
+    // The start-up of this process, for the executable and for a run of
+    // sources alike: ignores SIGPIPE, describes the process and runs the
+    // program; returns the exit status. `applicationFolder` replaces the
+    // application directory of the environment (a run of sources gives its
+    // entry's folder).
+    [[nodiscard]] static int start(const NativeApplicationProgram& program, const std::vector<std::string>& arguments,
+                                   std::shared_ptr<execution::PlatformServices> platform,
+                                   const std::optional<std::filesystem::path>& applicationFolder = std::nullopt);
+
     // The start-up over a described process; returns the exit status.
     [[nodiscard]] static std::int32_t run(const NativeApplicationProgram& program,
-                                          const std::vector<std::string>& arguments, const HostProcess& process);
+                                          const std::vector<std::string>& arguments, const HostProcess& process,
+                                          const std::optional<std::filesystem::path>& applicationFolder = std::nullopt);
 
     // The parent folder of VESK_APPLICATION_EXECUTABLE made absolute and
     // cleaned, or the working directory when the variable is absent or blank.

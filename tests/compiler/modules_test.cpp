@@ -82,5 +82,32 @@ TEST(ModulesTest, PackagesMatchTheirFolders) {
     }
 }
 
+// The std.runtime texts describe every parameter of a documented function, so
+// that the reference the documentation is built from is complete.
+TEST(ModulesTest, DocumentedRuntimeFunctionsDescribeTheirParameters) {
+    const std::filesystem::path runtime = std::filesystem::path(VESK_MODULES_DIR) / "std" / "runtime";
+    std::size_t parameters = 0;
+    for (const std::string& path : moduleFiles()) {
+        if (std::filesystem::path(path).parent_path() != runtime) {
+            continue;
+        }
+        const SourceFile file = readSourceFile(path);
+        DiagnosticList diagnostics;
+        const SyntaxTree tree = parse(file, diagnostics);
+        for (NodeId id = 1; id < tree.nodeCount(); ++id) {
+            if (tree.node(id).kind != NodeKind::FunctionDecl ||
+                tree.children(tree.child(id, slot(NodeKind::FunctionDecl, "annotations"))).empty()) {
+                continue;
+            }
+            for (const NodeId parameter : tree.children(tree.child(id, slot(NodeKind::FunctionDecl, "parameters")))) {
+                ++parameters;
+                EXPECT_FALSE(tree.children(tree.child(parameter, slot(NodeKind::Parameter, "annotations"))).empty())
+                    << path << ": parameter " << tree.nameText(tree.node(parameter).token);
+            }
+        }
+    }
+    EXPECT_GE(parameters, 10u);
+}
+
 }  // namespace
 }  // namespace vesk::compiler

@@ -107,13 +107,12 @@ TEST(ManagedResource, ClosesOnceAndIsUnavailableAfterwards) {
 TEST(ApplicationLogSession, BindsOnce) {
     ApplicationLogSession session;
     EXPECT_FALSE(session.closeFunction());
-    session.bind([](const ApplicationLogEvent&) {}, [] {}, false);
+    session.bind([](const ApplicationLogEvent&) {}, [] {});
     EXPECT_TRUE(session.bound());
-    const auto failure = failureOf<base::StateError>(
-        [&] { session.bind([](const ApplicationLogEvent&) {}, [] {}, true); });
+    const auto failure =
+        failureOf<base::StateError>([&] { session.bind([](const ApplicationLogEvent&) {}, [] {}); });
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->message(), "application logs already active");
-    EXPECT_FALSE(session.debugEnabled());
 }
 
 // A guest value as the contexts see one: the null is its own value.

@@ -20,19 +20,24 @@ struct TestRun {
     ~TestRun() { state->close(nullptr); }
 };
 
+// Only INFO and above until the session is bound; the attached failure's
+// stack trace follows the line.
 TEST(RunLogSink, BeforeTheSessionIsBoundRecordsGoToTheContextsErrorWriter) {
     TestRun run;
     RunLogSink sink(run.state);
+    EXPECT_FALSE(sink.enabled(LogLevel::DEBUG));
+    EXPECT_TRUE(sink.enabled(LogLevel::INFO));
     sink.write(LogLevel::WARN, "web", "slow", std::make_exception_ptr(base::StateError(std::string("x"))));
-    EXPECT_EQ(run.error->text(), "[WARN] web slow\n");
+    EXPECT_EQ(run.error->text(), "[WARN] web slow\nvesk.base.StateError: x\n");
 }
 
 TEST(RunLogSink, BoundSessionReceivesApplicationEvents) {
     TestRun run;
     std::vector<ApplicationLogEvent> events;
-    run.state->logs().bind([&](const ApplicationLogEvent& event) { events.push_back(event); }, [] {}, false);
+    run.state->logs().bind([&](const ApplicationLogEvent& event) { events.push_back(event); }, [] {});
     RunLogSink sink(run.state);
-    EXPECT_FALSE(sink.enabled(LogLevel::DEBUG));
+    EXPECT_FALSE(sink.enabled(LogLevel::TRACE));
+    EXPECT_TRUE(sink.enabled(LogLevel::DEBUG));
     EXPECT_TRUE(sink.enabled(LogLevel::INFO));
     sink.write(LogLevel::TRACE, "a", "t", nullptr);
     sink.write(LogLevel::INFO, "a", "i", nullptr);
@@ -43,14 +48,6 @@ TEST(RunLogSink, BoundSessionReceivesApplicationEvents) {
     EXPECT_EQ(events[2],
               (ApplicationLogEvent{ApplicationLogLevel::ERROR, "b", "e\r\nvesk.base.StateError: cause\n"}));
     EXPECT_EQ(run.error->text(), "");
-}
-
-TEST(RunLogSink, DebugLoggingEnablesEverythingButTrace) {
-    TestRun run;
-    run.state->logs().bind([](const ApplicationLogEvent&) {}, [] {}, true);
-    const RunLogSink sink(run.state);
-    EXPECT_FALSE(sink.enabled(LogLevel::TRACE));
-    EXPECT_TRUE(sink.enabled(LogLevel::DEBUG));
 }
 
 TEST(RunLogRecord, EncodesOneJsonLineInMemberOrder) {

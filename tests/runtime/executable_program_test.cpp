@@ -48,8 +48,7 @@ struct Fixture {
                                   if (closeFails) {
                                       throw base::StateError(std::string("log close failed"));
                                   }
-                              },
-                              false);
+                              });
         };
     }
 
@@ -131,6 +130,23 @@ TEST(ExecutableProgram, FailuresWhileClosingJoinTheRunsFailureAsSuppressed) {
     EXPECT_THROW(std::rethrow_exception(failure->suppressed()[0]), base::StateError);  // the log close
     EXPECT_THROW(std::rethrow_exception(failure->suppressed()[1]), execution::ResourceCloseException);
     EXPECT_EQ(fixture.log->events().back(), "bridge removed after scheduler closed");
+}
+
+// Only the run's state fails to close: the run's failure still leaves, with
+// the close failure in it.
+TEST(ExecutableProgram, TheRunsFailureStaysPrimaryWhenItsStateFailsToClose) {
+    Fixture fixture;
+    const auto program = testing::programOf([&](ExecutionState& state) {
+        fixture.registerResources(state, true);
+        throw testing::GuestFailure("boom", "file:///main.vesk", 3, 5);
+    });
+    const auto failure = failureOf<testing::GuestFailure>([&] { program->execute(fixture.context); });
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->message(), "boom");
+    ASSERT_EQ(failure->suppressed().size(), 1u);
+    EXPECT_THROW(std::rethrow_exception(failure->suppressed()[0]), execution::ResourceCloseException);
+    EXPECT_EQ(fixture.log->events(), (std::vector<std::string>{"bridge registered", "closed b", "closed a",
+                                                               "bridge removed after scheduler closed"}));
 }
 
 TEST(ExecutableProgram, ACloseFailureAfterASuccessfulRunIsRaisedAfterEveryCloseRan) {

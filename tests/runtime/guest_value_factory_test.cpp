@@ -21,6 +21,7 @@
 #include "truffle/annotations/program_annotation_runtime.hpp"
 #include "truffle/compiled_program.hpp"
 #include "truffle/intrinsics/standard_intrinsics.hpp"
+#include "truffle/nodes/guest_exceptions.hpp"
 #include "truffle/objects/object_value.hpp"
 #include "truffle/program/prepared_program.hpp"
 #include "truffle/values/containers.hpp"
@@ -67,6 +68,8 @@ const std::string probeText =
     "        this.size = size * 2\n    }\n}\n"
     "public interface Greeter {\n}\n"
     "public class Zeta implements Greeter {\n}\n"
+    "public class Configured implements Greeter {\n    let name: String\n    constructor(name: String) {\n"
+    "        this.name = name\n    }\n}\n"
     "public class Alpha implements Greeter {\n}\n"
     "private class Hidden implements Greeter {\n}\n"
     "public class Generic<T> implements Greeter {\n}\n"
@@ -88,6 +91,9 @@ public:
 
     [[nodiscard]] const Factory& values() const { return program_->values(); }
     [[nodiscard]] execution::ExecutionState& state() const { return *state_; }
+    [[nodiscard]] const std::shared_ptr<const execution::AnnotationRuntime>& annotations() const {
+        return program_->annotations();
+    }
     // The interface `name` of the probe, found among the ancestors of its
     // implementation `implementation` (interfaces have no plan of their own).
     [[nodiscard]] core::CoreTypePtr interfaceType(const std::string& implementation, const std::string& name) const {
@@ -317,6 +323,16 @@ TEST(GuestValueFactory, AConstructorThatOnlyStoresItsArgumentsFillsTheFieldsWith
     const Value moved = values.construct(plan("Tagged"), *plan("Tagged").type, run.state(), std::move(handed));
     EXPECT_EQ(tagsOf(moved).heap(), list) << "a list held nowhere else is not copied";
     EXPECT_EQ(fieldText(moved, "name"), "m");
+
+    // Each value is checked against its field as the constructor's store would check it.
+    const Value misplaced[] = {Value::ofInteger(7), kept};
+    EXPECT_TRUE(messageOf<base::Failure>([&] {
+                    static_cast<void>(values.construct({"probe", 1, "probe", "Tagged"}, run.state(), misplaced));
+                }).starts_with("runtime state field value does not match its schema: "));
+    EXPECT_TRUE(messageOf<base::Failure>([&] {
+                    static_cast<void>(values.construct(plan("Tagged"), *plan("Tagged").type, run.state(),
+                                                       std::vector<Value>{Value::ofInteger(7), kept}));
+                }).starts_with("runtime state field value does not match its schema: "));
 }
 
 TEST(GuestValueFactory, HostFailuresBecomeExceptionsThatCarryThem) {
@@ -471,7 +487,9 @@ TEST(GuestValueFactory, AGuestExceptionHandedToTheHostIsFreedOnceBothLetGo) {
 
 // Only public, non-generic implementations are offered, ordered by qualified
 // name whatever their declaration order; each names its implementation class.
-TEST(GuestValueFactory, ProvidersArePublicConcreteImplementationsByName) {
+// Public implementations a constructor without arguments can make, in the
+// program's declaration order.
+TEST(GuestValueFactory, ProvidersArePublicCreatableImplementationsInDeclarationOrder) {
     const ProbeRun& run = shared();
     const auto builtin = [](const char* id, std::vector<core::CoreTypePtr> arguments) {
         return RuntimeValues::RuntimeTypes::builtin(id, std::move(arguments), core::CoreValueCategory::VALUE,
@@ -484,7 +502,7 @@ TEST(GuestValueFactory, ProvidersArePublicConcreteImplementationsByName) {
         std::vector<std::string> offered;
     };
     const std::vector<Case> cases = {
-        {"two public of four", run.interfaceType("Alpha", "Greeter"), {"probe.Alpha", "probe.Zeta"}},
+        {"two creatable of five", run.interfaceType("Alpha", "Greeter"), {"probe.Zeta", "probe.Alpha"}},
         {"none public", run.interfaceType("Secret", "Lonely"), {}},
         {"not a program type", builtin("std.core.String", {}), {}},
     };
@@ -510,6 +528,28 @@ TEST(GuestValueFactory, ProvidersArePublicConcreteImplementationsByName) {
             EXPECT_NE(implementation.binding()->annotations(), nullptr);
         }
         EXPECT_EQ(offered, test.offered);
+    }
+}
+
+// `create()` of an implementation that needs arguments is an Exception Vesk
+// code can catch, not the end of the run.
+TEST(GuestValueFactory, CreatingAProviderThatNeedsArgumentsIsAnException) {
+    const ProbeRun& run = shared();
+    const core::CoreTypePtr configured = run.values().requireAggregate(Factory::Key{"probe", 1, "probe", "Configured"}).type;
+    const core::CoreTypePtr classType =
+        RuntimeValues::RuntimeTypes::builtin("std.core.Class", {configured}, core::CoreValueCategory::VALUE,
+                                             core::CoreNullability::NON_NULL)
+            .shared();
+    const Value implementation(RuntimeValues::ClassValue::ofAnnotations(
+        classType, configured, run.annotations()));
+    const IntrinsicRegistry intrinsics = standardIntrinsics();
+    const Value arguments[] = {implementation};
+    const IntrinsicCall call{Value(), arguments, nullptr, &run.state().context(), nullptr, nullptr, &run.state()};
+    try {
+        static_cast<void>(intrinsics.find(abi::IntrinsicId::PROVIDER_CREATE)->execute(call));
+        ADD_FAILURE() << "no failure";
+    } catch (const VeskThrownException& thrown) {
+        EXPECT_EQ(fieldText(thrown.value(), "message"), "provider has no constructor without arguments: probe.Configured");
     }
 }
 

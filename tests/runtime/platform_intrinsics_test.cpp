@@ -147,6 +147,13 @@ protected:
     fs::path root_;
 };
 
+// A run whose platform is the host's files, relative to `directory`.
+execution::ExecutionSettings hostFiles(const fs::path& directory) {
+    return {.workingDirectory = directory,
+            .platform = std::make_shared<platform::host::HostPlatform>(
+                directory, std::make_shared<platform::host::HostSystemClock>())};
+}
+
 struct ProcessCase {
     const char* name;
     std::string executable;
@@ -196,7 +203,7 @@ TEST_F(PlatformIntrinsicsTest, ProcessRunCompletions) {
 }
 
 TEST_F(PlatformIntrinsicsTest, AtomicWriteReplacesRelativeToTheRunAndFailsAsFileException) {
-    const PlatformRun run(root_ / "work");
+    const PlatformRun run(hostFiles(root_ / "work"));
     run(abi::IntrinsicId::FILE_WRITE_ATOMIC, {text("new/state.txt"), run.bytes("first")});
     run(abi::IntrinsicId::FILE_WRITE_ATOMIC, {text("new/state.txt"), run.bytes("second")});
     std::ifstream in(root_ / "work" / "new" / "state.txt");
@@ -208,13 +215,6 @@ TEST_F(PlatformIntrinsicsTest, AtomicWriteReplacesRelativeToTheRunAndFailsAsFile
         EXPECT_EQ(field(thrown.value(), "code"), "VESK-FS-IO");
         EXPECT_EQ(field(thrown.value(), "path"), "sub");
     }
-}
-
-// A run whose platform is the host's files, relative to `directory`.
-execution::ExecutionSettings hostFiles(const fs::path& directory) {
-    return {.workingDirectory = directory,
-            .platform = std::make_shared<platform::host::HostPlatform>(
-                directory, std::make_shared<platform::host::HostSystemClock>())};
 }
 
 std::string contentOf(const fs::path& path) {
@@ -282,6 +282,7 @@ TEST_F(PlatformIntrinsicsTest, FileOpenFailuresCarryTheirCodes) {
     const FileCalls files(run);
     writeFile(root_ / "work" / "old.txt", "old");
     const std::string absent = (root_ / "work" / "absent.txt").string();
+    const std::string longName(300, 'n');
     const OpenFailureCase cases[] = {
         {"missing file", nullptr, "absent.txt", "VESK-FS-NOT-FOUND FileOperation.OpenRead FileFailure.NotFound absent.txt"},
         {"missing absolute", nullptr, absent, "VESK-FS-NOT-FOUND FileOperation.OpenRead FileFailure.NotFound " + absent},
@@ -296,6 +297,16 @@ TEST_F(PlatformIntrinsicsTest, FileOpenFailuresCarryTheirCodes) {
          "VESK-FS-NOT-FOUND FileOperation.OpenWrite FileFailure.NotFound none/x.txt"},
         {"replace a folder", "REPLACE", "sub", "VESK-FS-IO FileOperation.OpenWrite FileFailure.Io sub"},
         {"append to a folder", "APPEND", "sub", "VESK-FS-IO FileOperation.OpenWrite FileFailure.Io sub"},
+        {"a file as a folder", nullptr, "old.txt/", "VESK-FS-NOT-FOUND FileOperation.OpenRead FileFailure.NotFound old.txt/"},
+        {"replace a file as a folder", "REPLACE", "old.txt/", "VESK-FS-IO FileOperation.OpenWrite FileFailure.Io old.txt/"},
+        {"name too long", nullptr, longName,
+         "VESK-FS-INVALID-PATH FileOperation.OpenRead FileFailure.InvalidPath " + longName},
+        {"create a name too long", "CREATE_NEW", longName,
+         "VESK-FS-INVALID-PATH FileOperation.OpenWrite FileFailure.InvalidPath " + longName},
+        {"replace a name too long", "REPLACE", longName,
+         "VESK-FS-INVALID-PATH FileOperation.OpenWrite FileFailure.InvalidPath " + longName},
+        {"append to a name too long", "APPEND", longName,
+         "VESK-FS-INVALID-PATH FileOperation.OpenWrite FileFailure.InvalidPath " + longName},
     };
     for (const OpenFailureCase& row : cases) {
         EXPECT_EQ(fileFailure([&] {
@@ -311,38 +322,98 @@ TEST_F(PlatformIntrinsicsTest, FileOpenFailuresCarryTheirCodes) {
 struct WriteModeCase {
     const char* mode;
     const char* file;
-    std::string beforeClose;
-    std::string afterClose;
+    const char* existing;  // null: no file before the open
+    std::string content;
 };
 
-// A replacing writer leaves the old content until it is closed, then the new
-// one whole, and no file of its own beside it.
+// Every mode writes the file it opened, straight through (the content is
+// there before the close): a replacing writer truncates it and leaves no file
+// of its own beside it.
 TEST_F(PlatformIntrinsicsTest, FileWriteModes) {
     const PlatformRun run(hostFiles(root_ / "work"));
     const FileCalls files(run);
     const WriteModeCase cases[] = {
-        {"CREATE_NEW", "fresh.txt", "new", "new"},
-        {"REPLACE", "replaced.txt", "old", "new"},
-        {"REPLACE", "replaced-fresh.txt", "", "new"},
-        {"APPEND", "appended.txt", "oldnew", "oldnew"},
-        {"APPEND", "appended-fresh.txt", "new", "new"},
+        {"CREATE_NEW", "fresh.txt", nullptr, "new"},     {"REPLACE", "replaced.txt", "old content", "new"},
+        {"REPLACE", "replaced-fresh.txt", nullptr, "new"}, {"APPEND", "appended.txt", "old", "oldnew"},
+        {"APPEND", "appended-fresh.txt", nullptr, "new"},
     };
     for (const WriteModeCase& row : cases) {
         const fs::path path = root_ / "work" / "sub" / row.file;
-        if (row.beforeClose.starts_with("old")) {
-            writeFile(path, "old");
+        if (row.existing != nullptr) {
+            writeFile(path, row.existing);
         }
         const Value writer = files.openWrite(std::string("sub/") + row.file, row.mode);
         EXPECT_EQ(files.write(writer, "new").asInteger(), 3) << row.file;
         files.flush(writer);
         files.sync(writer, "DATA");
         files.sync(writer, "DATA_AND_METADATA");
-        EXPECT_EQ(contentOf(path), row.beforeClose) << row.file;
+        EXPECT_EQ(contentOf(path), row.content) << row.file;
         files.close(writer);
         files.close(writer);
-        EXPECT_EQ(contentOf(path), row.afterClose) << row.file;
+        EXPECT_EQ(contentOf(path), row.content) << row.file;
     }
     EXPECT_EQ(std::distance(fs::directory_iterator(root_ / "work" / "sub"), {}), 5);
+}
+
+// The host sees the path text as written: no lexical cleaning, a link is
+// followed where it stands, a replacing writer writes through it and is
+// refused a read-only file like an appending one, and a text that has no host
+// form names no file.
+TEST_F(PlatformIntrinsicsTest, PathTextsReachTheHostUnchanged) {
+    const PlatformRun run(hostFiles(root_ / "work"));
+    const FileCalls files(run);
+    const fs::path work = root_ / "work";
+    fs::create_directories(work / "real" / "inner");
+    fs::create_directory_symlink(work / "real" / "inner", work / "link");
+    writeFile(work / "real" / "x.txt", "beside the link's target");
+    writeFile(work / "x.txt", "beside the link");
+    const Value reader = files.openRead("link/../x.txt");
+    const Value chunk = files.read(reader, 100);
+    const auto bytes = RuntimeValues::byteSequenceOf(chunk).bytes();
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "beside the link's target");
+    files.close(reader);
+
+    fs::create_symlink(work / "real" / "x.txt", work / "alias.txt");
+    const Value writer = files.openWrite("alias.txt", "REPLACE");
+    static_cast<void>(files.write(writer, "through"));
+    files.close(writer);
+    EXPECT_TRUE(fs::is_symlink(work / "alias.txt"));
+    EXPECT_EQ(contentOf(work / "real" / "x.txt"), "through");
+
+    writeFile(work / "locked.txt", "kept");
+    fs::permissions(work / "locked.txt", fs::perms::owner_read);
+    if (::geteuid() != 0) {  // permissions do not hold for the superuser
+        for (const std::string mode : {"REPLACE", "APPEND"}) {
+            EXPECT_EQ(fileFailure([&] { static_cast<void>(files.openWrite("locked.txt", mode)); }),
+                      "VESK-FS-PERMISSION-DENIED FileOperation.OpenWrite FileFailure.PermissionDenied locked.txt")
+                << mode;
+        }
+        EXPECT_EQ(contentOf(work / "locked.txt"), "kept");
+    }
+
+    writeFile(work / "odd?.txt", "another file");
+    const Value odd = RuntimeValues::string(u"odd\xD800.txt");
+    EXPECT_EQ(fileFailure([&] { static_cast<void>(run(abi::IntrinsicId::FILE_OPEN_READ, {odd},
+                                                      run.type("std.filesystem", "FileReaderValue").get())); }),
+              "VESK-FS-INVALID-PATH FileOperation.OpenRead FileFailure.InvalidPath odd?.txt");
+    EXPECT_EQ(fileFailure([&] { run(abi::IntrinsicId::FILE_WRITE_ATOMIC, {odd, run.bytes("lost")}); }),
+              "VESK-FS-INVALID-PATH FileOperation.OpenWrite FileFailure.InvalidPath odd?.txt");
+    EXPECT_EQ(contentOf(work / "odd?.txt"), "another file");
+}
+
+// Syncing works on the file as opened, also once it was renamed or removed.
+TEST_F(PlatformIntrinsicsTest, SyncReachesTheOpenFile) {
+    const PlatformRun run(hostFiles(root_ / "work"));
+    const FileCalls files(run);
+    for (const char* mode : {"CREATE_NEW", "REPLACE", "APPEND"}) {
+        const Value writer = files.openWrite("moving.txt", mode);
+        static_cast<void>(files.write(writer, "content"));
+        fs::rename(root_ / "work" / "moving.txt", root_ / "work" / "moved.txt");
+        EXPECT_EQ(fileFailure([&] { files.sync(writer, "DATA_AND_METADATA"); }), "no failure") << mode;
+        fs::remove(root_ / "work" / "moved.txt");
+        EXPECT_EQ(fileFailure([&] { files.sync(writer, "DATA"); }), "no failure") << mode;
+        files.close(writer);
+    }
 }
 
 // Reads are single and bounded; a closed file fails every operation CLOSED

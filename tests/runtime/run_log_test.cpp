@@ -34,7 +34,7 @@ void startFileLog(ExecutionState& state) {
             store->write(logging::encodeRunLogRecord(
                 logging::RunLogRecord{1700000000, 0, event.level, event.source, event.message}));
         },
-        [store] { store->flush(); }, false);
+        [store] { store->flush(); });
 }
 
 TEST(RunLog, ARunWritesItsLibraryRecordsIntoTheWindowedLogFolder) {

@@ -383,6 +383,26 @@ TEST_F(StateMigrationTest, AnObjectMigratesOnItsFirstReadUnderTheLayoutInForce) 
     EXPECT_EQ(box->selectedInfo(), next);
 }
 
+// A value object nothing read since new layouts were adopted hashes and
+// compares all the same: it is prepared for them first, as a read prepares it.
+TEST_F(StateMigrationTest, AValueObjectNotReadSinceAnAdoptionHashesAndCompares) {
+    const CallTargetHandlePtr zero = initializer([](const CallArguments&) { return integer(0); });
+    const AggregateInfoPtr old = layout(boxDefinition, "Box", {{"x", integerType()}}, before);
+    const AggregateInfoPtr next = layout(boxDefinition, "Box", {{"x", integerType()}, {"z", integerType(), zero}}, after);
+    const CoreTypePtr valueType = CoreType::Declared::make(
+        core::CoreTypeConstructor::User::make(core::testing::external(7)), {}, core::CoreValueCategory::VALUE,
+        CoreNullability::NON_NULL);
+    const Ref<ObjectValue> first = ObjectValue::make(old, valueType, {{key("x"), integer(1)}}, {});
+    const Ref<ObjectValue> second = ObjectValue::make(old, valueType, {{key("x"), integer(1)}}, {});
+    dynamic_cast<RuntimeValues::LayoutsInForce&>(run->annotationExecution())
+        .adoptLayouts(std::make_shared<const RuntimeValues::LayoutTable>(
+            after.get(), RuntimeValues::LayoutTable::Layouts{{boxDefinition, next}}));
+    EXPECT_EQ(RuntimeValues::hash(Value(first)), RuntimeValues::hash(Value(second)));
+    EXPECT_TRUE(RuntimeValues::equal(Value(first), Value(second)));
+    EXPECT_EQ(first->state()->published()->info, next);
+    EXPECT_EQ(second->state()->published()->info, next);
+}
+
 // An object whose fields can hold no references is exempt from the cycle
 // collector; migrating to a layout with a field that may hold one ends the
 // exemption, so a cycle through that field is still freed.

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "execution/execution_context.hpp"
+#include "platform/storage/file_replacement.hpp"
 
 namespace vesk::platform::host {
 namespace {
@@ -20,21 +21,11 @@ using truffle::PlatformFileException;
 
 constexpr std::int32_t largestRead = 65'536;
 
-FileFailure failureOf(int errorNumber) {
-    switch (errorNumber) {
-        case ENOENT:
-        case ENOTDIR: return FileFailure::NOT_FOUND;
-        case EACCES:
-        case EPERM:
-        case EROFS: return FileFailure::PERMISSION_DENIED;
-        case EEXIST: return FileFailure::ALREADY_EXISTS;
-        case EBADF: return FileFailure::CLOSED;
-        default: return FileFailure::IO;
-    }
-}
-
+// The message names the path, so that a failure reported on its own says
+// which file it concerned.
 [[noreturn]] void failSystem(FileOperation operation, const std::string& path, int errorNumber) {
-    throw PlatformFileException(operation, failureOf(errorNumber), path, std::strerror(errorNumber));
+    throw PlatformFileException(operation, platform::storage::fileFailureKind(errorNumber), path,
+                                path + ": " + std::strerror(errorNumber));
 }
 
 [[noreturn]] void failClosed(FileOperation operation, const std::string& path) {
@@ -117,7 +108,7 @@ private:
     Descriptor file_;
 };
 
-class HostFileWriter final : public truffle::PlatformByteWriter {
+class HostFileWriter final : public truffle::PlatformFileWriter {
 public:
     HostFileWriter(std::string path, int descriptor) : file_(std::move(path), descriptor) {}
 
@@ -144,6 +135,15 @@ public:
         file_.withOpen(FileOperation::FLUSH, [](int) {});
     }
 
+    void sync(bool metadata) override {
+        const int result = file_.withOpen(FileOperation::SYNC, [&](int descriptor) {
+            return metadata ? ::fsync(descriptor) : ::fdatasync(descriptor);
+        });
+        if (result != 0) {
+            failSystem(FileOperation::SYNC, file_.path(), errno);
+        }
+    }
+
     void close() override { file_.close(); }
 
 private:
@@ -159,6 +159,16 @@ int openFlags(truffle::FileWriteMode mode) {
     return O_WRONLY;
 }
 
+FileOperation operationOf(platform::storage::FileStep step) noexcept {
+    switch (step) {
+        case platform::storage::FileStep::OPEN_WRITE: return FileOperation::OPEN_WRITE;
+        case platform::storage::FileStep::WRITE: return FileOperation::WRITE;
+        case platform::storage::FileStep::SYNC: return FileOperation::SYNC;
+        case platform::storage::FileStep::CLOSE: return FileOperation::CLOSE;
+    }
+    return FileOperation::WRITE;
+}
+
 }  // namespace
 
 HostFileSystem::HostFileSystem(const std::filesystem::path& workingDirectory)
@@ -166,15 +176,11 @@ HostFileSystem::HostFileSystem(const std::filesystem::path& workingDirectory)
 
 std::filesystem::path HostFileSystem::resolve(const std::string& path, FileOperation operation) const {
     if (path.find('\0') != std::string::npos) {
-        throw PlatformFileException(operation, FileFailure::INVALID_PATH, path, "path text contains a NUL character");
+        throw PlatformFileException(operation, FileFailure::INVALID_PATH, path,
+                                    path + ": path text contains a NUL character");
     }
     const std::filesystem::path given(path);
-    const std::filesystem::path resolved = given.is_absolute() ? given : workingDirectory_ / given;
-    std::filesystem::path clean = resolved.lexically_normal();
-    if (!clean.has_filename() && clean.has_relative_path()) {
-        clean = clean.parent_path();
-    }
-    return clean;
+    return given.is_absolute() ? given : workingDirectory_ / given;
 }
 
 std::unique_ptr<truffle::PlatformByteReader> HostFileSystem::openRead(const std::string& path) const {
@@ -186,7 +192,7 @@ std::unique_ptr<truffle::PlatformByteReader> HostFileSystem::openRead(const std:
     return std::make_unique<HostFileReader>(path, descriptor);
 }
 
-std::unique_ptr<truffle::PlatformByteWriter> HostFileSystem::openWrite(const std::string& path,
+std::unique_ptr<truffle::PlatformFileWriter> HostFileSystem::openWrite(const std::string& path,
                                                                        truffle::FileWriteMode mode) const {
     const std::filesystem::path resolved = resolve(path, FileOperation::OPEN_WRITE);
     const int descriptor = ::open(resolved.c_str(), openFlags(mode) | O_CLOEXEC, 0666);
@@ -194,6 +200,15 @@ std::unique_ptr<truffle::PlatformByteWriter> HostFileSystem::openWrite(const std
         failSystem(FileOperation::OPEN_WRITE, path, errno);
     }
     return std::make_unique<HostFileWriter>(path, descriptor);
+}
+
+void HostFileSystem::replace(const std::string& path, std::span<const std::uint8_t> content) const {
+    const std::filesystem::path resolved = resolve(path, FileOperation::OPEN_WRITE);
+    try {
+        platform::storage::replaceFile(resolved, content);
+    } catch (const platform::storage::FileReplacementFailure& failure) {
+        throw PlatformFileException(operationOf(failure.step()), failure.kind(), path, base::messageOf(failure));
+    }
 }
 
 }  // namespace vesk::platform::host

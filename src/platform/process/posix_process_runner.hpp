@@ -13,7 +13,7 @@ namespace vesk::platform::process {
 // deadline. A run that did not complete kills the child's descendants deepest
 // level first, then the child and its group, within 4 s in all.
 //
-// Relies on SIGPIPE being ignored by the process (as the runtime's `main`
+// Relies on SIGPIPE being ignored by the process (as the runtime's start-up
 // does): a child that closes its input makes the feeding write fail, not
 // the process. The child itself starts with default signal handling.
 class PosixProcessRunner final : public ProcessRunner {

@@ -65,6 +65,8 @@ FileFailureKind fileFailureKind(int errorNumber) noexcept {
             return FileFailureKind::PERMISSION_DENIED;
         case EEXIST:
             return FileFailureKind::ALREADY_EXISTS;
+        case EBADF:
+            return FileFailureKind::CLOSED;
         case ENAMETOOLONG:
         case ELOOP:
         case EINVAL:

@@ -32,7 +32,8 @@ enum class FileStep { VESK_FILE_STEPS(VESK_CONSTANT) };
     return names[static_cast<std::size_t>(step)];
 }
 
-// The kind of a failed system call's error number.
+// The kind of a failed system call's error number: the one table every file
+// operation of the system reports by.
 [[nodiscard]] FileFailureKind fileFailureKind(int errorNumber) noexcept;
 
 // A failed file replacement: its kind, the step, and the path as given.
@@ -57,7 +58,7 @@ private:
 // target's permissions when it exists). `commit` syncs the new file to the
 // disk, renames it over the target and syncs the directory, so the rename
 // lasts too. A replacement dropped without a commit leaves the target as it
-// was and removes its new file. A replacing file writer is one of these.
+// was and removes its new file.
 class FileReplacement {
 public:
     explicit FileReplacement(std::filesystem::path target);

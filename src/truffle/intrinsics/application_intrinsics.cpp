@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/text.hpp"
@@ -26,16 +27,17 @@ using RuntimeValues::Value;
 
 using IntrinsicResults::context;
 
-Value workingDirectory(const IntrinsicCall& call) {
-    return IntrinsicOperands::string(base::utf8ToUtf16(context(call).workingDirectory().string()));
-}
+// The host's texts need not be UTF-8: a malformed byte reads as U+FFFD.
+Value hostText(std::string_view text) { return IntrinsicOperands::string(base::utf8ToUtf16Lossy(text)); }
+
+Value workingDirectory(const IntrinsicCall& call) { return hostText(context(call).workingDirectory().string()); }
 
 // The name exactly as spelled: "Path" and "PATH" are different variables.
 Value environmentVariable(const IntrinsicCall& call) {
     const auto name = base::utf16ToUtf8Lossy(IntrinsicOperands::text(argument(call, 0)));
     const auto& environment = context(call).environment();
     const auto found = environment.find(name);
-    return found == environment.end() ? Value::null() : IntrinsicOperands::string(base::utf8ToUtf16(found->second));
+    return found == environment.end() ? Value::null() : hostText(found->second);
 }
 
 Value applicationPackage(const IntrinsicCall& call) {
@@ -46,7 +48,7 @@ Value applicationPackage(const IntrinsicCall& call) {
 Value applicationArguments(const IntrinsicCall& call) {
     std::vector<Value> arguments;
     for (const std::string& text : context(call).arguments()) {
-        arguments.push_back(IntrinsicOperands::string(base::utf8ToUtf16(text)));
+        arguments.push_back(hostText(text));
     }
     return RuntimeValues::ListValue::make(IntrinsicOperands::callType(call), std::move(arguments));
 }

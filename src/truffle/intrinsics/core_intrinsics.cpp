@@ -42,12 +42,13 @@ Value requireArgument(const IntrinsicCall& call) {
     return {};
 }
 
+// A host path need not be UTF-8: a malformed byte reads as U+FFFD.
 Value applicationDirectory(const IntrinsicCall& call) {
     const auto& directory = context(call).applicationDirectory();
     if (!directory.has_value()) {
         throw base::StateError(std::string("Application directory is unavailable"));
     }
-    return IntrinsicOperands::string(base::utf8ToUtf16(directory->string()));
+    return IntrinsicOperands::string(base::utf8ToUtf16Lossy(directory->string()));
 }
 
 // Waits with the run's lock lent out. A cancelled or interrupted wait leaves

@@ -9,6 +9,7 @@
 
 #include "base/failure.hpp"
 #include "base/named_constants.hpp"
+#include "platform/storage/file_replacement.hpp"
 #include "truffle/intrinsics/platform_read.hpp"
 #include "truffle/intrinsics/platform_values.hpp"
 
@@ -21,19 +22,18 @@ namespace vesk::truffle {
 
 #define VESK_FILE_WRITE_MODES(X) X(CREATE_NEW) X(REPLACE) X(APPEND)
 #define VESK_FILE_OPERATIONS(X) X(OPEN_READ) X(OPEN_WRITE) X(READ) X(WRITE) X(FLUSH) X(SYNC) X(CLOSE)
-#define VESK_FILE_FAILURES(X) X(INVALID_PATH) X(NOT_FOUND) X(PERMISSION_DENIED) X(ALREADY_EXISTS) X(CLOSED) X(IO)
 
 enum class FileWriteMode : std::uint8_t { VESK_FILE_WRITE_MODES(VESK_CONSTANT) };
 enum class FileOperation : std::uint8_t { VESK_FILE_OPERATIONS(VESK_CONSTANT) };
-enum class FileFailure : std::uint8_t { VESK_FILE_FAILURES(VESK_CONSTANT) };
+// One kind of file failure for every layer, with one table from the host's
+// error numbers (`platform::storage::fileFailureKind`).
+using FileFailure = platform::storage::FileFailureKind;
 
 VESK_NAME_FUNCTION(FileWriteMode, VESK_FILE_WRITE_MODES)
 VESK_NAME_FUNCTION(FileOperation, VESK_FILE_OPERATIONS)
-VESK_NAME_FUNCTION(FileFailure, VESK_FILE_FAILURES)
 
 #undef VESK_FILE_WRITE_MODES
 #undef VESK_FILE_OPERATIONS
-#undef VESK_FILE_FAILURES
 
 // A failed file operation. `path` is the text the caller opened, never the
 // resolved path; the message is the host's, else the failure's name.
@@ -80,12 +80,29 @@ public:
     virtual void close() = 0;
 };
 
+// A writer of an open file, which can also make what it wrote durable.
+class PlatformFileWriter : public PlatformByteWriter {
+public:
+    // Data only, or data and metadata, of the file as opened (also once it was
+    // renamed or removed); SYNC CLOSED after close.
+    virtual void sync(bool metadata) = 0;
+};
+
+// The host's files. Path texts reach the host unchanged: a relative one names
+// what it names from the run's working directory.
 class FileSystem {
 public:
     virtual ~FileSystem() = default;
     [[nodiscard]] virtual std::unique_ptr<PlatformByteReader> openRead(const std::string& path) const = 0;
-    [[nodiscard]] virtual std::unique_ptr<PlatformByteWriter> openWrite(const std::string& path,
+    // The file itself, whatever the mode: REPLACE truncates it (a link is
+    // written through, a read-only file refused).
+    [[nodiscard]] virtual std::unique_ptr<PlatformFileWriter> openWrite(const std::string& path,
                                                                         FileWriteMode mode) const = 0;
+    // The whole content at once: written beside the file, made durable and
+    // moved over it, creating missing parent folders, so the file holds its
+    // old content or all of the new. Failures are OPEN_WRITE, WRITE, SYNC or
+    // CLOSE ones.
+    virtual void replace(const std::string& path, std::span<const std::uint8_t> content) const = 0;
 };
 
 // The UTC wall clock (not monotonic).

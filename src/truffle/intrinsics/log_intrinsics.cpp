@@ -179,7 +179,7 @@ Value bindLogs(const IntrinsicCall& call) {
     const auto logs = std::make_shared<logging::ApplicationLogs>(context.error(), logging::systemLogTime);
     state.logs().bind(
         [logs](const execution::ApplicationLogEvent& event) { logs->emit(event.level, event.source, event.message); },
-        [logs] { logs->close(); }, false);
+        [logs] { logs->close(); });
     try {
         logs->start(settingsOf(call));
     } catch (const VeskGuestException&) {

@@ -1,9 +1,12 @@
 #include "truffle/intrinsics/provider_intrinsics.hpp"
 
 #include <array>
+#include <exception>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "base/failure.hpp"
 #include "truffle/intrinsics/intrinsic_operands.hpp"
 #include "truffle/intrinsics/intrinsic_results.hpp"
 #include "truffle/program/guest_value_factory.hpp"
@@ -37,11 +40,19 @@ Value applicationProviders(const IntrinsicCall& call) {
     return factory.providers(*service, listType.type(), IntrinsicResults::state(call));
 }
 
-// A new instance by the implementation's constructor without arguments.
+// A new instance by the implementation's constructor without arguments; one
+// that has none is a catchable Exception.
 Value providerCreate(const IntrinsicCall& call) {
     const auto& implementation = IntrinsicOperands::as<RuntimeValues::ClassValue>(argument(call, 0));
-    return IntrinsicResults::factory(call).construct(implementation.reflectedType().type(),
-                                                     IntrinsicResults::state(call), {});
+    const core::CoreType& type = implementation.reflectedType().type();
+    const GuestValueFactory& factory = IntrinsicResults::factory(call);
+    const GuestValueFactory::AggregatePlan& plan = factory.requireAggregate(type);
+    if (plan.findInitializer(0) == nullptr) {
+        IntrinsicResults::throwHostException(
+            call, std::make_exception_ptr(base::StateError("provider has no constructor without arguments: " +
+                                                           plan.nominal.packageName() + "." + plan.nominal.name())));
+    }
+    return factory.construct(plan, type, IntrinsicResults::state(call), std::vector<Value>{});
 }
 
 constexpr std::array bindings{

@@ -1,6 +1,7 @@
 #include "truffle/intrinsics/reflection_intrinsics.hpp"
 
 #include <array>
+#include <exception>
 #include <memory>
 #include <string>
 #include <utility>
@@ -85,12 +86,18 @@ Value classLiteral(const IntrinsicCall& call) {
 }
 
 // `value::class`: the value is the receiver; no value at all is the null type.
+// The null value has no class: a catchable Exception, as for any other use of
+// a member of null.
 Value valueClass(const IntrinsicCall& call) {
     std::shared_ptr<const ProgramAnnotationRuntime> annotations = annotationsOf(call);
     if (annotations == nullptr) {
         throw base::MissingValueError("annotations");
     }
     const Value& value = call.receiver.isEmpty() ? argument(call, 0) : call.receiver;
+    if (value.isNull()) {
+        RunServices::throwCatchable(call,
+                                    std::make_exception_ptr(base::StateError(std::string("the null value has no class"))));
+    }
     const core::CoreTypePtr reflected = value.isEmpty()
                                             ? core::CoreType::Special::make(core::CoreType::SpecialKind::NULL_)
                                             : RV::runtimeType(value).shared();

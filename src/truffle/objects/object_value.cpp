@@ -330,6 +330,11 @@ void ObjectValue::writeMirroredField(const FieldKey& key, const Value& value, co
 
 std::vector<std::pair<FieldKey, Value>> ObjectValue::rawFields() const {
     const AggregateInfoPtr selected = selectedInfo();
+    // An object not read since new layouts were adopted has no view for them
+    // yet: it is prepared first, as a read prepares it (under the run's lock).
+    if (!stateView(*state_)->schema()->hasLayout(selected.get()) && !state_->hasView(selected, type().shared())) {
+        ObjectPreparation::ensure(const_cast<ObjectValue&>(*this), selected);
+    }
     const ViewPtr view = viewFor(selected);
     std::vector<std::pair<FieldKey, Value>> fields = view->entrySet();
     if (!configuration_.view().empty()) {

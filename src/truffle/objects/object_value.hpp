@@ -226,7 +226,8 @@ public:
     // ---- value comparison and copying
 
     // (key, raw value) for each present cell of the current cell map, in
-    // view order.
+    // view order; an object without a view for the layout in force is
+    // prepared for it first.
     [[nodiscard]] std::vector<std::pair<FieldKey, Value>> rawFields() const;
     // The source of a copy: the copy source's info and type, its present
     // cells and then the configured values for that info.

@@ -91,7 +91,8 @@ std::size_t GuestValueFactory::KeyHash::operator()(const Key& key) const noexcep
            static_cast<std::size_t>(key.version);
 }
 
-const GuestValueFactory::Initializer& GuestValueFactory::AggregatePlan::initializer(std::int32_t count) const {
+const GuestValueFactory::Initializer* GuestValueFactory::AggregatePlan::findInitializer(
+    std::int32_t count) const noexcept {
     const Initializer* found = nullptr;
     for (const Initializer& candidate : initializers) {
         const bool fits = candidate.parameters.count() == count ||
@@ -101,11 +102,15 @@ const GuestValueFactory::Initializer& GuestValueFactory::AggregatePlan::initiali
             continue;
         }
         if (found != nullptr) {
-            found = nullptr;
-            break;
+            return nullptr;
         }
         found = &candidate;
     }
+    return found;
+}
+
+const GuestValueFactory::Initializer& GuestValueFactory::AggregatePlan::initializer(std::int32_t count) const {
+    const Initializer* found = findInitializer(count);
     if (found == nullptr) {
         throw base::StateError("runtime aggregate constructor is not uniquely identified by parameter count");
     }
@@ -281,12 +286,12 @@ RuntimeValues::Value GuestValueFactory::providers(const core::CoreType& service,
     if (const std::optional<core::DefinitionId> definition = DeclaredTypes::userDefinition(service)) {
         for (const AggregatePlan& plan : aggregates_) {
             if (plan.info->hasAncestor(*definition) && plan.nominal.visibility() == core::CoreVisibility::PUBLIC &&
-                plan.reifiedTypeCount == 0) {
+                plan.reifiedTypeCount == 0 && plan.findInitializer(0) != nullptr) {
                 offered.emplace_back(plan.nominal.packageName() + "." + plan.nominal.name(), &plan);
             }
         }
     }
-    std::ranges::sort(offered, {}, [](const auto& entry) -> const std::string& { return entry.first; });
+    std::ranges::stable_sort(offered, {}, [](const auto& entry) { return entry.second->declaration; });
     std::vector<RuntimeValues::Value> made;
     made.reserve(offered.size());
     for (const auto& [qualifiedName, plan] : offered) {
@@ -316,6 +321,16 @@ void requireTypeArguments(const GuestValueFactory::AggregatePlan& plan, const co
     if (!std::cmp_equal(typeArgumentCount(type), plan.reifiedTypeCount)) {
         throw base::StateError("runtime aggregate type argument count is inconsistent");
     }
+}
+
+// An object filled without its constructor's stores, checked as those stores
+// would check each value against its field.
+Value checkedFields(RuntimeValues::Ref<RuntimeValues::ObjectValue> object) {
+    const RuntimeObjectState::ViewPtr cells = object->cells();
+    for (const RuntimeValues::FieldPlan& field : object->creationInfo()->fields()) {
+        cells->checkWrite(field.key(), object->rawField(field.key()));
+    }
+    return Value(std::move(object));
 }
 
 }  // namespace
@@ -390,7 +405,7 @@ Value GuestValueFactory::construct(const AggregatePlan& plan, const core::CoreTy
     for (Value& argument : arguments) {
         argument = copyValue(std::move(argument));
     }
-    return RuntimeValues::ObjectValue::make(plan.info, type.shared_from_this(), std::move(arguments));
+    return checkedFields(RuntimeValues::ObjectValue::make(plan.info, type.shared_from_this(), std::move(arguments)));
 }
 
 bool GuestValueFactory::storesDirectly(const Initializer& init, std::size_t count) {
@@ -410,7 +425,7 @@ Value GuestValueFactory::construct(const AggregatePlan& plan, const core::CoreTy
         for (const Value& argument : arguments) {
             fields.push_back(copyValue(argument));
         }
-        return RuntimeValues::ObjectValue::make(plan.info, type.shared_from_this(), std::move(fields));
+        return checkedFields(RuntimeValues::ObjectValue::make(plan.info, type.shared_from_this(), std::move(fields)));
     }
     const Value object = RuntimeValues::ObjectValue::make(plan.info, type.shared_from_this());
     const Initializer& init = plan.initializer(count);

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "base/failure.hpp"
@@ -82,10 +83,15 @@ public:
         core::CoreTypePtr type;  // the declared type without type arguments
         std::int32_t reifiedTypeCount;
         std::vector<Initializer> initializers;
+        // Where the program declares it: the index of its text, then the
+        // offset in that text.
+        std::pair<std::size_t, std::int32_t> declaration{};
 
         // The one constructor taking `count` arguments (at 0 also one whose
-        // every parameter is defaulted); state failure "runtime aggregate
-        // constructor is not uniquely identified by parameter count" otherwise.
+        // every parameter is defaulted), or null when there is none or more.
+        [[nodiscard]] const Initializer* findInitializer(std::int32_t count) const noexcept;
+        // The same; state failure "runtime aggregate constructor is not
+        // uniquely identified by parameter count" when there is none.
         [[nodiscard]] const Initializer& initializer(std::int32_t count) const;
     };
 
@@ -161,8 +167,8 @@ public:
     // ---- application services
     // The implementations of the service interface `service` that the
     // program offers (public, non-generic aggregates having it as an
-    // ancestor), by qualified name (an order that stays when unrelated
-    // definitions change), each constructed as the list type's element type
+    // ancestor that a constructor without arguments can make), in the order
+    // the program declares them, each constructed as the list type's element type
     // (`std.application.ApplicationProvider<T>`) from its qualified name and a
     // class value over the program's annotations. An empty list for a type
     // that is not a program definition or has no implementations.

@@ -189,7 +189,7 @@ PreparedProgram::PreparedProgram(Token, const core::CoreProgramArtifact& artifac
     prepareBuiltinDispatch();
     prepareRoots();
     prepareTables(artifact);
-    prepareValues();
+    prepareValues(artifact);
 }
 
 const core::CoreDefinitionPtr& PreparedProgram::definitionOf(const DefinitionId& id) const {
@@ -505,11 +505,27 @@ void PreparedProgram::prepareTables(const core::CoreProgramArtifact& artifact) {
 
 // ---- the value factory
 
-void PreparedProgram::prepareValues() {
+void PreparedProgram::prepareValues(const core::CoreProgramArtifact& artifact) {
     const auto bare = [](const DefinitionId& id, core::CoreValueCategory category) {
         return core::CoreType::Declared::make(core::CoreTypeConstructor::User::make(DefinitionReference::External::make(id)),
                                               {}, category, core::CoreNullability::NON_NULL);
     };
+    // Where each definition is declared: its first occurrence's text and offset.
+    std::unordered_map<const source::SourceFile*, std::size_t> files;
+    for (std::size_t i = 0; i < artifact.sources.size(); ++i) {
+        files.emplace(artifact.sources[i].get(), i);
+    }
+    std::unordered_map<DefinitionId, std::pair<std::size_t, std::int32_t>> declarations;
+    for (const auto& [occurrenceId, occurrence] : artifact.store().authoringMap().occurrences()) {
+        const source::SourceSpan& span = occurrence->origin().rootSpan();
+        const auto file = files.find(span.source().get());
+        const std::pair<std::size_t, std::int32_t> position{file == files.end() ? files.size() : file->second,
+                                                            span.startOffset()};
+        const auto [entry, added] = declarations.try_emplace(occurrenceId.representative(), position);
+        if (!added) {
+            entry->second = std::min(entry->second, position);
+        }
+    }
     std::vector<GuestValueFactory::AggregatePlan> aggregates;
     std::vector<GuestValueFactory::EnumPlan> enums;
     for (const DefinitionId& id : order_) {
@@ -527,7 +543,9 @@ void PreparedProgram::prepareValues() {
                                   .info = layouts_.at(id),
                                   .type = bare(id, aggregate.valueCategory()),
                                   .reifiedTypeCount = static_cast<std::int32_t>(aggregate.typeParameters().size()),
-                                  .initializers = std::move(initializers)});
+                                  .initializers = std::move(initializers),
+                                  .declaration = declarations.contains(id) ? declarations.at(id)
+                                                                           : std::pair{files.size(), 0}});
         } else if (definition->kind() == CoreDefinition::Kind::Enum) {
             const auto& enumeration = definition->as<CoreDefinition::Enum>();
             std::vector<std::string> variants;

@@ -82,7 +82,7 @@ private:
     void prepareBuiltinDispatch();
     void prepareRoots();
     void prepareTables(const core::CoreProgramArtifact& artifact);
-    void prepareValues();
+    void prepareValues(const core::CoreProgramArtifact& artifact);
     [[nodiscard]] RuntimeValues::AggregateInfoPtr layout(const core::DefinitionId& id,
                                                          const core::CoreRuntimeIdentity& identity);
     [[nodiscard]] const core::CoreDefinitionPtr& definitionOf(const core::DefinitionId& id) const;

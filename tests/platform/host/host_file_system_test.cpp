@@ -164,7 +164,7 @@ TEST_F(HostFileSystemTest, FailuresNameThePathAsGiven) {
     try {
         static_cast<void>(files.openRead("missing.txt"));
     } catch (const PlatformFileException& failure) {
-        EXPECT_EQ(base::messageOf(failure), "No such file or directory");
+        EXPECT_EQ(base::messageOf(failure), "missing.txt: No such file or directory");
     }
 }
 
@@ -177,7 +177,10 @@ TEST_F(HostFileSystemTest, RelativePathsResolveAgainstTheDirectoryFixedAtConstru
     const auto reader = files.openRead("here.txt");
     fs::current_path(before);
     EXPECT_EQ(text(reader->read(10)), "fixed");
-    EXPECT_EQ(files.resolve((directory() / "a" / ".." / "b").string(), FileOperation::OPEN_READ), directory() / "b");
+    // Left to the host, which resolves ".." after following a link.
+    EXPECT_EQ(files.resolve((directory() / "a" / ".." / "b").string(), FileOperation::OPEN_READ),
+              directory() / "a" / ".." / "b");
+    EXPECT_EQ(files.resolve("a/../b/", FileOperation::OPEN_READ), directory() / "a" / ".." / "b" / "");
 }
 
 TEST(HostPlatformTest, OffersTheHostClockAndFiles) {

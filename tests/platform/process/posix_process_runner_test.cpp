@@ -89,6 +89,8 @@ TEST(PosixProcessRunner, ExitsWithStatusAndBoundedOutput) {
         {"megabytes of stdout drained", "head -c 4000000 /dev/zero; exit 1", 3, "", 1, std::string(3, '\0'), true,
          "", false},
         {"input reaches the child", "cat; exit 7", 64, "hello\n", 7, "hello\n", false, "", false},
+        {"ended by a signal: 128 + its number", "printf x; kill -TERM $$", 64, "", 128 + SIGTERM, "x", false, "",
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -169,7 +169,9 @@ TEST(FileFailureKind, ByErrorNumber) {
         {EACCES, FileFailureKind::PERMISSION_DENIED},  {EPERM, FileFailureKind::PERMISSION_DENIED},
         {EROFS, FileFailureKind::PERMISSION_DENIED},   {EEXIST, FileFailureKind::ALREADY_EXISTS},
         {ENAMETOOLONG, FileFailureKind::INVALID_PATH}, {ELOOP, FileFailureKind::INVALID_PATH},
+        {EBADF, FileFailureKind::CLOSED},              {EINVAL, FileFailureKind::INVALID_PATH},
         {ENOSPC, FileFailureKind::IO},                 {EIO, FileFailureKind::IO},
+        {EISDIR, FileFailureKind::IO},
     };
     for (const auto& [error, kind] : rows) {
         EXPECT_EQ(name(fileFailureKind(error)), name(kind)) << error;

@@ -10,6 +10,7 @@
 #include "intrinsic_fixture.hpp"
 #include "truffle/intrinsics/intrinsic_operands.hpp"
 #include "truffle/nodes/tree_kit.hpp"
+#include "truffle/values/containers.hpp"
 
 namespace vesk::truffle::testing {
 namespace {
@@ -96,6 +97,25 @@ TEST(CoreIntrinsicsTest, ApplicationEnvironmentAndWorkingDirectory) {
         }
     }
     EXPECT_FALSE(IntrinsicOperands::boolean(run(call, IntrinsicId::APPLICATION_LOG_DEBUG, {})));
+}
+
+// The host's texts need not be UTF-8: each malformed byte reads as U+FFFD,
+// and the run goes on.
+TEST(CoreIntrinsicsTest, HostTextsThatAreNotUtf8ReadLeniently) {
+    const Intrinsics call;
+    const ContextRun run(execution::ExecutionSettings{.environment = {{"ODD", "a\xFFz"}},
+                                                      .workingDirectory = "/home/\xFE",
+                                                      .arguments = {"\xC3", "ok"},
+                                                      .applicationDirectory = "/opt/\xFF"});
+    EXPECT_EQ(utf8(run(call, IntrinsicId::APPLICATION_ENVIRONMENT, {text("ODD")})), "a\uFFFDz");
+    EXPECT_EQ(utf8(run(call, IntrinsicId::APPLICATION_WORKING_DIRECTORY, {})), "/home/\uFFFD");
+    EXPECT_EQ(utf8(run(call, IntrinsicId::APPLICATION_DIRECTORY, {})), "/opt/\uFFFD");
+    const auto listType = builtinType("std.core.List", {RuntimeValues::RuntimeTypes::stringType()});
+    const Value arguments =
+        call(IntrinsicId::APPLICATION_ARGUMENTS, Value(), {}, &listType.type(), &run.context(), nullptr);
+    const auto& list = arguments.as<RuntimeValues::ListValue>().list();
+    ASSERT_EQ(list.size(), 2U);
+    EXPECT_EQ(utf8(list.get(0)), "\uFFFD");
 }
 
 TEST(CoreIntrinsicsTest, DelayWaitsAndACancelledRunFailsIt) {
