@@ -1,7 +1,6 @@
 #include "ui/desktop/layout_engine.hpp"
 
 #include <compare>
-#include <unordered_set>
 
 #include "ui/desktop/ieee_bounds.hpp"
 #include "ui/desktop/layout_measure.hpp"
@@ -72,28 +71,32 @@ void LayoutEngine::gridItem(const void* node, std::int32_t span) { gridSpans_.in
 
 void LayoutEngine::dockItem(const void* node, DockArea area) { dockAreas_.insert_or_assign(node, area); }
 
-void LayoutEngine::retainChildren(std::span<const void* const> children) {
-    if (flexSizings_.empty() && gridSpans_.empty() && dockAreas_.empty()) {
-        return;
-    }
-    const std::unordered_set<const void*> present(children.begin(), children.end());
-    const auto gone = [&present](const auto& entry) { return !present.contains(entry.first); };
-    std::erase_if(flexSizings_, gone);
-    std::erase_if(gridSpans_, gone);
-    std::erase_if(dockAreas_, gone);
+void LayoutEngine::forget(const void* node) {
+    flexSizings_.erase(node);
+    gridSpans_.erase(node);
+    dockAreas_.erase(node);
 }
 
 FlexSizing LayoutEngine::flexSizing(const void* node) const noexcept {
+    if (flexSizings_.empty()) {
+        return FlexSizing(0.0, 1.0);
+    }
     const auto found = flexSizings_.find(node);
     return found != flexSizings_.end() ? found->second : FlexSizing(0.0, 1.0);
 }
 
 std::int32_t LayoutEngine::gridSpan(const void* node) const noexcept {
+    if (gridSpans_.empty()) {
+        return 1;
+    }
     const auto found = gridSpans_.find(node);
     return found != gridSpans_.end() ? found->second : 1;
 }
 
 DockArea LayoutEngine::dockArea(const void* node) const noexcept {
+    if (dockAreas_.empty()) {
+        return DockArea::CENTER;
+    }
     const auto found = dockAreas_.find(node);
     return found != dockAreas_.end() ? found->second : DockArea::CENTER;
 }

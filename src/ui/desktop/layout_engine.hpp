@@ -49,9 +49,10 @@ public:
     void flexItem(const void* node, double grow, double shrink);
     void gridItem(const void* node, std::int32_t span);
     void dockItem(const void* node, DockArea area);
-    // Drops the constraints of every node that is no longer among `children` (managed or not), after any change
-    // of the child list; a node removed and added again counts with the defaults until configured again.
-    void retainChildren(std::span<const void* const> children);
+    // Drops every constraint of the node: the pane calls it for each node that is not among its children after
+    // a change of the child list, so a node removed and added again counts with the defaults until configured
+    // again.
+    void forget(const void* node);
 
     [[nodiscard]] FlexSizing flexSizing(const void* node) const noexcept;
     [[nodiscard]] std::int32_t gridSpan(const void* node) const noexcept;
@@ -67,6 +68,10 @@ public:
     [[nodiscard]] double minWidthSetting() const noexcept { return width_.min; }
     [[nodiscard]] double prefWidthSetting() const noexcept { return width_.pref; }
     [[nodiscard]] double maxWidthSetting() const noexcept { return width_.max; }
+    [[nodiscard]] DimensionMode widthMode() const noexcept { return width_.mode; }
+    [[nodiscard]] double maxWidthLimit() const noexcept { return width_.limit; }
+    [[nodiscard]] DimensionMode heightMode() const noexcept { return height_.mode; }
+    [[nodiscard]] double maxHeightLimit() const noexcept { return height_.limit; }
     [[nodiscard]] double minHeightSetting() const noexcept { return height_.min; }
     [[nodiscard]] double prefHeightSetting() const noexcept { return height_.pref; }
     [[nodiscard]] double maxHeightSetting() const noexcept { return height_.max; }

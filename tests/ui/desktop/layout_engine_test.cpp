@@ -70,7 +70,7 @@ TEST(LayoutEngineSettings, BreakpointForTheSameWidthReplacesAndClearEmpties) {
     EXPECT_EQ(engine.columnCount(700), 1);
 }
 
-TEST(LayoutEngineConstraints, DefaultsAndCleanUpWhenChildrenLeave) {
+TEST(LayoutEngineConstraints, ForgottenNodeCountsWithTheDefaults) {
     LayoutEngine engine(LayoutMode::FLEX);
     int kept = 0;
     int removed = 0;
@@ -78,11 +78,9 @@ TEST(LayoutEngineConstraints, DefaultsAndCleanUpWhenChildrenLeave) {
     engine.gridItem(&removed, 3);
     engine.dockItem(&removed, DockArea::LEFT);
     engine.flexItem(&kept, 1, 0);
-    const std::vector<const void*> children{&kept};
-    engine.retainChildren(children);
+    engine.forget(&removed);
     EXPECT_EQ(engine.flexSizing(&kept), FlexSizing(1, 0));
     EXPECT_EQ(engine.constraintCount(), 1U);
-    // Added back, the node counts with the defaults until configured again.
     EXPECT_EQ(engine.flexSizing(&removed), FlexSizing(0, 1));
     EXPECT_EQ(engine.gridSpan(&removed), 1);
     EXPECT_EQ(engine.dockArea(&removed), DockArea::CENTER);
