@@ -43,8 +43,4 @@ private:
     Value value_;
 };
 
-// The host runtime's text of a double: "NaN", "Infinity", "-0.0", "100.0",
-// "1.0E7", "1.0E-4"; the shortest digits that read back to the value.
-[[nodiscard]] std::string doubleText(double value);
-
 }  // namespace vesk::core

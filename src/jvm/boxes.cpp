@@ -1,44 +1,25 @@
 #include "jvm/boxes.hpp"
 
 #include <array>
-#include <cmath>
-#include <limits>
 
 #include "base/hash.hpp"
+#include "base/host_numbers.hpp"
 #include "base/text.hpp"
-#include "core/literal_value.hpp"
 #include "jvm/library.hpp"
 
 namespace vesk::jvm {
 namespace {
 
-template <typename Integral>
-Integral truncateSaturating(double value) noexcept {
-    if (std::isnan(value)) {
-        return 0;
-    }
-    if (value <= static_cast<double>(std::numeric_limits<Integral>::min())) {
-        return std::numeric_limits<Integral>::min();
-    }
-    if (value >= static_cast<double>(std::numeric_limits<Integral>::max())) {
-        return std::numeric_limits<Integral>::max();
-    }
-    return static_cast<Integral>(value);
-}
-
 template <typename T>
 std::int64_t asLong(T value) noexcept {
     if constexpr (std::is_floating_point_v<T>) {
-        return doubleToLong(value);
+        return base::doubleToLong(value);
     } else {
         return value;
     }
 }
 
 }  // namespace
-
-std::int32_t doubleToInt(double value) noexcept { return truncateSaturating<std::int32_t>(value); }
-std::int64_t doubleToLong(double value) noexcept { return truncateSaturating<std::int64_t>(value); }
 
 template <typename T, typename Tag>
 bool NumberBox<T, Tag>::equals(const Object& other) const {
@@ -67,9 +48,9 @@ std::int32_t NumberBox<T, Tag>::hashCode() const {
 template <typename T, typename Tag>
 std::string NumberBox<T, Tag>::toString() const {
     if constexpr (std::is_same_v<T, double>) {
-        return core::doubleText(value_);
+        return base::doubleText(value_);
     } else if constexpr (std::is_same_v<T, float>) {
-        return core::doubleText(static_cast<double>(value_));
+        return base::doubleText(static_cast<double>(value_));
     } else {
         return std::to_string(value_);
     }
@@ -80,7 +61,7 @@ std::string NumberBox<T, Tag>::toString() const {
 template <typename T, typename Tag>
 std::int32_t NumberBox<T, Tag>::intValue() const noexcept {
     if constexpr (std::is_floating_point_v<T>) {
-        return doubleToInt(value_);
+        return base::doubleToInt(value_);
     } else {
         return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(value_)));
     }

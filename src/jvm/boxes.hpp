@@ -11,9 +11,6 @@
 // values, NaN to 0), never a raw cast.
 namespace vesk::jvm {
 
-[[nodiscard]] std::int32_t doubleToInt(double value) noexcept;
-[[nodiscard]] std::int64_t doubleToLong(double value) noexcept;
-
 // The host's number base class.
 class Number : public Object {
 public:

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "core/literal_value.hpp"
+#include "base/host_numbers.hpp"
 #include "truffle/nodes/runtime_text.hpp"
 
 namespace vesk::truffle::NumberText {
@@ -155,6 +155,6 @@ std::string integerText(std::int64_t value) {
 
 std::string floatText(float value) { return RuntimeText::floatText(value); }
 
-std::string doubleText(double value) { return core::doubleText(value); }
+std::string doubleText(double value) { return base::doubleText(value); }
 
 }  // namespace vesk::truffle::NumberText

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "base/host_numbers.hpp"
 #include "base/text.hpp"
-#include "core/literal_value.hpp"
 #include "truffle/nodes/closure.hpp"
 #include "truffle/nodes/guest_exceptions.hpp"
 #include "truffle/values/code_point_value.hpp"
@@ -103,7 +103,7 @@ std::u16string enumText(const RuntimeValues::EnumValue& root) {
 
 std::string floatText(float value) {
     if (!std::isfinite(value) || value == 0) {
-        return core::doubleText(static_cast<double>(value));
+        return base::doubleText(static_cast<double>(value));
     }
     // The shortest digits of the float read back as a double have the same
     // shortest digits (at most nine significant digits survive a double).
@@ -122,7 +122,7 @@ std::string floatText(float value) {
             std::copy(two, rounded.ptr + 1, buffer);
         }
     }
-    return core::doubleText(std::strtod(buffer, nullptr));
+    return base::doubleText(std::strtod(buffer, nullptr));
 }
 
 std::u16string textOf(const Value& value) {
@@ -140,7 +140,7 @@ std::u16string textOf(const Value& value) {
         case ValueKind::Float:
             return ascii(floatText(value.asFloat()));
         case ValueKind::Double:
-            return ascii(core::doubleText(value.asDouble()));
+            return ascii(base::doubleText(value.asDouble()));
         case ValueKind::CodePoint:
             return RuntimeValues::CodePointValue::text(value);
         case ValueKind::String:

@@ -1,7 +1,7 @@
 // The dock mode: the top, bottom, left and right edges of the pane in this fixed order, the rest to the centre.
 #include <array>
 
-#include "ui/desktop/ieee_bounds.hpp"
+#include "base/host_numbers.hpp"
 #include "ui/desktop/layout_engine.hpp"
 
 namespace vesk::ui::desktop {
@@ -31,12 +31,12 @@ double dockWidth(const LayoutEngine& engine, std::span<LayoutChild* const> child
     for (const LayoutChild* child : children) {
         const double measured = width(*child);
         if (spansWidth(engine.dockArea(child->node()))) {
-            widestEdge = ieeeMax(widestEdge, measured);
+            widestEdge = base::ieeeMax(widestEdge, measured);
         } else {
             beside += measured;
         }
     }
-    return ieeeMax(beside, widestEdge);
+    return base::ieeeMax(beside, widestEdge);
 }
 
 // A dock's height: the top and bottom children stacked on the tallest of the others.
@@ -49,7 +49,7 @@ double dockHeight(const LayoutEngine& engine, std::span<LayoutChild* const> chil
         if (spansWidth(engine.dockArea(child->node()))) {
             edges += edgeHeight(*child);
         } else {
-            tallestMiddle = ieeeMax(tallestMiddle, middleHeight(*child));
+            tallestMiddle = base::ieeeMax(tallestMiddle, middleHeight(*child));
         }
     }
     return edges + tallestMiddle;
@@ -69,27 +69,27 @@ void LayoutEngine::dock(const PaneContent& content, double width, double height)
             }
             switch (area) {
                 case DockArea::TOP: {
-                    const double c = ieeeMin(child->prefHeight(w), h);
+                    const double c = base::ieeeMin(child->prefHeight(w), h);
                     place(*child, x, y, w, c, CrossAlignment::STRETCH, CrossAlignment::STRETCH);
                     y += c;
                     h -= c;
                     break;
                 }
                 case DockArea::BOTTOM: {
-                    const double c = ieeeMin(child->prefHeight(w), h);
+                    const double c = base::ieeeMin(child->prefHeight(w), h);
                     place(*child, x, y + h - c, w, c, CrossAlignment::STRETCH, CrossAlignment::STRETCH);
                     h -= c;
                     break;
                 }
                 case DockArea::LEFT: {
-                    const double c = ieeeMin(child->prefWidth(h), w);
+                    const double c = base::ieeeMin(child->prefWidth(h), w);
                     place(*child, x, y, c, h, CrossAlignment::STRETCH, CrossAlignment::STRETCH);
                     x += c;
                     w -= c;
                     break;
                 }
                 case DockArea::RIGHT: {
-                    const double c = ieeeMin(child->prefWidth(h), w);
+                    const double c = base::ieeeMin(child->prefWidth(h), w);
                     place(*child, x + w - c, y, c, h, CrossAlignment::STRETCH, CrossAlignment::STRETCH);
                     w -= c;
                     break;

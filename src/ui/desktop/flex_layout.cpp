@@ -2,7 +2,7 @@
 // optional wrapping into lines, alignment on both axes.
 #include <cmath>
 
-#include "ui/desktop/ieee_bounds.hpp"
+#include "base/host_numbers.hpp"
 #include "ui/desktop/layout_engine.hpp"
 #include "ui/desktop/layout_measure.hpp"
 
@@ -139,8 +139,8 @@ void LayoutEngine::flexSizes(Line line, double mainSize, double crossSize, std::
                 continue;
             }
             const double proposed = sizes[i] + weights[i] * free / total;
-            const double clamped = ieeeMax(mainMinimum(*line[i], crossSize),
-                                           ieeeMin(proposed, mainMaximum(*line[i], crossSize)));
+            const double clamped = base::ieeeMax(mainMinimum(*line[i], crossSize),
+                                           base::ieeeMin(proposed, mainMaximum(*line[i], crossSize)));
             consumed += clamped - sizes[i];
             sizes[i] = clamped;
             // A NaN on either side compares unequal and so also freezes the child.
@@ -162,13 +162,13 @@ void LayoutEngine::flex(const PaneContent& content, double width, double height)
         flexSizes(line, main, cross, sizes);
         const std::size_t n = line.size();
         // Overflow is never distributed as negative space.
-        const double free = ieeeMax(0.0, main - gaps(n) - sum(sizes));
+        const double free = base::ieeeMax(0.0, main - gaps(n) - sum(sizes));
         const double step = gap_ + extraSpacing(mainAlignment_, free, n);
         double lineCross = cross;
         if (wrap_) {
             lineCross = 0.0;
             for (std::size_t i = 0; i < n; ++i) {
-                lineCross = ieeeMax(lineCross, crossSize(*line[i], sizes[i]));
+                lineCross = base::ieeeMax(lineCross, crossSize(*line[i], sizes[i]));
             }
         }
         double mainPos = (vertical_ ? insets.top : insets.left) + leadingOffset(mainAlignment_, free, n);
@@ -176,8 +176,8 @@ void LayoutEngine::flex(const PaneContent& content, double width, double height)
             LayoutChild& child = *line[i];
             const double desired = crossAlignment_ == CrossAlignment::STRETCH
                                        ? lineCross
-                                       : ieeeMin(crossSize(child, sizes[i]), lineCross);
-            const double c = ieeeMax(crossMinimum(child, sizes[i]), ieeeMin(desired, crossMaximum(child, sizes[i])));
+                                       : base::ieeeMin(crossSize(child, sizes[i]), lineCross);
+            const double c = base::ieeeMax(crossMinimum(child, sizes[i]), base::ieeeMin(desired, crossMaximum(child, sizes[i])));
             const double offset = leadingShare(crossAlignment_, lineCross - c);
             if (vertical_) {
                 child.resizeRelocate(crossCursor + offset, mainPos, c, sizes[i]);
@@ -197,18 +197,18 @@ double LayoutEngine::flexHeight(std::span<LayoutChild* const> children, double w
         flexSizes(line, width, noSize, sizes);
         double lineHeight = 0.0;
         for (std::size_t i = 0; i < line.size(); ++i) {
-            lineHeight = ieeeMax(lineHeight, clampedPrefHeight(*line[i], sizes[i]));
+            lineHeight = base::ieeeMax(lineHeight, clampedPrefHeight(*line[i], sizes[i]));
         }
         total += lineHeight + gap_;
     }
-    return children.empty() ? ieeeMax(0.0, total) : ieeeMax(0.0, total - gap_);
+    return children.empty() ? base::ieeeMax(0.0, total) : base::ieeeMax(0.0, total - gap_);
 }
 
 double LayoutEngine::verticalFlexWidth(std::span<LayoutChild* const> children, double height) const {
     if (height < 0) {
         double widest = 0.0;
         for (const LayoutChild* child : children) {
-            widest = ieeeMax(widest, clampedPrefWidth(*child, noSize));
+            widest = base::ieeeMax(widest, clampedPrefWidth(*child, noSize));
         }
         return widest;
     }
@@ -218,14 +218,14 @@ double LayoutEngine::verticalFlexWidth(std::span<LayoutChild* const> children, d
         flexSizes(line, height, noSize, sizes);
         double lineWidth = 0.0;
         for (std::size_t i = 0; i < line.size(); ++i) {
-            lineWidth = ieeeMax(lineWidth, clampedPrefWidth(*line[i], sizes[i]));
+            lineWidth = base::ieeeMax(lineWidth, clampedPrefWidth(*line[i], sizes[i]));
         }
-        total = wrap_ ? total + (lineWidth + gap_) : ieeeMax(total, lineWidth);
+        total = wrap_ ? total + (lineWidth + gap_) : base::ieeeMax(total, lineWidth);
     }
     if (!wrap_) {
         return total;
     }
-    return children.empty() ? 0.0 : ieeeMax(0.0, total - gap_);
+    return children.empty() ? 0.0 : base::ieeeMax(0.0, total - gap_);
 }
 
 }  // namespace vesk::ui::desktop

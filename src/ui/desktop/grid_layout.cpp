@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "ui/desktop/ieee_bounds.hpp"
+#include "base/host_numbers.hpp"
 #include "ui/desktop/layout_engine.hpp"
 #include "ui/desktop/layout_measure.hpp"
 
@@ -63,7 +63,7 @@ double LayoutEngine::grid(const PaneContent& content, double width, bool layout,
         return 0.0;
     }
     const auto rows = static_cast<std::size_t>(placements.back().row()) + 1;
-    const double columnWidth = ieeeMax(0.0, (width - gap_ * static_cast<double>(cols - 1)) / static_cast<double>(cols));
+    const double columnWidth = base::ieeeMax(0.0, (width - gap_ * static_cast<double>(cols - 1)) / static_cast<double>(cols));
     const auto cellWidth = [&](const GridPlacement& placement) {
         const auto span = static_cast<double>(placement.span());
         return span * columnWidth + (span - 1) * gap_;
@@ -71,7 +71,7 @@ double LayoutEngine::grid(const PaneContent& content, double width, bool layout,
     std::vector<double> rowHeights(rows, 0.0);
     for (const GridPlacement& placement : placements) {
         double& rowHeight = rowHeights[static_cast<std::size_t>(placement.row())];
-        rowHeight = ieeeMax(rowHeight, measuredHeight(*placement.node(), cellWidth(placement), useMinimum));
+        rowHeight = base::ieeeMax(rowHeight, measuredHeight(*placement.node(), cellWidth(placement), useMinimum));
     }
     double total = 0.0;
     for (const double rowHeight : rowHeights) {
@@ -92,7 +92,7 @@ double LayoutEngine::grid(const PaneContent& content, double width, bool layout,
                   CrossAlignment::START);
         }
     }
-    return ieeeMax(0.0, total - gap_);
+    return base::ieeeMax(0.0, total - gap_);
 }
 
 double LayoutEngine::masonry(const PaneContent& content, double width, bool layout, bool useMinimum) const {
@@ -103,7 +103,7 @@ double LayoutEngine::masonry(const PaneContent& content, double width, bool layo
     if (!std::isfinite(width)) {
         cols = std::clamp<std::int64_t>(raw, 1, std::max<std::int64_t>(1, static_cast<std::int64_t>(n)));
     }
-    const double columnWidth = ieeeMax(0.0, (width - gap_ * static_cast<double>(cols - 1)) / static_cast<double>(cols));
+    const double columnWidth = base::ieeeMax(0.0, (width - gap_ * static_cast<double>(cols - 1)) / static_cast<double>(cols));
     // A child goes to a column no further right than the number of children placed before it, so columns past
     // the n-th stay empty and need no height.
     std::vector<double> columnHeights(static_cast<std::size_t>(std::min<std::int64_t>(cols, std::max<std::size_t>(n, 1))),
@@ -130,9 +130,9 @@ double LayoutEngine::masonry(const PaneContent& content, double width, bool layo
     }
     double tallest = 0.0;
     for (const double columnHeight : columnHeights) {
-        tallest = ieeeMax(tallest, columnHeight);
+        tallest = base::ieeeMax(tallest, columnHeight);
     }
-    return ieeeMax(0.0, tallest - gap_);
+    return base::ieeeMax(0.0, tallest - gap_);
 }
 
 }  // namespace vesk::ui::desktop

@@ -2,7 +2,7 @@
 
 #include <compare>
 
-#include "ui/desktop/ieee_bounds.hpp"
+#include "base/host_numbers.hpp"
 #include "ui/desktop/layout_measure.hpp"
 
 namespace vesk::ui::desktop {
@@ -115,8 +115,8 @@ double LayoutEngine::gaps(std::size_t count) const noexcept {
 
 void LayoutEngine::layout(const PaneContent& content, double width, double height) const {
     const Insets& insets = content.insets;
-    const double contentWidth = ieeeMax(0.0, width - insets.left - insets.right);
-    const double contentHeight = ieeeMax(0.0, height - insets.top - insets.bottom);
+    const double contentWidth = base::ieeeMax(0.0, width - insets.left - insets.right);
+    const double contentHeight = base::ieeeMax(0.0, height - insets.top - insets.bottom);
     switch (mode_) {
         case LayoutMode::FLEX:
             flex(content, contentWidth, contentHeight);
@@ -147,10 +147,10 @@ void LayoutEngine::layout(const PaneContent& content, double width, double heigh
 
 void LayoutEngine::place(LayoutChild& node, double x, double y, double cellWidth, double cellHeight,
                          CrossAlignment horizontal, CrossAlignment vertical) {
-    double w = horizontal == CrossAlignment::STRETCH ? cellWidth : ieeeMin(node.prefWidth(cellHeight), cellWidth);
-    w = ieeeMax(node.minWidth(cellHeight), ieeeMin(w, node.maxWidth(cellHeight)));
-    double h = vertical == CrossAlignment::STRETCH ? cellHeight : ieeeMin(node.prefHeight(w), cellHeight);
-    h = ieeeMax(node.minHeight(w), ieeeMin(h, node.maxHeight(w)));
+    double w = horizontal == CrossAlignment::STRETCH ? cellWidth : base::ieeeMin(node.prefWidth(cellHeight), cellWidth);
+    w = base::ieeeMax(node.minWidth(cellHeight), base::ieeeMin(w, node.maxWidth(cellHeight)));
+    double h = vertical == CrossAlignment::STRETCH ? cellHeight : base::ieeeMin(node.prefHeight(w), cellHeight);
+    h = base::ieeeMax(node.minHeight(w), base::ieeeMin(h, node.maxHeight(w)));
     node.resizeRelocate(x + leadingShare(horizontal, cellWidth - w), y + leadingShare(vertical, cellHeight - h), w,
                         h);
 }

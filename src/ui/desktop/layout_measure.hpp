@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/desktop/ieee_bounds.hpp"
+#include "base/host_numbers.hpp"
 #include "ui/desktop/layout_child.hpp"
 #include "ui/desktop/layout_enums.hpp"
 
@@ -9,11 +9,11 @@ namespace vesk::ui::desktop {
 
 // The preferred size within the child's limits; the minimum wins over a conflicting maximum.
 [[nodiscard]] inline double clampedPrefWidth(const LayoutChild& child, double height) {
-    return ieeeMax(child.minWidth(height), ieeeMin(child.prefWidth(height), child.maxWidth(height)));
+    return base::ieeeMax(child.minWidth(height), base::ieeeMin(child.prefWidth(height), child.maxWidth(height)));
 }
 
 [[nodiscard]] inline double clampedPrefHeight(const LayoutChild& child, double width) {
-    return ieeeMax(child.minHeight(width), ieeeMin(child.prefHeight(width), child.maxHeight(width)));
+    return base::ieeeMax(child.minHeight(width), base::ieeeMin(child.prefHeight(width), child.maxHeight(width)));
 }
 
 // The part of the free space in a cell or line that goes before the child.

@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QResizeEvent>
 
+#include "base/host_numbers.hpp"
 #include "ui/desktop/widget_child.hpp"
 
 namespace vesk::ui::desktop {
@@ -122,18 +123,27 @@ void LayoutPane::layoutChildren() {
     engine_.layout(children.content(insetsOf(*this)), width(), height());
 }
 
+// The preferred size within the pane's own limits, as a parent pane would place it: a content box's hint never
+// exceeds its limit. The dimension the other depends on is settled first.
 QSize LayoutPane::sizeHint() const {
     const ManagedChildren children(*this, items_);
     const PaneContent content = children.content(insetsOf(*this));
-    // The dimension the other depends on is settled first.
+    const auto width = [&](double height) {
+        return base::ieeeMax(engine_.minWidth(content, height),
+                             base::ieeeMin(engine_.prefWidth(content, height), engine_.maxWidth(content, height)));
+    };
+    const auto height = [&](double width) {
+        return base::ieeeMax(engine_.minHeight(content, width),
+                             base::ieeeMin(engine_.prefHeight(content, width), engine_.maxHeight(content, width)));
+    };
     switch (engine_.contentBias()) {
         case Orientation::HORIZONTAL: {
-            const double width = engine_.prefWidth(content, noSize);
-            return {pixelSize(width), pixelSize(engine_.prefHeight(content, width))};
+            const double w = width(noSize);
+            return {pixelSize(w), pixelSize(height(w))};
         }
         case Orientation::VERTICAL: {
-            const double height = engine_.prefHeight(content, noSize);
-            return {pixelSize(engine_.prefWidth(content, height)), pixelSize(height)};
+            const double h = height(noSize);
+            return {pixelSize(width(h)), pixelSize(h)};
         }
     }
     return {};
@@ -209,7 +219,8 @@ WidgetDimension widgetDimension(bool box, DimensionMode mode, double fixedValue,
         case DimensionMode::FIXED:
             return {pixelSize(fixedValue), pixelSize(fixedValue), QSizePolicy::Fixed};
         case DimensionMode::CONTENT:
-            return box ? WidgetDimension{0, pixelSize(limit), QSizePolicy::Maximum} : WidgetDimension{};
+            // No explicit maximum: a parent then takes the hint (bounded by the limit) as the maximum.
+            return box ? WidgetDimension{0, QWIDGETSIZE_MAX, QSizePolicy::Maximum} : WidgetDimension{};
         case DimensionMode::FILL:
             return box ? WidgetDimension{0, pixelSize(limit), QSizePolicy::Preferred} : WidgetDimension{};
     }

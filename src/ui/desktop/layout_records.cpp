@@ -4,7 +4,7 @@
 
 #include "base/hash.hpp"
 #include "base/record_text.hpp"
-#include "core/literal_value.hpp"
+#include "base/host_numbers.hpp"
 
 namespace vesk::ui::desktop {
 
@@ -19,8 +19,8 @@ std::int32_t FlexSizing::hashCode() const noexcept {
 
 std::string FlexSizing::toString() const {
     return base::RecordText("FlexSizing")
-        .field("grow", core::doubleText(grow_))
-        .field("shrink", core::doubleText(shrink_))
+        .field("grow", base::doubleText(grow_))
+        .field("shrink", base::doubleText(shrink_))
         .str();
 }
 

@@ -1,7 +1,7 @@
 // The pane's minimum, preferred and maximum sizes for each mode, and how its own size settings resolve them.
 #include <cmath>
 
-#include "ui/desktop/ieee_bounds.hpp"
+#include "base/host_numbers.hpp"
 #include "ui/desktop/layout_engine.hpp"
 #include "ui/desktop/layout_measure.hpp"
 
@@ -23,7 +23,7 @@ template <typename Query>
 double largestOf(std::span<LayoutChild* const> children, Query query) {
     double largest = 0.0;
     for (const LayoutChild* child : children) {
-        largest = ieeeMax(largest, query(*child));
+        largest = base::ieeeMax(largest, query(*child));
     }
     return largest;
 }
@@ -56,7 +56,7 @@ double LayoutEngine::computeMinWidth(const PaneContent& content, double height) 
 double LayoutEngine::computeMinHeight(const PaneContent& content, double width) const {
     const auto children = content.children;
     const double lr = content.insets.horizontal();
-    double contentWidth = width < 0 ? noSize : ieeeMax(0.0, width - lr);
+    double contentWidth = width < 0 ? noSize : base::ieeeMax(0.0, width - lr);
     double contentHeight = 0.0;
     if (verticalFlex() && !wrap_) {
         contentHeight = sumOf(children, [contentWidth](const LayoutChild& child) {
@@ -96,7 +96,7 @@ double LayoutEngine::computePrefWidth(const PaneContent& content, double height)
     switch (mode_) {
         case LayoutMode::FLEX:
             if (vertical_) {
-                const double contentHeight = height < 0 ? noSize : ieeeMax(0.0, height - content.insets.vertical());
+                const double contentHeight = height < 0 ? noSize : base::ieeeMax(0.0, height - content.insets.vertical());
                 contentWidth = verticalFlexWidth(children, contentHeight);
             } else {
                 contentWidth = sumOf(children, preferred) + gaps(children.size());
@@ -127,7 +127,7 @@ double LayoutEngine::computePrefWidth(const PaneContent& content, double height)
 double LayoutEngine::computePrefHeight(const PaneContent& content, double width) const {
     const auto children = content.children;
     const double lr = content.insets.horizontal();
-    const double contentWidth = width < 0 ? computePrefWidth(content, noSize) - lr : ieeeMax(0.0, width - lr);
+    const double contentWidth = width < 0 ? computePrefWidth(content, noSize) - lr : base::ieeeMax(0.0, width - lr);
     double contentHeight = 0.0;
     switch (mode_) {
         case LayoutMode::FLEX:
@@ -164,14 +164,14 @@ double LayoutEngine::computeMaxWidth(const PaneContent& content, double height) 
         return unlimited;
     }
     // A content box never grows beyond its preferred width; the insets are not added to the limit.
-    return width_.mode == DimensionMode::FILL ? width_.limit : ieeeMin(prefWidth(content, height), width_.limit);
+    return width_.mode == DimensionMode::FILL ? width_.limit : base::ieeeMin(prefWidth(content, height), width_.limit);
 }
 
 double LayoutEngine::computeMaxHeight(const PaneContent& content, double width) const {
     if (mode_ != LayoutMode::BOX) {
         return unlimited;
     }
-    return height_.mode == DimensionMode::FILL ? height_.limit : ieeeMin(prefHeight(content, width), height_.limit);
+    return height_.mode == DimensionMode::FILL ? height_.limit : base::ieeeMin(prefHeight(content, width), height_.limit);
 }
 
 double LayoutEngine::minWidth(const PaneContent& content, double height) const {

@@ -2,30 +2,19 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <cstdio>
-#include <limits>
 #include <typeinfo>
 
 #include <QLayoutItem>
 #include <QWidget>
 
-#include "ui/desktop/ieee_bounds.hpp"
+#include "base/host_numbers.hpp"
+#include "ui/component/node_extension.hpp"
 #include "ui/desktop/layout_pane.hpp"
 
 namespace vesk::ui::desktop {
 
 namespace {
-
-int saturatingInt(double value) noexcept {
-    if (std::isnan(value)) {
-        return 0;
-    }
-    constexpr double top = static_cast<double>(std::numeric_limits<int>::max());
-    constexpr double bottom = static_cast<double>(std::numeric_limits<int>::min());
-    return value >= top ? std::numeric_limits<int>::max()
-                        : value <= bottom ? std::numeric_limits<int>::min() : static_cast<int>(value);
-}
 
 // Hidden widgets keep their sizes: in this layout visibility does not decide who takes space.
 class ChildItem final : public QWidgetItemV2 {
@@ -36,20 +25,9 @@ public:
 
 }  // namespace
 
-int pixelPosition(double value) noexcept {
-    constexpr double bottom = static_cast<double>(std::numeric_limits<int>::min());
-    constexpr double top = static_cast<double>(std::numeric_limits<int>::max());
-    if (!(value > bottom && value < top)) {
-        return saturatingInt(value);
-    }
-    // floor by truncation (exact in this range, and cheaper than the library call), then halves up; the
-    // difference to the floor is exact, so values just below a half stay below it.
-    const double truncated = static_cast<double>(static_cast<std::int64_t>(value));
-    const double whole = truncated > value ? truncated - 1.0 : truncated;
-    return static_cast<int>(value - whole >= 0.5 ? whole + 1.0 : whole);
-}
+int pixelPosition(double value) noexcept { return base::roundHalfUpToInt(value); }
 
-int pixelSize(double value) noexcept { return std::clamp(saturatingInt(std::ceil(value)), 0, QWIDGETSIZE_MAX); }
+int pixelSize(double value) noexcept { return std::clamp(base::doubleToInt(std::ceil(value)), 0, QWIDGETSIZE_MAX); }
 
 double layoutLimit(int widgetSize) noexcept {
     return widgetSize >= QWIDGETSIZE_MAX ? LayoutEngine::unlimited : static_cast<double>(widgetSize);
@@ -59,21 +37,32 @@ ChildItems::ChildItems() = default;
 
 ChildItems::~ChildItems() = default;
 
-QWidgetItem& ChildItems::of(QWidget& widget) {
+QWidgetItem& ChildItems::of(QWidget& widget, std::size_t position) {
+    if (position < inOrder_.size() && inOrder_[position].first == &widget) {
+        return *inOrder_[position].second;
+    }
     std::unique_ptr<QWidgetItemV2>& item = items_[&widget];
     if (!item) {
         item = std::make_unique<ChildItem>(&widget);
     }
+    if (position >= inOrder_.size()) {
+        inOrder_.resize(position + 1);
+    }
+    inOrder_[position] = {&widget, item.get()};
     return *item;
 }
 
-void ChildItems::drop(const QObject* child) noexcept { items_.erase(child); }
+void ChildItems::drop(const QObject* child) noexcept {
+    items_.erase(child);
+    // Positions after a removal are stale; the next passes find their items again.
+    inOrder_.clear();
+}
 
 // The pane type is final, so its exact type identifies it, more cheaply than a cast that searches the bases.
-WidgetChild::WidgetChild(QWidget& widget, ChildItems& items)
+WidgetChild::WidgetChild(QWidget& widget, ChildItems& items, std::size_t position)
     : widget_(&widget),
       pane_(typeid(widget) == typeid(LayoutPane) ? static_cast<LayoutPane*>(&widget) : nullptr),
-      item_(pane_ == nullptr ? &items.of(widget) : nullptr) {
+      item_(pane_ == nullptr ? &items.of(widget, position) : nullptr) {
     if (item_ == nullptr) {
         return;
     }
@@ -90,7 +79,7 @@ WidgetChild::WidgetChild(QWidget& widget, ChildItems& items)
     growsDown_ = (widget.sizePolicy().verticalPolicy() & QSizePolicy::GrowFlag) != 0;
 }
 
-bool WidgetChild::managed() const { return true; }
+bool WidgetChild::managed() const { return component::NodeExtension::isManaged(*widget_); }
 
 int WidgetChild::heightAt(double width) const {
     return heightForWidth_ && width >= 0 ? item_->heightForWidth(pixelPosition(width)) : -1;
@@ -131,7 +120,7 @@ double WidgetChild::maxHeight(double width) const {
         return pane_->maxHeight(width);
     }
     const int atWidth = heightAt(width);
-    return atWidth >= 0 && !growsDown_ ? ieeeMin(atWidth, maxHeight_) : maxHeight_;
+    return atWidth >= 0 && !growsDown_ ? base::ieeeMin(atWidth, maxHeight_) : maxHeight_;
 }
 
 void WidgetChild::resizeRelocate(double x, double y, double width, double height) {
@@ -139,7 +128,7 @@ void WidgetChild::resizeRelocate(double x, double y, double width, double height
     const int top = pixelPosition(y);
     const int right = pixelPosition(x + width);
     const int bottom = pixelPosition(y + height);
-    widget_->setGeometry(left, top, std::max(0, right - left), std::max(0, bottom - top));
+    component::NodeExtension::place(*widget_, QRect(left, top, std::max(0, right - left), std::max(0, bottom - top)));
 }
 
 std::string WidgetChild::toString() const {
@@ -152,13 +141,14 @@ std::string WidgetChild::toString() const {
 ManagedChildren::ManagedChildren(const QWidget& pane, ChildItems& items) {
     const QObjectList& children = pane.children();
     wrappers_.reserve(static_cast<std::size_t>(children.size()));
+    std::size_t position = 0;
     for (QObject* object : children) {
         if (!object->isWidgetType()) {
             continue;
         }
         auto& widget = static_cast<QWidget&>(*object);
         if (!widget.isWindow()) {
-            const WidgetChild& child = wrappers_.emplace_back(widget, items);
+            const WidgetChild& child = wrappers_.emplace_back(widget, items, position++);
             if (!child.managed()) {
                 wrappers_.pop_back();
             }

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "ui/desktop/layout_child.hpp"
@@ -27,20 +28,23 @@ public:
     ChildItems& operator=(const ChildItems&) = delete;
     ~ChildItems();
 
-    // The item of `widget`, made on first use.
-    [[nodiscard]] QWidgetItem& of(QWidget& widget);
+    // The item of `widget`, the child at `position` among the pane's child widgets, made on first use. Passes
+    // meet the children in the same order each time, so the item is mostly found at its position.
+    [[nodiscard]] QWidgetItem& of(QWidget& widget, std::size_t position);
     // Ends the item of a child that left (or is being destroyed).
     void drop(const QObject* child) noexcept;
 
 private:
     std::unordered_map<const QObject*, std::unique_ptr<QWidgetItemV2>> items_;
+    std::vector<std::pair<const QWidget*, QWidgetItem*>> inOrder_;
 };
 
 // A child widget as the engine sees it during one pass or query. A child that is itself a layout pane answers
 // with its engine's sizes for the other dimension given; any other widget answers from its layout item.
 class WidgetChild final : public LayoutChild {
 public:
-    WidgetChild(QWidget& widget, ChildItems& items);
+    // `position` is the widget's place among the pane's child widgets.
+    WidgetChild(QWidget& widget, ChildItems& items, std::size_t position);
 
     [[nodiscard]] bool managed() const override;
     [[nodiscard]] double minWidth(double height) const override;

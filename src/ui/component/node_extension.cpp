@@ -1,0 +1,154 @@
+#include "ui/component/node_extension.hpp"
+
+#include <algorithm>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QEvent>
+#include <QtCore/QStringList>
+#include <QtWidgets/QGraphicsOpacityEffect>
+#include <QtWidgets/QStyle>
+
+#include "base/host_numbers.hpp"
+
+namespace vesk::ui::component {
+namespace {
+
+QStringList qtStrings(const std::vector<std::string>& texts) {
+    QStringList strings;
+    strings.reserve(static_cast<qsizetype>(texts.size()));
+    for (const auto& text : texts) {
+        strings.append(QString::fromStdString(text));
+    }
+    return strings;
+}
+
+}  // namespace
+
+NodeExtension& NodeExtension::of(QWidget& widget) {
+    if (NodeExtension* extension = find(widget)) {
+        return *extension;
+    }
+    // Owned by the widget as its child object.
+    return *new NodeExtension(widget);
+}
+
+// A child object, so it leaves the child list when it ends. Most widgets a
+// layout asks about have few children or none.
+NodeExtension* NodeExtension::find(const QWidget& widget) noexcept {
+    for (QObject* child : widget.children()) {
+        if (auto* extension = dynamic_cast<NodeExtension*>(child)) {
+            return extension;
+        }
+    }
+    return nullptr;
+}
+
+bool NodeExtension::isManaged(const QWidget& widget) noexcept {
+    const NodeExtension* extension = find(widget);
+    return extension == nullptr || extension->managed_.get();
+}
+
+Insets NodeExtension::marginOf(const QWidget& widget) noexcept {
+    const NodeExtension* extension = find(widget);
+    return extension == nullptr ? Insets{} : extension->margin_.get();
+}
+
+void NodeExtension::place(QWidget& widget, const QRect& layoutBounds) {
+    NodeExtension* extension = find(widget);
+    if (extension == nullptr) {
+        widget.setGeometry(layoutBounds);
+        return;
+    }
+    extension->layoutBounds_ = layoutBounds;
+    extension->placed_ = true;
+    extension->applyTranslation();
+}
+
+NodeExtension::NodeExtension(QWidget& widget) : QObject(&widget), widget_(widget) {
+    managed_.addInvalidationListener([this] { requestParentLayout(); });
+    margin_.addInvalidationListener([this] { requestParentLayout(); });
+    styleClass_->addInvalidationListener([this] { mirrorStyleClasses(); });
+    opacity_.addInvalidationListener([this] { applyOpacity(); });
+    translateX_.addInvalidationListener([this] { applyTranslation(); });
+    translateY_.addInvalidationListener([this] { applyTranslation(); });
+}
+
+NodeExtension::~NodeExtension() = default;
+
+void NodeExtension::pseudoClassStateChanged(std::string_view pseudoClass, bool active) {
+    const auto found = std::find(pseudoClasses_.begin(), pseudoClasses_.end(), pseudoClass);
+    if (active == (found != pseudoClasses_.end())) {
+        return;
+    }
+    if (active) {
+        pseudoClasses_.emplace_back(pseudoClass);
+    } else {
+        pseudoClasses_.erase(found);
+    }
+    mirrorPseudoClasses();
+    const auto listeners = pseudoClassesChanged_;
+    listeners->notify();
+}
+
+bool NodeExtension::hasPseudoClass(std::string_view pseudoClass) const noexcept {
+    return std::find(pseudoClasses_.begin(), pseudoClasses_.end(), pseudoClass) != pseudoClasses_.end();
+}
+
+SceneTracker& NodeExtension::scene() {
+    if (!scene_) {
+        scene_ = std::make_unique<SceneTracker>(widget_);
+    }
+    return *scene_;
+}
+
+void NodeExtension::requestParentLayout() const {
+    if (QWidget* parent = widget_.parentWidget()) {
+        QCoreApplication::postEvent(parent, new QEvent(QEvent::LayoutRequest));
+    }
+}
+
+void NodeExtension::mirrorStyleClasses() const {
+    widget_.setProperty("styleClass", qtStrings(styleClass_->items()));
+    repolish();
+}
+
+void NodeExtension::mirrorPseudoClasses() const {
+    widget_.setProperty("pseudoClass", qtStrings(pseudoClasses_));
+    repolish();
+}
+
+// Style sheets read dynamic properties when a widget is polished.
+void NodeExtension::repolish() const {
+    QStyle* style = widget_.style();
+    style->unpolish(&widget_);
+    style->polish(&widget_);
+    widget_.update();
+}
+
+void NodeExtension::applyOpacity() {
+    const double opacity = opacity_.get();
+    auto* effect = dynamic_cast<QGraphicsOpacityEffect*>(widget_.graphicsEffect());
+    if (opacity >= 1.0) {
+        if (effect != nullptr) {
+            widget_.setGraphicsEffect(nullptr);
+        }
+        return;
+    }
+    if (effect == nullptr) {
+        effect = new QGraphicsOpacityEffect(&widget_);
+        widget_.setGraphicsEffect(effect);
+    }
+    effect->setOpacity(std::clamp(opacity, 0.0, 1.0));
+}
+
+void NodeExtension::applyTranslation() {
+    const QRect bounds = placed_ ? layoutBounds_ : widget_.geometry();
+    if (!placed_) {
+        layoutBounds_ = bounds;
+        placed_ = true;
+    }
+    const QPoint shift(base::roundHalfUpToInt(translateX_.get()), base::roundHalfUpToInt(translateY_.get()));
+    widget_.setGeometry(bounds.translated(shift));
+}
+
+}  // namespace vesk::ui::component

@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QStringList>
+#include <QtWidgets/QGraphicsOpacityEffect>
+#include <QtWidgets/QWidget>
+
+#include "ui/component/node_extension.hpp"
+
+namespace vesk::ui::component {
+namespace {
+
+TEST(NodeExtension, IsMadeOnceOnFirstUseAndEndsWithItsWidget) {
+    auto widget = std::make_unique<QWidget>();
+    EXPECT_EQ(NodeExtension::find(*widget), nullptr);
+    EXPECT_TRUE(NodeExtension::isManaged(*widget));
+    NodeExtension& extension = NodeExtension::of(*widget);
+    EXPECT_EQ(&NodeExtension::of(*widget), &extension);
+    EXPECT_EQ(NodeExtension::find(*widget), &extension);
+    EXPECT_EQ(&extension.widget(), widget.get());
+    EXPECT_EQ(extension.managed().bean(), widget.get());
+    EXPECT_EQ(extension.managed().name(), "managed");
+    extension.managed().set(false);
+    extension.margin().set(Insets::uniform(16));
+    EXPECT_FALSE(NodeExtension::isManaged(*widget));
+    EXPECT_EQ(NodeExtension::marginOf(*widget), Insets::uniform(16));
+}
+
+TEST(NodeExtension, StyleAndPseudoClassesAreMirroredForStyleSheets) {
+    QWidget widget;
+    NodeExtension& extension = NodeExtension::of(widget);
+    extension.styleClass().add("vesk-button");
+    extension.styleClass().add("outlined");
+    int pseudoChanges = 0;
+    extension.addPseudoClassListener([&] { ++pseudoChanges; });
+    extension.pseudoClassStateChanged("loading", true);
+    extension.pseudoClassStateChanged("invalid", true);
+    extension.pseudoClassStateChanged("loading", true);
+    extension.pseudoClassStateChanged("themed", false);
+    EXPECT_EQ(pseudoChanges, 2);
+    EXPECT_TRUE(extension.hasPseudoClass("invalid"));
+    EXPECT_EQ(widget.property("styleClass").toStringList(), (QStringList{"vesk-button", "outlined"}));
+    EXPECT_EQ(widget.property("pseudoClass").toStringList(), (QStringList{"loading", "invalid"}));
+    extension.pseudoClassStateChanged("loading", false);
+    EXPECT_EQ(widget.property("pseudoClass").toStringList(), (QStringList{"invalid"}));
+}
+
+TEST(NodeExtension, ThePropertyMapKeysByIdentity) {
+    QWidget widget;
+    PropertyMap& properties = NodeExtension::of(widget).properties();
+    const PropertyKey<int> first("slot");
+    const PropertyKey<int> second("slot");
+    const PropertyKey<std::string> label("label");
+    properties.put(first, 1);
+    properties.put(label, std::string("x"));
+    EXPECT_EQ(properties.get(second), nullptr);
+    properties.put(second, 2);
+    properties.put(first, 3);
+    EXPECT_EQ(*properties.get(first), 3);
+    EXPECT_EQ(*properties.get(second), 2);
+    EXPECT_EQ(*properties.get(label), "x");
+    EXPECT_TRUE(properties.remove(first));
+    EXPECT_FALSE(properties.remove(first));
+    EXPECT_FALSE(properties.contains(first));
+    EXPECT_EQ(properties.size(), 2u);
+}
+
+TEST(NodeExtension, TranslationShiftsTheWidgetFromWhereItsLayoutPutIt) {
+    QWidget parent;
+    auto* child = new QWidget(&parent);
+    NodeExtension::place(*child, QRect(10, 20, 30, 40));
+    EXPECT_EQ(child->geometry(), QRect(10, 20, 30, 40));
+    NodeExtension& extension = NodeExtension::of(*child);
+    extension.translateX().set(5.5);
+    extension.translateY().set(-2.5);
+    EXPECT_EQ(child->geometry(), QRect(16, 18, 30, 40));
+    NodeExtension::place(*child, QRect(0, 0, 10, 10));
+    EXPECT_EQ(child->geometry(), QRect(6, -2, 10, 10));
+    extension.translateX().set(0.0);
+    extension.translateY().set(0.0);
+    EXPECT_EQ(child->geometry(), QRect(0, 0, 10, 10));
+}
+
+TEST(NodeExtension, OpacityBelowOneIsDrawnThroughAnEffect) {
+    QWidget widget;
+    NodeExtension& extension = NodeExtension::of(widget);
+    extension.opacity().set(0.25);
+    const auto* effect = dynamic_cast<QGraphicsOpacityEffect*>(widget.graphicsEffect());
+    ASSERT_NE(effect, nullptr);
+    EXPECT_DOUBLE_EQ(effect->opacity(), 0.25);
+    extension.opacity().set(1.0);
+    EXPECT_EQ(widget.graphicsEffect(), nullptr);
+}
+
+TEST(NodeExtension, AManagedChangeAsksTheParentForANewLayout) {
+    struct Parent final : QWidget {
+        int requests = 0;
+        bool event(QEvent* event) override {
+            if (event->type() == QEvent::LayoutRequest) {
+                ++requests;
+            }
+            return QWidget::event(event);
+        }
+    } parent;
+    auto* child = new QWidget(&parent);
+    NodeExtension::of(*child).managed().set(false);
+    QCoreApplication::sendPostedEvents(&parent, QEvent::LayoutRequest);
+    EXPECT_EQ(parent.requests, 1);
+}
+
+}  // namespace
+}  // namespace vesk::ui::component
