@@ -161,6 +161,8 @@ int LayoutPane::heightForWidth(int width) const { return pixelSize(prefHeight(wi
 
 bool LayoutPane::event(QEvent* event) {
     if (event->type() == QEvent::LayoutRequest) {
+        // A setting or a child's hints changed, so this pane's own hints may have changed too.
+        updateGeometry();
         layoutChildren();
         return true;
     }
@@ -199,10 +201,7 @@ void LayoutPane::noteStray(const QWidget* node) {
     }
 }
 
-void LayoutPane::requestLayout() {
-    updateGeometry();
-    QCoreApplication::postEvent(this, new QEvent(QEvent::LayoutRequest));
-}
+void LayoutPane::requestLayout() { QCoreApplication::postEvent(this, new QEvent(QEvent::LayoutRequest)); }
 
 namespace {
 

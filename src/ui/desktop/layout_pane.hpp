@@ -70,7 +70,7 @@ protected:
     void childEvent(QChildEvent* event) override;
 
 private:
-    // Tells the parent the hints changed and lays out again on the next turn of the event loop.
+    // Lays out again on the next turn of the event loop, telling the parent the hints changed.
     void requestLayout();
     // Keeps the widget's own size limits and policy in step with the box settings, for parents that are not
     // layout panes.

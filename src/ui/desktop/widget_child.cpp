@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <typeinfo>
 
@@ -25,7 +26,19 @@ public:
 
 }  // namespace
 
-int pixelPosition(double value) noexcept { return base::roundHalfUpToInt(value); }
+// The same result as base::roundHalfUpToInt; within the int range the floor is taken by truncation, which is
+// exact there and spares a library call for each of a child's four edges.
+int pixelPosition(double value) noexcept {
+    constexpr double bottom = -2147483648.0;
+    constexpr double top = 2147483647.0;
+    if (!(value > bottom && value < top)) {
+        return base::roundHalfUpToInt(value);
+    }
+    const double truncated = static_cast<double>(static_cast<std::int64_t>(value));
+    const double whole = truncated > value ? truncated - 1.0 : truncated;
+    // value - whole is exact, so a value just below a half stays below it.
+    return static_cast<int>(value - whole >= 0.5 ? whole + 1.0 : whole);
+}
 
 int pixelSize(double value) noexcept { return std::clamp(base::doubleToInt(std::ceil(value)), 0, QWIDGETSIZE_MAX); }
 

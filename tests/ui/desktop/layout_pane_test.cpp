@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QWidget>
 
+#include "base/host_numbers.hpp"
 #include "ui/component/node_extension.hpp"
 #include "ui/desktop/layout_pane.hpp"
 #include "ui/desktop/widget_child.hpp"
@@ -84,6 +86,23 @@ TEST(LayoutPaneWidgets, BoxHoldingDockHoldingColumnLaysOutRealWidgets) {
     box.resize(300, 300);
     EXPECT_EQ(column->geometry(), QRect(80, 40, 200, 240));
     EXPECT_EQ(buttons[2]->geometry(), QRect(0, 76, 200, 30));
+}
+
+TEST(LayoutPaneWidgets, HintChangeInsideANestedPaneReachesTheOuterPane) {
+    LayoutPane dock(LayoutMode::DOCK);
+    auto* bar = new LayoutPane(LayoutMode::FLEX, &dock);
+    auto* button = new QPushButton(QStringLiteral("Menu"), bar);
+    button->setFixedHeight(20);
+    auto* body = new QFrame(&dock);
+    dock.dockItem(bar, DockArea::TOP);
+    dock.resize(200, 100);
+    dock.show();
+    settle();
+    EXPECT_EQ(body->geometry(), QRect(0, 20, 200, 80));
+    button->setFixedHeight(35);
+    settle();
+    EXPECT_EQ(bar->geometry(), QRect(0, 0, 200, 35));
+    EXPECT_EQ(body->geometry(), QRect(0, 35, 200, 65));
 }
 
 // A leaf with fixed hints.
@@ -230,6 +249,16 @@ TEST(LayoutPaneWidgets, QtParentsReadTheBoxSettings) {
     EXPECT_EQ(fixed->width(), 90);
     EXPECT_EQ(filling->width(), 380);
     EXPECT_EQ(leaf->geometry(), QRect(5, 0, 120, 40));
+}
+
+TEST(PixelSnapping, PositionsRoundHalfUpLikeTheNumberRules) {
+    for (const double value : {0.0, 0.49999999999999994, 0.5, -0.5, -1.5, 2.5, 299.99999, -2147483648.6,
+                               2147483646.5, 1e10, -1e10, std::numeric_limits<double>::quiet_NaN()}) {
+        EXPECT_EQ(pixelPosition(value), base::roundHalfUpToInt(value)) << value;
+    }
+    EXPECT_EQ(pixelSize(10.01), 11);
+    EXPECT_EQ(pixelSize(-3), 0);
+    EXPECT_EQ(pixelSize(LayoutEngine::unlimited), QWIDGETSIZE_MAX);
 }
 
 }  // namespace
