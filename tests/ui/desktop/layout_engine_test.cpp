@@ -4,7 +4,6 @@
 #include <limits>
 #include <vector>
 
-#include "base/hash.hpp"
 #include "ui/desktop/fake_child.hpp"
 #include "ui/desktop/layout_engine.hpp"
 
@@ -99,7 +98,8 @@ TEST(LayoutRecords, ValueEqualityHashAndText) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     EXPECT_EQ(FlexSizing(nan, 1), FlexSizing(-nan, 1));
     EXPECT_NE(FlexSizing(0.0, 1), FlexSizing(-0.0, 1));
-    EXPECT_EQ(FlexSizing(1, 0.5).hashCode(), 31 * base::hashOf(1.0) + base::hashOf(0.5));
+    // 31 × hash(1.0) + hash(0.5), wrapping.
+    EXPECT_EQ(FlexSizing(1, 0.5).hashCode(), -34603008);
     EXPECT_EQ(FlexSizing(1, 0.5).toString(), "FlexSizing[grow=1.0, shrink=0.5]");
 
     FakeScene scene;
