@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <utility>
 
+#include <QtCore/QEvent>
 #include <QtCore/QObject>
 
 #include "base/named_constants.hpp"

@@ -40,18 +40,7 @@ public:
         compact();
     }
 
-    [[nodiscard]] bool empty() const noexcept {
-        for (const auto& entry : entries_) {
-            if (entry.listener) {
-                return false;
-            }
-        }
-        return true;
-    }
-
     void notify(const Arguments&... arguments) {
-        // Keeps the set alive should a listener destroy the observable.
-        const auto self = this->shared_from_this();
         ++depth_;
         const std::size_t count = entries_.size();
         for (std::size_t i = 0; i < count; ++i) {
@@ -83,6 +72,30 @@ private:
     std::uint64_t lastId_ = 0;
     std::size_t depth_ = 0;
     bool removed_ = false;
+};
+
+// The listener set of one kind of notification as a member of its observable:
+// made when the first listener comes, so observables nobody listens to cost
+// no allocation. Notifying keeps the set alive should a listener end the
+// observable.
+template <typename... Arguments>
+class ListenerList {
+public:
+    Subscription add(typename Listeners<Arguments...>::Listener listener) const {
+        if (!listeners_) {
+            listeners_ = Listeners<Arguments...>::make();
+        }
+        return listeners_->add(std::move(listener));
+    }
+
+    void notify(const Arguments&... arguments) const {
+        if (const auto listeners = listeners_) {
+            listeners->notify(arguments...);
+        }
+    }
+
+private:
+    mutable std::shared_ptr<Listeners<Arguments...>> listeners_;
 };
 
 }  // namespace vesk::ui::component::detail

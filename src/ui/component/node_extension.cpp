@@ -86,8 +86,7 @@ void NodeExtension::pseudoClassStateChanged(std::string_view pseudoClass, bool a
         pseudoClasses_.erase(found);
     }
     mirrorPseudoClasses();
-    const auto listeners = pseudoClassesChanged_;
-    listeners->notify();
+    pseudoClassesChanged_.notify();
 }
 
 bool NodeExtension::hasPseudoClass(std::string_view pseudoClass) const noexcept {

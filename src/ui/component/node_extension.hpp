@@ -19,13 +19,15 @@ namespace vesk::ui::component {
 
 // What every component needs of a widget beyond what a widget has: whether
 // its parent lays it out, its margin in that layout, its style classes and
-// pseudo-classes, a map of values under identity keys, its opacity,
-// translation and scale, and its scene tracker.
+// pseudo-classes, its inline style and stylesheet list, a map of values under
+// identity keys, its opacity, translation and scale, and its scene tracker.
 //
 // One extension per widget, made on first use and ended with the widget (it
 // is a child object of it). Style classes and pseudo-classes are mirrored
 // into the widget's dynamic properties "styleClass" and "pseudoClass" (string
-// lists, for style-sheet selectors such as [styleClass~="vesk-button"]); a
+// lists, for style-sheet selectors such as [styleClass~="vesk-button"]); the
+// inline style and the stylesheets are kept as written, for the style
+// resolver that turns them into Qt style sheets; a
 // change of the managed flag or the margin asks the parent for a new layout;
 // opacity below 1 is drawn through an opacity effect; translation shifts the
 // widget from where its layout put it (see place()). Scale is kept for the
@@ -68,8 +70,15 @@ public:
     // The active pseudo-classes, in the order they were turned on.
     [[nodiscard]] const std::vector<std::string>& pseudoClassStates() const noexcept { return pseudoClasses_; }
     Subscription addPseudoClassListener(std::function<void()> listener) const {
-        return pseudoClassesChanged_->add(std::move(listener));
+        return pseudoClassesChanged_.add(std::move(listener));
     }
+
+    // The inline style, declarations as written ("-vesk-surface-background:
+    // -vesk-canvas;"); "" for none.
+    [[nodiscard]] Property<std::string>& style() noexcept { return style_; }
+    // The stylesheets that apply to the widget and its descendants, in order:
+    // resource names and "data:text/css;base64," texts.
+    [[nodiscard]] ObservableList<std::string>& stylesheets() noexcept { return *stylesheets_; }
 
     [[nodiscard]] PropertyMap& properties() noexcept { return properties_; }
     [[nodiscard]] const PropertyMap& properties() const noexcept { return properties_; }
@@ -99,7 +108,9 @@ private:
     Property<Insets> margin_{&widget_, "margin"};
     std::shared_ptr<ObservableList<std::string>> styleClass_ = ObservableList<std::string>::make();
     std::vector<std::string> pseudoClasses_;
-    std::shared_ptr<detail::Listeners<>> pseudoClassesChanged_ = detail::Listeners<>::make();
+    detail::ListenerList<> pseudoClassesChanged_;
+    Property<std::string> style_{&widget_, "style"};
+    std::shared_ptr<ObservableList<std::string>> stylesheets_ = ObservableList<std::string>::make();
     PropertyMap properties_;
     Property<double> opacity_{&widget_, "opacity", 1.0};
     Property<double> translateX_{&widget_, "translateX", 0.0};

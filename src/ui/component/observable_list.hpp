@@ -56,9 +56,9 @@ public:
         return found == items_.end() ? -1 : found - items_.begin();
     }
 
-    Subscription addListener(ChangeListener listener) const { return changes_->add(std::move(listener)); }
+    Subscription addListener(ChangeListener listener) const { return changes_.add(std::move(listener)); }
     Subscription addInvalidationListener(Observable::InvalidationListener listener) const override {
-        return invalidation_->add(std::move(listener));
+        return invalidation_.add(std::move(listener));
     }
 
 protected:
@@ -99,13 +99,6 @@ protected:
                 std::vector<T>(std::make_move_iterator(addedFirst), std::make_move_iterator(addedLast)));
     }
 
-    void report(const ListChange<T>& change) const {
-        const auto invalidation = invalidation_;
-        const auto changes = changes_;
-        invalidation->notify();
-        changes->notify(change);
-    }
-
     static void checkIndex(std::size_t index, std::size_t size) {
         if (index >= size) {
             throw base::IndexError("Index " + std::to_string(index) + " out of bounds for length " +
@@ -113,11 +106,15 @@ protected:
         }
     }
 
-    std::vector<T> items_;
-
 private:
-    std::shared_ptr<detail::Listeners<>> invalidation_ = detail::Listeners<>::make();
-    std::shared_ptr<detail::Listeners<const ListChange<T>&>> changes_ = detail::Listeners<const ListChange<T>&>::make();
+    void report(const ListChange<T>& change) const {
+        invalidation_.notify();
+        changes_.notify(change);
+    }
+
+    std::vector<T> items_;
+    detail::ListenerList<> invalidation_;
+    detail::ListenerList<const ListChange<T>&> changes_;
 };
 
 // A list of values that reports each modification as one change. Shared by
@@ -132,29 +129,29 @@ public:
         return std::make_shared<ObservableList>(std::move(items));
     }
 
-    void add(T value) { this->replace(this->items_.size(), 0, single(std::move(value))); }
+    void add(T value) { this->replace(this->size(), 0, single(std::move(value))); }
 
     // Fails with an index error outside 0 to size().
     void add(std::size_t index, T value) {
-        this->checkIndex(index, this->items_.size() + 1);
+        this->checkIndex(index, this->size() + 1);
         this->replace(index, 0, single(std::move(value)));
     }
 
-    void addAll(std::vector<T> values) { this->replace(this->items_.size(), 0, std::move(values)); }
+    void addAll(std::vector<T> values) { this->replace(this->size(), 0, std::move(values)); }
 
     // Replaces the whole contents: one change, even when nothing differs.
-    void setAll(std::vector<T> values) { this->replace(0, this->items_.size(), std::move(values)); }
+    void setAll(std::vector<T> values) { this->replace(0, this->size(), std::move(values)); }
 
     // Fails with an index error outside 0 to size() - 1.
     void set(std::size_t index, T value) {
-        this->checkIndex(index, this->items_.size());
+        this->checkIndex(index, this->size());
         this->replace(index, 1, single(std::move(value)));
     }
 
     // Fails with an index error outside 0 to size() - 1.
     T removeAt(std::size_t index) {
-        this->checkIndex(index, this->items_.size());
-        T removed = this->items_[index];
+        this->checkIndex(index, this->size());
+        T removed = this->items()[index];
         this->replace(index, 1, {});
         return removed;
     }
@@ -173,7 +170,7 @@ public:
     // the first to the last removed element. True when any was removed.
     template <typename Test>
     bool removeIf(Test test) {
-        const auto& items = this->items_;
+        const auto& items = this->items();
         std::vector<bool> removed(items.size());
         std::size_t first = items.size();
         std::size_t last = 0;
@@ -197,7 +194,7 @@ public:
         return true;
     }
 
-    void clear() { this->replace(0, this->items_.size(), {}); }
+    void clear() { this->replace(0, this->size(), {}); }
 
 private:
     static std::vector<T> single(T value) {

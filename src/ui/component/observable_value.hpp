@@ -71,23 +71,21 @@ public:
         const T oldValue = std::exchange(value_, std::move(value));
         // The listeners get their own copy: a nested change replaces value_.
         const T newValue = value_;
-        const auto invalidation = invalidation_;
-        const auto changed = change_;
-        invalidation->notify();
-        changed->notify(oldValue, newValue);
+        invalidation_.notify();
+        change_.notify(oldValue, newValue);
     }
 
     Subscription addInvalidation(Observable::InvalidationListener listener) const {
-        return invalidation_->add(std::move(listener));
+        return invalidation_.add(std::move(listener));
     }
     Subscription addChange(typename ObservableValue<T>::ChangeListener listener) const {
-        return change_->add(std::move(listener));
+        return change_.add(std::move(listener));
     }
 
 private:
     T value_;
-    std::shared_ptr<Listeners<>> invalidation_ = Listeners<>::make();
-    std::shared_ptr<Listeners<const T&, const T&>> change_ = Listeners<const T&, const T&>::make();
+    ListenerList<> invalidation_;
+    ListenerList<const T&, const T&> change_;
 };
 
 }  // namespace detail

@@ -71,7 +71,7 @@ void SceneTracker::updateWindow() {
 void SceneTracker::moved() {
     rewatch();
     updateWindow();
-    ancestorsMoved_->notify();
+    ancestorsMoved_.notify();
 }
 
 }  // namespace vesk::ui::component

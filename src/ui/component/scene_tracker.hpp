@@ -32,7 +32,7 @@ public:
     // Called after every reparenting of the widget or of an ancestor, after
     // the window has been brought up to date, whether or not it changed.
     Subscription addAncestorListener(std::function<void()> listener) const {
-        return ancestorsMoved_->add(std::move(listener));
+        return ancestorsMoved_.add(std::move(listener));
     }
 
 private:
@@ -44,7 +44,7 @@ private:
 
     QWidget& widget_;
     Property<QWidget*> window_;
-    std::shared_ptr<detail::Listeners<>> ancestorsMoved_ = detail::Listeners<>::make();
+    detail::ListenerList<> ancestorsMoved_;
     std::unique_ptr<Watcher> watcher_;
 };
 

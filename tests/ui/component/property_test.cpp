@@ -8,6 +8,7 @@
 
 #include "support/failures.hpp"
 #include "ui/component/binding.hpp"
+#include "ui/component/echo_guard.hpp"
 #include "ui/component/property.hpp"
 
 namespace vesk::ui::component {
@@ -47,9 +48,8 @@ TEST(Property, AListenerWritesBackDuringTheSetBeforeItReturns) {
             return;
         }
         reported.push_back(newValue);
-        updating = true;
+        const EchoGuard guard(updating);
         text.set(newValue + "!");
-        updating = false;
     });
     Changes seen;
     record(text, seen);
@@ -58,6 +58,7 @@ TEST(Property, AListenerWritesBackDuringTheSetBeforeItReturns) {
     EXPECT_EQ(reported, (std::vector<std::string>{"hi"}));
     // The inner set notified in full before the outer notification went on.
     EXPECT_EQ(seen, (Changes{{"hi", "hi!"}, {"", "hi"}}));
+    EXPECT_FALSE(updating);
 }
 
 TEST(Property, DoublesCompareWithNaNEqualToItselfAndZeroesEqual) {
@@ -84,6 +85,18 @@ TEST(Property, ACancelledListenerIsNotCalledEvenLaterInTheSameNotification) {
     count.set(1);
     count.set(2);
     EXPECT_EQ(calls, (std::vector<int>{1, 1}));
+}
+
+TEST(Property, AListenerAddedDuringANotificationIsFirstCalledForTheNextChange) {
+    Property<int> count("count");
+    std::vector<int> added;
+    count.addListener([&](int, int) {
+        count.addListener([&](int, int newValue) { added.push_back(newValue); });
+    });
+    count.set(1);
+    EXPECT_TRUE(added.empty());
+    count.set(2);
+    EXPECT_EQ(added, (std::vector<int>{2}));
 }
 
 TEST(Property, AFailingListenerDoesNotStopTheSetOrTheOtherListeners) {

@@ -12,7 +12,7 @@ namespace vesk::testing {
 
 std::filesystem::path snapshotDirectory() { return std::filesystem::path(VESK_UI_SNAPSHOT_DIR); }
 
-std::filesystem::path saveSnapshot(QWidget& widget, const std::filesystem::path& file) {
+std::filesystem::path saveSnapshotAs(QWidget& widget, const std::filesystem::path& file) {
     std::error_code error;
     std::filesystem::create_directories(file.parent_path(), error);
     if (error) {
@@ -29,7 +29,7 @@ std::filesystem::path saveSnapshot(QWidget& widget, const std::filesystem::path&
 }
 
 std::filesystem::path saveSnapshot(QWidget& widget, std::string_view name) {
-    return saveSnapshot(widget, snapshotDirectory() / (std::string(name) + ".png"));
+    return saveSnapshotAs(widget, snapshotDirectory() / (std::string(name) + ".png"));
 }
 
 }  // namespace vesk::testing

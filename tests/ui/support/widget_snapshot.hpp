@@ -13,7 +13,7 @@ namespace vesk::testing {
 // Renders `widget` (laid out and polished, not necessarily shown) and saves
 // it as a PNG at `file`, making its folder; fails the current test when the
 // picture cannot be written. Returns `file`.
-std::filesystem::path saveSnapshot(QWidget& widget, const std::filesystem::path& file);
+std::filesystem::path saveSnapshotAs(QWidget& widget, const std::filesystem::path& file);
 
 // The same into snapshotDirectory(), as "<name>.png".
 std::filesystem::path saveSnapshot(QWidget& widget, std::string_view name);
