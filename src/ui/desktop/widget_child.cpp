@@ -1,0 +1,176 @@
+#include "ui/desktop/widget_child.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <typeinfo>
+
+#include <QLayoutItem>
+#include <QWidget>
+
+#include "base/host_numbers.hpp"
+#include "ui/component/node_extension.hpp"
+#include "ui/desktop/layout_pane.hpp"
+
+namespace vesk::ui::desktop {
+
+namespace {
+
+// Hidden widgets keep their sizes: in this layout visibility does not decide who takes space.
+class ChildItem final : public QWidgetItemV2 {
+public:
+    using QWidgetItemV2::QWidgetItemV2;
+    [[nodiscard]] bool isEmpty() const override { return false; }
+};
+
+}  // namespace
+
+// The same result as base::roundHalfUpToInt; within the int range the floor is taken by truncation, which is
+// exact there and spares a library call for each of a child's four edges.
+int pixelPosition(double value) noexcept {
+    constexpr double bottom = -2147483648.0;
+    constexpr double top = 2147483647.0;
+    if (!(value > bottom && value < top)) {
+        return base::roundHalfUpToInt(value);
+    }
+    const double truncated = static_cast<double>(static_cast<std::int64_t>(value));
+    const double whole = truncated > value ? truncated - 1.0 : truncated;
+    // value - whole is exact, so a value just below a half stays below it.
+    return static_cast<int>(value - whole >= 0.5 ? whole + 1.0 : whole);
+}
+
+int pixelSize(double value) noexcept { return std::clamp(base::doubleToInt(std::ceil(value)), 0, QWIDGETSIZE_MAX); }
+
+double layoutLimit(int widgetSize) noexcept {
+    return widgetSize >= QWIDGETSIZE_MAX ? LayoutEngine::unlimited : static_cast<double>(widgetSize);
+}
+
+ChildItems::ChildItems() = default;
+
+ChildItems::~ChildItems() = default;
+
+QWidgetItem& ChildItems::of(QWidget& widget, std::size_t position) {
+    if (position < inOrder_.size() && inOrder_[position].first == &widget) {
+        return *inOrder_[position].second;
+    }
+    std::unique_ptr<QWidgetItemV2>& item = items_[&widget];
+    if (!item) {
+        item = std::make_unique<ChildItem>(&widget);
+    }
+    if (position >= inOrder_.size()) {
+        inOrder_.resize(position + 1);
+    }
+    inOrder_[position] = {&widget, item.get()};
+    return *item;
+}
+
+void ChildItems::drop(const QObject* child) noexcept {
+    items_.erase(child);
+    // Positions after a removal are stale; the next passes find their items again.
+    inOrder_.clear();
+}
+
+// The pane type is final, so its exact type identifies it, more cheaply than a cast that searches the bases.
+WidgetChild::WidgetChild(QWidget& widget, ChildItems& items, std::size_t position)
+    : widget_(&widget),
+      pane_(typeid(widget) == typeid(LayoutPane) ? static_cast<LayoutPane*>(&widget) : nullptr),
+      item_(pane_ == nullptr ? &items.of(widget, position) : nullptr) {
+    if (item_ == nullptr) {
+        return;
+    }
+    const QSize minimum = item_->minimumSize();
+    const QSize preferred = item_->sizeHint();
+    const QSize maximum = item_->maximumSize();
+    minWidth_ = minimum.width();
+    prefWidth_ = preferred.width();
+    maxWidth_ = layoutLimit(maximum.width());
+    minHeight_ = minimum.height();
+    prefHeight_ = preferred.height();
+    maxHeight_ = layoutLimit(maximum.height());
+    heightForWidth_ = item_->hasHeightForWidth();
+    growsDown_ = (widget.sizePolicy().verticalPolicy() & QSizePolicy::GrowFlag) != 0;
+}
+
+bool WidgetChild::managed() const { return component::NodeExtension::isManaged(*widget_); }
+
+int WidgetChild::heightAt(double width) const {
+    return heightForWidth_ && width >= 0 ? item_->heightForWidth(pixelPosition(width)) : -1;
+}
+
+double WidgetChild::minWidth(double height) const {
+    return pane_ != nullptr ? pane_->minWidth(height) : minWidth_;
+}
+
+double WidgetChild::prefWidth(double height) const {
+    return pane_ != nullptr ? pane_->prefWidth(height) : prefWidth_;
+}
+
+double WidgetChild::maxWidth(double height) const {
+    return pane_ != nullptr ? pane_->maxWidth(height) : maxWidth_;
+}
+
+// A widget whose height depends on its width (a wrapping label) needs and prefers its height at the width
+// given, as in Qt's own layouts; it grows beyond it only where its policy lets it.
+double WidgetChild::minHeight(double width) const {
+    if (pane_ != nullptr) {
+        return pane_->minHeight(width);
+    }
+    const int atWidth = heightAt(width);
+    return atWidth >= 0 ? atWidth : minHeight_;
+}
+
+double WidgetChild::prefHeight(double width) const {
+    if (pane_ != nullptr) {
+        return pane_->prefHeight(width);
+    }
+    const int atWidth = heightAt(width);
+    return atWidth >= 0 ? atWidth : prefHeight_;
+}
+
+double WidgetChild::maxHeight(double width) const {
+    if (pane_ != nullptr) {
+        return pane_->maxHeight(width);
+    }
+    const int atWidth = heightAt(width);
+    return atWidth >= 0 && !growsDown_ ? base::ieeeMin(atWidth, maxHeight_) : maxHeight_;
+}
+
+void WidgetChild::resizeRelocate(double x, double y, double width, double height) {
+    const int left = pixelPosition(x);
+    const int top = pixelPosition(y);
+    const int right = pixelPosition(x + width);
+    const int bottom = pixelPosition(y + height);
+    component::NodeExtension::place(*widget_, QRect(left, top, std::max(0, right - left), std::max(0, bottom - top)));
+}
+
+std::string WidgetChild::toString() const {
+    char address[2 * sizeof(void*) + 1];
+    std::snprintf(address, sizeof address, "%zx", reinterpret_cast<std::size_t>(widget_));
+    return std::string(widget_->metaObject()->className()) + "@" + address + "[objectName=" +
+           widget_->objectName().toStdString() + "]";
+}
+
+ManagedChildren::ManagedChildren(const QWidget& pane, ChildItems& items) {
+    const QObjectList& children = pane.children();
+    wrappers_.reserve(static_cast<std::size_t>(children.size()));
+    std::size_t position = 0;
+    for (QObject* object : children) {
+        if (!object->isWidgetType()) {
+            continue;
+        }
+        auto& widget = static_cast<QWidget&>(*object);
+        if (!widget.isWindow()) {
+            const WidgetChild& child = wrappers_.emplace_back(widget, items, position++);
+            if (!child.managed()) {
+                wrappers_.pop_back();
+            }
+        }
+    }
+    pointers_.reserve(wrappers_.size());
+    for (WidgetChild& child : wrappers_) {
+        pointers_.push_back(&child);
+    }
+}
+
+}  // namespace vesk::ui::desktop

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "ui/desktop/layout_child.hpp"
+#include "ui/desktop/layout_engine.hpp"
+
+class QObject;
+class QWidget;
+class QWidgetItem;
+class QWidgetItemV2;
+
+namespace vesk::ui::desktop {
+
+class LayoutPane;
+
+// The layout item of each child widget, the same kind Qt's own layouts keep: it reads the widget's size hints,
+// policy and limits as they do and caches them until the widget reports a change (updateGeometry). A widget
+// that is hidden keeps its sizes here; only being unmanaged takes it out of a layout.
+class ChildItems {
+public:
+    ChildItems();
+    ChildItems(const ChildItems&) = delete;
+    ChildItems& operator=(const ChildItems&) = delete;
+    ~ChildItems();
+
+    // The item of `widget`, the child at `position` among the pane's child widgets, made on first use. Passes
+    // meet the children in the same order each time, so the item is mostly found at its position.
+    [[nodiscard]] QWidgetItem& of(QWidget& widget, std::size_t position);
+    // Ends the item of a child that left (or is being destroyed).
+    void drop(const QObject* child) noexcept;
+
+private:
+    std::unordered_map<const QObject*, std::unique_ptr<QWidgetItemV2>> items_;
+    std::vector<std::pair<const QWidget*, QWidgetItem*>> inOrder_;
+};
+
+// A child widget as the engine sees it during one pass or query. A child that is itself a layout pane answers
+// with its engine's sizes for the other dimension given; any other widget answers from its layout item.
+class WidgetChild final : public LayoutChild {
+public:
+    // `position` is the widget's place among the pane's child widgets.
+    WidgetChild(QWidget& widget, ChildItems& items, std::size_t position);
+
+    [[nodiscard]] bool managed() const override;
+    [[nodiscard]] double minWidth(double height) const override;
+    [[nodiscard]] double prefWidth(double height) const override;
+    [[nodiscard]] double maxWidth(double height) const override;
+    [[nodiscard]] double minHeight(double width) const override;
+    [[nodiscard]] double prefHeight(double width) const override;
+    [[nodiscard]] double maxHeight(double width) const override;
+    // Rounds the edges to whole pixels, so neighbours that touch keep touching.
+    void resizeRelocate(double x, double y, double width, double height) override;
+    [[nodiscard]] const void* node() const override { return widget_; }
+    // "ClassName@address[objectName=name]"
+    [[nodiscard]] std::string toString() const override;
+
+private:
+    // The height at a width for a widget whose height depends on its width; -1 for any other widget or when no
+    // width is given.
+    [[nodiscard]] int heightAt(double width) const;
+
+    QWidget* widget_;
+    const LayoutPane* pane_;
+    QWidgetItem* item_;
+    // The item's answers, taken once: the engine asks each several times per pass.
+    double minWidth_ = 0.0;
+    double prefWidth_ = 0.0;
+    double maxWidth_ = 0.0;
+    double minHeight_ = 0.0;
+    double prefHeight_ = 0.0;
+    double maxHeight_ = 0.0;
+    bool heightForWidth_ = false;
+    bool growsDown_ = false;
+};
+
+// The pane's managed child widgets in child order, wrapped for one pass or query.
+class ManagedChildren {
+public:
+    ManagedChildren(const QWidget& pane, ChildItems& items);
+
+    [[nodiscard]] PaneContent content(const Insets& insets) const { return PaneContent{pointers_, insets}; }
+
+private:
+    std::vector<WidgetChild> wrappers_;
+    std::vector<LayoutChild*> pointers_;
+};
+
+// Whole pixels: positions rounded half up, sizes rounded up so content fits; NaN gives 0, beyond the range
+// saturates.
+[[nodiscard]] int pixelPosition(double value) noexcept;
+[[nodiscard]] int pixelSize(double value) noexcept;
+// A widget size limit in layout units: the widget's "no limit" is the engine's.
+[[nodiscard]] double layoutLimit(int widgetSize) noexcept;
+
+}  // namespace vesk::ui::desktop

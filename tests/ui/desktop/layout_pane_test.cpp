@@ -1,0 +1,265 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <QtCore/QCoreApplication>
+#include <QtGui/QPalette>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QWidget>
+
+#include "base/host_numbers.hpp"
+#include "ui/component/node_extension.hpp"
+#include "ui/desktop/layout_pane.hpp"
+#include "ui/desktop/widget_child.hpp"
+#include "ui/support/widget_snapshot.hpp"
+
+namespace vesk::ui::desktop {
+namespace {
+
+void fill(QWidget& widget, const char* colour) {
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::Window, QColor(colour));
+    widget.setPalette(palette);
+    widget.setAutoFillBackground(true);
+}
+
+void settle() { QCoreApplication::sendPostedEvents(); }
+
+// The shape of the application's main window: a padded box holding a dock whose top is a title bar, whose left
+// is a side bar and whose centre is a column of buttons above a text that takes the rest.
+TEST(LayoutPaneWidgets, BoxHoldingDockHoldingColumnLaysOutRealWidgets) {
+    LayoutPane box(LayoutMode::BOX);
+    box.setPadding(10, 10, 10, 10);
+    fill(box, "#e8ecf4");
+    auto* dock = new LayoutPane(LayoutMode::DOCK, &box);
+    fill(*dock, "#ffffff");
+    auto* title = new QLabel(QStringLiteral("Veyport"), dock);
+    title->setFixedHeight(40);
+    title->setAlignment(Qt::AlignCenter);
+    fill(*title, "#3558d4");
+    title->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
+    auto* side = new QFrame(dock);
+    side->setFixedWidth(80);
+    fill(*side, "#c9d3ea");
+    auto* column = new LayoutPane(LayoutMode::FLEX, dock);
+    column->setPadding(0, 0, 0, 0);
+    column->configureFlex(true, 8, MainAlignment::START, CrossAlignment::STRETCH, false);
+    std::vector<QPushButton*> buttons;
+    for (const char* text : {"Connect", "Share a service", "Settings"}) {
+        auto* button = new QPushButton(QString::fromUtf8(text), column);
+        button->setFixedHeight(30);
+        buttons.push_back(button);
+        column->flexItem(button, 0, 1);
+    }
+    auto* note = new QLabel(QStringLiteral("Services on this machine stay reachable while the agent runs."), column);
+    note->setWordWrap(true);
+    note->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    fill(*note, "#f6f7fb");
+    column->flexItem(note, 1, 1);
+    dock->dockItem(title, DockArea::TOP);
+    dock->dockItem(side, DockArea::LEFT);
+    dock->dockItem(column, DockArea::CENTER);
+
+    box.resize(400, 300);
+    box.show();
+    settle();
+
+    EXPECT_EQ(dock->geometry(), QRect(10, 10, 380, 280));
+    EXPECT_EQ(title->geometry(), QRect(0, 0, 380, 40));
+    EXPECT_EQ(side->geometry(), QRect(0, 40, 80, 240));
+    EXPECT_EQ(column->geometry(), QRect(80, 40, 300, 240));
+    EXPECT_EQ(buttons[0]->geometry(), QRect(0, 0, 300, 30));
+    EXPECT_EQ(buttons[1]->geometry(), QRect(0, 38, 300, 30));
+    EXPECT_EQ(buttons[2]->geometry(), QRect(0, 76, 300, 30));
+    // The text grows into what the buttons and gaps leave: 240 - 3 × 30 - 3 × 8.
+    EXPECT_EQ(note->geometry(), QRect(0, 114, 300, 126));
+    vesk::testing::saveSnapshot(box, std::string_view("layout-pane-box-dock-column"));
+
+    // Narrower, the window lays out again at once.
+    box.resize(300, 300);
+    EXPECT_EQ(column->geometry(), QRect(80, 40, 200, 240));
+    EXPECT_EQ(buttons[2]->geometry(), QRect(0, 76, 200, 30));
+}
+
+TEST(LayoutPaneWidgets, HintChangeInsideANestedPaneReachesTheOuterPane) {
+    LayoutPane dock(LayoutMode::DOCK);
+    auto* bar = new LayoutPane(LayoutMode::FLEX, &dock);
+    auto* button = new QPushButton(QStringLiteral("Menu"), bar);
+    button->setFixedHeight(20);
+    auto* body = new QFrame(&dock);
+    dock.dockItem(bar, DockArea::TOP);
+    dock.resize(200, 100);
+    dock.show();
+    settle();
+    EXPECT_EQ(body->geometry(), QRect(0, 20, 200, 80));
+    button->setFixedHeight(35);
+    settle();
+    EXPECT_EQ(bar->geometry(), QRect(0, 0, 200, 35));
+    EXPECT_EQ(body->geometry(), QRect(0, 35, 200, 65));
+}
+
+// A leaf with fixed hints.
+class Leaf final : public QWidget {
+public:
+    Leaf(QSize hint, QSize minimumHint) : hint_(hint), minimumHint_(minimumHint) {}
+    [[nodiscard]] QSize sizeHint() const override { return hint_; }
+    [[nodiscard]] QSize minimumSizeHint() const override { return minimumHint_; }
+
+private:
+    QSize hint_;
+    QSize minimumHint_;
+};
+
+struct HintCase {
+    std::string name;
+    QSizePolicy::Policy horizontal;
+    int explicitMinimumWidth;
+    int explicitMaximumWidth;
+    double minWidth;
+    double prefWidth;
+    double maxWidth;
+};
+
+void PrintTo(const HintCase& c, std::ostream* out) { *out << c.name; }
+
+class WidgetSizes : public ::testing::TestWithParam<HintCase> {};
+
+// A widget that prefers 80 and can do with 20, as Qt's own layouts read it.
+TEST_P(WidgetSizes, FollowQtLayoutRules) {
+    const HintCase& c = GetParam();
+    QWidget pane;
+    auto* leaf = new Leaf(QSize(80, 30), QSize(20, 10));
+    leaf->setParent(&pane);
+    leaf->setSizePolicy(c.horizontal, QSizePolicy::Preferred);
+    if (c.explicitMinimumWidth > 0) {
+        leaf->setMinimumWidth(c.explicitMinimumWidth);
+    }
+    if (c.explicitMaximumWidth > 0) {
+        leaf->setMaximumWidth(c.explicitMaximumWidth);
+    }
+    ChildItems items;
+    const WidgetChild child(*leaf, items, 0);
+    EXPECT_EQ(child.minWidth(noSize), c.minWidth);
+    EXPECT_EQ(child.prefWidth(noSize), c.prefWidth);
+    EXPECT_EQ(child.maxWidth(noSize), c.maxWidth);
+    EXPECT_EQ(child.prefHeight(noSize), 30);
+    EXPECT_EQ(child.minHeight(noSize), 10);
+}
+
+constexpr double unlimited = LayoutEngine::unlimited;
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WidgetSizes,
+    ::testing::Values(HintCase{"Preferred", QSizePolicy::Preferred, 0, 0, 20, 80, unlimited},
+                      HintCase{"FixedKeepsItsHint", QSizePolicy::Fixed, 0, 0, 80, 80, 80},
+                      HintCase{"MinimumGrowsButDoesNotShrink", QSizePolicy::Minimum, 0, 0, 80, 80, unlimited},
+                      HintCase{"MaximumShrinksButDoesNotGrow", QSizePolicy::Maximum, 0, 0, 20, 80, 80},
+                      HintCase{"IgnoredNeedsNothing", QSizePolicy::Ignored, 0, 0, 0, 0, unlimited},
+                      HintCase{"ExplicitMinimumWins", QSizePolicy::Preferred, 50, 0, 50, 80, unlimited},
+                      HintCase{"ExplicitMaximumBounds", QSizePolicy::Preferred, 0, 60, 20, 60, 60}),
+    [](const ::testing::TestParamInfo<HintCase>& info) { return info.param.name; });
+
+TEST(LayoutPaneWidgets, WrappingTextIsAsTallAsItsWidthNeeds) {
+    QWidget pane;
+    auto* label = new QLabel(QStringLiteral("A text long enough to wrap onto several lines when it is narrow."), &pane);
+    label->setWordWrap(true);
+    ChildItems items;
+    const WidgetChild child(*label, items, 0);
+    EXPECT_GT(child.prefHeight(80), child.prefHeight(400));
+    EXPECT_EQ(child.minHeight(80), child.prefHeight(80));
+}
+
+TEST(LayoutPaneWidgets, HiddenChildKeepsItsPlaceUnmanagedChildIsLeftAlone) {
+    LayoutPane row(LayoutMode::FLEX);
+    auto* hidden = new Leaf(QSize(50, 20), QSize(50, 20));
+    hidden->setParent(&row);
+    auto* unmanaged = new Leaf(QSize(50, 20), QSize(50, 20));
+    unmanaged->setParent(&row);
+    unmanaged->setGeometry(5, 5, 7, 7);
+    component::NodeExtension::of(*unmanaged).managed().set(false);
+    auto* last = new Leaf(QSize(50, 20), QSize(50, 20));
+    last->setParent(&row);
+    hidden->hide();
+    row.resize(300, 40);
+    row.layoutChildren();
+    EXPECT_EQ(last->geometry(), QRect(50, 0, 50, 20));
+    EXPECT_EQ(unmanaged->geometry(), QRect(5, 5, 7, 7));
+    EXPECT_EQ(row.sizeHint(), QSize(100, 20));
+}
+
+TEST(LayoutPaneWidgets, ConstraintsLastWhileTheNodeIsAChild) {
+    LayoutPane pane(LayoutMode::GRID);
+    auto* child = new QWidget(&pane);
+    pane.gridItem(child, 2);
+    pane.flexItem(child, 1, 0);
+    auto* other = new QWidget(&pane);
+    pane.dockItem(other, DockArea::TOP);
+    EXPECT_EQ(pane.engine().gridSpan(child), 2);
+    // Removed and added back, it counts with the defaults.
+    child->setParent(nullptr);
+    child->setParent(&pane);
+    EXPECT_EQ(pane.engine().gridSpan(child), 1);
+    EXPECT_EQ(pane.engine().flexSizing(child), FlexSizing(0, 1));
+    EXPECT_EQ(pane.engine().dockArea(other), DockArea::TOP);
+    // A destroyed child takes its constraints with it.
+    delete other;
+    EXPECT_EQ(pane.engine().constraintCount(), 0U);
+}
+
+TEST(LayoutPaneWidgets, ConstraintsOfANodeNotYetAChildLastUntilTheChildListChanges) {
+    LayoutPane pane(LayoutMode::DOCK);
+    QWidget early;
+    pane.dockItem(&early, DockArea::LEFT);
+    auto* joining = new QWidget();
+    pane.dockItem(joining, DockArea::RIGHT);
+    // The change that makes it a child keeps its entry; the one that does not drops the other's.
+    joining->setParent(&pane);
+    EXPECT_EQ(pane.engine().dockArea(joining), DockArea::RIGHT);
+    EXPECT_EQ(pane.engine().dockArea(&early), DockArea::CENTER);
+}
+
+TEST(LayoutPaneWidgets, QtParentsReadTheBoxSettings) {
+    QWidget window;
+    auto* row = new QHBoxLayout(&window);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    auto* content = new LayoutPane(LayoutMode::BOX);
+    auto* leaf = new Leaf(QSize(120, 30), QSize(10, 10));
+    leaf->setParent(content);
+    content->setPadding(0, 5, 0, 5);
+    content->configureWidth(DimensionMode::CONTENT, 0, 0, 1000);
+    auto* fixed = new LayoutPane(LayoutMode::BOX);
+    fixed->configureWidth(DimensionMode::FIXED, 90, 0, 1000);
+    auto* filling = new LayoutPane(LayoutMode::BOX);
+    row->addWidget(content);
+    row->addWidget(fixed);
+    row->addWidget(filling);
+    window.resize(600, 40);
+    window.show();
+    settle();
+    EXPECT_EQ(content->sizeHint(), QSize(130, 30));
+    EXPECT_EQ(content->width(), 130);
+    EXPECT_EQ(fixed->width(), 90);
+    EXPECT_EQ(filling->width(), 380);
+    EXPECT_EQ(leaf->geometry(), QRect(5, 0, 120, 40));
+}
+
+TEST(PixelSnapping, PositionsRoundHalfUpLikeTheNumberRules) {
+    for (const double value : {0.0, 0.49999999999999994, 0.5, -0.5, -1.5, 2.5, 299.99999, -2147483648.6,
+                               2147483646.5, 1e10, -1e10, std::numeric_limits<double>::quiet_NaN()}) {
+        EXPECT_EQ(pixelPosition(value), base::roundHalfUpToInt(value)) << value;
+    }
+    EXPECT_EQ(pixelSize(10.01), 11);
+    EXPECT_EQ(pixelSize(-3), 0);
+    EXPECT_EQ(pixelSize(LayoutEngine::unlimited), QWIDGETSIZE_MAX);
+}
+
+}  // namespace
+}  // namespace vesk::ui::desktop
