@@ -486,15 +486,24 @@ CoreTypePtr Checker::applyCall(Body& body, NodeId callNode, NodeId nameNode, std
 }
 
 CoreTypePtr Checker::invokeValue(Body& body, NodeId callNode, const CoreTypePtr& function, const CoreTypePtr& expected) {
-    if (isDynamic(function)) {
+    const auto checkArguments = [&] {
         for (const NodeId argument : tree(body.file).children(callNode).subspan(1)) {
             expression(body, tree(body.file).child(argument, 0), nullptr);
         }
+    };
+    if (isDynamic(function)) {
+        checkArguments();
         return function;
     }
     if (!function->is<CoreType::Function>()) {
         report(body.file, callNode, DiagnosticCode::NotCallable,
                "a value of type " + show(function) + " is not callable");
+        return dynamicType();
+    }
+    if (isSpecial(function->as<CoreType::Function>().returnType(), CoreType::SpecialKind::EXISTENTIAL)) {
+        report(body.file, callNode, DiagnosticCode::NotCallable,
+               "a Function<?> has a signature not known here: it is not called directly");
+        checkArguments();
         return dynamicType();
     }
     if (function->isNullable()) {

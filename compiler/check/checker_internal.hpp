@@ -170,6 +170,8 @@ struct Body {
     std::int32_t initializing = -1;
     // Flow typing: the nullable locals a null test has shown non-null at this point, by local index.
     std::set<std::int32_t> knownNonNull{};
+    // Per loop being checked, innermost last: what is known at every `break` that leaves it (none yet: empty).
+    std::vector<std::optional<std::set<std::int32_t>>> breakKnown{};
 };
 
 // What a condition shows of nullable locals when it is true and when it is false.
@@ -347,6 +349,8 @@ public:
     void checkBodies();
     void checkCallableBody(std::int32_t callable);
     void checkBlock(Body& body, NodeId block);
+    // A loop's body, once; returns what is known at its `break`s (nothing without one).
+    [[nodiscard]] std::optional<std::set<std::int32_t>> checkLoopBody(Body& body, NodeId block);
     void checkStatement(Body& body, NodeId statement);
     // Whether control never runs past the node: it returns or throws on every path (or yields, with `yieldEnds`).
     [[nodiscard]] bool terminates(std::size_t file, NodeId node, bool yieldEnds = false) const;
@@ -369,6 +373,7 @@ public:
     [[nodiscard]] NullFacts nullFacts(const Body& body, NodeId condition) const;
     // Drops what is known of the locals the node may assign (lambdas aside).
     void forgetAssignedIn(Body& body, NodeId node);
+    void forgetAssignedIn(const Body& body, std::set<std::int32_t>& known, NodeId node) const;
     // What was known before the node, less what the node may assign.
     void restoreKnown(Body& body, std::set<std::int32_t> known, NodeId node);
     // Whether control may run past the end of the block (it neither returns, throws nor breaks).

@@ -83,7 +83,11 @@ CoreTypePtr Checker::conditional(Body& body, NodeId node, const CoreTypePtr& exp
 CoreTypePtr Checker::expectType(Body& body, NodeId node, const CoreTypePtr& expected) {
     CoreTypePtr type = expression(body, node, expected);
     if (expected && !assignable(expected, type)) {
-        if (isSpecial(type, CoreType::SpecialKind::NULL_) || (type->isNullable() && !expected->isNullable() &&
+        if (isSpecial(expected, CoreType::SpecialKind::EXISTENTIAL)) {
+            report(body.file, node, DiagnosticCode::TypeMismatch,
+                   "nothing can be written where a wildcard '?' stands for a type not known here (found " +
+                       show(type) + ")");
+        } else if (isSpecial(type, CoreType::SpecialKind::NULL_) || (type->isNullable() && !expected->isNullable() &&
                                                                assignable(expected, nonNull(type)))) {
             report(body.file, node, DiagnosticCode::NotNullable,
                    isSpecial(type, CoreType::SpecialKind::NULL_)
@@ -179,6 +183,16 @@ CoreTypePtr Checker::typeReceiver(Body& body, NodeId node) {
                            "'" + declaration.name + "' takes " + std::to_string(declaration.typeParameters.size()) +
                                " type arguments");
                     return dynamicType();
+                } else {
+                    // Written arguments (`NumBox<String>(...)`, `NumBox<String>::class`) stay within the bounds.
+                    const auto written = syntax.children(node);
+                    for (std::size_t i = 0; i < arguments.size(); ++i) {
+                        if (const CoreTypePtr& bound = declaration.typeParameters[i].bound) {
+                            const CoreTypePtr within = substituteArguments(bound, arguments);
+                            requireWithinBound(body.file, written[i], within, arguments[i],
+                                               show(arguments[i]) + " is not within the bound " + show(within));
+                        }
+                    }
                 }
                 Resolution resolution{.kind = TargetKind::Type, .declaration = symbol.index};
                 resolve(body, node, resolution);

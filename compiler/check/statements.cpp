@@ -119,6 +119,16 @@ void Checker::checkCallableBody(std::int32_t index) {
     }
 }
 
+std::optional<std::set<std::int32_t>> Checker::checkLoopBody(Body& body, NodeId block) {
+    ++body.loopDepth;
+    body.breakKnown.emplace_back();
+    checkBlock(body, block);
+    std::optional<std::set<std::int32_t>> atBreaks = std::move(body.breakKnown.back());
+    body.breakKnown.pop_back();
+    --body.loopDepth;
+    return atBreaks;
+}
+
 void Checker::checkBlock(Body& body, NodeId block) {
     const std::size_t mark = body.locals.size();
     for (const NodeId statement : tree(body.file).children(block)) {
@@ -278,12 +288,18 @@ void Checker::checkStatement(Body& body, NodeId statement) {
             const std::set<std::int32_t> before = body.knownNonNull;
             NullFacts facts = nullFacts(body, condition);
             body.knownNonNull.merge(facts.whenTrue);
-            ++body.loopDepth;
-            checkBlock(body, loopBody);
-            --body.loopDepth;
+            const std::optional<std::set<std::int32_t>> atBreaks = checkLoopBody(body, loopBody);
+            // Left when the condition is false (never, for `while true`) or at a `break`.
             body.knownNonNull = before;
-            if (!breaks(body.file, loopBody)) {
-                body.knownNonNull.merge(facts.whenFalse);  // left only when the condition is false
+            const bool forever = syntax.node(condition).kind == NodeKind::BooleanLiteral &&
+                                 syntax.token(syntax.node(condition).token).kind == TokenKind::KwTrue;
+            if (forever && atBreaks) {
+                body.knownNonNull = *atBreaks;
+            } else if (!forever) {
+                body.knownNonNull.merge(facts.whenFalse);
+                if (atBreaks) {
+                    std::erase_if(body.knownNonNull, [&](std::int32_t local) { return !atBreaks->contains(local); });
+                }
             }
             return;
         }
@@ -313,12 +329,13 @@ void Checker::checkStatement(Body& body, NodeId statement) {
             if (index != absentNode) {
                 declareLocal(body, index, std::string(nameOf(body.file, index)), builtinType("Integer", {}), false);
             }
+            // The body may run any number of times, none included: after the loop only what was known
+            // before it and not assigned in it holds (a `break` leaves with at least that known).
             forgetAssignedIn(body, statement);
-            ++body.loopDepth;
-            checkBlock(body, syntax.child(statement, slot(NodeKind::ForStatement, "body")));
-            --body.loopDepth;
+            const std::set<std::int32_t> before = body.knownNonNull;
+            (void)checkLoopBody(body, syntax.child(statement, slot(NodeKind::ForStatement, "body")));
+            body.knownNonNull = before;
             body.locals.truncate(mark);
-            forgetAssignedIn(body, statement);
             return;
         }
         case NodeKind::BreakStatement:
@@ -326,6 +343,13 @@ void Checker::checkStatement(Body& body, NodeId statement) {
             if (body.loopDepth == 0) {
                 report(body.file, statement, DiagnosticCode::BreakOutsideLoop,
                        node.kind == NodeKind::BreakStatement ? "'break' outside a loop" : "'continue' outside a loop");
+            } else if (node.kind == NodeKind::BreakStatement) {
+                std::optional<std::set<std::int32_t>>& atBreaks = body.breakKnown.back();
+                if (!atBreaks) {
+                    atBreaks = body.knownNonNull;
+                } else {
+                    std::erase_if(*atBreaks, [&](std::int32_t local) { return !body.knownNonNull.contains(local); });
+                }
             }
             return;
         case NodeKind::ReturnStatement: {

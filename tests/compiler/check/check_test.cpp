@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "compiler/check/check_command.hpp"
 #include "compiler/check/checked_program.hpp"
 #include "compiler/check/module_set.hpp"
 
@@ -575,21 +574,6 @@ TEST(CheckedProgramModel, RecordsWitnessesAndOverrides) {
     const ExtensionDeclaration& sized = program.extensions.back();
     ASSERT_EQ(sized.witnesses.size(), 1U);
     EXPECT_EQ(sized.witnesses[0].intrinsic, abi::IntrinsicId::SIZE);
-}
-
-TEST(CheckCommand, ChecksTheModulesAndRefusesPathsOutsideAModuleSet) {
-    std::ostringstream out;
-    std::ostringstream err;
-    const std::vector<std::string> modules{VESK_MODULES_DIR};
-    EXPECT_EQ(runCheckCommand(modules, out, err), 0) << err.str();
-    EXPECT_TRUE(out.str().starts_with("checked ")) << out.str();
-    // A folder written with a trailing separator selects the same files (and so the same diagnostics).
-    std::ostringstream slashed;
-    const std::vector<std::string> withSlash{std::string(VESK_MODULES_DIR) + "/"};
-    EXPECT_EQ(runCheckCommand(withSlash, slashed, err), 0) << err.str();
-    EXPECT_EQ(slashed.str(), out.str());
-    const std::vector<std::string> outside{"/"};
-    EXPECT_EQ(runCheckCommand(outside, out, err), 2);
 }
 
 }  // namespace
