@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "abi/builtin_contracts.hpp"
@@ -359,9 +360,21 @@ public:
     std::int32_t declareLocal(Body& body, NodeId node, std::string name, CoreTypePtr type, bool mutable_);
     [[nodiscard]] CoreTypePtr checkSwitch(Body& body, NodeId node, const CoreTypePtr& expected, bool forValue);
     // Checks a pattern against the switched type; true when it matches every value.
-    bool checkPattern(Body& body, NodeId pattern, const CoreTypePtr& type, std::vector<std::string>& variants,
-                      std::vector<bool>& booleans);
+    // Checks a pattern against the switched type; true (and the pattern in `total`) when it matches every value,
+    // as are its sub-patterns that do.
+    bool checkPattern(Body& body, NodeId pattern, const CoreTypePtr& type, std::unordered_set<NodeId>& total);
+    bool checkPatternNode(Body& body, NodeId pattern, const CoreTypePtr& type, std::unordered_set<NodeId>& total);
+    // Whether rows of checked patterns, one per type (absent: matches everything), cover every value of the
+    // types: each variant of an enum with its fields covered by the rows that name it, both Booleans, or a row
+    // that matches everything.
+    [[nodiscard]] bool covers(std::size_t file, const std::vector<std::vector<NodeId>>& rows,
+                              const std::vector<CoreTypePtr>& types, const std::unordered_set<NodeId>& total) const;
     void checkAssignment(Body& body, NodeId statement);
+
+    // The message for a value written where a wildcard stands.
+    [[nodiscard]] std::string wildcardWrite(const CoreTypePtr& found) const;
+    // Why values of the type have no text form for `++` and printLine (function values, field literals), or nothing.
+    [[nodiscard]] std::optional<std::string> withoutTextForm(const CoreTypePtr& type) const;
 
     // ---- flow typing (narrowing.cpp)
     // The local an identifier names (-1 for anything else).

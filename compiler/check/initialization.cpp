@@ -131,10 +131,10 @@ private:
         }
     }
 
-    // The first assignment of `field` below `node`, outside lambdas.
+    // The first assignment of `field` below `node`, outside lambdas (builder blocks run in place).
     [[nodiscard]] NodeId firstAssignment(NodeId node, std::int32_t field) const {
         const Node& current = syntax_.node(node);
-        if (current.kind == NodeKind::Lambda) {
+        if (current.kind == NodeKind::Lambda && !results_.builderBlocks.contains(node)) {
             return absentNode;
         }
         if (current.kind == NodeKind::Assignment) {

@@ -514,6 +514,15 @@ void Checker::checkAssignment(Body& body, NodeId statement) {
                     break;
                 }
             }
+            if (const auto* symbols = lookupTopLevel(body.file, name);
+                symbols != nullptr && std::any_of(symbols->begin(), symbols->end(), [&](const Symbol& symbol) {
+                    return symbol.kind == Symbol::Kind::Function && visibleIn(symbol, body.file) &&
+                           program_.callables[static_cast<std::size_t>(symbol.index)].role == CallableRole::Constant;
+                })) {
+                refuse("'" + name + "' is a constant: it cannot be assigned");
+                (void)expression(body, value, nullptr);
+                return;
+            }
             reportUnknown(body.file, target, DiagnosticCode::UnknownName, "unknown name", name, namesInScope(body));
             type = dynamicType();
             break;
@@ -583,9 +592,8 @@ CoreTypePtr Checker::checkSwitch(Body& body, NodeId node, const CoreTypePtr& exp
     const SyntaxTree& syntax = tree(body.file);
     const NodeId valueNode = syntax.child(node, slot(NodeKind::Switch, "value"));
     const CoreTypePtr value = expression(body, valueNode, nullptr);
-    std::vector<std::string> variants;
-    std::vector<bool> booleans(2, false);
-    bool total = false;
+    std::unordered_set<NodeId> total;
+    std::vector<std::vector<NodeId>> rows;
     body.switches.push_back({expected && !isDynamic(expected) ? expected : nullptr, nullptr, forValue});
     // Each case starts from the state at the switch less what any case assigns; found once, as walking the
     // whole switch per case grows with the square of its cases.
@@ -594,8 +602,9 @@ CoreTypePtr Checker::checkSwitch(Body& body, NodeId node, const CoreTypePtr& exp
     for (const NodeId item : syntax.children(node).subspan(1)) {
         body.knownNonNull = atCase;
         const std::size_t mark = body.locals.size();
-        total = checkPattern(body, syntax.child(item, slot(NodeKind::SwitchCase, "pattern")), value, variants, booleans) ||
-                total;
+        const NodeId pattern = syntax.child(item, slot(NodeKind::SwitchCase, "pattern"));
+        checkPattern(body, pattern, value, total);
+        rows.push_back({pattern});
         const NodeId block = syntax.child(item, slot(NodeKind::SwitchCase, "body"));
         checkBlock(body, block);
         body.locals.truncate(mark);
@@ -611,20 +620,7 @@ CoreTypePtr Checker::checkSwitch(Body& body, NodeId node, const CoreTypePtr& exp
     body.knownNonNull = atCase;
     SwitchFrame frame = body.switches.back();
     body.switches.pop_back();
-    bool covered = total;
-    if (!covered && !isDynamic(value)) {
-        const std::int32_t declaration = declarationOf(value);
-        if (declaration >= 0 && !value->isNullable() &&
-            program_.types[static_cast<std::size_t>(declaration)].kind == DeclarationKind::Enum) {
-            const std::unordered_set<std::string_view> seen(variants.begin(), variants.end());
-            covered = true;
-            for (const VariantInfo& variant : program_.types[static_cast<std::size_t>(declaration)].variants) {
-                covered = covered && seen.contains(variant.name);
-            }
-        } else if (isBuiltin(value, "Boolean") && !value->isNullable()) {
-            covered = booleans[0] && booleans[1];
-        }
-    }
+    const bool covered = !isDynamic(value) && covers(body.file, rows, {value}, total);
     if (covered) {
         program_.files[body.file].coveringSwitches.insert(node);
     } else if (forValue && !isDynamic(value)) {
@@ -640,8 +636,15 @@ CoreTypePtr Checker::checkSwitch(Body& body, NodeId node, const CoreTypePtr& exp
     return frame.type ? frame.type : dynamicType();
 }
 
-bool Checker::checkPattern(Body& body, NodeId pattern, const CoreTypePtr& type, std::vector<std::string>& variants,
-                           std::vector<bool>& booleans) {
+bool Checker::checkPattern(Body& body, NodeId pattern, const CoreTypePtr& type, std::unordered_set<NodeId>& total) {
+    const bool matchesAll = checkPatternNode(body, pattern, type, total);
+    if (matchesAll) {
+        total.insert(pattern);
+    }
+    return matchesAll;
+}
+
+bool Checker::checkPatternNode(Body& body, NodeId pattern, const CoreTypePtr& type, std::unordered_set<NodeId>& total) {
     const SyntaxTree& syntax = tree(body.file);
     const Node& node = syntax.node(pattern);
     record(body, pattern, type);
@@ -670,9 +673,6 @@ bool Checker::checkPattern(Body& body, NodeId pattern, const CoreTypePtr& type, 
             if (!isDynamic(type) && !assignable(nonNull(type), literalType)) {
                 report(body.file, literal, DiagnosticCode::InvalidPattern,
                        described(literalType) + " literal never matches " + described(type));
-            }
-            if (syntax.node(literal).kind == NodeKind::BooleanLiteral) {
-                booleans[syntax.token(syntax.node(literal).token).kind == TokenKind::KwTrue ? 1 : 0] = true;
             }
             return false;
         }
@@ -707,22 +707,88 @@ bool Checker::checkPattern(Body& body, NodeId pattern, const CoreTypePtr& type, 
             }
             resolve(body, pattern, {.kind = TargetKind::Variant, .declaration = declaration,
                                     .index = static_cast<std::int32_t>(found - info.variants.begin())});
-            bool complete = true;
             const auto& arguments = nonNull(type)->as<CoreType::Declared>().arguments();
             for (std::size_t i = 0; i < subpatterns.size(); ++i) {
-                std::vector<std::string> inner;
-                std::vector<bool> innerBooleans(2, false);
-                complete = checkPattern(body, subpatterns[i], substituteArguments(found->fields[i].type, arguments), inner,
-                                        innerBooleans) &&
-                           complete;
-            }
-            if (complete) {
-                variants.push_back(name);
+                checkPattern(body, subpatterns[i], substituteArguments(found->fields[i].type, arguments), total);
             }
             return false;
         }
         default: return false;
     }
+}
+
+bool Checker::covers(std::size_t file, const std::vector<std::vector<NodeId>>& rows,
+                     const std::vector<CoreTypePtr>& types, const std::unordered_set<NodeId>& total) const {
+    if (rows.empty()) {
+        return false;
+    }
+    if (types.empty()) {
+        return true;
+    }
+    const SyntaxTree& syntax = tree(file);
+    const FileResults& results = program_.files[file];
+    const CoreTypePtr& type = types.front();
+    const auto matchesAll = [&](NodeId pattern) { return pattern == absentNode || total.contains(pattern); };
+    // The rows whose first pattern may match a value that `opens` takes apart, that pattern replaced by the
+    // parts it matches them with (every part for a pattern that matches everything), and their types.
+    const auto coversWhere = [&](const auto& parts, std::vector<CoreTypePtr> partTypes) {
+        std::vector<std::vector<NodeId>> narrowed;
+        for (const std::vector<NodeId>& row : rows) {
+            std::optional<std::vector<NodeId>> next = matchesAll(row.front())
+                                                          ? std::vector<NodeId>(partTypes.size(), absentNode)
+                                                          : parts(row.front());
+            if (next) {
+                next->insert(next->end(), row.begin() + 1, row.end());
+                narrowed.push_back(std::move(*next));
+            }
+        }
+        partTypes.insert(partTypes.end(), types.begin() + 1, types.end());
+        return covers(file, narrowed, partTypes, total);
+    };
+    const std::int32_t declaration = isDynamic(type) || type->isNullable() ? -1 : declarationOf(type);
+    if (declaration >= 0 && program_.types[static_cast<std::size_t>(declaration)].kind == DeclarationKind::Enum) {
+        // Every variant, each with its fields covered by the cases that name it.
+        const TypeDeclaration& info = program_.types[static_cast<std::size_t>(declaration)];
+        const auto& arguments = type->as<CoreType::Declared>().arguments();
+        for (std::size_t variant = 0; variant < info.variants.size(); ++variant) {
+            std::vector<CoreTypePtr> fieldTypes;
+            for (const ParameterInfo& field : info.variants[variant].fields) {
+                fieldTypes.push_back(substituteArguments(field.type, arguments));
+            }
+            const auto parts = [&](NodeId pattern) -> std::optional<std::vector<NodeId>> {
+                const auto how = results.resolutions.find(pattern);
+                if (syntax.node(pattern).kind != NodeKind::VariantPattern || how == results.resolutions.end() ||
+                    how->second.index != static_cast<std::int32_t>(variant)) {
+                    return std::nullopt;
+                }
+                const auto subpatterns = syntax.children(pattern);
+                return std::vector<NodeId>(subpatterns.begin(), subpatterns.end());
+            };
+            if (!coversWhere(parts, std::move(fieldTypes))) {
+                return false;
+            }
+        }
+        return true;
+    }
+    if (!isDynamic(type) && isBuiltin(type, "Boolean") && !type->isNullable()) {
+        for (const TokenKind value : {TokenKind::KwTrue, TokenKind::KwFalse}) {
+            const auto parts = [&](NodeId pattern) -> std::optional<std::vector<NodeId>> {
+                if (syntax.node(pattern).kind != NodeKind::LiteralPattern) {
+                    return std::nullopt;
+                }
+                const Node& literal = syntax.node(syntax.child(pattern, 0));
+                if (literal.kind != NodeKind::BooleanLiteral || syntax.token(literal.token).kind != value) {
+                    return std::nullopt;
+                }
+                return std::vector<NodeId>();
+            };
+            if (!coversWhere(parts, {})) {
+                return false;
+            }
+        }
+        return true;
+    }
+    return coversWhere([](NodeId) -> std::optional<std::vector<NodeId>> { return std::nullopt; }, {});
 }
 
 }  // namespace vesk::compiler::check::detail
