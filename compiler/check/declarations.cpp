@@ -790,7 +790,8 @@ bool Checker::sameParameters(std::int32_t a, std::int32_t b) const {
 
 void Checker::checkOverloads(const std::vector<std::int32_t>& group) {
     // The program identifies a callable by its name and parameter types, so names alone do not tell two
-    // overloads apart. Only overloads with the same type texts can clash: compare within those.
+    // overloads apart. Only overloads with the same type texts can clash: compare within those, with one
+    // callable per distinct parameter list (a duplicate adds none, so many duplicates stay linear).
     std::unordered_map<std::string, std::vector<std::int32_t>> byTypes;
     for (const std::int32_t callable : group) {
         const CallableInfo& info = program_.callables[static_cast<std::size_t>(callable)];
@@ -798,14 +799,15 @@ void Checker::checkOverloads(const std::vector<std::int32_t>& group) {
         for (const ParameterInfo& parameter : info.parameters) {
             key += "," + (parameter.type ? parameter.type->toString() : std::string("?"));
         }
-        std::vector<std::int32_t>& earlier = byTypes[key];
-        const bool twice = std::any_of(earlier.begin(), earlier.end(),
+        std::vector<std::int32_t>& distinct = byTypes[key];
+        const bool twice = std::any_of(distinct.begin(), distinct.end(),
                                        [&](std::int32_t other) { return sameParameters(callable, other); });
         if (twice) {
             report(info.file, info.node, DiagnosticCode::DuplicateDeclaration,
                    "'" + info.name + "' is declared twice with the same parameter types (names do not tell overloads apart)");
+        } else {
+            distinct.push_back(callable);
         }
-        earlier.push_back(callable);
     }
 }
 

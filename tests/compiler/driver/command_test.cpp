@@ -85,6 +85,8 @@ struct Command {
     std::vector<std::string> after;
 };
 
+void PrintTo(const Command& command, std::ostream* out) { *out << command.name; }
+
 std::vector<std::string> commandLine(const Command& command, const std::vector<std::string>& paths,
                                      const fs::path& base) {
     std::vector<std::string> line{VESKC_PATH, command.name};
@@ -130,8 +132,8 @@ TEST_P(EveryCommand, ReportsTheSameDiagnosticsWhereverTheFolderLies) {
         const fs::path real = fs::canonical(folders.base() / situation.folder);
         EXPECT_EQ(replaced(outcome.error, real.string(), "@DIR@"),
                   "@DIR@/main.vesk:4:24: error[VESK-COMPILE-EXPECTED-EXPRESSION]: expected an expression, found ')'\n"
-                  "    printLine(\"hello\" +)\n"
-                  "                       ^\n"
+                  "        printLine(\"hello\" +)\n"
+                  "                           ^\n"
                   "1 error\n")
             << situation.name;
     }
@@ -189,7 +191,7 @@ TEST(Veskc, ParseDumpsTheTreesOfTheSelectedTexts) {
     const std::size_t main = outcome.output.find("== " + real + "/main.vesk\nroot: File");
     EXPECT_NE(main, std::string::npos) << outcome.output;
     EXPECT_LT(main, outcome.output.find("== " + real + "/module.vesk\n"));
-    EXPECT_NE(outcome.output.find("FunctionDecl 'main'"), std::string::npos);
+    EXPECT_NE(outcome.output.find("FunctionDecl public 'main'"), std::string::npos);
     EXPECT_EQ(outcome.output.find("notes.txt"), std::string::npos);
     EXPECT_EQ(outcome.output.find("== " + fs::canonical(VESK_MODULES_DIR).string()), std::string::npos);
 }
