@@ -83,6 +83,9 @@ const std::vector<Symbol>* Checker::lookupTopLevel(std::size_t file, std::string
 
 void Checker::collect() {
     std::uint32_t serial = 0;
+    // Per name of a table: its types and constants, which a function of that name clashes with (its
+    // overloads do not, and scanning them for each new overload would grow with their square).
+    std::unordered_map<const std::vector<Symbol>*, std::vector<Symbol>> typesAndConstants;
     for (std::size_t file = 0; file < set_.files.size(); ++file) {
         const LoadedFile& loaded = set_.files[file];
         const SyntaxTree& syntax = *loaded.tree;
@@ -139,13 +142,12 @@ void Checker::collect() {
                     }
                 }
                 symbols.push_back({Symbol::Kind::Type, index, onlyFile, onlyModule});
+                typesAndConstants[&symbols].push_back(symbols.back());
             } else if (node.kind == NodeKind::FunctionDecl) {
                 const auto index = addCallable(CallableRole::Function);
                 auto& symbols = table[name];
-                for (const Symbol& other : symbols) {
-                    const bool clashes = other.kind == Symbol::Kind::Type ||
-                                         program_.callables[static_cast<std::size_t>(other.index)].role == CallableRole::Constant;
-                    if (clashes && (visibleIn(other, file) || onlyFile < 0)) {
+                for (const Symbol& other : typesAndConstants[&symbols]) {
+                    if (visibleIn(other, file) || onlyFile < 0) {
                         report(file, item, DiagnosticCode::DuplicateDeclaration, "'" + name + "' is declared twice");
                         break;
                     }
@@ -169,6 +171,7 @@ void Checker::collect() {
                     }
                 }
                 symbols.push_back({Symbol::Kind::Function, index, onlyFile, onlyModule});
+                typesAndConstants[&symbols].push_back(symbols.back());
             } else if (node.kind == NodeKind::ExtensionDecl) {
                 ExtensionDeclaration extension;
                 extension.file = file;
