@@ -465,8 +465,9 @@ CoreTypePtr Checker::applyCall(Body& body, NodeId callNode, NodeId nameNode, std
     // A lambda typed with its result open to choose the overload has its result: it says more of a type
     // parameter than the expected type (`Any?`, `Number`) does.
     for (std::size_t i = 0; i < arguments.size(); ++i) {
-        if (const auto typed = pretyped.find(arguments[i]);
-            binding.parameters[i] >= 0 && typed != pretyped.end() && syntax.node(valueOf(arguments[i])).kind == NodeKind::Lambda) {
+        const auto typed = pretyped.find(arguments[i]);
+        if (binding.parameters[i] >= 0 && typed != pretyped.end() &&
+            syntax.node(valueOf(arguments[i])).kind == NodeKind::Lambda) {
             infer(candidate.parameters[static_cast<std::size_t>(binding.parameters[i])].type, typed->second, inferred);
         }
     }

@@ -700,7 +700,8 @@ CoreTypePtr Checker::reference(Body& body, NodeId node) {
             return dynamicType();
         }
         if (functions.size() != 1) {
-            report(body.file, node, DiagnosticCode::AmbiguousName, "'" + name + "' has overloads: a reference needs one");
+            report(body.file, node, DiagnosticCode::AmbiguousName,
+                   "'" + name + "' has overloads: a reference needs one");
             return dynamicType();
         }
         const Signature& function = functions.front();

@@ -63,7 +63,8 @@ void expectServedRun(const std::string& name, const std::string& endpoints) {
     }
     std::ofstream(program / "endpoints.vesk") << "package " << name << "\n\n" << endpoints;
 
-    const ChildOutcome outcome = runChild({VESKC_PATH, "run", program.string(), "--main", name + ".main"}, folder.path());
+    const ChildOutcome outcome =
+        runChild({VESKC_PATH, "run", program.string(), "--main", name + ".main"}, folder.path());
 
     EXPECT_EQ(outcome.error, "");
     EXPECT_EQ(outcome.status, 0);
@@ -101,7 +102,8 @@ TEST(ServedProgram, RelaySessionForwardsRequestsAndTunnels) {
                                                << httpBase(service) << "fun webSocketPort(): Integer {\n    return "
                                                << echo.port() << "\n}\n";
 
-    const ChildOutcome outcome = runChild({VESKC_PATH, "run", program.string(), "--main", "relay_served.main"}, folder.path());
+    const ChildOutcome outcome =
+        runChild({VESKC_PATH, "run", program.string(), "--main", "relay_served.main"}, folder.path());
 
     EXPECT_EQ(outcome.status, 0) << outcome.error;
     EXPECT_EQ(outcome.output, contentOf(programs / "relay_served" / "expected.txt"));

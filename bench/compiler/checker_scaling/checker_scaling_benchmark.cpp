@@ -45,8 +45,8 @@ std::string classChain(int n) {
 std::string overloads(int n) {
     std::string text;
     for (int i = 0; i < n; ++i) {
-        text += "struct " + numbered("K", i) + " {\n}\nfun over(key: " + numbered("K", i) + "): Integer {\n    return " +
-                std::to_string(i) + "\n}\n";
+        text += "struct " + numbered("K", i) + " {\n}\nfun over(key: " + numbered("K", i) +
+                "): Integer {\n    return " + std::to_string(i) + "\n}\n";
     }
     text += "fun use(): Integer {\n    var s = 0\n";
     for (int i = 0; i < 10; ++i) {
