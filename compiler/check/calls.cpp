@@ -463,13 +463,30 @@ CoreTypePtr Checker::applyCall(Body& body, NodeId callNode, NodeId nameNode, std
         }
     }
     // A lambda typed with its result open to choose the overload has its result: it says more of a type
-    // parameter than the expected type (`Any?`, `Number`) does.
+    // parameter than the expected type (`Any?`, `Number`) does. A lone integer literal there is typed again
+    // with what the expected type makes of the result, as a literal argument is (`let l: Long = act(action:
+    // { 5 })`); typing a literal twice reports nothing and declares nothing.
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const auto typed = pretyped.find(arguments[i]);
-        if (binding.parameters[i] >= 0 && typed != pretyped.end() &&
-            syntax.node(valueOf(arguments[i])).kind == NodeKind::Lambda) {
-            infer(candidate.parameters[static_cast<std::size_t>(binding.parameters[i])].type, typed->second, inferred);
+        const NodeId value = valueOf(arguments[i]);
+        if (binding.parameters[i] < 0 || typed == pretyped.end() || syntax.node(value).kind != NodeKind::Lambda) {
+            continue;
         }
+        const CoreTypePtr& parameterType = candidate.parameters[static_cast<std::size_t>(binding.parameters[i])].type;
+        const auto statements = syntax.children(syntax.child(value, slot(NodeKind::Lambda, "body")));
+        const CoreTypePtr wanted = substituteAll(parameterType, hints);
+        if (statements.size() == 1 && syntax.node(statements[0]).kind == NodeKind::ExpressionStatement &&
+            syntax.node(syntax.child(statements[0], 0)).kind == NodeKind::IntegerLiteral &&
+            wanted->is<CoreType::Function>() && !mentionsInference(wanted) && !assignable(wanted, typed->second) &&
+            typed->second->is<CoreType::Function>()) {
+            const CoreTypePtr result = expression(body, syntax.child(statements[0], 0),
+                                                  wanted->as<CoreType::Function>().returnType());
+            typed->second = CoreType::Function::make(result, typed->second->as<CoreType::Function>().parameterTypes(),
+                                                     core::CoreNullability::NON_NULL);
+            program_.files[body.file].lambdas[value].type = typed->second;
+            record(body, value, typed->second);
+        }
+        infer(parameterType, typed->second, inferred);
     }
     if (expected && mentionsInference(substituteAll(candidate.result, inferred)) && !isDynamic(expected)) {
         infer(candidate.result, expected, inferred);

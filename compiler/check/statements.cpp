@@ -729,7 +729,7 @@ bool Checker::covers(std::size_t file, const std::vector<std::vector<NodeId>>& r
     const FileResults& results = program_.files[file];
     const CoreTypePtr& type = types.front();
     const auto matchesAll = [&](NodeId pattern) { return pattern == absentNode || total.contains(pattern); };
-    // The rows whose first pattern may match a value that `opens` takes apart, that pattern replaced by the
+    // The rows whose first pattern may match a value that `parts` takes apart, that pattern replaced by the
     // parts it matches them with (every part for a pattern that matches everything), and their types.
     const auto coversWhere = [&](const auto& parts, std::vector<CoreTypePtr> partTypes) {
         std::vector<std::vector<NodeId>> narrowed;
@@ -745,12 +745,38 @@ bool Checker::covers(std::size_t file, const std::vector<std::vector<NodeId>>& r
         partTypes.insert(partTypes.end(), types.begin() + 1, types.end());
         return covers(file, narrowed, partTypes, total);
     };
+    const auto nothingApart = [](NodeId) -> std::optional<std::vector<NodeId>> { return std::nullopt; };
+    // A column no row takes apart is covered by the rows that match everything there: it is dropped without
+    // splitting it value by value (which would multiply the work by each column's variants).
+    if (std::all_of(rows.begin(), rows.end(), [&](const std::vector<NodeId>& row) { return matchesAll(row.front()); })) {
+        return coversWhere(nothingApart, {});
+    }
     const std::int32_t declaration = isDynamic(type) || type->isNullable() ? -1 : declarationOf(type);
     if (declaration >= 0 && program_.types[static_cast<std::size_t>(declaration)].kind == DeclarationKind::Enum) {
-        // Every variant, each with its fields covered by the cases that name it.
+        // Every variant, each with its fields covered by the cases that name it; the variants no case names
+        // are covered alike, by the rows that match everything, which are looked at once for all of them.
         const TypeDeclaration& info = program_.types[static_cast<std::size_t>(declaration)];
         const auto& arguments = type->as<CoreType::Declared>().arguments();
+        std::unordered_set<std::int32_t> named;
+        for (const std::vector<NodeId>& row : rows) {
+            if (matchesAll(row.front()) || syntax.node(row.front()).kind != NodeKind::VariantPattern) {
+                continue;
+            }
+            if (const auto how = results.resolutions.find(row.front()); how != results.resolutions.end()) {
+                named.insert(how->second.index);
+            }
+        }
+        std::optional<bool> others;
         for (std::size_t variant = 0; variant < info.variants.size(); ++variant) {
+            if (!named.contains(static_cast<std::int32_t>(variant))) {
+                if (!others) {
+                    others = coversWhere(nothingApart, {});
+                }
+                if (!*others) {
+                    return false;
+                }
+                continue;
+            }
             std::vector<CoreTypePtr> fieldTypes;
             for (const ParameterInfo& field : info.variants[variant].fields) {
                 fieldTypes.push_back(substituteArguments(field.type, arguments));
@@ -788,7 +814,7 @@ bool Checker::covers(std::size_t file, const std::vector<std::vector<NodeId>>& r
         }
         return true;
     }
-    return coversWhere([](NodeId) -> std::optional<std::vector<NodeId>> { return std::nullopt; }, {});
+    return coversWhere(nothingApart, {});
 }
 
 }  // namespace vesk::compiler::check::detail

@@ -1608,7 +1608,7 @@ INSTANTIATE_TEST_SUITE_P(
         "fun use(): Any {\n    let a: Any? = act(action: { 1 })\n    let b: Any = act(action: { 1 })\n"
         "    let c: Number = act(action: { 1 })\n    printLine(act(action: { 1 }))\n"
         "    printLine(withContext(value: \"cfg\", action: { 1 }))\n    act(action: { printLine(\"x\") })\n"
-        "    let l: Long = id(x: 5)\n    return l\n}\n",
+        "    let l: Long = id(x: 5)\n    let m: Long = act(action: { 5 })\n    return l + m\n}\n",
         // reads through a wildcard give Any?
         "class Cell<T> {\n    var item: T\n    constructor(item: T) {\n        this.item = item\n    }\n}\n"
         "fun f(c: Cell<?>, xs: List<?>): Any? {\n    let first: Any? = xs[0]\n    return c.item ?? first\n}\n"),
