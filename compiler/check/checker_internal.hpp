@@ -359,11 +359,12 @@ public:
     [[nodiscard]] bool breaks(std::size_t file, NodeId node) const;
     std::int32_t declareLocal(Body& body, NodeId node, std::string name, CoreTypePtr type, bool mutable_);
     [[nodiscard]] CoreTypePtr checkSwitch(Body& body, NodeId node, const CoreTypePtr& expected, bool forValue);
-    // Checks a pattern against the switched type; true when it matches every value.
-    // Checks a pattern against the switched type; true (and the pattern in `total`) when it matches every value,
-    // as are its sub-patterns that do.
-    bool checkPattern(Body& body, NodeId pattern, const CoreTypePtr& type, std::unordered_set<NodeId>& total);
-    bool checkPatternNode(Body& body, NodeId pattern, const CoreTypePtr& type, std::unordered_set<NodeId>& total);
+    // Checks a pattern against the switched type; puts it in `total` when it matches every value, and so its
+    // sub-patterns that do.
+    void checkPattern(Body& body, NodeId pattern, const CoreTypePtr& type, std::unordered_set<NodeId>& total);
+    // The check of one pattern: whether it matches every value.
+    [[nodiscard]] bool checkPatternNode(Body& body, NodeId pattern, const CoreTypePtr& type,
+                                        std::unordered_set<NodeId>& total);
     // Whether rows of checked patterns, one per type (absent: matches everything), cover every value of the
     // types: each variant of an enum with its fields covered by the rows that name it, both Booleans, or a row
     // that matches everything.

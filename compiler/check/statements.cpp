@@ -636,12 +636,10 @@ CoreTypePtr Checker::checkSwitch(Body& body, NodeId node, const CoreTypePtr& exp
     return frame.type ? frame.type : dynamicType();
 }
 
-bool Checker::checkPattern(Body& body, NodeId pattern, const CoreTypePtr& type, std::unordered_set<NodeId>& total) {
-    const bool matchesAll = checkPatternNode(body, pattern, type, total);
-    if (matchesAll) {
+void Checker::checkPattern(Body& body, NodeId pattern, const CoreTypePtr& type, std::unordered_set<NodeId>& total) {
+    if (checkPatternNode(body, pattern, type, total)) {
         total.insert(pattern);
     }
-    return matchesAll;
 }
 
 bool Checker::checkPatternNode(Body& body, NodeId pattern, const CoreTypePtr& type, std::unordered_set<NodeId>& total) {
