@@ -85,8 +85,8 @@ std::shared_ptr<const vesk::runtime::PreparedTruffleProgram> prepared(std::strin
                                              << "    return \"" << servers().webSocketUri() << "\"\n}\n";
     std::ostringstream errors;
     const std::vector<std::string> folders{folder.string()};
-    const auto set = vesk::compiler::programModuleSet(folders, VESK_MODULES_DIR, errors);
-    const auto lowered = set ? vesk::compiler::compileProgram(*set, errors) : std::nullopt;
+    const auto selection = vesk::compiler::selectProgram(folders, VESK_MODULES_DIR, errors);
+    const auto lowered = selection ? vesk::compiler::compileProgram(selection->set, errors) : std::nullopt;
     if (!lowered) {
         std::cerr << errors.str();
         std::abort();

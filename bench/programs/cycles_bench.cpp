@@ -29,8 +29,8 @@ const PreparedProgram& program() {
     static const std::shared_ptr<const PreparedProgram> prepared = [] {
         std::ostringstream errors;
         const std::vector<std::string> folders{VESK_CYCLES_PROGRAM};
-        const auto set = compiler::programModuleSet(folders, VESK_MODULES_DIR, errors);
-        const auto lowered = set ? compiler::compileProgram(*set, errors) : std::nullopt;
+        const auto selection = compiler::selectProgram(folders, VESK_MODULES_DIR, errors);
+        const auto lowered = selection ? compiler::compileProgram(selection->set, errors) : std::nullopt;
         if (!lowered) {
             std::cerr << errors.str();
             std::abort();

@@ -21,8 +21,8 @@ namespace {
 
 core::CoreProgramArtifact compile(std::vector<std::string> folders) {
     std::ostringstream errors;
-    const auto set = compiler::programModuleSet(folders, VESK_MODULES_DIR, errors);
-    const auto lowered = set ? compiler::compileProgram(*set, errors) : std::nullopt;
+    const auto selection = compiler::selectProgram(folders, VESK_MODULES_DIR, errors);
+    const auto lowered = selection ? compiler::compileProgram(selection->set, errors) : std::nullopt;
     if (!lowered) {
         std::cerr << errors.str();
         std::abort();

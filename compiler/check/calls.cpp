@@ -405,6 +405,12 @@ CoreTypePtr Checker::applyCall(Body& body, NodeId callNode, NodeId nameNode, std
             }
         }
     }
+    // What the expected result says of the type parameters: it types an integer literal argument whose
+    // parameter only a type parameter gives (`let l: Long = id(x: 5)`).
+    Bindings hints = inferred;
+    if (expected && !isDynamic(expected)) {
+        infer(candidate.result, expected, hints);
+    }
     const auto checkArgument = [&](std::size_t i) {
         const NodeId value = valueOf(arguments[i]);
         const CoreTypePtr& parameterType = candidate.parameters[static_cast<std::size_t>(binding.parameters[i])].type;
@@ -418,7 +424,9 @@ CoreTypePtr Checker::applyCall(Body& body, NodeId callNode, NodeId nameNode, std
         } else if (const auto found = pretyped.find(arguments[i]); found != pretyped.end()) {
             actual = found->second;
         } else if (mentionsInference(wanted) && !deferred(syntax.node(value).kind)) {
-            actual = expression(body, value, nullptr);
+            const CoreTypePtr hinted = substituteAll(parameterType, hints);
+            const bool literal = syntax.node(value).kind == NodeKind::IntegerLiteral;
+            actual = expression(body, value, literal && !mentionsInference(hinted) ? hinted : nullptr);
         } else {
             // Unknown parts of the expected type are left open for the argument.
             const CoreTypePtr open = mentionsInference(wanted)
@@ -439,7 +447,10 @@ CoreTypePtr Checker::applyCall(Body& body, NodeId callNode, NodeId nameNode, std
         }
         infer(parameterType, actual, inferred);
         wanted = substituteAll(parameterType, inferred);
-        if (!mentionsInference(wanted) && !assignable(wanted, actual)) {
+        if (!mentionsInference(wanted) && !assignable(wanted, actual) &&
+            isSpecial(wanted, CoreType::SpecialKind::EXISTENTIAL)) {
+            report(body.file, value, DiagnosticCode::TypeMismatch, wildcardWrite(actual));
+        } else if (!mentionsInference(wanted) && !assignable(wanted, actual)) {
             const bool nullability = isSpecial(actual, CoreType::SpecialKind::NULL_) ||
                                      (actual->isNullable() && assignable(wanted, nonNull(actual)));
             report(body.file, value, nullability ? DiagnosticCode::NotNullable : DiagnosticCode::TypeMismatch,
@@ -450,6 +461,32 @@ CoreTypePtr Checker::applyCall(Body& body, NodeId callNode, NodeId nameNode, std
         if (binding.parameters[i] >= 0 && !deferred(syntax.node(valueOf(arguments[i])).kind)) {
             checkArgument(i);
         }
+    }
+    // A lambda typed with its result open to choose the overload has its result: it says more of a type
+    // parameter than the expected type (`Any?`, `Number`) does. A lone integer literal there is typed again
+    // with what the expected type makes of the result, as a literal argument is (`let l: Long = act(action:
+    // { 5 })`); typing a literal twice reports nothing and declares nothing.
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const auto typed = pretyped.find(arguments[i]);
+        const NodeId value = valueOf(arguments[i]);
+        if (binding.parameters[i] < 0 || typed == pretyped.end() || syntax.node(value).kind != NodeKind::Lambda) {
+            continue;
+        }
+        const CoreTypePtr& parameterType = candidate.parameters[static_cast<std::size_t>(binding.parameters[i])].type;
+        const auto statements = syntax.children(syntax.child(value, slot(NodeKind::Lambda, "body")));
+        const CoreTypePtr wanted = substituteAll(parameterType, hints);
+        if (statements.size() == 1 && syntax.node(statements[0]).kind == NodeKind::ExpressionStatement &&
+            syntax.node(syntax.child(statements[0], 0)).kind == NodeKind::IntegerLiteral &&
+            wanted->is<CoreType::Function>() && !mentionsInference(wanted) && !assignable(wanted, typed->second) &&
+            typed->second->is<CoreType::Function>()) {
+            const CoreTypePtr result = expression(body, syntax.child(statements[0], 0),
+                                                  wanted->as<CoreType::Function>().returnType());
+            typed->second = CoreType::Function::make(result, typed->second->as<CoreType::Function>().parameterTypes(),
+                                                     core::CoreNullability::NON_NULL);
+            program_.files[body.file].lambdas[value].type = typed->second;
+            record(body, value, typed->second);
+        }
+        infer(parameterType, typed->second, inferred);
     }
     if (expected && mentionsInference(substituteAll(candidate.result, inferred)) && !isDynamic(expected)) {
         infer(candidate.result, expected, inferred);
@@ -486,15 +523,24 @@ CoreTypePtr Checker::applyCall(Body& body, NodeId callNode, NodeId nameNode, std
 }
 
 CoreTypePtr Checker::invokeValue(Body& body, NodeId callNode, const CoreTypePtr& function, const CoreTypePtr& expected) {
-    if (isDynamic(function)) {
+    const auto checkArguments = [&] {
         for (const NodeId argument : tree(body.file).children(callNode).subspan(1)) {
             expression(body, tree(body.file).child(argument, 0), nullptr);
         }
+    };
+    if (isDynamic(function)) {
+        checkArguments();
         return function;
     }
     if (!function->is<CoreType::Function>()) {
         report(body.file, callNode, DiagnosticCode::NotCallable,
                "a value of type " + show(function) + " is not callable");
+        return dynamicType();
+    }
+    if (isSpecial(function->as<CoreType::Function>().returnType(), CoreType::SpecialKind::EXISTENTIAL)) {
+        report(body.file, callNode, DiagnosticCode::NotCallable,
+               "a Function<?> has a signature not known here: it is not called directly");
+        checkArguments();
         return dynamicType();
     }
     if (function->isNullable()) {
@@ -707,7 +753,18 @@ CoreTypePtr Checker::nameCall(Body& body, NodeId node, NodeId callee, const Core
         builtin.target = {.kind = TargetKind::Intrinsic,
                           .intrinsic = name == "printLine" ? abi::IntrinsicId::PRINT_LINE
                                                            : abi::IntrinsicId::REQUIRE_ARGUMENT};
-        return applyCall(body, node, callee, {std::move(builtin)}, {}, expected, "'" + name + "'");
+        CoreTypePtr result = applyCall(body, node, callee, {std::move(builtin)}, {}, expected, "'" + name + "'");
+        const auto arguments = tree(body.file).children(node).subspan(1);
+        if (name == "printLine" && arguments.size() == 1) {
+            const NodeId value = tree(body.file).child(arguments[0], 0);
+            const std::vector<CoreTypePtr>& types = program_.files[body.file].types;
+            if (value < types.size() && types[value]) {
+                if (const std::optional<std::string> why = withoutTextForm(types[value])) {
+                    report(body.file, value, DiagnosticCode::InvalidOperand, "printLine prints a text form: " + *why);
+                }
+            }
+        }
+        return result;
     }
     reportUnknown(body.file, callee, DiagnosticCode::UnknownName, "unknown name", name, namesInScope(body));
     checkArgumentsLoosely(body, node);

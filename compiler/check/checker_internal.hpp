@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "abi/builtin_contracts.hpp"
@@ -170,6 +171,8 @@ struct Body {
     std::int32_t initializing = -1;
     // Flow typing: the nullable locals a null test has shown non-null at this point, by local index.
     std::set<std::int32_t> knownNonNull{};
+    // Per loop being checked, innermost last: what is known at every `break` that leaves it (none yet: empty).
+    std::vector<std::optional<std::set<std::int32_t>>> breakKnown{};
 };
 
 // What a condition shows of nullable locals when it is true and when it is false.
@@ -347,6 +350,8 @@ public:
     void checkBodies();
     void checkCallableBody(std::int32_t callable);
     void checkBlock(Body& body, NodeId block);
+    // A loop's body, once; returns what is known at its `break`s (nothing without one).
+    [[nodiscard]] std::optional<std::set<std::int32_t>> checkLoopBody(Body& body, NodeId block);
     void checkStatement(Body& body, NodeId statement);
     // Whether control never runs past the node: it returns or throws on every path (or yields, with `yieldEnds`).
     [[nodiscard]] bool terminates(std::size_t file, NodeId node, bool yieldEnds = false) const;
@@ -354,10 +359,23 @@ public:
     [[nodiscard]] bool breaks(std::size_t file, NodeId node) const;
     std::int32_t declareLocal(Body& body, NodeId node, std::string name, CoreTypePtr type, bool mutable_);
     [[nodiscard]] CoreTypePtr checkSwitch(Body& body, NodeId node, const CoreTypePtr& expected, bool forValue);
-    // Checks a pattern against the switched type; true when it matches every value.
-    bool checkPattern(Body& body, NodeId pattern, const CoreTypePtr& type, std::vector<std::string>& variants,
-                      std::vector<bool>& booleans);
+    // Checks a pattern against the switched type; puts it in `total` when it matches every value, and so its
+    // sub-patterns that do.
+    void checkPattern(Body& body, NodeId pattern, const CoreTypePtr& type, std::unordered_set<NodeId>& total);
+    // The check of one pattern: whether it matches every value.
+    [[nodiscard]] bool checkPatternNode(Body& body, NodeId pattern, const CoreTypePtr& type,
+                                        std::unordered_set<NodeId>& total);
+    // Whether rows of checked patterns, one per type (absent: matches everything), cover every value of the
+    // types: each variant of an enum with its fields covered by the rows that name it, both Booleans, or a row
+    // that matches everything.
+    [[nodiscard]] bool covers(std::size_t file, const std::vector<std::vector<NodeId>>& rows,
+                              const std::vector<CoreTypePtr>& types, const std::unordered_set<NodeId>& total) const;
     void checkAssignment(Body& body, NodeId statement);
+
+    // The message for a value written where a wildcard stands.
+    [[nodiscard]] std::string wildcardWrite(const CoreTypePtr& found) const;
+    // Why values of the type have no text form for `++` and printLine (function values, field literals), or nothing.
+    [[nodiscard]] std::optional<std::string> withoutTextForm(const CoreTypePtr& type) const;
 
     // ---- flow typing (narrowing.cpp)
     // The local an identifier names (-1 for anything else).
@@ -369,6 +387,7 @@ public:
     [[nodiscard]] NullFacts nullFacts(const Body& body, NodeId condition) const;
     // Drops what is known of the locals the node may assign (lambdas aside).
     void forgetAssignedIn(Body& body, NodeId node);
+    void forgetAssignedIn(const Body& body, std::set<std::int32_t>& known, NodeId node) const;
     // What was known before the node, less what the node may assign.
     void restoreKnown(Body& body, std::set<std::int32_t> known, NodeId node);
     // Whether control may run past the end of the block (it neither returns, throws nor breaks).

@@ -83,6 +83,9 @@ const std::vector<Symbol>* Checker::lookupTopLevel(std::size_t file, std::string
 
 void Checker::collect() {
     std::uint32_t serial = 0;
+    // Per name of a table: its types and constants, which a function of that name clashes with (its
+    // overloads do not, and scanning them for each new overload would grow with their square).
+    std::unordered_map<const std::vector<Symbol>*, std::vector<Symbol>> typesAndConstants;
     for (std::size_t file = 0; file < set_.files.size(); ++file) {
         const LoadedFile& loaded = set_.files[file];
         const SyntaxTree& syntax = *loaded.tree;
@@ -139,13 +142,12 @@ void Checker::collect() {
                     }
                 }
                 symbols.push_back({Symbol::Kind::Type, index, onlyFile, onlyModule});
+                typesAndConstants[&symbols].push_back(symbols.back());
             } else if (node.kind == NodeKind::FunctionDecl) {
                 const auto index = addCallable(CallableRole::Function);
                 auto& symbols = table[name];
-                for (const Symbol& other : symbols) {
-                    const bool clashes = other.kind == Symbol::Kind::Type ||
-                                         program_.callables[static_cast<std::size_t>(other.index)].role == CallableRole::Constant;
-                    if (clashes && (visibleIn(other, file) || onlyFile < 0)) {
+                for (const Symbol& other : typesAndConstants[&symbols]) {
+                    if (visibleIn(other, file) || onlyFile < 0) {
                         report(file, item, DiagnosticCode::DuplicateDeclaration, "'" + name + "' is declared twice");
                         break;
                     }
@@ -169,6 +171,7 @@ void Checker::collect() {
                     }
                 }
                 symbols.push_back({Symbol::Kind::Function, index, onlyFile, onlyModule});
+                typesAndConstants[&symbols].push_back(symbols.back());
             } else if (node.kind == NodeKind::ExtensionDecl) {
                 ExtensionDeclaration extension;
                 extension.file = file;
@@ -790,7 +793,8 @@ bool Checker::sameParameters(std::int32_t a, std::int32_t b) const {
 
 void Checker::checkOverloads(const std::vector<std::int32_t>& group) {
     // The program identifies a callable by its name and parameter types, so names alone do not tell two
-    // overloads apart. Only overloads with the same type texts can clash: compare within those.
+    // overloads apart. Only overloads with the same type texts can clash: compare within those, with one
+    // callable per distinct parameter list (a duplicate adds none, so many duplicates stay linear).
     std::unordered_map<std::string, std::vector<std::int32_t>> byTypes;
     for (const std::int32_t callable : group) {
         const CallableInfo& info = program_.callables[static_cast<std::size_t>(callable)];
@@ -798,14 +802,15 @@ void Checker::checkOverloads(const std::vector<std::int32_t>& group) {
         for (const ParameterInfo& parameter : info.parameters) {
             key += "," + (parameter.type ? parameter.type->toString() : std::string("?"));
         }
-        std::vector<std::int32_t>& earlier = byTypes[key];
-        const bool twice = std::any_of(earlier.begin(), earlier.end(),
+        std::vector<std::int32_t>& distinct = byTypes[key];
+        const bool twice = std::any_of(distinct.begin(), distinct.end(),
                                        [&](std::int32_t other) { return sameParameters(callable, other); });
         if (twice) {
             report(info.file, info.node, DiagnosticCode::DuplicateDeclaration,
                    "'" + info.name + "' is declared twice with the same parameter types (names do not tell overloads apart)");
+        } else {
+            distinct.push_back(callable);
         }
-        earlier.push_back(callable);
     }
 }
 

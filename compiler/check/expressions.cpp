@@ -83,7 +83,9 @@ CoreTypePtr Checker::conditional(Body& body, NodeId node, const CoreTypePtr& exp
 CoreTypePtr Checker::expectType(Body& body, NodeId node, const CoreTypePtr& expected) {
     CoreTypePtr type = expression(body, node, expected);
     if (expected && !assignable(expected, type)) {
-        if (isSpecial(type, CoreType::SpecialKind::NULL_) || (type->isNullable() && !expected->isNullable() &&
+        if (isSpecial(expected, CoreType::SpecialKind::EXISTENTIAL)) {
+            report(body.file, node, DiagnosticCode::TypeMismatch, wildcardWrite(type));
+        } else if (isSpecial(type, CoreType::SpecialKind::NULL_) || (type->isNullable() && !expected->isNullable() &&
                                                                assignable(expected, nonNull(type)))) {
             report(body.file, node, DiagnosticCode::NotNullable,
                    isSpecial(type, CoreType::SpecialKind::NULL_)
@@ -179,6 +181,16 @@ CoreTypePtr Checker::typeReceiver(Body& body, NodeId node) {
                            "'" + declaration.name + "' takes " + std::to_string(declaration.typeParameters.size()) +
                                " type arguments");
                     return dynamicType();
+                } else {
+                    // Written arguments (`NumBox<String>(...)`, `NumBox<String>::class`) stay within the bounds.
+                    const auto written = syntax.children(node);
+                    for (std::size_t i = 0; i < arguments.size(); ++i) {
+                        if (const CoreTypePtr& bound = declaration.typeParameters[i].bound) {
+                            const CoreTypePtr within = substituteArguments(bound, arguments);
+                            requireWithinBound(body.file, written[i], within, arguments[i],
+                                               show(arguments[i]) + " is not within the bound " + show(within));
+                        }
+                    }
                 }
                 Resolution resolution{.kind = TargetKind::Type, .declaration = symbol.index};
                 resolve(body, node, resolution);
@@ -364,6 +376,23 @@ CoreTypePtr Checker::member(Body& body, NodeId node, const CoreTypePtr& expected
     return nullSafe && !isDynamic(result) && !isVoid(result) ? result->asNullable() : result;
 }
 
+std::string Checker::wildcardWrite(const CoreTypePtr& found) const {
+    return "nothing can be written where a wildcard '?' stands for a type not known here (found " + show(found) + ")";
+}
+
+std::optional<std::string> Checker::withoutTextForm(const CoreTypePtr& type) const {
+    if (isDynamic(type)) {
+        return std::nullopt;
+    }
+    if (type->is<CoreType::Function>()) {
+        return "a function value has none";
+    }
+    if (isBuiltin(nonNull(type), "Field")) {
+        return "a field literal has none; join its name()";
+    }
+    return std::nullopt;
+}
+
 CoreTypePtr Checker::binary(Body& body, NodeId node, const CoreTypePtr& expected) {
     const SyntaxTree& syntax = tree(body.file);
     const NodeId leftNode = syntax.child(node, slot(NodeKind::Binary, "left"));
@@ -437,6 +466,8 @@ CoreTypePtr Checker::binary(Body& body, NodeId node, const CoreTypePtr& expected
                 const CoreTypePtr type = expression(body, operand, nullptr);
                 if (isVoid(type)) {
                     invalid(operand, "'++' needs a value with a text form, found Void");
+                } else if (const std::optional<std::string> why = withoutTextForm(type)) {
+                    invalid(operand, "'++' needs a value with a text form: " + *why);
                 }
             }
             return builtinType("String", {});
@@ -663,9 +694,14 @@ CoreTypePtr Checker::reference(Body& body, NodeId node) {
     }
     if (receiverNode == absentNode) {
         const std::vector<Signature> functions = functionsNamed(body, name);
+        if (functions.empty()) {
+            // Another file's private function is not visible here, as it is not to a call.
+            reportUnknown(body.file, node, DiagnosticCode::UnknownName, "no function", name, {});
+            return dynamicType();
+        }
         if (functions.size() != 1) {
-            report(body.file, node, functions.empty() ? DiagnosticCode::UnknownName : DiagnosticCode::AmbiguousName,
-                   functions.empty() ? "no function '" + name + "'" : "'" + name + "' has overloads: a reference needs one");
+            report(body.file, node, DiagnosticCode::AmbiguousName,
+                   "'" + name + "' has overloads: a reference needs one");
             return dynamicType();
         }
         const Signature& function = functions.front();

@@ -131,10 +131,10 @@ private:
         }
     }
 
-    // The first assignment of `field` below `node`, outside lambdas.
+    // The first assignment of `field` below `node`, outside lambdas (builder blocks run in place).
     [[nodiscard]] NodeId firstAssignment(NodeId node, std::int32_t field) const {
         const Node& current = syntax_.node(node);
-        if (current.kind == NodeKind::Lambda) {
+        if (current.kind == NodeKind::Lambda && !results_.builderBlocks.contains(node)) {
             return absentNode;
         }
         if (current.kind == NodeKind::Assignment) {
@@ -356,7 +356,8 @@ private:
     }
 
     // An expression in evaluation order: its uses of `this` (written, implied by a member, or captured by a
-    // lambda) and the switches in it. Lambdas run later, so assignments inside them do not count.
+    // lambda) and the switches and builder blocks in it. Lambdas run later, so assignments inside them do not
+    // count.
     void expression(NodeId node, Flow& flow) {
         if (node == absentNode) {
             return;
@@ -367,6 +368,11 @@ private:
             return;
         }
         if (kind == NodeKind::Lambda) {
+            // A builder block runs in place, once, as its argument is evaluated.
+            if (results_.builderBlocks.contains(node)) {
+                block(syntax_.child(node, slot(NodeKind::Lambda, "body")), flow);
+                return;
+            }
             if (const auto found = results_.lambdas.find(node); found != results_.lambdas.end() && found->second.capturesThis) {
                 useThis(node, flow);
             }

@@ -193,10 +193,19 @@ Signature Checker::builtinSignature(const abi::BuiltinContracts::TypeDefinition&
             signature.typeParameters[i].bound = fromAbi(*parameter.upperBound(), names);
         }
     }
+    signature.result = fromAbi(symbol.type(), names);
+    // A field's operations check their receiver and value against the field at run time: where a wildcard
+    // stands for its owner or value type, a parameter takes any value.
+    if (type.symbol().name() == "Field") {
+        for (auto& [identity, argument] : names) {
+            if (isSpecial(argument, CoreType::SpecialKind::EXISTENTIAL)) {
+                argument = builtinType("Any", {})->asNullable();
+            }
+        }
+    }
     for (const auto& parameter : symbol.parameters()) {
         signature.parameters.push_back({parameter.name(), fromAbi(parameter.type(), names), parameter.hasDefault(), absentNode});
     }
-    signature.result = fromAbi(symbol.type(), names);
     return signature;
 }
 

@@ -239,26 +239,30 @@ std::string findModulesRoot(std::string_view path) {
 ModuleSet loadModuleSet(const std::string& root) {
     ModuleSet set;
     set.root = root;
+    addModuleFolder(set, root, "");
+    placeModuleTexts(set);
+    return set;
+}
+
+void addModuleFolder(ModuleSet& set, const std::string& folder, std::string_view prefix) {
     std::vector<std::string> paths;
     std::error_code error;
-    for (const auto& entry : fs::recursive_directory_iterator(root, error)) {
+    for (const auto& entry : fs::recursive_directory_iterator(folder, error)) {
         if (entry.is_regular_file() && entry.path().extension() == ".vesk") {
-            paths.push_back(fs::relative(entry.path(), root, error).generic_string());
+            paths.push_back(fs::relative(entry.path(), folder, error).generic_string());
         }
     }
     std::sort(paths.begin(), paths.end());
     for (const std::string& relative : paths) {
-        const std::string full = (fs::path(root) / relative).string();
+        const std::string full = (fs::path(folder) / relative).string();
         try {
             SourceFile source = readSourceFile(full);
-            addModuleText(set, relative, std::string(source.text()), full);
+            addModuleText(set, std::string(prefix) + relative, std::string(source.text()), full);
         } catch (const base::Failure& failure) {
             set.diagnostics.push_back({DiagnosticCode::ModuleManifest, nullptr, {},
                                        full + ": " + base::messageOf(failure)});
         }
     }
-    placeModuleTexts(set);
-    return set;
 }
 
 void addModuleText(ModuleSet& set, std::string relativePath, std::string text, std::string displayPath) {

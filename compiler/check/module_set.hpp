@@ -64,6 +64,11 @@ struct ModuleSet {
 // do not match their folder become diagnostics of the set.
 [[nodiscard]] ModuleSet loadModuleSet(const std::string& root);
 
+// Adds and parses every .vesk text below `folder`, in path order, each placed
+// at `prefix` and its path below the folder ("name/" joins a module folder
+// under its name); a text that cannot be read becomes a diagnostic of the set.
+void addModuleFolder(ModuleSet& set, const std::string& folder, std::string_view prefix);
+
 // Adds and parses one text; `relativePath` places it in a module like a file
 // would be, `displayPath` (the relative path when empty) names it in
 // diagnostics. Tests and generated sets add texts this way.

@@ -49,14 +49,17 @@ NullFacts Checker::nullFacts(const Body& body, NodeId condition) const {
             }
             return facts;
         }
+        // True when both are; false says nothing of either (and the reverse for `||`). What the left side
+        // shows holds after the right side only for the locals the right side does not assign.
         case TokenKind::AmpAmp: {
-            // True when both are; false says nothing of either.
             facts.whenTrue = nullFacts(body, left).whenTrue;
+            forgetAssignedIn(body, facts.whenTrue, right);
             facts.whenTrue.merge(nullFacts(body, right).whenTrue);
             return facts;
         }
         case TokenKind::PipePipe: {
             facts.whenFalse = nullFacts(body, left).whenFalse;
+            forgetAssignedIn(body, facts.whenFalse, right);
             facts.whenFalse.merge(nullFacts(body, right).whenFalse);
             return facts;
         }
@@ -65,24 +68,24 @@ NullFacts Checker::nullFacts(const Body& body, NodeId condition) const {
 }
 
 void Checker::forgetAssignedIn(Body& body, NodeId node) {
-    if (body.knownNonNull.empty() || node == absentNode) {
+    forgetAssignedIn(body, body.knownNonNull, node);
+}
+
+void Checker::forgetAssignedIn(const Body& body, std::set<std::int32_t>& known, NodeId node) const {
+    if (known.empty() || node == absentNode) {
         return;
     }
     const SyntaxTree& syntax = tree(body.file);
-    switch (syntax.node(node).kind) {
-        // A lambda assigns its own copies of what it captures, but a builder block runs in place, and which
-        // lambdas are blocks is known only once their call is checked: both may undo what is known.
-        case NodeKind::Assignment: {
-            const std::int32_t local = testedLocal(body, syntax.child(node, slot(NodeKind::Assignment, "target")));
-            if (local >= 0) {
-                body.knownNonNull.erase(local);
-            }
-            break;
+    // A lambda assigns its own copies of what it captures, but a builder block runs in place, and which
+    // lambdas are blocks is known only once their call is checked: both may undo what is known.
+    if (syntax.node(node).kind == NodeKind::Assignment) {
+        const std::int32_t local = testedLocal(body, syntax.child(node, slot(NodeKind::Assignment, "target")));
+        if (local >= 0) {
+            known.erase(local);
         }
-        default: break;
     }
     for (const NodeId child : syntax.children(node)) {
-        forgetAssignedIn(body, child);
+        forgetAssignedIn(body, known, child);
     }
 }
 

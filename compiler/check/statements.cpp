@@ -119,6 +119,16 @@ void Checker::checkCallableBody(std::int32_t index) {
     }
 }
 
+std::optional<std::set<std::int32_t>> Checker::checkLoopBody(Body& body, NodeId block) {
+    ++body.loopDepth;
+    body.breakKnown.emplace_back();
+    checkBlock(body, block);
+    std::optional<std::set<std::int32_t>> atBreaks = std::move(body.breakKnown.back());
+    body.breakKnown.pop_back();
+    --body.loopDepth;
+    return atBreaks;
+}
+
 void Checker::checkBlock(Body& body, NodeId block) {
     const std::size_t mark = body.locals.size();
     for (const NodeId statement : tree(body.file).children(block)) {
@@ -278,12 +288,18 @@ void Checker::checkStatement(Body& body, NodeId statement) {
             const std::set<std::int32_t> before = body.knownNonNull;
             NullFacts facts = nullFacts(body, condition);
             body.knownNonNull.merge(facts.whenTrue);
-            ++body.loopDepth;
-            checkBlock(body, loopBody);
-            --body.loopDepth;
+            const std::optional<std::set<std::int32_t>> atBreaks = checkLoopBody(body, loopBody);
+            // Left when the condition is false (never, for `while true`) or at a `break`.
             body.knownNonNull = before;
-            if (!breaks(body.file, loopBody)) {
-                body.knownNonNull.merge(facts.whenFalse);  // left only when the condition is false
+            const bool forever = syntax.node(condition).kind == NodeKind::BooleanLiteral &&
+                                 syntax.token(syntax.node(condition).token).kind == TokenKind::KwTrue;
+            if (forever && atBreaks) {
+                body.knownNonNull = *atBreaks;
+            } else if (!forever) {
+                body.knownNonNull.merge(facts.whenFalse);
+                if (atBreaks) {
+                    std::erase_if(body.knownNonNull, [&](std::int32_t local) { return !atBreaks->contains(local); });
+                }
             }
             return;
         }
@@ -313,12 +329,13 @@ void Checker::checkStatement(Body& body, NodeId statement) {
             if (index != absentNode) {
                 declareLocal(body, index, std::string(nameOf(body.file, index)), builtinType("Integer", {}), false);
             }
+            // The body may run any number of times, none included: after the loop only what was known
+            // before it and not assigned in it holds (a `break` leaves with at least that known).
             forgetAssignedIn(body, statement);
-            ++body.loopDepth;
-            checkBlock(body, syntax.child(statement, slot(NodeKind::ForStatement, "body")));
-            --body.loopDepth;
+            const std::set<std::int32_t> before = body.knownNonNull;
+            (void)checkLoopBody(body, syntax.child(statement, slot(NodeKind::ForStatement, "body")));
+            body.knownNonNull = before;
             body.locals.truncate(mark);
-            forgetAssignedIn(body, statement);
             return;
         }
         case NodeKind::BreakStatement:
@@ -326,6 +343,13 @@ void Checker::checkStatement(Body& body, NodeId statement) {
             if (body.loopDepth == 0) {
                 report(body.file, statement, DiagnosticCode::BreakOutsideLoop,
                        node.kind == NodeKind::BreakStatement ? "'break' outside a loop" : "'continue' outside a loop");
+            } else if (node.kind == NodeKind::BreakStatement) {
+                std::optional<std::set<std::int32_t>>& atBreaks = body.breakKnown.back();
+                if (!atBreaks) {
+                    atBreaks = body.knownNonNull;
+                } else {
+                    std::erase_if(*atBreaks, [&](std::int32_t local) { return !body.knownNonNull.contains(local); });
+                }
             }
             return;
         case NodeKind::ReturnStatement: {
@@ -490,6 +514,15 @@ void Checker::checkAssignment(Body& body, NodeId statement) {
                     break;
                 }
             }
+            if (const auto* symbols = lookupTopLevel(body.file, name);
+                symbols != nullptr && std::any_of(symbols->begin(), symbols->end(), [&](const Symbol& symbol) {
+                    return symbol.kind == Symbol::Kind::Function && visibleIn(symbol, body.file) &&
+                           program_.callables[static_cast<std::size_t>(symbol.index)].role == CallableRole::Constant;
+                })) {
+                refuse("'" + name + "' is a constant: it cannot be assigned");
+                (void)expression(body, value, nullptr);
+                return;
+            }
             reportUnknown(body.file, target, DiagnosticCode::UnknownName, "unknown name", name, namesInScope(body));
             type = dynamicType();
             break;
@@ -559,9 +592,8 @@ CoreTypePtr Checker::checkSwitch(Body& body, NodeId node, const CoreTypePtr& exp
     const SyntaxTree& syntax = tree(body.file);
     const NodeId valueNode = syntax.child(node, slot(NodeKind::Switch, "value"));
     const CoreTypePtr value = expression(body, valueNode, nullptr);
-    std::vector<std::string> variants;
-    std::vector<bool> booleans(2, false);
-    bool total = false;
+    std::unordered_set<NodeId> total;
+    std::vector<std::vector<NodeId>> rows;
     body.switches.push_back({expected && !isDynamic(expected) ? expected : nullptr, nullptr, forValue});
     // Each case starts from the state at the switch less what any case assigns; found once, as walking the
     // whole switch per case grows with the square of its cases.
@@ -570,8 +602,9 @@ CoreTypePtr Checker::checkSwitch(Body& body, NodeId node, const CoreTypePtr& exp
     for (const NodeId item : syntax.children(node).subspan(1)) {
         body.knownNonNull = atCase;
         const std::size_t mark = body.locals.size();
-        total = checkPattern(body, syntax.child(item, slot(NodeKind::SwitchCase, "pattern")), value, variants, booleans) ||
-                total;
+        const NodeId pattern = syntax.child(item, slot(NodeKind::SwitchCase, "pattern"));
+        checkPattern(body, pattern, value, total);
+        rows.push_back({pattern});
         const NodeId block = syntax.child(item, slot(NodeKind::SwitchCase, "body"));
         checkBlock(body, block);
         body.locals.truncate(mark);
@@ -587,20 +620,7 @@ CoreTypePtr Checker::checkSwitch(Body& body, NodeId node, const CoreTypePtr& exp
     body.knownNonNull = atCase;
     SwitchFrame frame = body.switches.back();
     body.switches.pop_back();
-    bool covered = total;
-    if (!covered && !isDynamic(value)) {
-        const std::int32_t declaration = declarationOf(value);
-        if (declaration >= 0 && !value->isNullable() &&
-            program_.types[static_cast<std::size_t>(declaration)].kind == DeclarationKind::Enum) {
-            const std::unordered_set<std::string_view> seen(variants.begin(), variants.end());
-            covered = true;
-            for (const VariantInfo& variant : program_.types[static_cast<std::size_t>(declaration)].variants) {
-                covered = covered && seen.contains(variant.name);
-            }
-        } else if (isBuiltin(value, "Boolean") && !value->isNullable()) {
-            covered = booleans[0] && booleans[1];
-        }
-    }
+    const bool covered = !isDynamic(value) && covers(body.file, rows, {value}, total);
     if (covered) {
         program_.files[body.file].coveringSwitches.insert(node);
     } else if (forValue && !isDynamic(value)) {
@@ -616,8 +636,13 @@ CoreTypePtr Checker::checkSwitch(Body& body, NodeId node, const CoreTypePtr& exp
     return frame.type ? frame.type : dynamicType();
 }
 
-bool Checker::checkPattern(Body& body, NodeId pattern, const CoreTypePtr& type, std::vector<std::string>& variants,
-                           std::vector<bool>& booleans) {
+void Checker::checkPattern(Body& body, NodeId pattern, const CoreTypePtr& type, std::unordered_set<NodeId>& total) {
+    if (checkPatternNode(body, pattern, type, total)) {
+        total.insert(pattern);
+    }
+}
+
+bool Checker::checkPatternNode(Body& body, NodeId pattern, const CoreTypePtr& type, std::unordered_set<NodeId>& total) {
     const SyntaxTree& syntax = tree(body.file);
     const Node& node = syntax.node(pattern);
     record(body, pattern, type);
@@ -646,9 +671,6 @@ bool Checker::checkPattern(Body& body, NodeId pattern, const CoreTypePtr& type, 
             if (!isDynamic(type) && !assignable(nonNull(type), literalType)) {
                 report(body.file, literal, DiagnosticCode::InvalidPattern,
                        described(literalType) + " literal never matches " + described(type));
-            }
-            if (syntax.node(literal).kind == NodeKind::BooleanLiteral) {
-                booleans[syntax.token(syntax.node(literal).token).kind == TokenKind::KwTrue ? 1 : 0] = true;
             }
             return false;
         }
@@ -683,22 +705,114 @@ bool Checker::checkPattern(Body& body, NodeId pattern, const CoreTypePtr& type, 
             }
             resolve(body, pattern, {.kind = TargetKind::Variant, .declaration = declaration,
                                     .index = static_cast<std::int32_t>(found - info.variants.begin())});
-            bool complete = true;
             const auto& arguments = nonNull(type)->as<CoreType::Declared>().arguments();
             for (std::size_t i = 0; i < subpatterns.size(); ++i) {
-                std::vector<std::string> inner;
-                std::vector<bool> innerBooleans(2, false);
-                complete = checkPattern(body, subpatterns[i], substituteArguments(found->fields[i].type, arguments), inner,
-                                        innerBooleans) &&
-                           complete;
-            }
-            if (complete) {
-                variants.push_back(name);
+                checkPattern(body, subpatterns[i], substituteArguments(found->fields[i].type, arguments), total);
             }
             return false;
         }
         default: return false;
     }
+}
+
+bool Checker::covers(std::size_t file, const std::vector<std::vector<NodeId>>& rows,
+                     const std::vector<CoreTypePtr>& types, const std::unordered_set<NodeId>& total) const {
+    if (rows.empty()) {
+        return false;
+    }
+    if (types.empty()) {
+        return true;
+    }
+    const SyntaxTree& syntax = tree(file);
+    const FileResults& results = program_.files[file];
+    const CoreTypePtr& type = types.front();
+    const auto matchesAll = [&](NodeId pattern) { return pattern == absentNode || total.contains(pattern); };
+    // The rows whose first pattern may match a value that `parts` takes apart, that pattern replaced by the
+    // parts it matches them with (every part for a pattern that matches everything), and their types.
+    const auto coversWhere = [&](const auto& parts, std::vector<CoreTypePtr> partTypes) {
+        std::vector<std::vector<NodeId>> narrowed;
+        for (const std::vector<NodeId>& row : rows) {
+            std::optional<std::vector<NodeId>> next = matchesAll(row.front())
+                                                          ? std::vector<NodeId>(partTypes.size(), absentNode)
+                                                          : parts(row.front());
+            if (next) {
+                next->insert(next->end(), row.begin() + 1, row.end());
+                narrowed.push_back(std::move(*next));
+            }
+        }
+        partTypes.insert(partTypes.end(), types.begin() + 1, types.end());
+        return covers(file, narrowed, partTypes, total);
+    };
+    const auto nothingApart = [](NodeId) -> std::optional<std::vector<NodeId>> { return std::nullopt; };
+    // A column no row takes apart is covered by the rows that match everything there: it is dropped without
+    // splitting it value by value (which would multiply the work by each column's variants).
+    if (std::all_of(rows.begin(), rows.end(), [&](const std::vector<NodeId>& row) { return matchesAll(row.front()); })) {
+        return coversWhere(nothingApart, {});
+    }
+    const std::int32_t declaration = isDynamic(type) || type->isNullable() ? -1 : declarationOf(type);
+    if (declaration >= 0 && program_.types[static_cast<std::size_t>(declaration)].kind == DeclarationKind::Enum) {
+        // Every variant, each with its fields covered by the cases that name it; the variants no case names
+        // are covered alike, by the rows that match everything, which are looked at once for all of them.
+        const TypeDeclaration& info = program_.types[static_cast<std::size_t>(declaration)];
+        const auto& arguments = type->as<CoreType::Declared>().arguments();
+        std::unordered_set<std::int32_t> named;
+        for (const std::vector<NodeId>& row : rows) {
+            if (matchesAll(row.front()) || syntax.node(row.front()).kind != NodeKind::VariantPattern) {
+                continue;
+            }
+            if (const auto how = results.resolutions.find(row.front()); how != results.resolutions.end()) {
+                named.insert(how->second.index);
+            }
+        }
+        std::optional<bool> others;
+        for (std::size_t variant = 0; variant < info.variants.size(); ++variant) {
+            if (!named.contains(static_cast<std::int32_t>(variant))) {
+                if (!others) {
+                    others = coversWhere(nothingApart, {});
+                }
+                if (!*others) {
+                    return false;
+                }
+                continue;
+            }
+            std::vector<CoreTypePtr> fieldTypes;
+            for (const ParameterInfo& field : info.variants[variant].fields) {
+                fieldTypes.push_back(substituteArguments(field.type, arguments));
+            }
+            const auto parts = [&](NodeId pattern) -> std::optional<std::vector<NodeId>> {
+                const auto how = results.resolutions.find(pattern);
+                if (syntax.node(pattern).kind != NodeKind::VariantPattern || how == results.resolutions.end() ||
+                    how->second.index != static_cast<std::int32_t>(variant)) {
+                    return std::nullopt;
+                }
+                const auto subpatterns = syntax.children(pattern);
+                return std::vector<NodeId>(subpatterns.begin(), subpatterns.end());
+            };
+            if (!coversWhere(parts, std::move(fieldTypes))) {
+                return false;
+            }
+        }
+        return true;
+    }
+    if (!isDynamic(type) && isBuiltin(type, "Boolean") && !type->isNullable()) {
+        for (const TokenKind value : {TokenKind::KwTrue, TokenKind::KwFalse}) {
+            const auto parts = [&](NodeId pattern) -> std::optional<std::vector<NodeId>> {
+                if (syntax.node(pattern).kind != NodeKind::LiteralPattern) {
+                    return std::nullopt;
+                }
+                const Node& literal = syntax.node(syntax.child(pattern, 0));
+                if (literal.kind != NodeKind::BooleanLiteral || syntax.token(literal.token).kind != value) {
+                    return std::nullopt;
+                }
+                return std::vector<NodeId>();
+            };
+            if (!coversWhere(parts, {})) {
+                return false;
+            }
+        }
+        return true;
+    }
+    return coversWhere(nothingApart, {});
 }
 
 }  // namespace vesk::compiler::check::detail

@@ -242,9 +242,10 @@ bool Checker::assignable(const CoreTypePtr& target, const CoreTypePtr& source) c
     if (isVoid(target) || isVoid(source)) {
         return isVoid(target) && isVoid(source);
     }
-    // A member's parameter that a wildcard stands for takes any value (`Field<?, T>.read(owner: x)`).
+    // What a wildcard stands for is some type not known here (`c.item = ...` on a `Cell<?>`), which may be
+    // non-null: no value fits every type it may be, not even null.
     if (isSpecial(target, CoreType::SpecialKind::EXISTENTIAL)) {
-        return true;
+        return isDynamic(source);
     }
     // A type parameter stands for every type within its bound: it is assignable
     // where the bound (or Any) is, which the core relation does not know.

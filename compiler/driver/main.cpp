@@ -1,62 +1,75 @@
+#include <array>
 #include <iostream>
 #include <string>
 #include <vector>
 
-#include "compiler/check/check_command.hpp"
 #include "compiler/driver/build_command.hpp"
+#include "compiler/driver/check_command.hpp"
+#include "compiler/driver/command_line.hpp"
+#include "compiler/driver/lower_command.hpp"
 #include "compiler/driver/parse_command.hpp"
 #include "compiler/driver/run_command.hpp"
-#include "compiler/lower/lower_command.hpp"
 
 namespace {
 
-constexpr const char* usage =
-    "usage: veskc COMMAND [OPTION...] PATH...\n"
-    "commands:\n"
-    "  parse [--dump] PATH...     parse module texts (files, or every .vesk file below a folder) and report\n"
-    "                             their diagnostics; --dump also prints each file's syntax tree\n"
-    "  check PATH...              check the module set holding the paths and report the diagnostics of\n"
-    "                             their texts\n"
-    "  lower [--dump] PATH...     print the core IR of a module set\n"
-    "  build --output FILE PATH...  write the program artifact\n"
-    "  run PATH... --main package.function [-- ARG...]  run a program\n"
-    "Exit status: 0 without errors, 1 with errors, 2 for a wrong command line.\n";
+using vesk::compiler::CommandOption;
+
+struct Command {
+    vesk::compiler::CommandSyntax syntax;
+    int (*run)(const vesk::compiler::CommandLine&, std::ostream&, std::ostream&);
+};
+
+constexpr std::array dumpOption{CommandOption::Dump};
+constexpr std::array outputOption{CommandOption::Output};
+constexpr std::array runOptions{CommandOption::Main, CommandOption::ProgramArguments};
+
+const std::array commands{
+    Command{{"parse", "[--modules ROOT] [--dump] PATH...",
+             "print the syntax diagnostics of the texts at or below the paths; --dump also prints their trees",
+             dumpOption},
+            vesk::compiler::runParseCommand},
+    Command{{"check", "[--modules ROOT] PATH...", "check the module set and report the diagnostics of the paths' texts",
+             {}},
+            vesk::compiler::runCheckCommand},
+    Command{{"lower", "[--modules ROOT] [--dump] PATH...",
+             "lower the module set; --dump prints the core IR of the paths' texts", dumpOption},
+            vesk::compiler::runLowerCommand},
+    Command{{"build", "[--modules ROOT] --output FILE PATH...", "write the program artifact to FILE", outputOption},
+            vesk::compiler::runBuildCommand},
+    Command{{"run", "[--modules ROOT] PATH... --main package.function [-- ARG...]",
+             "compile the program and run its entry with the arguments after --", runOptions},
+            vesk::compiler::runRunCommand},
+};
+
+void printUsage(std::ostream& stream) {
+    stream << "usage: veskc COMMAND [OPTION...] PATH...   (veskc COMMAND --help for one command)\n";
+    for (const Command& command : commands) {
+        stream << "  " << command.syntax.name << " " << command.syntax.synopsis << "\n";
+    }
+    stream << "A PATH lies in the module set at ROOT (the project's modules/ by default) or in a module folder (a\n"
+              "folder with module.vesk) outside it, which joins the set under its name.\n"
+              "Exit status: 0 without errors, 1 when an error was printed, 2 for a wrong command line; run exits\n"
+              "with the program's status once it starts.\n";
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
-    if (arguments.size() > 1 && arguments.front() == "check") {
-        return vesk::compiler::check::runCheckCommand(std::span(arguments).subspan(1), std::cout, std::cerr);
+    if (!arguments.empty() && arguments.front() == "--help") {
+        printUsage(std::cout);
+        return 0;
     }
-    if (arguments.size() > 1 && arguments.front() == "build") {
-        return vesk::compiler::runBuildCommand(std::span(arguments).subspan(1), std::cout, std::cerr);
-    }
-    if (arguments.size() > 1 && arguments.front() == "run") {
-        return vesk::compiler::runRunCommand(std::span(arguments).subspan(1), std::cout, std::cerr);
-    }
-    if (arguments.size() > 1 && arguments.front() == "lower") {
-        return vesk::compiler::lower::runLowerCommand(std::span(arguments).subspan(1), std::cout, std::cerr);
-    }
-    if (arguments.empty() || arguments.front() != "parse") {
-        std::cerr << usage;
-        return 2;
-    }
-    vesk::compiler::ParseOptions options;
-    std::vector<std::string> files;
-    for (std::size_t i = 1; i < arguments.size(); ++i) {
-        if (arguments[i] == "--dump") {
-            options.dump = true;
-        } else if (arguments[i].starts_with("--")) {
-            std::cerr << "veskc: unknown option " << arguments[i] << "\n" << usage;
-            return 2;
-        } else {
-            files.push_back(arguments[i]);
+    for (const Command& command : commands) {
+        if (!arguments.empty() && arguments.front() == command.syntax.name) {
+            const vesk::compiler::ReadCommand read = vesk::compiler::readCommandLine(
+                command.syntax, std::span(arguments).subspan(1), VESK_MODULES_DIR, std::cout, std::cerr);
+            return read.line ? command.run(*read.line, std::cout, std::cerr) : read.status;
         }
     }
-    if (files.empty()) {
-        std::cerr << usage;
-        return 2;
+    if (!arguments.empty()) {
+        std::cerr << "veskc: unknown command " << arguments.front() << "\n";
     }
-    return vesk::compiler::runParse(files, options, std::cout, std::cerr);
+    printUsage(std::cerr);
+    return 2;
 }

@@ -1,19 +1,15 @@
 #pragma once
 
-#include <ostream>
-#include <span>
-#include <string>
+#include <iosfwd>
 
-// `veskc parse [--dump] PATH...`: parses each file (and every .vesk file
-// below each folder, in path order), prints its diagnostics (and with --dump
-// its syntax tree) and reports whether all were clean.
+#include "compiler/driver/command_line.hpp"
+
+// `veskc parse [--modules ROOT] [--dump] PATH...`: reads the module set of the
+// paths and prints the syntax and placement diagnostics of the texts at or
+// below them (and with --dump each text's syntax tree, in path order). Exit
+// status 0 without errors, 1 with errors.
 namespace vesk::compiler {
 
-struct ParseOptions {
-    bool dump = false;
-};
-
-// Returns the process exit status: 0 when no file had an error, 1 otherwise.
-int runParse(std::span<const std::string> paths, const ParseOptions& options, std::ostream& out, std::ostream& err);
+[[nodiscard]] int runParseCommand(const CommandLine& line, std::ostream& out, std::ostream& err);
 
 }  // namespace vesk::compiler

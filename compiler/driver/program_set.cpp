@@ -1,85 +1,75 @@
 #include "compiler/driver/program_set.hpp"
 
-#include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <vector>
+#include <map>
 
 #include "compiler/check/checked_program.hpp"
 #include "compiler/lower/lower.hpp"
 
 namespace vesk::compiler {
-namespace {
 
 namespace fs = std::filesystem;
 
-std::string contentsOf(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// Joins the module folder at `folder` to the set, under its own name.
-void addModuleFolder(check::ModuleSet& set, const fs::path& folder) {
-    const std::string name = folder.filename().string();
-    std::vector<fs::path> texts;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        if (entry.is_regular_file() && entry.path().extension() == ".vesk") {
-            texts.push_back(entry.path());
+std::optional<ProgramSelection> selectProgram(std::span<const std::string> paths, const std::string& root,
+                                              std::ostream& err) {
+    std::error_code error;
+    const fs::path base = fs::weakly_canonical(fs::absolute(root), error);
+    ProgramSelection selection;
+    std::map<std::string, fs::path> joined;  // folder name -> module folder
+    for (const std::string& path : paths) {
+        const fs::path resolved = fs::canonical(path, error);
+        if (error) {
+            err << "veskc: " << path << ": no such file or folder\n";
+            return std::nullopt;
+        }
+        selection.selected.push_back(resolved);
+        if (check::pathWithin(resolved, {base})) {
+            continue;
+        }
+        const fs::path folder = check::findModulesRoot(resolved.string());
+        if (folder.empty()) {
+            err << "veskc: " << path << " is neither in the module set at " << base.string()
+                << " nor in a module folder (a folder with module.vesk)\n";
+            return std::nullopt;
+        }
+        const std::string name = folder.filename().string();
+        const auto [known, added] = joined.emplace(name, folder);
+        if (!added && known->second != folder) {
+            err << "veskc: " << path << ": the module folders " << known->second.string() << " and "
+                << folder.string() << " would both join the set as '" << name << "'\n";
+            return std::nullopt;
+        }
+        if (added && fs::exists(base / name, error)) {
+            err << "veskc: " << path << ": the module set at " << base.string() << " already has a folder '"
+                << name << "'\n";
+            return std::nullopt;
         }
     }
-    std::sort(texts.begin(), texts.end());
-    for (const fs::path& text : texts) {
-        check::addModuleText(set, name + "/" + fs::relative(text, folder).generic_string(), contentsOf(text),
-                             text.string());
+    selection.set.root = base.string();
+    check::addModuleFolder(selection.set, base.string(), "");
+    for (const auto& [name, folder] : joined) {
+        check::addModuleFolder(selection.set, folder.string(), name + "/");
     }
+    check::placeModuleTexts(selection.set);
+    return selection;
 }
 
-void print(const std::vector<Diagnostic>& diagnostics, std::ostream& err) {
+std::size_t printDiagnostics(std::span<const Diagnostic> diagnostics, std::ostream& err) {
     for (const Diagnostic& diagnostic : diagnostics) {
         err << render(diagnostic);
     }
     if (!diagnostics.empty()) {
         err << diagnostics.size() << (diagnostics.size() == 1 ? " error" : " errors") << "\n";
     }
-}
-
-}  // namespace
-
-std::optional<check::ModuleSet> programModuleSet(std::span<const std::string> paths, const std::string& root,
-                                                 std::ostream& err) {
-    const fs::path base = fs::absolute(root).lexically_normal();
-    const bool inside = std::all_of(paths.begin(), paths.end(), [&](const std::string& path) {
-        const std::string own = check::findModulesRoot(path);
-        return !own.empty() && fs::absolute(own).lexically_normal() == base;
-    });
-    if (inside) {
-        return check::loadModuleSet(base.string());
-    }
-    check::ModuleSet set = check::loadModuleSet(base.string());
-    for (const std::string& path : paths) {
-        if (!fs::is_directory(path) || !fs::exists(fs::path(path) / "module.vesk")) {
-            err << "veskc: " << path << " is neither in the module set at " << base.string()
-                << " nor a module folder (a folder with module.vesk)\n";
-            return std::nullopt;
-        }
-        addModuleFolder(set, fs::absolute(path).lexically_normal());
-    }
-    check::placeModuleTexts(set);
-    return set;
+    return diagnostics.size();
 }
 
 std::optional<lower::LoweredProgram> compileProgram(const check::ModuleSet& set, std::ostream& err) {
     const check::CheckedProgram checked = check::checkModuleSet(set);
-    if (!checked.diagnostics.empty()) {
-        print(checked.diagnostics, err);
+    if (printDiagnostics(checked.diagnostics, err) > 0) {
         return std::nullopt;
     }
     lower::LoweredProgram lowered = lower::lowerProgram(set, checked);
-    if (!lowered.diagnostics.empty()) {
-        print(lowered.diagnostics, err);
+    if (printDiagnostics(lowered.diagnostics, err) > 0) {
         return std::nullopt;
     }
     return lowered;

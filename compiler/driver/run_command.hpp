@@ -1,17 +1,16 @@
 #pragma once
 
-#include <ostream>
-#include <span>
-#include <string>
+#include <iosfwd>
+
+#include "compiler/driver/command_line.hpp"
 
 // `veskc run [--modules ROOT] PATH... --main package.function [-- ARG...]`:
-// compiles a program in memory and runs it as the executable would, with this
-// process's streams, environment and arguments. PATH is a module folder (its
-// module.vesk and texts) joined to the module set at ROOT (by default the
-// project's modules/), or a path inside that set. Exit status: the program's
-// (0, or 1 after a failure report), 1 on diagnostics, 2 on usage errors.
+// compiles the module set of the paths in memory and runs it as the
+// executable would, with this process's streams, environment and arguments.
+// Exit status: the program's (0, or 1 after a failure report), 1 on
+// diagnostics.
 namespace vesk::compiler {
 
-[[nodiscard]] int runRunCommand(std::span<const std::string> arguments, std::ostream& out, std::ostream& err);
+[[nodiscard]] int runRunCommand(const CommandLine& line, std::ostream& out, std::ostream& err);
 
 }  // namespace vesk::compiler

@@ -1,10 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -16,6 +11,7 @@
 #include <vector>
 
 #include "platform/loopback_services.hpp"
+#include "support/child_process.hpp"
 
 // Runs programs of tests/programs with `veskc run` against a local HTTP
 // service and a WebSocket echo server started here, on free loopback ports.
@@ -29,6 +25,10 @@ using vesk::platform::testing::HttpRequest;
 using vesk::platform::testing::HttpResponse;
 using vesk::platform::testing::LoopbackServer;
 using vesk::platform::testing::serveHttp;
+using vesk::testing::ChildOutcome;
+using vesk::testing::contentOf;
+using vesk::testing::runChild;
+using vesk::testing::TemporaryFolder;
 
 // GET /greeting, POST /echo (the body back), GET /moved (a redirect that
 // must not be followed); any other target is 404.
@@ -50,62 +50,6 @@ void serveLocalService(LoopbackServer::Socket& socket) {
     });
 }
 
-std::string contentOf(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-struct Outcome {
-    int status;
-    std::string output;
-    std::string error;
-};
-
-// Runs `arguments` as a child with its standard output and error in files.
-Outcome run(const std::vector<std::string>& arguments, const std::filesystem::path& folder) {
-    const std::filesystem::path output = folder / "stdout.txt";
-    const std::filesystem::path error = folder / "stderr.txt";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, error.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments) {
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    }
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        return {-1, "", "cannot start " + arguments[0]};
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, contentOf(output), contentOf(error)};
-}
-
-class TemporaryFolder {
-public:
-    TemporaryFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vesk-served-XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-    }
-    ~TemporaryFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-
-    [[nodiscard]] const std::filesystem::path& path() const noexcept { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
-
 // Copies the program `name` into `folder` with its endpoints.vesk (the
 // functions in `endpoints`, after the package clause), runs it and checks
 // what it printed against its expected.txt.
@@ -119,7 +63,8 @@ void expectServedRun(const std::string& name, const std::string& endpoints) {
     }
     std::ofstream(program / "endpoints.vesk") << "package " << name << "\n\n" << endpoints;
 
-    const Outcome outcome = run({VESKC_PATH, "run", program.string(), "--main", name + ".main"}, folder.path());
+    const ChildOutcome outcome =
+        runChild({VESKC_PATH, "run", program.string(), "--main", name + ".main"}, folder.path());
 
     EXPECT_EQ(outcome.error, "");
     EXPECT_EQ(outcome.status, 0);
@@ -157,7 +102,8 @@ TEST(ServedProgram, RelaySessionForwardsRequestsAndTunnels) {
                                                << httpBase(service) << "fun webSocketPort(): Integer {\n    return "
                                                << echo.port() << "\n}\n";
 
-    const Outcome outcome = run({VESKC_PATH, "run", program.string(), "--main", "relay_served.main"}, folder.path());
+    const ChildOutcome outcome =
+        runChild({VESKC_PATH, "run", program.string(), "--main", "relay_served.main"}, folder.path());
 
     EXPECT_EQ(outcome.status, 0) << outcome.error;
     EXPECT_EQ(outcome.output, contentOf(programs / "relay_served" / "expected.txt"));

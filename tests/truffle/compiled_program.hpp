@@ -22,8 +22,8 @@ namespace vesk::truffle::testing {
 inline std::shared_ptr<const PreparedProgram> prepareCompiled(const std::string& folder, const std::string& modules) {
     std::ostringstream errors;
     const std::vector<std::string> folders{folder};
-    const auto set = compiler::programModuleSet(folders, modules, errors);
-    const auto lowered = set ? compiler::compileProgram(*set, errors) : std::nullopt;
+    const auto selection = compiler::selectProgram(folders, modules, errors);
+    const auto lowered = selection ? compiler::compileProgram(selection->set, errors) : std::nullopt;
     if (!lowered) {
         std::cerr << errors.str();
         std::abort();

@@ -41,15 +41,16 @@ std::string classChain(int n) {
     return text + "fun use(c: " + numbered("C", n - 1) + "): Integer {\n    return c.get() + c.f0 + c.m1()\n}\n";
 }
 
-// Many overloads of one name (differing by their parameter names), and a few calls.
+// Many overloads of one name (each taking a struct of its own), and a few calls.
 std::string overloads(int n) {
     std::string text;
     for (int i = 0; i < n; ++i) {
-        text += "fun over(" + numbered("p", i) + ": Integer): Integer {\n    return " + numbered("p", i) + "\n}\n";
+        text += "struct " + numbered("K", i) + " {\n}\nfun over(key: " + numbered("K", i) +
+                "): Integer {\n    return " + std::to_string(i) + "\n}\n";
     }
     text += "fun use(): Integer {\n    var s = 0\n";
     for (int i = 0; i < 10; ++i) {
-        text += "    s = s + over(" + numbered("p", (i * 7919) % n) + ": " + std::to_string(i) + ")\n";
+        text += "    s = s + over(key: " + numbered("K", (i * 7919) % n) + "())\n";
     }
     return text + "    return s\n}\n";
 }

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "compiler/check/check_command.hpp"
 #include "compiler/check/checked_program.hpp"
 #include "compiler/check/module_set.hpp"
 
@@ -575,21 +574,6 @@ TEST(CheckedProgramModel, RecordsWitnessesAndOverrides) {
     const ExtensionDeclaration& sized = program.extensions.back();
     ASSERT_EQ(sized.witnesses.size(), 1U);
     EXPECT_EQ(sized.witnesses[0].intrinsic, abi::IntrinsicId::SIZE);
-}
-
-TEST(CheckCommand, ChecksTheModulesAndRefusesPathsOutsideAModuleSet) {
-    std::ostringstream out;
-    std::ostringstream err;
-    const std::vector<std::string> modules{VESK_MODULES_DIR};
-    EXPECT_EQ(runCheckCommand(modules, out, err), 0) << err.str();
-    EXPECT_TRUE(out.str().starts_with("checked ")) << out.str();
-    // A folder written with a trailing separator selects the same files (and so the same diagnostics).
-    std::ostringstream slashed;
-    const std::vector<std::string> withSlash{std::string(VESK_MODULES_DIR) + "/"};
-    EXPECT_EQ(runCheckCommand(withSlash, slashed, err), 0) << err.str();
-    EXPECT_EQ(slashed.str(), out.str());
-    const std::vector<std::string> outside{"/"};
-    EXPECT_EQ(runCheckCommand(outside, out, err), 2);
 }
 
 }  // namespace
@@ -1472,7 +1456,163 @@ INSTANTIATE_TEST_SUITE_P(
         "}\n",
                     "VESK-COMPILE-NULLABLE-RECEIVER", 34, 22}),
     caseName);
+
+// Builder blocks run in place: the constructor's walk and flow typing follow them where they are written.
+INSTANTIATE_TEST_SUITE_P(
+    BlocksInPlace, ValidProgram,
+    testing::Values(
+        // a `let` field assigned only in a block
+        BUILDER_PREFIX
+        "class Page {\n"
+        "    let count: Integer\n"
+        "    constructor() {\n"
+        "        let n = page(lines: {\n"
+        "            count = 1\n"
+        "            \"a\"\n"
+        "        })\n"
+        "    }\n"
+        "}\n"),
+    [](const testing::TestParamInfo<const char*>& info) { return "blocks_" + std::to_string(info.index); });
+
+INSTANTIATE_TEST_SUITE_P(
+    BlocksInPlace, InvalidProgram,
+    testing::Values(
+        // `this` used in a block before every field is assigned
+        InvalidCase{BUILDER_PREFIX
+        "class Page {\n"
+        "    let count: Integer\n"
+        "    let title: String\n"
+        "    constructor() {\n"
+        "        count = page(lines: {\n"
+        "            this.title\n"
+        "        })\n"
+        "        title = \"t\"\n"
+        "    }\n"
+        "}\n",
+                    "VESK-COMPILE-THIS-BEFORE-INITIALIZED", 27, 13},
+        // a `let` field assigned in a block and after it
+        InvalidCase{BUILDER_PREFIX
+        "class Page {\n"
+        "    let count: Integer\n"
+        "    constructor() {\n"
+        "        let n = page(lines: {\n"
+        "            count = 1\n"
+        "            \"a\"\n"
+        "        })\n"
+        "        count = n\n"
+        "    }\n"
+        "}\n",
+                    "VESK-COMPILE-NOT-ASSIGNABLE", 29, 9},
+        // a `let` field assigned in a block inside a loop
+        InvalidCase{BUILDER_PREFIX
+        "class Page {\n"
+        "    let count: Integer\n"
+        "    constructor(flag: Boolean) {\n"
+        "        while true {\n"
+        "            let n = page(lines: {\n"
+        "                count = 1\n"
+        "                \"a\"\n"
+        "            })\n"
+        "            if flag {\n"
+        "                break\n"
+        "            }\n"
+        "        }\n"
+        "    }\n"
+        "}\n",
+                    "VESK-COMPILE-NOT-ASSIGNABLE", 27, 17},
+        // a block on the right of `&&` that assigns the tested local undoes the left side's test
+        InvalidCase{BUILDER_PREFIX
+        "fun use(text: String?): Integer {\n"
+        "    var s = text\n"
+        "    if s != null && page(lines: {\n"
+        "        s = null\n"
+        "        \"a\"\n"
+        "    }) > 0 {\n"
+        "        return s.codePointSize()\n"
+        "    }\n"
+        "    return 0\n"
+        "}\n",
+                    "VESK-COMPILE-NULLABLE-RECEIVER", 28, 18}),
+    caseName);
 #undef BUILDER_PREFIX
+
+// Loops, wildcards, function values, bounds, patterns and inference: programs each rule decides.
+INSTANTIATE_TEST_SUITE_P(
+    Rules, InvalidProgram,
+    testing::Values(
+        // a null test inside a `for` body does not hold after the loop, which may run no pass
+        InvalidCase{"fun f(s: String?, xs: List<Integer>): Integer {\n    for v in xs {\n        if s == null {\n"
+                    "            return 0\n        }\n    }\n    return s.codePointSize()\n}\n",
+                    "VESK-COMPILE-NULLABLE-RECEIVER", 8, 14},
+        InvalidCase{"fun f(s: String?, xs: List<Integer>): Integer {\n    for v in xs {\n        if s == null {\n"
+                    "            break\n        }\n    }\n    return s.codePointSize()\n}\n",
+                    "VESK-COMPILE-NULLABLE-RECEIVER", 8, 14},
+        InvalidCase{"fun f(s: String?, xs: List<Integer>): Integer {\n    for v in xs {\n        if s == null {\n"
+                    "            continue\n        }\n    }\n    return s.codePointSize()\n}\n",
+                    "VESK-COMPILE-NULLABLE-RECEIVER", 8, 14},
+        InvalidCase{"fun f(s: String?, xs: List<Integer>): Integer {\n    for v in xs {\n        if s != null {\n"
+                    "        } else {\n            return 0\n        }\n    }\n    return s.codePointSize()\n}\n",
+                    "VESK-COMPILE-NULLABLE-RECEIVER", 9, 14},
+        InvalidCase{"fun f(s: String?, xs: List<Integer>): Integer {\n    for v, i in xs {\n        if s == null {\n"
+                    "            return i\n        }\n    }\n    return s.codePointSize()\n}\n",
+                    "VESK-COMPILE-NULLABLE-RECEIVER", 8, 14},
+        // nothing is written where a wildcard stands for a type not known here
+        InvalidCase{"class Cell<T> {\n    var item: T\n    constructor(item: T) {\n        this.item = item\n    }\n"
+                    "    fun set(value: T) {\n        item = value\n    }\n}\nfun f(c: Cell<?>) {\n    c.item = 1\n}\n",
+                    "VESK-COMPILE-TYPE-MISMATCH", 12, 14},
+        InvalidCase{"class Cell<T> {\n    var item: T\n    constructor(item: T) {\n        this.item = item\n    }\n"
+                    "    fun set(value: T) {\n        item = value\n    }\n}\nfun f(c: Cell<?>) {\n    c.set(value: null)\n}\n",
+                    "VESK-COMPILE-TYPE-MISMATCH", 12, 18},
+        InvalidCase{"fun f(xs: List<?>) {\n    xs.add(value: 1)\n}\n", "VESK-COMPILE-TYPE-MISMATCH", 3, 19},
+        InvalidCase{"fun f(xs: List<?>) {\n    xs[0] = 1\n}\n", "VESK-COMPILE-TYPE-MISMATCH", 3, 13},
+        InvalidCase{"fun f(m: Map<String, ?>) {\n    m.put(key: \"a\", value: 1)\n}\n", "VESK-COMPILE-TYPE-MISMATCH", 3, 28},
+        // a function of unknown signature is not called
+        InvalidCase{"fun twice(n: Integer): Integer {\n    return n * 2\n}\nfun f() {\n    let g: Function<?> = ::twice\n"
+                    "    g()\n}\n",
+                    "VESK-COMPILE-NOT-CALLABLE", 7, 6},
+        InvalidCase{"fun twice(n: Integer): Integer {\n    return n * 2\n}\nfun f() {\n    let g: Function<?> = ::twice\n"
+                    "    g(2)\n}\n",
+                    "VESK-COMPILE-NOT-CALLABLE", 7, 6},
+        // written type arguments stay within their bounds when made, and in class and field literals
+        InvalidCase{"struct NumBox<T: Number> {\n    let item: T\n}\nfun f(): Any {\n    return NumBox<String>(item: \"a\")\n}\n",
+                    "VESK-COMPILE-TYPE-ARGUMENT-BOUND", 6, 19},
+        InvalidCase{"struct NumBox<T: Number> {\n    let item: T\n}\nfun f(): Any {\n    return NumBox<String>::class\n}\n",
+                    "VESK-COMPILE-TYPE-ARGUMENT-BOUND", 6, 19},
+        InvalidCase{"struct NumBox<T: Number> {\n    let item: T\n}\nfun f(): Any {\n    return NumBox<String>::item\n}\n",
+                    "VESK-COMPILE-TYPE-ARGUMENT-BOUND", 6, 19},
+        // a constant is not assigned; another file's private function is not visible to a reference
+        InvalidCase{"let limit: Integer = 1\nfun f() {\n    limit = 2\n}\n", "VESK-COMPILE-NOT-ASSIGNABLE", 4, 5},
+        InvalidCase{"import std.annotation.TypeTarget\nimport std.annotation.RuntimeRetention\n"
+                    "annotation Run implements TypeTarget, RuntimeRetention {\n    let action: Function<Integer()>\n}\n"
+                    "@Run(action: ::helperOfHidden)\nstruct S {\n}\n",
+                    "VESK-COMPILE-NOT-VISIBLE", 7, 16},
+        // function values and field literals have no text form
+        InvalidCase{"fun twice(n: Integer): Integer {\n    return n * 2\n}\nfun f(): String {\n    return \"f: \" ++ ::twice\n}\n",
+                    "VESK-COMPILE-INVALID-OPERAND", 6, 23},
+        InvalidCase{"struct S {\n    let x: Integer\n}\nfun f() {\n    printLine(S::x)\n}\n", "VESK-COMPILE-INVALID-OPERAND", 6, 18}),
+    caseName);
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, ValidProgram,
+    testing::Values(
+        // a `while true` loop is left only at its breaks: what holds at every break holds after it
+        "fun f(text: String?): Integer {\n    var s = text\n    while true {\n        if s == null {\n"
+        "            return 0\n        }\n        break\n    }\n    return s.codePointSize()\n}\n",
+        // variant patterns nested: W(A) and W(B) cover every W
+        "enum Inner {\n    A,\n    B,\n}\nenum Outer {\n    W(inner: Inner),\n    Z,\n}\n"
+        "fun f(o: Outer): Integer {\n    return switch o {\n        case W(A) {\n            yield 1\n        }\n"
+        "        case W(B) {\n            yield 2\n        }\n        case Z {\n            yield 3\n        }\n    }\n}\n",
+        // a callback overload under an expected type, a literal argument typed from the expected result
+        "import std.context.withContext\nfun act(action: Function<Void()>) {\n}\n"
+        "fun act<R>(action: Function<R()>): R {\n    return action()\n}\nfun id<T>(x: T): T {\n    return x\n}\n"
+        "fun use(): Any {\n    let a: Any? = act(action: { 1 })\n    let b: Any = act(action: { 1 })\n"
+        "    let c: Number = act(action: { 1 })\n    printLine(act(action: { 1 }))\n"
+        "    printLine(withContext(value: \"cfg\", action: { 1 }))\n    act(action: { printLine(\"x\") })\n"
+        "    let l: Long = id(x: 5)\n    let m: Long = act(action: { 5 })\n    return l + m\n}\n",
+        // reads through a wildcard give Any?
+        "class Cell<T> {\n    var item: T\n    constructor(item: T) {\n        this.item = item\n    }\n}\n"
+        "fun f(c: Cell<?>, xs: List<?>): Any? {\n    let first: Any? = xs[0]\n    return c.item ?? first\n}\n"),
+    [](const testing::TestParamInfo<const char*>& info) { return "rules_" + std::to_string(info.index); });
 
 }  // namespace
 }  // namespace vesk::compiler::check
