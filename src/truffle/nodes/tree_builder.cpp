@@ -1,5 +1,6 @@
 #include "truffle/nodes/tree_builder.hpp"
 
+#include <algorithm>
 #include <string_view>
 #include <utility>
 #include <variant>
@@ -491,7 +492,24 @@ ExpressionPtr TreeBuild::closure(const CoreExpression::Closure& closure) {
     }
     children.reifiedArguments = typeDescriptors(closure.reifiedArguments(), closure.nodeIndex());
     children.receiverTypeArguments = typeDescriptors(closure.receiverTypeArguments(), closure.nodeIndex());
-    children.functionType = typeDescriptor(core::CoreRuntimeType(closure.type(), {}), closure.nodeIndex());
+    // The function type names the type parameters in scope where the closure
+    // is made (`Function<T()>` in a generic function); the reified arguments
+    // bind each of them to its run-time type local, so the closure's type is
+    // the instantiated one that a field or parameter of that type accepts.
+    std::vector<core::CoreTypeCapture> typeCaptures;
+    for (const auto* types : {&closure.reifiedArguments(), &closure.receiverTypeArguments()}) {
+        for (const core::CoreRuntimeType& argument : *types) {
+            for (const core::CoreTypeCapture& capture : argument.captures()) {
+                if (std::none_of(typeCaptures.begin(), typeCaptures.end(), [&](const core::CoreTypeCapture& known) {
+                        return known.typeParameterIndex() == capture.typeParameterIndex();
+                    })) {
+                    typeCaptures.push_back(capture);
+                }
+            }
+        }
+    }
+    children.functionType =
+        typeDescriptor(core::CoreRuntimeType(closure.type(), std::move(typeCaptures)), closure.nodeIndex());
     const core::DefinitionOccurrenceId declaration = services_.declaration(*closure.target());
     if (!closure.virtual_()) {
         return std::make_unique<const ExpressionNodes::Closure>(at(closure.nodeIndex()),
