@@ -18,7 +18,9 @@ function(vesk_add_program target)
   endif()
   set(artifact ${CMAKE_CURRENT_BINARY_DIR}/${target}.vart)
 
-  set(texts)
+  # veskc reads the whole module set of the project (std, ui, ...) besides the
+  # folders given, so the artifact depends on every one of its texts.
+  file(GLOB_RECURSE texts CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/modules/*.vesk)
   set(folders)
   foreach(folder IN LISTS ARG_MODULES)
     get_filename_component(folder ${folder} ABSOLUTE)
