@@ -11,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/http/body_window.hpp"
 #include "platform/http/http_transport.hpp"
 #include "platform/http/request_rules.hpp"
 #include "platform/loopback_server.hpp"
@@ -286,12 +287,15 @@ TEST(HttpTransport, RefusesBadRequestsBeforeSendingAnything) {
         {base, {{"", "v"}}, "invalid header name: \"\""},
         {base, {{"X-Bad\r\nInjected", "v"}}, "invalid header name: \"X-Bad\\r\\nInjected\""},
         {base, {{"X-A", "a\r\nInjected: 1"}}, "invalid header value: \"a\\r\\nInjected: 1\""},
+        {base, {{"X-A", "a\nInjected: 1"}}, "invalid header value: \"a\\nInjected: 1\""},
         {base, {{"X-A", std::string("a\0b", 3)}}, "invalid header value: \"a\\x00b\""},
         {"ftp://127.0.0.1/", {}, "invalid URI scheme ftp"},
         {"127.0.0.1/path", {}, "URI with undefined scheme"},
         {"http:///path", {}, "unsupported URI http:///path"},
         {"http://user:secret@/x?token=1", {}, "unsupported URI http:///x"},
         {"http://127.0.0.1/a b", {}, "malformed URI: illegal character at index 18"},
+        {"http://127.0.0.1:65536/", {}, "malformed URI: bad port"},
+        {"http://127.0.0.1:99999/", {}, "malformed URI: bad port"},
     };
     const auto transport = makeHttpTransport();
     for (const RefusedRequest& refused : cases) {
@@ -327,6 +331,32 @@ TEST(HttpTransport, ReusesOneConnectionForRequestsInTurn) {
         EXPECT_EQ(readAll(*response), "ok");
     }
     EXPECT_EQ(server.connections(), 1);
+}
+
+TEST(BodyWindow, AReaderSlowerThanTheNetworkGetsEveryByteInOrderFromABoundedWindow) {
+    BodyWindow window;
+    std::string piece(16 * 1024, '\0');
+    std::uint8_t next = 0;
+    std::uint8_t expected = 0;
+    std::size_t largest = 0;
+    for (int read = 0; read < 1000; ++read) {
+        // The network fills the window while the reader takes a piece a round.
+        for (bool taken = true; taken;) {
+            for (char& byte : piece) {
+                byte = static_cast<char>((next + (&byte - piece.data())) % 251);
+            }
+            taken = window.add(piece);
+            if (taken) {
+                next = static_cast<std::uint8_t>((next + piece.size()) % 251);
+            }
+        }
+        largest = std::max(largest, window.held());
+        for (const std::uint8_t byte : window.take(65536)) {
+            ASSERT_EQ(byte, expected);
+            expected = static_cast<std::uint8_t>((expected + 1) % 251);
+        }
+    }
+    EXPECT_LE(largest, 2 * BodyWindow::limit + piece.size());
 }
 
 TEST(RequestRules, RedactsUserInformationQueryAndFragment) {

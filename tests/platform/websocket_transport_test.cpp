@@ -176,18 +176,32 @@ TEST(WebSocketTransport, PingBringsAPongAndAnOversizePingLeavesTheConnectionWork
     EXPECT_EQ(socket->receive(controlOf(5s)), WebSocketEvent(TextEvent{"still open"}));
 }
 
-TEST(WebSocketTransport, RefusedHandshakeIsHandshake) {
-    const LoopbackServer server([](LoopbackServer::Socket& socket) {
-        beast::flat_buffer buffer;
-        beast::http::request<beast::http::string_body> request;
-        beast::http::read(socket, buffer, request);
-        asio::write(socket, asio::buffer(std::string_view("HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n")));
-    });
-    const auto transport = makeWebSocketTransport();
-    const PlatformWebSocketException failure = failureOf([&] { (void)connect(*transport, url(server)); });
-    EXPECT_EQ(failure.operation(), WebSocketOperation::CONNECT);
-    EXPECT_EQ(failure.reason(), WebSocketFailure::HANDSHAKE);
-    EXPECT_THAT(failure.message().value_or(""), ::testing::HasSubstr("403"));
+TEST(WebSocketTransport, HandshakeAnswersOtherThanTheSwitchFailForWhatTheyAre) {
+    const struct {
+        std::string answer;  // written after the request, then the server ends the connection
+        WebSocketFailure reason;
+        std::string message;
+    } answers[] = {
+        {"HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n", WebSocketFailure::HANDSHAKE,
+         "WebSocket handshake refused with HTTP status 403"},
+        {"", WebSocketFailure::IO, "end of stream"},
+        {"HTTP/1.1 101 Switching", WebSocketFailure::IO, "partial message"},
+        {"garbage\r\n\r\n", WebSocketFailure::PROTOCOL, "bad version"},
+    };
+    for (const auto& [answer, reason, message] : answers) {
+        const LoopbackServer server([&answer](LoopbackServer::Socket& socket) {
+            beast::flat_buffer buffer;
+            beast::http::request<beast::http::string_body> request;
+            beast::http::read(socket, buffer, request);
+            asio::write(socket, asio::buffer(answer));
+            socket.close();
+        });
+        const auto transport = makeWebSocketTransport();
+        const PlatformWebSocketException failure = failureOf([&] { (void)connect(*transport, url(server)); });
+        EXPECT_EQ(failure.operation(), WebSocketOperation::CONNECT) << message;
+        EXPECT_EQ(failure.reason(), reason) << message;
+        EXPECT_EQ(failure.message(), message);
+    }
 }
 
 TEST(WebSocketTransport, PeersCloseIsReportedByEveryLaterReceiveAfterTheWaitingMessage) {
@@ -202,6 +216,103 @@ TEST(WebSocketTransport, PeersCloseIsReportedByEveryLaterReceiveAfterTheWaitingM
     EXPECT_EQ(socket->receive(controlOf(5s)), WebSocketEvent(TextEvent{"last words"}));
     EXPECT_EQ(socket->receive(controlOf(5s)), WebSocketEvent(ClosedEvent{1000, "bye"}));
     EXPECT_EQ(socket->receive(controlOf(5s)), WebSocketEvent(ClosedEvent{1000, "bye"}));
+}
+
+std::string frameOf(std::initializer_list<int> bytes, std::string_view payload = {}) {
+    std::string frame;
+    for (const int byte : bytes) {
+        frame.push_back(static_cast<char>(byte));
+    }
+    return frame.append(payload);
+}
+
+// What a raw-frame server does once its frame is written.
+enum class Then { DROP, HOLD };
+
+// Accepts the handshake and writes `frame` as it is; then drops the TCP
+// connection, or holds it until the client drops it and reports that.
+LoopbackServer rawFrameServer(std::string frame, Then then, std::promise<void>* dropped = nullptr) {
+    return LoopbackServer([frame = std::move(frame), then, dropped](LoopbackServer::Socket& socket) {
+        {
+            ws::stream<LoopbackServer::Socket&> stream(socket);
+            stream.accept();
+        }
+        asio::write(socket, asio::buffer(frame));
+        if (then == Then::DROP) {
+            socket.close();
+            return;
+        }
+        std::array<char, 256> scratch{};
+        beast::error_code error;
+        while (!error) {
+            (void)socket.read_some(asio::buffer(scratch), error);
+        }
+        if (dropped != nullptr) {
+            dropped->set_value();
+        }
+    });
+}
+
+TEST(WebSocketTransport, PeersCloseIsTakenAsItsFrameArrivesWhateverThePeerDoesNext) {
+    const struct {
+        const char* name;
+        std::string frame;
+        ClosedEvent closed;
+    } closes[] = {
+        {"code and reason", frameOf({0x88, 5, 0x03, 0xE8}, "why"), {1000, "why"}},
+        {"no status code", frameOf({0x88, 0}), {1005, ""}},
+    };
+    for (const auto& [name, frame, closed] : closes) {
+        for (const Then then : {Then::DROP, Then::HOLD}) {
+            std::promise<void> dropped;
+            const LoopbackServer server = rawFrameServer(frame, then, &dropped);
+            const auto transport = makeWebSocketTransport();
+            const auto socket = connect(*transport, url(server));
+            for (int receive = 0; receive < 2; ++receive) {
+                EXPECT_EQ(socket->receive(controlOf(1s)), WebSocketEvent(closed)) << name;
+            }
+            const PlatformWebSocketException send = failureOf([&] { socket->sendText("late", controlOf(1s)); });
+            EXPECT_EQ(send.reason(), WebSocketFailure::CLOSED) << name;
+            if (then == Then::HOLD) {
+                // With no call waiting, the client ends the teardown within its deadline.
+                EXPECT_EQ(dropped.get_future().wait_for(5s), std::future_status::ready) << name;
+            }
+        }
+    }
+}
+
+TEST(WebSocketTransport, PeersProtocolViolationIsTheConnectionsFailureAtOnce) {
+    const struct {
+        const char* name;
+        std::string frame;
+    } violations[] = {
+        {"text that is not UTF-8", frameOf({0x81, 2, 0xC3, 0x28})},
+        {"continuation of no message", frameOf({0x80, 1}, "a")},
+        {"masked frame from the server", frameOf({0x81, 0x81, 1, 2, 3, 4, 'a' ^ 1})},
+        {"reserved bit", frameOf({0xC1, 1}, "a")},
+        {"reserved opcode", frameOf({0x83, 0})},
+        {"Ping of 126 bytes", frameOf({0x89, 126, 0, 126}, std::string(126, 'p'))},
+        {"fragmented Ping", frameOf({0x09, 1}, "p")},
+        {"close code 999", frameOf({0x88, 2, 0x03, 0xE7})},
+        {"close code 1005", frameOf({0x88, 2, 0x03, 0xED})},
+        {"close reason that is not UTF-8", frameOf({0x88, 4, 0x03, 0xE8, 0xC3, 0x28})},
+        {"length not in its shortest form", frameOf({0x81, 126, 0, 5}, "hello")},
+    };
+    for (const auto& [name, frame] : violations) {
+        for (const Then then : {Then::DROP, Then::HOLD}) {
+            const LoopbackServer server = rawFrameServer(frame, then);
+            const auto transport = makeWebSocketTransport();
+            const auto socket = connect(*transport, url(server));
+            for (int receive = 0; receive < 2; ++receive) {
+                const PlatformWebSocketException failure = failureOf([&] { (void)socket->receive(controlOf(2s)); });
+                EXPECT_EQ(failure.operation(), WebSocketOperation::RECEIVE) << name;
+                EXPECT_EQ(failure.reason(), WebSocketFailure::PROTOCOL) << name << ": " << failure.message().value_or("");
+            }
+            const PlatformWebSocketException send = failureOf([&] { socket->sendText("late", controlOf(2s)); });
+            EXPECT_EQ(send.operation(), WebSocketOperation::SEND) << name;
+            EXPECT_EQ(send.reason(), WebSocketFailure::PROTOCOL) << name;
+        }
+    }
 }
 
 TEST(WebSocketTransport, FinishSendsCloseDiscardsUnreadDataAndReleasesTheConnection) {
@@ -384,6 +495,21 @@ TEST(WebSocketTransport, PeersPingIsAnsweredWhileAReceiveWaits) {
     const auto socket = connect(*transport, url(server));
     EXPECT_EQ(failureOf([&] { (void)socket->receive(controlOf(1s)); }).reason(), WebSocketFailure::TIMEOUT);
     socket->sendText("after", controlOf(5s));
+    EXPECT_EQ(socket->receive(controlOf(5s)), WebSocketEvent(TextEvent{"ponged"}));
+}
+
+TEST(WebSocketTransport, PeersPingIsAnsweredWhileNoCallWaits) {
+    const LoopbackServer server = webSocketServer([](ws::stream<LoopbackServer::Socket&>& stream) {
+        stream.ping("beat");
+        std::this_thread::sleep_for(500ms);
+        const bool ponged = stream.next_layer().available() > 0;
+        stream.write(asio::buffer(std::string_view(ponged ? "ponged" : "no pong")));
+        beast::flat_buffer buffer;
+        stream.read(buffer);  // the Pong, then until the client drops the connection
+    });
+    const auto transport = makeWebSocketTransport();
+    const auto socket = connect(*transport, url(server));
+    std::this_thread::sleep_for(1s);  // a program busy elsewhere
     EXPECT_EQ(socket->receive(controlOf(5s)), WebSocketEvent(TextEvent{"ponged"}));
 }
 

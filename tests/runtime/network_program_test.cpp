@@ -301,6 +301,60 @@ fun main() {
     EXPECT_EQ(webSockets.socket->closes, 1);
 }
 
+TEST(NetworkProgram, TextWithAnUnpairedSurrogateIsRefusedBeforeAnythingIsSent) {
+    const auto platform = std::make_shared<ScriptedPlatform>();
+    const std::string output = run(R"(
+import std.http.HeaderMap
+import std.http.HttpException
+import std.http.Uri
+import std.http.HttpMethod
+import std.http.request
+import std.http.systemHttpClient
+import std.json.fromJson
+import std.time.duration
+import std.websocket.WebSocketException
+import std.websocket.connectWebSocket
+
+fun main() {
+    let lone = fromJson<String>(value: "\"a\\ud800\"")
+    let timeout = duration(seconds: 1L, nanoseconds: 0)
+    try {
+        let response = systemHttpClient().send(
+            request: request(method: HttpMethod.Get, uri: Uri(value: "http://local/"),
+                             headers: HeaderMap(k1: "X-Token", v1: lone), body: null),
+            timeout: timeout)
+    } catch e: HttpException {
+        printLine(e.code ++ " " ++ e.operation ++ " " ++ e.message)
+    }
+    try {
+        let refused = connectWebSocket(uri: Uri(value: "ws://relay/socket"), timeout: timeout,
+                                       headers: HeaderMap(k1: "X-Token", v1: lone), subprotocols: [],
+                                       maximumMessageBytes: 64)
+    } catch e: WebSocketException {
+        printLine(e.code ++ " " ++ e.operation ++ " " ++ e.message)
+    }
+    let socket = connectWebSocket(uri: Uri(value: "ws://relay/socket"), timeout: timeout, subprotocols: [],
+                                  maximumMessageBytes: 64)
+    try {
+        socket.sendText(text: lone, timeout: timeout)
+    } catch e: WebSocketException {
+        printLine(e.code ++ " " ++ e.operation ++ " " ++ e.message)
+    }
+    socket.sendText(text: "after", timeout: timeout)
+    socket.close()
+}
+)",
+                                   platform);
+    EXPECT_EQ(output,
+              "VESK-HTTP-INVALID-REQUEST HttpOperation.Send invalid header value: \"X-Token\" holds an unpaired "
+              "surrogate\n"
+              "VESK-WS-INVALID-REQUEST WebSocketOperation.Connect invalid header value: \"X-Token\" holds an "
+              "unpaired surrogate\n"
+              "VESK-WS-INVALID-REQUEST WebSocketOperation.Send text holds an unpaired surrogate\n");
+    EXPECT_TRUE(platform->http().requests.empty());
+    EXPECT_EQ(platform->webSockets().socket->sent, std::vector<std::string>{"after"});
+}
+
 TEST(NetworkProgram, APlatformWithoutTheNetworkFailsAsItsCapability) {
     const std::string imports =
         "import std.http.Uri\nimport std.http.get\nimport std.http.systemHttpClient\nimport std.time.duration\n"

@@ -147,15 +147,10 @@ struct CurlClient::Transfer {
         if (state->aborted) {
             return 0;
         }
-        if (state->buffered() >= bufferedBodyLimit) {
+        if (!state->body.add(std::span(data, size))) {
             state->paused = true;
             return CURL_WRITEFUNC_PAUSE;
         }
-        if (state->bodyStart > 0 && state->bodyStart == state->body.size()) {
-            state->body.clear();
-            state->bodyStart = 0;
-        }
-        state->body.insert(state->body.end(), data, data + size);
         state->changed.notify_all();
         return size;
     }

@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/http/body_window.hpp"
 #include "platform/http/http_transport.hpp"
 
 // The HTTP client: one thread drives every transfer of a transport through one
@@ -33,15 +34,11 @@ struct TransferState {
     bool headArrived = false;
     std::int32_t status = 0;
     std::vector<PlatformHttpHeader> headers;
-    // Received body bytes not read yet, from `bodyStart` on.
-    std::vector<std::uint8_t> body;
-    std::size_t bodyStart = 0;
+    BodyWindow body;
     bool paused = false;
     bool finished = false;
     std::optional<TransferError> error;
     bool aborted = false;
-
-    [[nodiscard]] std::size_t buffered() const noexcept { return body.size() - bodyStart; }
 };
 
 // One request, prepared before it is handed to the client.
@@ -54,9 +51,6 @@ struct PreparedTransfer {
 
 class CurlClient {
 public:
-    // Received body bytes beyond this pause the transfer until a read takes them.
-    static constexpr std::size_t bufferedBodyLimit = 256 * 1024;
-
     explicit CurlClient(TlsTrust trust);
     ~CurlClient();
     CurlClient(const CurlClient&) = delete;

@@ -101,12 +101,12 @@ public:
                                             "HTTP response read was interrupted", interruption());
             }
             state_->changed.wait_for(lock, control_.nextSlice(),
-                                     [&] { return state_->buffered() > 0 || state_->finished || closed_.load(); });
+                                     [&] { return state_->body.waiting() > 0 || state_->finished || closed_.load(); });
             if (closed_.load()) {
                 continue;
             }
-            if (state_->buffered() > 0) {
-                return take(lock, std::min({static_cast<std::size_t>(maximumBytes), largestRead, state_->buffered()}));
+            if (state_->body.waiting() > 0) {
+                return take(lock, std::min(static_cast<std::size_t>(maximumBytes), largestRead));
             }
             if (state_->finished) {
                 if (state_->error) {
@@ -124,16 +124,15 @@ public:
     }
 
 private:
-    PlatformRead take(std::unique_lock<std::mutex>& lock, std::size_t count) {
-        std::vector<std::uint8_t> storage(state_->body.begin() + static_cast<std::ptrdiff_t>(state_->bodyStart),
-                                          state_->body.begin() + static_cast<std::ptrdiff_t>(state_->bodyStart + count));
-        state_->bodyStart += count;
-        const bool resume = state_->paused && state_->buffered() < CurlClient::bufferedBodyLimit;
+    PlatformRead take(std::unique_lock<std::mutex>& lock, std::size_t most) {
+        std::vector<std::uint8_t> storage = state_->body.take(most);
+        const bool resume = state_->paused && !state_->body.full();
         lock.unlock();
         if (resume) {
             client_->resume(state_);
         }
-        return PlatformRead::data(std::move(storage), static_cast<std::int32_t>(count));
+        const auto count = static_cast<std::int32_t>(storage.size());
+        return PlatformRead::data(std::move(storage), count);
     }
 
     void abort() {

@@ -5,6 +5,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/ssl.hpp>
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -33,13 +35,51 @@ using tcp = asio::ip::tcp;
 using ErrorCode = boost::system::error_code;
 using truffle::OperationControl;
 
-using PlainStream = ws::stream<beast::tcp_stream>;
-using TlsStream = ws::stream<beast::ssl_stream<beast::tcp_stream>>;
+// The layer under the WebSocket framing, with the teardown the connection
+// asks for. After the peer's Close it is the usual one (the server ends the
+// TCP connection, and the session's closing deadline bounds the wait); when
+// the connection fails (a protocol violation) the socket is dropped at once,
+// so the failure is reported as what it was, not as the peer's late reset or
+// as a wait for a peer that never closes.
+template <typename Next>
+class Closable : public Next {
+public:
+    template <typename... Arguments>
+    explicit Closable(Arguments&&... arguments) : Next(std::forward<Arguments>(arguments)...) {}
+
+    void peerClosed() noexcept { graceful_ = true; }
+    [[nodiscard]] bool graceful() const noexcept { return graceful_; }
+
+private:
+    bool graceful_ = false;
+};
+
+// Found by the framing's teardown call through the stream's type.
+template <typename Next, typename Handler>
+void async_teardown(beast::role_type role, Closable<Next>& stream, Handler&& handler) {
+    if (stream.graceful()) {
+        using ws::async_teardown;
+        async_teardown(role, static_cast<Next&>(stream), std::forward<Handler>(handler));
+        return;
+    }
+    ErrorCode ignored;
+    beast::get_lowest_layer(stream).socket().close(ignored);
+    asio::post(stream.get_executor(), beast::bind_front_handler(std::forward<Handler>(handler), ErrorCode()));
+}
+
+using PlainStream = ws::stream<Closable<beast::tcp_stream>>;
+using TlsStream = ws::stream<Closable<beast::ssl_stream<beast::tcp_stream>>>;
 
 constexpr std::size_t readPiece = 65536;
 constexpr std::size_t largestPing = 125;
 constexpr std::int32_t noStatusCode = 1005;
 constexpr std::size_t largestCloseReason = 123;
+// How long the server may take to end the TCP connection after the Close
+// exchange before the client drops it.
+constexpr std::chrono::seconds closingDeadline{2};
+// How long a connection stays without a caller before its own thread takes
+// up the network work; a busy exchange never wakes that thread.
+constexpr std::chrono::milliseconds idleBeforeWatch{50};
 
 // The codes a Close frame may carry: the defined ones that an endpoint may
 // send, and those kept for libraries and applications.
@@ -93,7 +133,11 @@ WebSocketFailure reasonOf(const ErrorCode& error) {
         error.category() == asio::error::get_addrinfo_category()) {
         return WebSocketFailure::CONNECT;
     }
-    if (error == ws::condition::protocol_violation) {
+    if (error == beast::http::error::end_of_stream || error == beast::http::error::partial_message) {
+        return WebSocketFailure::IO;
+    }
+    if (error == ws::condition::protocol_violation ||
+        error.category() == beast::http::make_error_code(beast::http::error::bad_version).category()) {
         return WebSocketFailure::PROTOCOL;
     }
     if (error == asio::error::operation_aborted) {
@@ -145,7 +189,10 @@ private:
 // threads: the caller that waits runs it (the driver) while no other does,
 // so a lone send or receive costs no hand-over to another thread. A caller
 // that finds a driver waits on `changed_` under `mutex_` for what the
-// driver's handlers report, and takes over when the driver leaves.
+// driver's handlers report, and takes over when the driver leaves. Once the
+// connection is open, its watcher thread drives it while no caller has come
+// for a while, so Pings are answered and the peer's Close is taken between
+// calls too; a caller that comes wakes the watcher and takes over.
 class Session : public std::enable_shared_from_this<Session> {
 public:
     Session(Client& client, std::string uri, std::int32_t maximumMessageBytes)
@@ -153,6 +200,17 @@ public:
           resolver_(client.resolving()),
           uri_(std::move(uri)),
           maximumMessageBytes_(maximumMessageBytes) {}
+    ~Session() {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+            wakeWatcher();
+        }
+        idle_.notify_all();
+        if (watcher_.joinable()) {
+            watcher_.join();
+        }
+    }
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
@@ -185,6 +243,7 @@ public:
         if (!open_) {
             throw *firstFailure_;
         }
+        watcher_ = std::thread([this] { watch(); });
     }
 
     void send(std::string payload, bool text, bool pingFrame, const OperationControl& control) {
@@ -195,8 +254,13 @@ public:
         }
         check(control, WebSocketOperation::SEND);
         std::unique_lock lock(mutex_);
-        if (closed_) {
+        // After the peer's Close nothing more may be sent, and nothing was
+        // half written, so the connection stays as it is.
+        if (closed_ || closedEvent_) {
             throw closedFailure(WebSocketOperation::SEND);
+        }
+        if (firstFailure_) {
+            throw failureAs(WebSocketOperation::SEND);
         }
         auto outcome = std::make_shared<std::optional<ErrorCode>>();
         asio::post(context_, [this, payload = std::move(payload), text, pingFrame, outcome]() mutable {
@@ -262,8 +326,7 @@ public:
                 throw closedFailure(WebSocketOperation::CLOSE);
             }
             if (firstFailure_) {
-                throw PlatformWebSocketException(WebSocketOperation::CLOSE, firstFailure_->reason(), uri_,
-                                                 firstFailure_->message().value_or("WebSocket failed"));
+                throw failureAs(WebSocketOperation::CLOSE);
             }
             if (!closedEvent_) {
                 // A read in flight ends with the peer's Close; without one the
@@ -335,11 +398,42 @@ private:
                     request.set(beast::http::field::sec_websocket_protocol, offered);
                 }
             }));
-        stream.control_callback([this](ws::frame_type kind, beast::string_view payload) {
-            if (kind == ws::frame_type::pong) {
-                const std::lock_guard lock(mutex_);
-                ready_.emplace_back(PongEvent{std::vector<std::uint8_t>(payload.begin(), payload.end())});
-                changed_.notify_all();
+        stream.control_callback([this, &stream](ws::frame_type kind, beast::string_view payload) {
+            switch (kind) {
+                case ws::frame_type::pong: {
+                    const std::lock_guard lock(mutex_);
+                    ready_.emplace_back(PongEvent{std::vector<std::uint8_t>(payload.begin(), payload.end())});
+                    changed_.notify_all();
+                    return;
+                }
+                case ws::frame_type::close:
+                    onPeerClose(stream);
+                    return;
+                case ws::frame_type::ping:
+                    return;  // the stream answers it
+            }
+        });
+    }
+
+    // The peer's Close, taken as soon as its frame is read: the read goes on
+    // with the stream's reply and the teardown, which the closing deadline
+    // cuts short.
+    template <typename Stream>
+    void onPeerClose(Stream& stream) {
+        stream.next_layer().peerClosed();
+        const ws::close_reason& reason = stream.reason();
+        const auto code = static_cast<std::int32_t>(reason.code);
+        {
+            const std::lock_guard lock(mutex_);
+            closedEvent_ = ClosedEvent{code == 0 ? noStatusCode : code, std::string(reason.reason.c_str())};
+            ready_.emplace_back(*closedEvent_);
+            reading_ = false;
+            changed_.notify_all();
+        }
+        closing_.expires_after(closingDeadline);
+        closing_.async_wait([this](const ErrorCode& error) {
+            if (!error) {
+                abortOnThread();
             }
         });
     }
@@ -400,7 +494,9 @@ private:
 
     void onHandshake(const ErrorCode& error) {
         if (error) {
-            if (response_.result_int() != 0 && response_.result_int() != 101) {
+            // Only a response read whole has a status of its own; one that
+            // ended early or did not parse fails for that reason.
+            if (error == ws::error::upgrade_declined) {
                 return recordFailure(PlatformWebSocketException(
                     WebSocketOperation::CONNECT, WebSocketFailure::HANDSHAKE, uri_,
                     "WebSocket handshake refused with HTTP status " + std::to_string(response_.result_int())));
@@ -464,15 +560,8 @@ private:
     // Takes in what a read brought; true when the message goes on.
     bool absorb(const ErrorCode& error) {
         const std::lock_guard lock(mutex_);
-        if (error == ws::error::closed) {
-            ws::close_reason reason;
-            visit([&](auto& stream) { reason = stream.reason(); });
-            const auto code = static_cast<std::int32_t>(reason.code);
-            closedEvent_ = ClosedEvent{code == 0 ? noStatusCode : code, std::string(reason.reason.c_str())};
-            ready_.emplace_back(*closedEvent_);
-            reading_ = false;
-            changed_.notify_all();
-            return false;
+        if (closedEvent_) {
+            return false;  // the teardown after the peer's Close has ended
         }
         if (error) {
             failLocked(mapped(WebSocketOperation::RECEIVE, error));
@@ -588,6 +677,57 @@ private:
         std::unique_lock<std::mutex>& lock_;
     };
 
+    // A caller's stay in `await`, under `mutex_`: the watcher gives up the
+    // driver role to it, and starts again only once callers stayed away for
+    // `idleBeforeWatch`.
+    class Calling {
+    public:
+        explicit Calling(Session& session) : session_(session) {
+            ++session_.callers_;
+            session_.wakeWatcher();
+        }
+        ~Calling() {
+            --session_.callers_;
+            session_.lastCall_ = std::chrono::steady_clock::now();
+        }
+        Calling(const Calling&) = delete;
+        Calling& operator=(const Calling&) = delete;
+
+    private:
+        Session& session_;
+    };
+
+    // The watcher's thread: drives the connection while no caller has been
+    // there for `idleBeforeWatch`, until the session goes or the connection
+    // is dropped.
+    void watch() {
+        std::unique_lock lock(mutex_);
+        while (!stopping_ && !aborted_) {
+            const auto due = lastCall_ + idleBeforeWatch;
+            if (driving_ || callers_ > 0 || std::chrono::steady_clock::now() < due) {
+                idle_.wait_until(lock, std::max(due, std::chrono::steady_clock::now() + idleBeforeWatch / 2));
+                continue;
+            }
+            const Driving driving(*this, lock);
+            watching_ = true;
+            while (!stopping_ && !aborted_ && callers_ == 0) {
+                lock.unlock();
+                context_.run_one();
+                lock.lock();
+                abortIfWanted();
+            }
+            watching_ = false;
+        }
+    }
+
+    // Ends the watcher's wait for the network, so that it gives up the driver
+    // role; under `mutex_`.
+    void wakeWatcher() {
+        if (watching_) {
+            asio::post(context_, [] {});
+        }
+    }
+
     // Deadline check before and between the waits.
     void check(const OperationControl& control, WebSocketOperation operation) const {
         if (control.timeout().totalNanoseconds() == 0) {
@@ -610,6 +750,7 @@ private:
     void await(std::unique_lock<std::mutex>& lock, Ready ready, const OperationControl& control,
                WebSocketOperation operation) {
         check(control, operation);
+        const Calling calling(*this);
         std::optional<Driving> driving;
         while (!ready()) {
             if (!driving && !driving_) {
@@ -641,6 +782,12 @@ private:
     [[nodiscard]] PlatformWebSocketException closedFailure(WebSocketOperation operation) const {
         return PlatformWebSocketException(operation, WebSocketFailure::CLOSED, uri_, "WebSocket is closed");
     }
+    // The connection's failure, as a failure of `operation`.
+    [[nodiscard]] PlatformWebSocketException failureAs(WebSocketOperation operation) const {
+        return PlatformWebSocketException(operation, firstFailure_->reason(), uri_,
+                                          firstFailure_->message().value_or(std::string(name(firstFailure_->reason()))),
+                                          firstFailure_->cause());
+    }
 
 public:
     [[nodiscard]] PlatformWebSocketException tooLarge(WebSocketOperation operation) const {
@@ -655,6 +802,7 @@ private:
     asio::io_context context_{1};
     asio::executor_work_guard<asio::io_context::executor_type> work_ = asio::make_work_guard(context_);
     tcp::resolver resolver_;
+    asio::steady_timer closing_{context_};
     std::variant<std::monostate, PlainStream, TlsStream> stream_;
     const std::string uri_;
     const std::int32_t maximumMessageBytes_;
@@ -673,11 +821,17 @@ private:
     std::optional<ClosedEvent> closedEvent_;
     std::optional<PlatformWebSocketException> firstFailure_;
     std::string subprotocol_;
+    std::condition_variable idle_;  // wakes the watcher to stop
+    std::chrono::steady_clock::time_point lastCall_;
+    int callers_ = 0;
+    bool watching_ = false;
+    bool stopping_ = false;
     bool driving_ = false;
     bool aborted_ = false;
     bool open_ = false;
     bool reading_ = false;
     bool closed_ = false;
+    std::thread watcher_;
 };
 
 class BeastWebSocket final : public PlatformWebSocket {

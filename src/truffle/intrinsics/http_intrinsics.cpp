@@ -70,8 +70,13 @@ Value send(const IntrinsicCall& call) {
             internalFailure("HTTP method representation is invalid");
         }
         std::string uri = NetworkOperands::utf8(argument(call, 1));
-        std::vector<PlatformHttpHeader> headers =
-            NetworkOperands::headers(argument(call, 2), "HTTP header representation is invalid");
+        std::vector<PlatformHttpHeader> headers;
+        try {
+            headers = NetworkOperands::headers(argument(call, 2), "HTTP header representation is invalid");
+        } catch (const base::ArgumentError& refused) {
+            throw PlatformHttpException(HttpOperation::SEND, HttpFailure::INVALID_REQUEST, uri,
+                                        refused.message().value_or("INVALID_REQUEST"), std::current_exception());
+        }
         const Value& bodyOperand = argument(call, 3);
         std::optional<std::vector<std::uint8_t>> body;
         if (!bodyOperand.isNull() && !bodyOperand.isEmpty()) {

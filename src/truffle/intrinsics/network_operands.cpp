@@ -1,5 +1,6 @@
 #include "truffle/intrinsics/network_operands.hpp"
 
+#include "base/failure.hpp"
 #include "base/text.hpp"
 #include "execution/execution_context.hpp"
 #include "execution/execution_state.hpp"
@@ -46,7 +47,11 @@ SentText::SentText(const Value& value) : string_(value) {
     if (const std::string* kept = IntrinsicOperands::as<RV::StringValue>(string_).keptUtf8()) {
         view_ = *kept;
     } else {
-        converted_ = utf8(string_);
+        const std::u16string& text = IntrinsicOperands::text(string_);
+        if (!base::isValidUtf16(text)) {
+            throw base::ArgumentError(std::string("text holds an unpaired surrogate"));
+        }
+        converted_ = base::utf16ToUtf8(text);
         view_ = converted_;
     }
 }
@@ -81,7 +86,12 @@ std::vector<PlatformHttpHeader> headers(const Value& value, const char* invalid)
     std::vector<PlatformHttpHeader> pairs;
     pairs.reserve(elements.size() / 2);
     for (std::size_t i = 0; i < elements.size(); i += 2) {
-        pairs.push_back({utf8Element(elements[i], invalid), utf8Element(elements[i + 1], invalid)});
+        std::string name = utf8Element(elements[i], invalid);
+        std::string text = utf8Element(elements[i + 1], invalid);
+        if (!base::isValidUtf16(IntrinsicOperands::text(elements[i + 1]))) {
+            throw base::ArgumentError("invalid header value: \"" + name + "\" holds an unpaired surrogate");
+        }
+        pairs.push_back({std::move(name), std::move(text)});
     }
     return pairs;
 }

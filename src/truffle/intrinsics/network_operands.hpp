@@ -90,9 +90,12 @@ template <typename Connection>
 // The UTF-8 of a String operand; an unpaired surrogate becomes "?".
 [[nodiscard]] std::string utf8(const Value& value);
 
-// The UTF-8 of a String operand to send, as `utf8` gives it: the text's kept
-// UTF-8 form when it has one (a JSON text made for the send), read in place,
-// else its conversion. Holds the string, so the view outlives the operand.
+// The UTF-8 of a String operand to send: the text's kept UTF-8 form when it
+// has one (a JSON text made for the send), read in place, else its
+// conversion. Text with an unpaired surrogate, which UTF-8 cannot carry, is
+// refused with the argument error "text holds an unpaired surrogate", so that
+// nothing but the text given is sent. Holds the string, so the view outlives
+// the operand.
 class SentText {
 public:
     explicit SentText(const Value& value);
@@ -113,6 +116,10 @@ private:
 // The strings of an `Array<String>` operand; `invalid` for anything else.
 [[nodiscard]] std::vector<std::string> strings(const Value& value, const char* invalid);
 // Alternating names and values; `invalid` for an odd count or another kind.
+// A value with an unpaired surrogate is refused before anything is sent, as
+// any other value that would not go out as given: the argument error
+// "invalid header value: " and the header's name in double quotes, then
+// " holds an unpaired surrogate" (the value itself may be a secret).
 [[nodiscard]] std::vector<PlatformHttpHeader> headers(const Value& value, const char* invalid);
 
 // A copy of the bytes of a `Bytes` operand; `invalid` for anything else.

@@ -37,6 +37,18 @@ Value guarded(const IntrinsicCall& call, Operation&& operation) {
     }
 }
 
+// What `operand` makes of an operand; its argument error as the operation's
+// INVALID_REQUEST.
+template <typename Operand>
+auto refusedAs(WebSocketOperation operation, const std::string& uri, Operand&& operand) {
+    try {
+        return std::forward<Operand>(operand)();
+    } catch (const base::ArgumentError& refused) {
+        throw PlatformWebSocketException(operation, WebSocketFailure::INVALID_REQUEST, uri,
+                                         refused.message().value_or("INVALID_REQUEST"), std::current_exception());
+    }
+}
+
 const Link& linkOf(const IntrinsicCall& call) {
     return NetworkOperands::linkOf<PlatformWebSocket>(argument(call, 0), "WebSocket host value is unavailable");
 }
@@ -65,8 +77,9 @@ Value connect(const IntrinsicCall& call) {
         execution::ExecutionState& state = stateOf(call);
         WebSocketTransport& transport = webSocketTransportOf(state);
         const std::string uri = NetworkOperands::utf8(argument(call, 0));
-        const std::vector<PlatformHttpHeader> headers =
-            NetworkOperands::headers(argument(call, 1), "WebSocket header representation is invalid");
+        const std::vector<PlatformHttpHeader> headers = refusedAs(WebSocketOperation::CONNECT, uri, [&] {
+            return NetworkOperands::headers(argument(call, 1), "WebSocket header representation is invalid");
+        });
         const std::vector<std::string> subprotocols =
             NetworkOperands::strings(argument(call, 2), "WebSocket subprotocol representation is invalid");
         const std::int32_t maximumMessageBytes = IntrinsicOperands::integer(argument(call, 3));
@@ -88,10 +101,15 @@ Value sending(const IntrinsicCall& call, Send&& send) {
     });
 }
 
+// Refuses text that cannot be sent as given before the socket sees it; the
+// connection stays usable.
 Value sendText(const IntrinsicCall& call) {
-    const NetworkOperands::SentText text(argument(call, 1));
-    return sending(call, [&](PlatformWebSocket& socket, const OperationControl& control) {
-        socket.sendText(text.view(), control);
+    return guarded(call, [&] {
+        const NetworkOperands::SentText text(refusedAs(WebSocketOperation::SEND, socketOf(call)->uri(),
+                                                       [&] { return NetworkOperands::SentText(argument(call, 1)); }));
+        return sending(call, [&](PlatformWebSocket& socket, const OperationControl& control) {
+            socket.sendText(text.view(), control);
+        });
     });
 }
 
