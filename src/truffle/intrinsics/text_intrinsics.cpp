@@ -114,7 +114,8 @@ Value codePointSize(const IntrinsicCall& call) {
 }
 
 // A data format's text keeps its UTF-8 form, whose size is known; other text is
-// counted as the send writes it, an unpaired surrogate as '?'.
+// counted in UTF-8, an unpaired surrogate as the one byte of '?' (a send
+// refuses such text before writing anything).
 Value byteSize(const IntrinsicCall& call) {
     const auto& string = IntrinsicOperands::as<RV::StringValue>(call.receiver);
     const std::string* kept = string.keptUtf8();
