@@ -239,6 +239,15 @@ jvm::Ref jarArgument(const Value& value, const execution::ExecutionState* state,
     throw base::StateError(std::string("unknown guest value kind"));
 }
 
+// A host char or int as a guest code point: a lone surrogate or a number
+// outside the Unicode range is no code point, and a binding failure.
+Value codePoint(std::int32_t value) {
+    if (!RV::CodePointValue::isValid(value)) {
+        throw bindingFailure("JAR code point result is out of range: " + std::to_string(value));
+    }
+    return Value::ofCheckedCodePoint(value);
+}
+
 Value plainGuest(const jvm::Ref& value) {
     if (value == nullptr) {
         return Value::null();
@@ -254,7 +263,7 @@ Value plainGuest(const jvm::Ref& value) {
         return Value::ofBoolean(flag->value());
     }
     if (const auto* unit = dynamic_cast<const jvm::Character*>(object)) {
-        return Value::ofCheckedCodePoint(unit->value());
+        return codePoint(unit->value());
     }
     if (const auto* box = dynamic_cast<const jvm::Long*>(object)) {
         return Value::ofLong(box->value());
@@ -294,9 +303,9 @@ Value scalarValue(const core::CoreType* expected, const jvm::Ref& value) {
     }
     if (id == "std.core.CodePoint") {
         if (const auto* unit = dynamic_cast<const jvm::Character*>(value.get())) {
-            return Value::ofCheckedCodePoint(unit->value());
+            return codePoint(unit->value());
         }
-        return Value::ofCheckedCodePoint(number(value).intValue());
+        return codePoint(number(value).intValue());
     }
     return plainGuest(value);  // Any and the other builtins: characters become code points, small boxes integers
 }

@@ -94,7 +94,9 @@ ResultPtr JvmJarBindingRuntime::invoke(const std::optional<std::string>& callId,
     if (found == calls_.end()) {
         throw bindingFailure("unknown JAR binding call " + idText(callId));
     }
-    const LinkedCall& call = *found->second;
+    // Shared: a call its caller abandoned may still run when `close` empties the map.
+    const std::shared_ptr<const LinkedCall> linked = found->second;
+    const LinkedCall& call = *linked;
     const std::size_t expected = call.expectedArguments();
     if (arguments.size() != expected) {
         throw bindingFailure("JAR binding call expected " + std::to_string(expected) + " arguments but received " +

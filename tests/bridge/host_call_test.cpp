@@ -321,6 +321,22 @@ TEST(HostCallValues, ScalarsTakeTheExpectedWidth) {
     EXPECT_TRUE(JavaValueAdapter::scalarValue(&RT::integerType().type(), nullptr).isNull());
     EXPECT_THROW(static_cast<void>(JavaValueAdapter::scalarValue(&RT::integerType().type(), jvm::String::of("x"))),
                  jvm::ClassCastError);
+    // Host values that are no Unicode scalar value never become code points.
+    const struct {
+        truffle::RuntimeValues::RuntimeType expected;
+        jvm::Ref host;
+        const char* message;
+    } refused[] = {
+        {RT::codePointType(), std::make_shared<jvm::Character>(u'\xD800'),
+         "JAR code point result is out of range: 55296"},
+        {RT::codePointType(), jvm::integerOf(-1), "JAR code point result is out of range: -1"},
+        {RT::codePointType(), jvm::integerOf(0x110000), "JAR code point result is out of range: 1114112"},
+        {any, std::make_shared<jvm::Character>(u'\xDFFF'), "JAR code point result is out of range: 57343"},
+    };
+    for (const auto& row : refused) {
+        EXPECT_BINDING_FAILURE(static_cast<void>(JavaValueAdapter::scalarValue(&row.expected.type(), row.host)),
+                               "VESK-RUNTIME-0008", row.message);
+    }
 }
 
 }  // namespace vesk::bridge
