@@ -124,7 +124,15 @@ public:
 private:
     void requireOpen() const;
 
-    std::unordered_map<std::string, std::shared_ptr<const LinkedCall>> calls_;
+    // A linked call with its receiver's class, looked up once: class spaces
+    // never change. None when the call takes no receiver or the space lacks
+    // the class (each call then fails as the lookup does).
+    struct BoundCall {
+        std::shared_ptr<const LinkedCall> call;
+        std::shared_ptr<const jvm::Class> owner;
+    };
+
+    std::unordered_map<std::string, BoundCall> calls_;
     std::shared_ptr<ClassCatalog> classes_;
     std::shared_ptr<const jvm::ClassSpace> classLoader_;
     std::shared_ptr<const JavaApplicationLinkage> linkage_;

@@ -46,15 +46,23 @@ def main(argv: list[str]) -> int:
             stale = [path for path, text in sorted(texts.items())
                      if not (options.modules / path).exists()
                      or (options.modules / path).read_text(encoding="utf-8") != text]
+            # A binding module's folder holds generated texts only: any other text is left from an older description.
+            left = sorted(str(found.relative_to(options.modules)) for module in registry.modules
+                          for found in (options.modules / module.folder).glob("**/*.vesk")
+                          if str(found.relative_to(options.modules)) not in texts)
             if options.check:
                 for path in stale:
                     print(f"stale binding text: {options.modules / path}", file=sys.stderr)
-                if stale:
+                for path in left:
+                    print(f"binding text no description gives: {options.modules / path}", file=sys.stderr)
+                if stale or left:
                     print("run tools/bindgen/bindgen.py --descriptions bindings --modules modules", file=sys.stderr)
                     return 1
             else:
                 for path in stale:
                     _write_if_changed(options.modules / path, texts[path])
+                for path in left:
+                    (options.modules / path).unlink()
         if options.cpp is not None:
             # Written every time: the build runs this only when a description or the generator changed.
             options.cpp.mkdir(parents=True, exist_ok=True)
