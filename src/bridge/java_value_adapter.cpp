@@ -180,6 +180,23 @@ Value ownedResource(const core::CoreType* expected, const JarBindingResult::Obje
                                     base::utf8ToUtf16(reference.displayName()));
 }
 
+// A closable host object its receiver owns: the run's handle refuses to
+// close it ("borrowed resource must be closed by its owner"). The value
+// keeps its receiver and the host object alive; the handle only refers to them.
+Value borrowedResource(const core::CoreType* expected, const JarBindingResult::BorrowedReference& reference,
+                       execution::ExecutionState& state, const Value& receiver) {
+    struct Lent {
+        Value receiver;
+        std::shared_ptr<ClosableHostReference> host;
+    };
+    const RV::RuntimeType type =
+        concreteType(expected, reference.candidates(), state, "borrowed JAR result requires its owning receiver");
+    auto lent = std::make_shared<const Lent>(Lent{receiver, std::make_shared<ClosableHostReference>(reference.value())});
+    auto managed = state.resources().borrow(reference.displayName(), lent->host, lent);
+    return RV::OpaqueResource::make(type, std::make_shared<ManagedHostResource>(std::move(managed)),
+                                    base::utf8ToUtf16(reference.displayName()), nullptr, std::move(lent));
+}
+
 bool closable(const jvm::Ref& value) { return dynamic_cast<const jvm::AutoCloseable*>(value.get()) != nullptr; }
 
 }  // namespace
@@ -357,6 +374,9 @@ Value jarBindingValue(const core::CoreType* expected, const JarBindingResult& re
             const auto& reference = result.as<JarBindingResult::BorrowedReference>();
             if (receiver.isEmpty() || !receiver.isHeap()) {
                 throw base::StateError(std::string("borrowed JAR result requires its owning receiver"));
+            }
+            if (closable(reference.value())) {
+                return borrowedResource(expected, reference, state, receiver);
             }
             return opaque(expected, reference, state, "borrowed JAR result requires its owning receiver",
                           RV::OpaqueOwner(std::make_shared<Value>(receiver)));

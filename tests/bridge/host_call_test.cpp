@@ -285,8 +285,20 @@ TEST(HostCallValues, ClosableResultsAreResourcesOfTheRun) {
         JavaValueAdapter::jarBindingValue(nullptr, *JarBindingResult::ResourceClosed::INSTANCE(), *run.state, second);
     EXPECT_TRUE(closedByHost.isEmpty());
     EXPECT_EQ(run.host->closedServers, 0);
+
+    // A closable result its receiver owns is a borrowed resource: closing it is refused, the run leaves it open.
+    const ResultPtr owned = run.call("openServer", "()Ltest/host/Server;");
+    const JarBindingResult::BorrowedReference lent(owned->as<JarBindingResult::ResourceReference>().value(),
+                                                   "test.host.Server", {});
+    const auto borrowed = JavaValueAdapter::jarBindingValue(serverType.get(), lent, *run.state, first);
+    ASSERT_EQ(borrowed.kind(), truffle::RuntimeValues::ValueKind::OpaqueResource);
+    const auto* handle = dynamic_cast<const ManagedHostResource*>(
+        borrowed.as<truffle::RuntimeValues::OpaqueResource>().resource().get());
+    ASSERT_NE(handle, nullptr);
+    EXPECT_TRUE(handle->managed().borrowed());
+    EXPECT_EQ(stateFailure([&] { handle->managed().close(); }), "borrowed resource must be closed by its owner");
     run.end();
-    EXPECT_EQ(run.host->closedServers, 1);  // the first by the scope; the second was closed by its own code
+    EXPECT_EQ(run.host->closedServers, 1);  // the first by the scope; the second by its own code; the lent one stays
 }
 
 }  // namespace vesk::bridge
