@@ -57,6 +57,12 @@ std::string JavaPrimitiveType::descriptor() const {
     return std::string(1, letters[static_cast<std::size_t>(constant_)]);
 }
 
+// By constant: a type made apart from `of` equals the shared one.
+bool JavaPrimitiveType::operator==(const JavaBindingType& other) const {
+    const auto* same = sameKind<JavaPrimitiveType>(*this, other);
+    return same && constant_ == same->constant_;
+}
+
 std::string JavaPrimitiveType::toString() const { return std::string(name(constant_)); }
 
 JavaBindingTypeArgument::JavaBindingTypeArgument(JavaTypeVariance variance, BindingTypePtr type)

@@ -75,7 +75,7 @@ public:
     [[nodiscard]] Constant constant() const noexcept { return constant_; }
     [[nodiscard]] Kind kind() const noexcept override { return Kind::PRIMITIVE; }
     [[nodiscard]] std::string descriptor() const override;
-    [[nodiscard]] bool operator==(const JavaBindingType& other) const override { return this == &other; }
+    [[nodiscard]] bool operator==(const JavaBindingType& other) const override;
     [[nodiscard]] std::int32_t hashCode() const override { return static_cast<std::int32_t>(constant_); }
     [[nodiscard]] std::string toString() const override;
 

@@ -164,6 +164,27 @@ ResultPtr closeResource(const ManagedHostResource& handle) {
     return JarBindingResult::ResourceClosed::INSTANCE();
 }
 
+// A run link made for one call when the run has none; closed when the call ends.
+class CallScopedLink {
+public:
+    CallScopedLink(RunLinkPtr& run, execution::ExecutionState& state) {
+        if (run == nullptr) {
+            own_ = std::make_shared<RunLink>(state);
+            run = own_;
+        }
+    }
+    CallScopedLink(const CallScopedLink&) = delete;
+    CallScopedLink& operator=(const CallScopedLink&) = delete;
+    ~CallScopedLink() {
+        if (own_ != nullptr) {
+            own_->close();
+        }
+    }
+
+private:
+    std::shared_ptr<RunLink> own_;
+};
+
 Value jarInvoke(const truffle::IntrinsicCall& call) {
     execution::ExecutionState& state = *base::requirePresent(call.state, "state");
     const std::optional<std::string> callId = callIdOf(truffle::IntrinsicOperands::argument(call, 0));
@@ -175,7 +196,10 @@ Value jarInvoke(const truffle::IntrinsicCall& call) {
     }
     auto* host = dynamic_cast<JvmJarBindingRuntime*>(runtime.get());
     try {
-        const RunLinkPtr run = host != nullptr ? host->runLink(state) : nullptr;
+        RunLinkPtr run = host != nullptr ? host->runLink(state) : nullptr;
+        // Without a registered run (no host runtime), guest functions reach the
+        // run through a link of this call alone, so the runtime gives its own answer.
+        const CallScopedLink scoped(run, state);
         std::vector<jvm::Ref> arguments;
         arguments.reserve(call.arguments.size());
         for (std::size_t i = 1; i < call.arguments.size(); ++i) {

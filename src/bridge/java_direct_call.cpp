@@ -44,4 +44,12 @@ double DirectCallArgs::doubleValue(std::size_t i) const {
     return exactBox<jvm::Double>(at(i), *jvm::library().doubleBox).value();
 }
 
+std::int64_t DirectCallArgs::longValue(std::size_t i) const {
+    return exactBox<jvm::Long>(at(i), *jvm::library().longBox).value();
+}
+
+char16_t DirectCallArgs::charValue(std::size_t i) const {
+    return exactBox<jvm::Character>(at(i), *jvm::library().character).value();
+}
+
 }  // namespace vesk::bridge

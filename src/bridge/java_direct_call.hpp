@@ -47,11 +47,13 @@ public:
         return typed;
     }
 
-    // Exactly a Boolean, Integer or Double box: no widening; none fails with
-    // a missing-value error.
+    // Exactly a Boolean, Integer, Double, Long or Character box: no widening;
+    // none fails with a missing-value error.
     [[nodiscard]] bool booleanValue(std::size_t i) const;
     [[nodiscard]] std::int32_t intValue(std::size_t i) const;
     [[nodiscard]] double doubleValue(std::size_t i) const;
+    [[nodiscard]] std::int64_t longValue(std::size_t i) const;
+    [[nodiscard]] char16_t charValue(std::size_t i) const;
 
 private:
     [[nodiscard]] const jvm::Ref& at(std::size_t i) const;

@@ -180,6 +180,23 @@ Value ownedResource(const core::CoreType* expected, const JarBindingResult::Obje
                                     base::utf8ToUtf16(reference.displayName()));
 }
 
+// A closable host object its receiver owns: the run's handle refuses to
+// close it ("borrowed resource must be closed by its owner"). The value
+// keeps its receiver and the host object alive; the handle only refers to them.
+Value borrowedResource(const core::CoreType* expected, const JarBindingResult::BorrowedReference& reference,
+                       execution::ExecutionState& state, const Value& receiver) {
+    struct Lent {
+        Value receiver;
+        std::shared_ptr<ClosableHostReference> host;
+    };
+    const RV::RuntimeType type =
+        concreteType(expected, reference.candidates(), state, "borrowed JAR result requires its owning receiver");
+    auto lent = std::make_shared<const Lent>(Lent{receiver, std::make_shared<ClosableHostReference>(reference.value())});
+    auto managed = state.resources().borrow(reference.displayName(), lent->host, lent);
+    return RV::OpaqueResource::make(type, std::make_shared<ManagedHostResource>(std::move(managed)),
+                                    base::utf8ToUtf16(reference.displayName()), nullptr, std::move(lent));
+}
+
 bool closable(const jvm::Ref& value) { return dynamic_cast<const jvm::AutoCloseable*>(value.get()) != nullptr; }
 
 }  // namespace
@@ -239,6 +256,15 @@ jvm::Ref jarArgument(const Value& value, const execution::ExecutionState* state,
     throw base::StateError(std::string("unknown guest value kind"));
 }
 
+// A host char or int as a guest code point: a lone surrogate or a number
+// outside the Unicode range is no code point, and a binding failure.
+Value codePoint(std::int32_t value) {
+    if (!RV::CodePointValue::isValid(value)) {
+        throw bindingFailure("JAR code point result is out of range: " + std::to_string(value));
+    }
+    return Value::ofCheckedCodePoint(value);
+}
+
 Value plainGuest(const jvm::Ref& value) {
     if (value == nullptr) {
         return Value::null();
@@ -254,7 +280,7 @@ Value plainGuest(const jvm::Ref& value) {
         return Value::ofBoolean(flag->value());
     }
     if (const auto* unit = dynamic_cast<const jvm::Character*>(object)) {
-        return Value::ofCheckedCodePoint(unit->value());
+        return codePoint(unit->value());
     }
     if (const auto* box = dynamic_cast<const jvm::Long*>(object)) {
         return Value::ofLong(box->value());
@@ -294,9 +320,9 @@ Value scalarValue(const core::CoreType* expected, const jvm::Ref& value) {
     }
     if (id == "std.core.CodePoint") {
         if (const auto* unit = dynamic_cast<const jvm::Character*>(value.get())) {
-            return Value::ofCheckedCodePoint(unit->value());
+            return codePoint(unit->value());
         }
-        return Value::ofCheckedCodePoint(number(value).intValue());
+        return codePoint(number(value).intValue());
     }
     return plainGuest(value);  // Any and the other builtins: characters become code points, small boxes integers
 }
@@ -348,6 +374,9 @@ Value jarBindingValue(const core::CoreType* expected, const JarBindingResult& re
             const auto& reference = result.as<JarBindingResult::BorrowedReference>();
             if (receiver.isEmpty() || !receiver.isHeap()) {
                 throw base::StateError(std::string("borrowed JAR result requires its owning receiver"));
+            }
+            if (closable(reference.value())) {
+                return borrowedResource(expected, reference, state, receiver);
             }
             return opaque(expected, reference, state, "borrowed JAR result requires its owning receiver",
                           RV::OpaqueOwner(std::make_shared<Value>(receiver)));

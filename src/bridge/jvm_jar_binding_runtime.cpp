@@ -31,6 +31,16 @@ bool isArrayKind(JavaCallableKind kind) noexcept {
     return false;
 }
 
+// The class a receiver is tested against; an array kind's owner is the
+// array's descriptor ("[Ljava/lang/String;"), loaded as "[Ljava.lang.String;".
+std::string ownerName(const JavaBindingCallable& declaration) {
+    std::string name = declaration.owner();
+    if (isArrayKind(declaration.kind())) {
+        std::replace(name.begin(), name.end(), '/', '.');
+    }
+    return name;
+}
+
 ResultPtr retyped(const JarBindingResult& result) {
     using Kind = JarBindingResult::Kind;
     const auto borrowed = [](const auto& reference) {
@@ -73,7 +83,10 @@ std::shared_ptr<JvmJarBindingRuntime> JvmJarBindingRuntime::closedWorld(
     try {
         runtime->classes_ = std::make_shared<ClassCatalog>(runtime->classLoader_, classes);
         for (const auto& [id, call] : calls.calls) {
-            runtime->calls_.emplace(id, base::requirePresent(call, "call"));
+            const LinkedCall& linked = *base::requirePresent(call, "call");
+            runtime->calls_.emplace(id, BoundCall{call, linked.receiver() ? runtime->classLoader_->find(
+                                                                                 ownerName(*linked.declaration()))
+                                                                           : nullptr});
         }
         runtime->linkage_ = base::requirePresent(std::move(linkage), "linkage");
         runtime->resources_ = base::component::copyPresent(std::move(resources));
@@ -94,7 +107,10 @@ ResultPtr JvmJarBindingRuntime::invoke(const std::optional<std::string>& callId,
     if (found == calls_.end()) {
         throw bindingFailure("unknown JAR binding call " + idText(callId));
     }
-    const LinkedCall& call = *found->second;
+    // Shared: a call its caller abandoned may still run when `close` empties the map.
+    const std::shared_ptr<const LinkedCall> linked = found->second.call;
+    const std::shared_ptr<const jvm::Class> knownOwner = found->second.owner;
+    const LinkedCall& call = *linked;
     const std::size_t expected = call.expectedArguments();
     if (arguments.size() != expected) {
         throw bindingFailure("JAR binding call expected " + std::to_string(expected) + " arguments but received " +
@@ -107,12 +123,7 @@ ResultPtr JvmJarBindingRuntime::invoke(const std::optional<std::string>& callId,
         const std::size_t receiverCount = call.receiver() ? 1 : 0;
         const JavaBindingCallable& declaration = *call.declaration();
         if (receiverCount == 1) {
-            // An array kind's owner is the array's descriptor ("[Ljava/lang/String;").
-            std::string ownerName = declaration.owner();
-            if (isArrayKind(declaration.kind())) {
-                std::replace(ownerName.begin(), ownerName.end(), '/', '.');
-            }
-            const auto owner = classes.load(ownerName);
+            const auto owner = knownOwner != nullptr ? knownOwner : classes.load(ownerName(declaration));
             jvm::Ref receiver = classes.argument(arguments[0]);
             compatible(*owner, receiver);
             values[0] = std::move(receiver);
@@ -150,7 +161,7 @@ bool JvmJarBindingRuntime::closesResource(const std::optional<std::string>& call
     if (found == calls_.end()) {
         throw bindingFailure("Unknown JAR binding call: " + idText(callId));
     }
-    return found->second->closesResource();
+    return found->second.call->closesResource();
 }
 
 ResultPtr JvmJarBindingRuntime::referenceResult(const jvm::Ref& value) {

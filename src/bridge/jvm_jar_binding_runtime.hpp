@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -124,7 +125,26 @@ public:
 private:
     void requireOpen() const;
 
-    std::unordered_map<std::string, std::shared_ptr<const LinkedCall>> calls_;
+    // A linked call with its receiver's class, looked up once: class spaces
+    // never change. None when the call takes no receiver or the space lacks
+    // the class (each call then fails as the lookup does).
+    struct BoundCall {
+        std::shared_ptr<const LinkedCall> call;
+        std::shared_ptr<const jvm::Class> owner;
+    };
+
+    // Call ids are long (about 190 characters) and share their first fields
+    // within a module: the table hashes the last part (kind, owner, member,
+    // descriptor) and still compares whole ids.
+    struct IdTailHash {
+        [[nodiscard]] std::size_t operator()(const std::string& id) const noexcept {
+            constexpr std::size_t tail = 64;
+            const std::string_view text(id);
+            return std::hash<std::string_view>{}(text.size() > tail ? text.substr(text.size() - tail) : text);
+        }
+    };
+
+    std::unordered_map<std::string, BoundCall, IdTailHash> calls_;
     std::shared_ptr<ClassCatalog> classes_;
     std::shared_ptr<const jvm::ClassSpace> classLoader_;
     std::shared_ptr<const JavaApplicationLinkage> linkage_;

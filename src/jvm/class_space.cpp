@@ -30,7 +30,7 @@ const std::shared_ptr<const ClassSpace>& ClassSpace::bootstrap() {
         const Library& lib = library();
         return std::make_shared<const ClassSpace>(
             "bootstrap", nullptr,
-            std::vector{lib.object, lib.classClass, lib.string, lib.number, lib.boolean, lib.byte, lib.shortBox,
+            std::vector{lib.object, lib.classClass, lib.charSequence, lib.string, lib.number, lib.boolean, lib.byte, lib.shortBox,
                         lib.character, lib.integer, lib.longBox, lib.floatBox, lib.doubleBox, lib.enumBase,
                         lib.autoCloseable, lib.throwable, lib.exception, lib.runtimeException, lib.runnable,
                         lib.supplier, lib.consumer, lib.function, lib.biConsumer, lib.biFunction, lib.comparator});

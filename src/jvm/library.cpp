@@ -78,7 +78,8 @@ Library build() {
     const auto interfaceOf = [&](const char* name, const Method& method, ProxyMaker maker) {
         return make({.binaryName = name, .kind = ClassKind::INTERFACE, .methods = {&method}, .proxyMaker = maker});
     };
-    lib.string = classOf("java.lang.String", lib.object);
+    lib.charSequence = make({.binaryName = "java.lang.CharSequence", .kind = ClassKind::INTERFACE});
+    lib.string = make({.binaryName = "java.lang.String", .superclass = lib.object, .interfaces = {lib.charSequence}});
     lib.number = classOf("java.lang.Number", lib.object);
     lib.boolean = classOf("java.lang.Boolean", lib.object);
     lib.character = classOf("java.lang.Character", lib.object);

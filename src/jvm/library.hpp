@@ -12,6 +12,7 @@ namespace vesk::jvm {
 struct Library {
     std::shared_ptr<const Class> object;
     std::shared_ptr<const Class> classClass;
+    std::shared_ptr<const Class> charSequence;  // an interface String implements
     std::shared_ptr<const Class> string;
     std::shared_ptr<const Class> number;
     std::shared_ptr<const Class> boolean;

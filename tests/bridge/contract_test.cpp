@@ -117,5 +117,21 @@ TEST(BindingTypes, ReceiversAndApplicationNames) {
     EXPECT_EQ(make().hashCode(), make().hashCode());
 }
 
+// Primitive types compare by constant, wherever they were made.
+TEST(BindingTypes, PrimitiveTypesCompareByConstant) {
+    const JavaPrimitiveType own(JavaPrimitive::INT);
+    EXPECT_TRUE(own == *JavaPrimitiveType::of(JavaPrimitive::INT));
+    EXPECT_TRUE(*JavaPrimitiveType::of(JavaPrimitive::INT) == own);
+    EXPECT_FALSE(own == *JavaPrimitiveType::of(JavaPrimitive::LONG));
+    const JavaBindingType& boxed = JavaBoxedType("java.lang.Integer", JavaPrimitive::INT);
+    EXPECT_FALSE(own == boxed);
+    const JavaCallbackType apart("java.util.function.Consumer", "accept",
+                                 {std::make_shared<const JavaPrimitiveType>(JavaPrimitive::INT)},
+                                 std::make_shared<const JavaPrimitiveType>(JavaPrimitive::VOID));
+    const JavaCallbackType shared("java.util.function.Consumer", "accept", {JavaPrimitiveType::of(JavaPrimitive::INT)},
+                                  JavaPrimitiveType::of(JavaPrimitive::VOID));
+    EXPECT_TRUE(apart == shared);
+}
+
 }  // namespace
 }  // namespace vesk::bridge

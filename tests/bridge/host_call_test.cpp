@@ -285,8 +285,20 @@ TEST(HostCallValues, ClosableResultsAreResourcesOfTheRun) {
         JavaValueAdapter::jarBindingValue(nullptr, *JarBindingResult::ResourceClosed::INSTANCE(), *run.state, second);
     EXPECT_TRUE(closedByHost.isEmpty());
     EXPECT_EQ(run.host->closedServers, 0);
+
+    // A closable result its receiver owns is a borrowed resource: closing it is refused, the run leaves it open.
+    const ResultPtr owned = run.call("openServer", "()Ltest/host/Server;");
+    const JarBindingResult::BorrowedReference lent(owned->as<JarBindingResult::ResourceReference>().value(),
+                                                   "test.host.Server", {});
+    const auto borrowed = JavaValueAdapter::jarBindingValue(serverType.get(), lent, *run.state, first);
+    ASSERT_EQ(borrowed.kind(), truffle::RuntimeValues::ValueKind::OpaqueResource);
+    const auto* handle = dynamic_cast<const ManagedHostResource*>(
+        borrowed.as<truffle::RuntimeValues::OpaqueResource>().resource().get());
+    ASSERT_NE(handle, nullptr);
+    EXPECT_TRUE(handle->managed().borrowed());
+    EXPECT_EQ(stateFailure([&] { handle->managed().close(); }), "borrowed resource must be closed by its owner");
     run.end();
-    EXPECT_EQ(run.host->closedServers, 1);  // the first by the scope; the second was closed by its own code
+    EXPECT_EQ(run.host->closedServers, 1);  // the first by the scope; the second by its own code; the lent one stays
 }
 
 }  // namespace vesk::bridge
@@ -321,6 +333,22 @@ TEST(HostCallValues, ScalarsTakeTheExpectedWidth) {
     EXPECT_TRUE(JavaValueAdapter::scalarValue(&RT::integerType().type(), nullptr).isNull());
     EXPECT_THROW(static_cast<void>(JavaValueAdapter::scalarValue(&RT::integerType().type(), jvm::String::of("x"))),
                  jvm::ClassCastError);
+    // Host values that are no Unicode scalar value never become code points.
+    const struct {
+        truffle::RuntimeValues::RuntimeType expected;
+        jvm::Ref host;
+        const char* message;
+    } refused[] = {
+        {RT::codePointType(), std::make_shared<jvm::Character>(u'\xD800'),
+         "JAR code point result is out of range: 55296"},
+        {RT::codePointType(), jvm::integerOf(-1), "JAR code point result is out of range: -1"},
+        {RT::codePointType(), jvm::integerOf(0x110000), "JAR code point result is out of range: 1114112"},
+        {any, std::make_shared<jvm::Character>(u'\xDFFF'), "JAR code point result is out of range: 57343"},
+    };
+    for (const auto& row : refused) {
+        EXPECT_BINDING_FAILURE(static_cast<void>(JavaValueAdapter::scalarValue(&row.expected.type(), row.host)),
+                               "VESK-RUNTIME-0008", row.message);
+    }
 }
 
 }  // namespace vesk::bridge

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <future>
+#include <thread>
+
 #include "failure_expect.hpp"
 #include "host_fixture.hpp"
+#include "bridge/java_direct_call.hpp"
 #include "jvm/boxes.hpp"
 #include "jvm/enum_constant.hpp"
 
@@ -175,6 +179,52 @@ TEST_F(RuntimeTest, ClosedRuntimeFailsEveryOperation) {
     for (const auto& operation : closedOperations) {
         EXPECT_BINDING_FAILURE(operation(), "VESK-RUNTIME-0008", "JAR binding runtime is closed");
     }
+}
+
+// A call whose caller gave up may still be in its member when the runtime
+// closes: the linked call it runs must outlive the runtime's table.
+TEST(RuntimeClose, LeavesACallStillInItsMemberTheLinkedCall) {
+    struct Gate {
+        std::promise<void> entered, release;
+    };
+    const auto gate = std::make_shared<Gate>();
+    class Blocking final : public JavaDirectCall {
+    public:
+        explicit Blocking(std::shared_ptr<Gate> gate) : gate_(std::move(gate)) {}
+        Ref invoke(const std::vector<Ref>*) const override {
+            gate_->entered.set_value();
+            gate_->release.get_future().wait();
+            return jvm::integerOf(7);
+        }
+
+    private:
+        std::shared_ptr<Gate> gate_;
+    };
+    const std::string id = "java-v19:late";
+    const auto runtime = [&] {
+        const auto declaration = std::make_shared<const JavaBindingCallable>(JavaBindingCallable::Components{
+            .owner = "test.ui.Counter",
+            .name = "late",
+            .descriptor = "()I",
+            .kind = JavaCallableKind::STATIC_METHOD,
+            .returnType = JavaPrimitiveType::of(JavaPrimitive::INT),
+        });
+        JvmJarBindingRuntime::LinkedCalls linked;
+        linked.calls.emplace(id, std::make_shared<const JvmJarBindingRuntime::LinkedCall>(
+                                     declaration, std::vector<ArgumentConversionPtr>{},
+                                     conversions::forResult(declaration->returnType()),
+                                     std::make_shared<const Blocking>(gate)));
+        return JvmJarBindingRuntime::closedWorld(linked, fixture::linkedClasses(), JavaApplicationLinkage::empty(),
+                                                 classes().space);
+    }();
+    ResultPtr result;
+    std::thread late([&] { result = runtime->invoke(id, {}); });
+    gate->entered.get_future().wait();
+    runtime->close();
+    gate->release.set_value();
+    late.join();
+    ASSERT_NE(result, nullptr);
+    EXPECT_TRUE(*result == JarBindingResult::Scalar(jvm::integerOf(7)));
 }
 
 TEST_F(RuntimeTest, ClosingReportsFailingResources) {

@@ -45,13 +45,20 @@ const HostApplicationInstance& hostReceiver(const Value& receiver, const Runtime
 // The method table that serves an opaque value of a declared type of the
 // program (`Bytes` over its host sequence): its host information's layout,
 // else the program's layout of that type; null when neither has one.
-const RuntimeValues::AggregateInfo* opaqueLayout(const Value& receiver, const execution::ExecutionState& state) {
-    const RuntimeValues::OpaqueValue& opaque = receiver.as<RuntimeValues::OpaqueValue>();
-    if (opaque.hostInfo() != nullptr && opaque.hostInfo()->layout() != nullptr) {
-        return opaque.hostInfo()->layout().get();
+template <typename Host>
+const RuntimeValues::AggregateInfo* hostLayout(const Host& host, const execution::ExecutionState& state) {
+    if (host.hostInfo() != nullptr && host.hostInfo()->layout() != nullptr) {
+        return host.hostInfo()->layout().get();
     }
     const auto* factory = dynamic_cast<const GuestValueFactory*>(&state.values());
-    return factory == nullptr ? nullptr : factory->findLayout(opaque.type().type());
+    return factory == nullptr ? nullptr : factory->findLayout(host.type().type());
+}
+
+// The layout whose methods serve an opaque value or resource of a declared type.
+const RuntimeValues::AggregateInfo* opaqueLayout(const Value& receiver, const execution::ExecutionState& state) {
+    return receiver.kind() == RuntimeValues::ValueKind::Opaque
+               ? hostLayout(receiver.as<RuntimeValues::OpaqueValue>(), state)
+               : hostLayout(receiver.as<RuntimeValues::OpaqueResource>(), state);
 }
 
 // The type arguments of a receiver's run-time type: those of a declared type, else none.
@@ -104,10 +111,11 @@ const DispatchTarget& MethodDispatchNode::objectTarget(const RuntimeValues::Aggr
 
 const DispatchTarget& MethodDispatchNode::valueTarget(const Value& receiver,
                                                       const execution::ExecutionState& state) const {
-    // An opaque value of a declared type has no builtin table: its type's
-    // methods serve it.
-    if (receiver.kind() == RuntimeValues::ValueKind::Opaque &&
-        RuntimeValues::runtimeType(receiver).builtinId() == nullptr) {
+    // An opaque value or resource of a declared type has no builtin table:
+    // its type's methods serve it.
+    const bool host = receiver.kind() == RuntimeValues::ValueKind::Opaque ||
+                      receiver.kind() == RuntimeValues::ValueKind::OpaqueResource;
+    if (host && RuntimeValues::runtimeType(receiver).builtinId() == nullptr) {
         if (const RuntimeValues::AggregateInfo* layout = opaqueLayout(receiver, state)) {
             const DispatchTarget* target = layout->dispatchTarget(slot_);
             if (target == nullptr) {

@@ -1,0 +1,20 @@
+#include "bindings/binding_linkage.hpp"
+
+#include "bridge/generated_table.hpp"
+#include "jvm/application_context.hpp"
+#include "jvm/class_library.hpp"
+#include "jvm/class_space.hpp"
+
+namespace vesk::generated::binding {
+
+std::shared_ptr<execution::JarBindingRuntime> BindingLinkage::closedWorld() const {
+    std::vector<std::shared_ptr<const jvm::Class>> classes = jvm::classLibrary().all();
+    for (auto& type : jvm::ApplicationContext::classes().all()) {
+        classes.push_back(std::move(type));
+    }
+    auto space = std::make_shared<const jvm::ClassSpace>("application", jvm::ClassSpace::bootstrap(), std::move(classes));
+    return bridge::JvmJarBindingRuntime::closedWorld(linkedCalls(), linkedClasses(),
+                                                     bridge::JavaApplicationLinkage::empty(), std::move(space));
+}
+
+}  // namespace vesk::generated::binding

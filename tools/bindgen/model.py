@@ -1,0 +1,255 @@
+"""The host descriptions read into binding modules and types, with the naming rules.
+
+Every description (one module) is read first, so that a type of one module can name a
+type of another: the registry holds every described type by its host binary name.
+"""
+
+from __future__ import annotations
+
+import hashlib
+import json
+from dataclasses import dataclass, field
+from pathlib import Path
+
+from host_types import (
+    DescriptionError,
+    Header,
+    HostType,
+    Signature,
+    TypeParameter,
+    parse_header,
+    parse_signature,
+    parse_type,
+)
+
+# Host types whose Vesk names differ from their simple names.
+RENAMED = {
+    "java.util.List": "JavaList",
+    "java.util.Map": "JavaMap",
+    "java.util.Set": "JavaSet",
+    "java.lang.Void": "JavaVoid",
+}
+
+SCHEME = "java-v19"
+
+
+def sha256(text: str) -> str:
+    return hashlib.sha256(text.encode("utf-8")).hexdigest()
+
+
+def lower_camel(name: str) -> str:
+    return name[:1].lower() + name[1:]
+
+
+def capitalised(name: str) -> str:
+    return name[:1].upper() + name[1:]
+
+
+def simple_name(binary: str) -> str:
+    """The Vesk simple name of a host class: its own name, nested names joined by "_"."""
+    if binary in RENAMED:
+        return RENAMED[binary]
+    return binary.rsplit(".", 1)[-1].replace("$", "_")
+
+
+@dataclass
+class Callback:
+    """A host functional interface that Vesk code passes as a function."""
+
+    header: Header
+    method: Signature
+    cpp_face: str
+    cpp_class: str
+
+
+@dataclass
+class Member:
+    signature: Signature
+    cpp: str | None  # the C++ expression of a linked member; none leaves it declared only
+
+
+@dataclass
+class BoundType:
+    module: "BindingModule"
+    header: Header
+    vesk_package: str
+    vesk_name: str
+    members: list[Member] = field(default_factory=list)
+    constants: list[str] = field(default_factory=list)
+    elements: list[str] = field(default_factory=list)
+    markers: list[str] = field(default_factory=list)
+    cpp_type: str | None = None
+    cpp_class: str | None = None
+
+    @property
+    def binary(self) -> str:
+        return self.header.name
+
+    @property
+    def shape(self) -> str:
+        return self.header.shape
+
+
+@dataclass
+class ArrayHelper:
+    module: "BindingModule"
+    element: HostType
+    vesk_package: str
+
+    @property
+    def element_name(self) -> str:
+        return simple_name(self.element.name)
+
+    @property
+    def vesk_name(self) -> str:
+        return "Java" + self.element_name + "Array"
+
+    @property
+    def descriptor(self) -> str:
+        return "[L" + self.element.name.replace(".", "/") + ";"
+
+
+@dataclass
+class BindingModule:
+    name: str
+    version: int
+    root: str
+    target: str  # the manifest's target expression
+    source: Path
+    includes: list[str] = field(default_factory=list)
+    types: list[BoundType] = field(default_factory=list)
+    arrays: list[ArrayHelper] = field(default_factory=list)
+
+    @property
+    def digest(self) -> str:
+        return sha256(f"{SCHEME}:{self.name}:{self.version}")
+
+    @property
+    def folder(self) -> str:
+        return self.name.replace(".", "/")
+
+    @property
+    def cpp_name(self) -> str:
+        return "".join(capitalised(part) for part in self.name.split("."))
+
+    def vesk_package(self, host_package: str) -> str:
+        """The module name and the host package's remainder below the root; outside it, the whole host name."""
+        if host_package == self.root:
+            return self.name
+        if host_package.startswith(self.root + "."):
+            return self.name + host_package[len(self.root):]
+        return self.name + "." + host_package
+
+
+def _target(spec: dict) -> str:
+    if "jdk" in spec:
+        return f'jdkModule(name: "{spec["jdk"]}")'
+    if "maven" in spec:
+        group, artifact, version = spec["maven"].split(":")
+        return f'mavenJar(group: "{group}", artifact: "{artifact}", version: "{version}")'
+    if "local" in spec:
+        return f'localJar(path: "{spec["local"]}")'
+    raise DescriptionError("a module target is one of jdk, maven, local")
+
+
+class Registry:
+    """Every described module, type, array helper and callback, by host name."""
+
+    def __init__(self) -> None:
+        self.modules: list[BindingModule] = []
+        # A host type may be bound by several modules (each gives it its own Vesk package): each
+        # module sees its own binding, and otherwise the first module's.
+        self.types: dict[str, BoundType] = {}
+        self.own: dict[tuple[str, str], BoundType] = {}
+        self.arrays: dict[str, ArrayHelper] = {}  # by element binary name
+        self.callbacks: dict[str, Callback] = {}
+        for line, method, face, cls in STANDARD_CALLBACKS:
+            self.add_callback(line, method, face, cls)
+
+    def add_callback(self, line: str, method: str, face: str, cls: str) -> None:
+        header = parse_header(line)
+        self.callbacks[header.name] = Callback(header, parse_signature(method), face, cls)
+
+    def read(self, path: Path) -> BindingModule:
+        try:
+            data = json.loads(path.read_text(encoding="utf-8"))
+        except json.JSONDecodeError as failure:
+            raise DescriptionError(f"{path}: {failure}") from failure
+        module = BindingModule(
+            name=data["module"],
+            version=int(data["version"]),
+            root=data["root"],
+            target=_target(data["target"]),
+            source=path,
+            includes=list(data.get("includes", [])),
+        )
+        for callback in data.get("callbacks", []):
+            self.add_callback(callback["type"], callback["method"], callback["cpp"]["face"], callback["cpp"]["class"])
+        for spec in data.get("types", []):
+            header = parse_header(spec["type"])
+            if (module.name, header.name) in self.own:
+                raise DescriptionError(f"{path}: {header.name} is described twice")
+            package = header.name.rsplit(".", 1)[0]
+            bound = BoundType(
+                module=module,
+                header=header,
+                vesk_package=module.vesk_package(package),
+                vesk_name=spec.get("alias", simple_name(header.name)),
+                constants=list(spec.get("constants", [])),
+                elements=list(spec.get("elements", [])),
+                markers=list(spec.get("markers", [])),
+                cpp_type=spec.get("cpp", {}).get("type"),
+                cpp_class=spec.get("cpp", {}).get("class"),
+            )
+            for entry in spec.get("members", []):
+                line, cpp = (entry, None) if isinstance(entry, str) else (entry["sig"], entry.get("cpp"))
+                try:
+                    bound.members.append(Member(parse_signature(line), cpp))
+                except DescriptionError as failure:
+                    raise DescriptionError(f"{path}: {header.name}: {failure}") from failure
+            module.types.append(bound)
+            self.own[(module.name, header.name)] = bound
+            self.types.setdefault(header.name, bound)
+        for element in data.get("arrays", []):
+            helper = ArrayHelper(module, parse_type(element), module.name)
+            module.arrays.append(helper)
+            self.arrays[helper.element.name] = helper
+        self.modules.append(module)
+        return module
+
+    def find(self, binary: str, module: "BindingModule | None" = None) -> BoundType | None:
+        """The binding of a host type as `module` sees it."""
+        if module is not None and (module.name, binary) in self.own:
+            return self.own[(module.name, binary)]
+        return self.types.get(binary)
+
+    def type_parameters(self, binary: str) -> list[TypeParameter]:
+        if binary in self.types:
+            return self.types[binary].header.type_parameters
+        if binary in self.callbacks:
+            return self.callbacks[binary].header.type_parameters
+        raise DescriptionError(f"unknown host type {binary}")
+
+
+# The host's functional interfaces, with the C++ face and class of each.
+STANDARD_CALLBACKS = [
+    ("interface java.lang.Runnable", "void run()", "vesk::jvm::Runnable", "vesk::jvm::library().runnable"),
+    ("interface java.util.function.Supplier<T>", "T get()", "vesk::jvm::Supplier", "vesk::jvm::library().supplier"),
+    ("interface java.util.function.Consumer<T>", "void accept(T)", "vesk::jvm::Consumer",
+     "vesk::jvm::library().consumer"),
+    ("interface java.util.function.Function<T, R>", "R apply(T)", "vesk::jvm::Function",
+     "vesk::jvm::library().function"),
+    ("interface java.util.function.BiConsumer<T, U>", "void accept(T, U)", "vesk::jvm::BiConsumer",
+     "vesk::jvm::library().biConsumer"),
+    ("interface java.util.function.BiFunction<T, U, R>", "R apply(T, U)", "vesk::jvm::BiFunction",
+     "vesk::jvm::library().biFunction"),
+    ("interface java.util.Comparator<T>", "int compare(T, T)", "vesk::jvm::Comparator",
+     "vesk::jvm::library().comparator"),
+]
+
+
+def read_all(paths: list[Path]) -> Registry:
+    registry = Registry()
+    for path in sorted(paths):
+        registry.read(path)
+    return registry
