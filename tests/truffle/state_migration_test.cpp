@@ -733,7 +733,14 @@ TEST_F(StateMigrationTest, EnumValuesCarryOverOrMigrateThroughTheConverter) {
               "Retained enum requires an explicit state converter: " +
                   base::utf16ToUtf8Lossy(RuntimeText::textOf(rgb)));
     const auto current = run->annotationExecutionPointer();
+    // The first run of the converter offers another enum and then nothing.
+    const Value other = RuntimeValues::EnumValue::make(definitionId(2), color, u"Gone", u"A", {}, current);
+    bool supplyNothing = true;
     after->convert(color, [&](MigrationContext& context) {
+        if (supplyNothing) {
+            EXPECT_EQ(failureOf([&] { context.replace(other); }), "Migration replacement must be the same nominal enum");
+            return;
+        }
         EXPECT_TRUE(context.variant() == std::u16string(u"Rgb"));
         EXPECT_EQ(failureOf([&] { static_cast<void>(context.readPayload(1, integerType())); }),
                   "Migration source enum payload index is outside its schema: 1");
@@ -741,6 +748,9 @@ TEST_F(StateMigrationTest, EnumValuesCarryOverOrMigrateThroughTheConverter) {
         const std::vector<Value> wide{Value::ofLong(context.readPayload(0, integerType()).asInteger())};
         context.replace(RuntimeValues::EnumValue::make(colorDefinition, color, u"Colour", u"Rgb", wide, current));
     });
+    EXPECT_EQ(failureOf([&] { static_cast<void>(MigrationPolicy::migrateValue(rgb, *run)); }),
+              "Migration has not supplied an enum replacement");
+    supplyNothing = false;
     const Value migrated = MigrationPolicy::migrateValue(rgb, *run);
     EXPECT_EQ(migrated.as<RuntimeValues::EnumValue>().payload()[0].asLong(), 7);
 

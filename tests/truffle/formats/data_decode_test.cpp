@@ -80,6 +80,7 @@ TEST(DataDecodeTest, RefusesWithCodeMessageAndPath) {
          "expected value_string but found value_number_int", "$.children[0].children[0].name"},
         {"JSON", SHAPE(string), "\"" + big + "\"", "VESK-JSON-LIMIT", "JSON string exceeds the length limit", "$"},
         {"JSON", SHAPE(integer), std::string(1001, '1'), "VESK-JSON-LIMIT", "", "$"},
+        {"JSON", SHAPE(doubleValue), "1." + std::string(999, '0'), "VESK-JSON-LIMIT", "", "$"},
         {"JSON", SHAPE(counts), R"({"a":})", "VESK-JSON-SYNTAX", "", "$"},
         {"JSON", SHAPE(integers), "[1,]", "VESK-JSON-SYNTAX", "", "$"},
         {"JSON", SHAPE(integers), "[1,,2]", "VESK-JSON-SYNTAX", "", "$"},
@@ -91,6 +92,10 @@ TEST(DataDecodeTest, RefusesWithCodeMessageAndPath) {
         {"JSON", SHAPE(integer), "1 // comment", "VESK-JSON-SYNTAX", "", "$"},
         {"JSON", SHAPE(string), "\"\xC3\"", "VESK-JSON-SYNTAX", "", "$"},
         {"JSON", SHAPE(string), "\"\xED\xA0\x80\"", "VESK-JSON-SYNTAX", "", "$"},
+        // Overlong forms: U+00E9 in three bytes, U+FFFF in four, in a value and in a key.
+        {"JSON", SHAPE(string), "\"\xE0\x83\xA9\"", "VESK-JSON-SYNTAX", "", "$"},
+        {"JSON", SHAPE(string), "\"\xF0\x8F\xBF\xBF\"", "VESK-JSON-SYNTAX", "", "$"},
+        {"JSON", SHAPE(counts), "{\"\xE0\x83\xA9\":1}", "VESK-JSON-SYNTAX", "", "$"},
         {"JSON", SHAPE(string), "\"a\tb\"", "VESK-JSON-SYNTAX", "", "$"},
         {"JSON", SHAPE(integers), "[1", "VESK-JSON-SYNTAX", "", "$"},
         {"YAML", SHAPE(counts), "a: &x 1\n", "VESK-YAML-UNSUPPORTED-FEATURE", "YAML anchors and tags are not supported",
@@ -141,6 +146,8 @@ TEST(DataDecodeTest, ReadsValuesOfEveryShape) {
         {"JSON", SHAPE(longValue), "-9223372036854775808", value(std::int64_t{INT64_MIN})},
         {"JSON", SHAPE(doubleValue), "1e-400", value(0.0)},
         {"JSON", SHAPE(doubleValue), "1", value(1.0)},
+        // The longest number text the limit admits.
+        {"JSON", SHAPE(doubleValue), "1." + std::string(998, '0'), value(1.0)},
         {"JSON", SHAPE(floatValue), "0.1", value(0.1f)},
         {"JSON", SHAPE(boolean), "true", value(true)},
         {"YAML", SHAPE(boolean), "False", value(false)},

@@ -318,5 +318,38 @@ TEST(TaskThreadsTest, ThreadsAreNamedAndCountedAndRefusedOnceClosed) {
     }
 }
 
+TEST(TaskThreadsTest, AReusedThreadStartsItsNextActionWithTheInterruptClear) {
+    const auto threads = TaskThreads::create();
+    const auto runOne = [&](const std::function<void()>& action) {
+        threads->start(action);
+        while (!threads->idle()) {
+            std::this_thread::sleep_for(1ms);
+        }
+    };
+    // The idle thread registers for its next action just after the count
+    // drops, so a start may still get a new thread: try until one is reused.
+    bool reused = false;
+    for (int attempt = 0; attempt < 100 && !reused; ++attempt) {
+        std::thread::id first;
+        runOne([&] {
+            first = std::this_thread::get_id();
+            execution::ThreadInterrupt::current()->interrupt();
+        });
+        std::this_thread::sleep_for(5ms);
+        std::thread::id second;
+        bool interrupted = true;
+        runOne([&] {
+            second = std::this_thread::get_id();
+            interrupted = execution::ThreadInterrupt::current()->isInterrupted();
+        });
+        if (first == second) {
+            reused = true;
+            EXPECT_FALSE(interrupted);
+        }
+    }
+    EXPECT_TRUE(reused);
+    threads->close();
+}
+
 }  // namespace
 }  // namespace vesk::truffle::tasks
