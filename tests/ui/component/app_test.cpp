@@ -65,16 +65,16 @@ TEST(App, GathersTheFailuresOfItsResourcesAfterClosingEverything) {
               "Component cleanup failed (cause: content failed);]");
 }
 
-// Resources that let go of themselves, or of others, while they close.
+// A resource that lets go of itself and of others while it closes.
 class Releasing final : public Closeable {
 public:
-    Releasing(App& app, CloseLog& log, std::string name, Closeable* also = nullptr)
-        : app_(app), log_(log), name_(std::move(name)), also_(also) {}
+    Releasing(App& app, CloseLog& log, std::string name, std::vector<Closeable*> others = {})
+        : app_(app), log_(log), name_(std::move(name)), others_(std::move(others)) {}
     void close() override {
         log_.push_back(name_);
         app_.release(*this);
-        if (also_ != nullptr) {
-            app_.release(*also_);
+        for (Closeable* other : others_) {
+            app_.release(*other);
         }
     }
 
@@ -82,18 +82,20 @@ private:
     App& app_;
     CloseLog& log_;
     std::string name_;
-    Closeable* also_;
+    std::vector<Closeable*> others_;
 };
 
-TEST(App, AResourceMayReleaseItselfWhileItCloses) {
+TEST(App, ClosesWhatWasOwnedWhenItBeganClosingEvenWhatIsReleasedMeanwhile) {
     CloseLog log;
     App app;
-    Releasing first(app, log, "first");
-    Releasing second(app, log, "second", &first);
-    app.own(first);
-    app.own(second);
+    Releasing a(app, log, "A");
+    Releasing b(app, log, "B");
+    Releasing c(app, log, "C", {&a, &b});
+    app.own(a);
+    app.own(b);
+    app.own(c);
     app.close();
-    EXPECT_EQ(log, (CloseLog{"second", "first"}));
+    EXPECT_EQ(log, (CloseLog{"C", "B", "A"}));
 }
 
 TEST(App, HoldsTheOverlayLayerAboveTheContentAndLetsClicksThroughWhereItIsEmpty) {
