@@ -3,6 +3,7 @@
 #include <utility>
 
 #include <QtCore/QByteArray>
+#include <QtCore/QScopeGuard>
 
 #include "base/failure.hpp"
 #include "base/text.hpp"
@@ -77,11 +78,9 @@ void ConfigProvider::setContent(QWidget* node) {
         removeChild(*old);
         content_ = nullptr;
         if (ownership_ == ContentOwnership::OWNED) {
-            // Ended later: the replacement may come from one of its own handlers.
-            struct EndLater {
-                void operator()(QWidget* widget) const { widget->deleteLater(); }
-            };
-            const std::unique_ptr<QWidget, EndLater> ending(old);
+            // Ended later, failure or not: the replacement may come from one
+            // of its own handlers.
+            const auto endLater = qScopeGuard([old] { old->deleteLater(); });
             Util::closeTree(old);
         }
     }

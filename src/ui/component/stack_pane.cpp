@@ -1,7 +1,6 @@
 #include "ui/component/stack_pane.hpp"
 
 #include <algorithm>
-#include <memory>
 #include <vector>
 
 #include <QtWidgets/QLayout>
