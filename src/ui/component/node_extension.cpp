@@ -9,6 +9,7 @@
 #include <QtWidgets/QStyle>
 
 #include "base/host_numbers.hpp"
+#include "ui/component/style_translation.hpp"
 
 namespace vesk::ui::component {
 namespace {
@@ -71,6 +72,7 @@ NodeExtension::NodeExtension(QWidget& widget) : QObject(&widget), widget_(widget
     opacity_.addInvalidationListener([this] { applyOpacity(); });
     translateX_.addInvalidationListener([this] { applyTranslation(); });
     translateY_.addInvalidationListener([this] { applyTranslation(); });
+    stylesheets_->addInvalidationListener([this] { applyStyleSheet(); });
 }
 
 NodeExtension::~NodeExtension() = default;
@@ -123,6 +125,8 @@ void NodeExtension::repolish() const {
     style->polish(&widget_);
     widget_.update();
 }
+
+void NodeExtension::applyStyleSheet() { widget_.setStyleSheet(qtStyleSheet(stylesheets_->items())); }
 
 void NodeExtension::applyOpacity() {
     const double opacity = opacity_.get();

@@ -26,8 +26,8 @@ namespace vesk::ui::component {
 // is a child object of it). Style classes and pseudo-classes are mirrored
 // into the widget's dynamic properties "styleClass" and "pseudoClass" (string
 // lists, for style-sheet selectors such as [styleClass~="vesk-button"]); the
-// inline style and the stylesheets are kept as written, for the style
-// resolver that turns them into Qt style sheets; a
+// inline style and the stylesheets are kept as written and handed to the
+// widget translated into a Qt style sheet (style_translation.hpp); a
 // change of the managed flag or the margin asks the parent for a new layout;
 // opacity below 1 is drawn through an opacity effect; translation shifts the
 // widget from where its layout put it (see place()). Scale is kept for the
@@ -101,6 +101,7 @@ private:
     void mirrorPseudoClasses() const;
     void applyOpacity();
     void applyTranslation();
+    void applyStyleSheet();
     void repolish() const;
 
     QWidget& widget_;

@@ -2,7 +2,9 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
+#include <QtCore/QByteArray>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QStringList>
 #include <QtWidgets/QGraphicsOpacityEffect>
@@ -66,6 +68,39 @@ TEST(NodeExtension, ThePropertyMapKeysByIdentity) {
     EXPECT_FALSE(properties.remove(first));
     EXPECT_FALSE(properties.contains(first));
     EXPECT_EQ(properties.size(), 2u);
+}
+
+TEST(NodeExtension, ThePropertyMapTellsOfRealChangesByKey) {
+    QWidget widget;
+    PropertyMap& properties = NodeExtension::of(widget).properties();
+    const PropertyKey<int> watched("slot");
+    const PropertyKey<int> other("slot");
+    std::vector<std::string> heard;
+    properties.addChangeListener([&](const PropertyMap::Change& change) {
+        heard.push_back(change.isFor(watched) ? "watched" : change.isFor(other) ? "other" : "?");
+    });
+    properties.put(watched, 1);
+    properties.put(watched, 1);
+    properties.put(other, 1);
+    properties.put(watched, 2);
+    properties.remove(watched);
+    properties.remove(watched);
+    EXPECT_EQ(heard, (std::vector<std::string>{"watched", "other", "watched", "watched"}));
+}
+
+// The stylesheet list is model state; Qt gets its translation, with the
+// generated sheets decoded.
+TEST(NodeExtension, TheWidgetGetsItsStylesheetListTranslated) {
+    QWidget widget;
+    NodeExtension& extension = NodeExtension::of(widget);
+    extension.stylesheets().add("data:text/css;base64," + QByteArray("QWidget { color: red; }").toBase64().toStdString());
+    extension.stylesheets().add("qrc:/vesk/tests/extra.css");
+    extension.stylesheets().add("no-such-sheet.css");
+    extension.style().set("-vesk-canvas: #ffffff;");
+    EXPECT_EQ(widget.styleSheet(),
+              "QWidget { color: red; }\n/* A stylesheet of the tests: an extra sheet for providers. */\n\n");
+    extension.stylesheets().setAll({});
+    EXPECT_EQ(widget.styleSheet(), "");
 }
 
 TEST(NodeExtension, TranslationShiftsTheWidgetFromWhereItsLayoutPutIt) {
