@@ -35,9 +35,9 @@ void startBlockedThenAwait(benchmark::State& bench) {
     const ProgramState state(prepareCompiled(VESK_BENCH_PROGRAM, VESK_MODULES_DIR));
     const FunctionRootNode& timed = *state.program()->function("task_bench", "startBlockedThenAwait");
     const Value count = Value::ofInteger(blockedCount);
-    const Value milliseconds = Value::ofInteger(2'000);
+    const Value seconds = Value::ofLong(2);
     for (auto _ : bench) {
-        if (callWith(timed, *state, {count, milliseconds}).asInteger() != blockedCount * (blockedCount - 1) / 2) {
+        if (callWith(timed, *state, {count, seconds}).asInteger() != blockedCount * (blockedCount - 1) / 2) {
             bench.SkipWithError("a task result went missing");
             break;
         }
