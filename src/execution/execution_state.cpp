@@ -24,18 +24,16 @@ ExecutionState::ExecutionState(std::shared_ptr<const ExecutionContext> context, 
       resources_(ResourceScope::create()) {}
 
 void ExecutionState::close(const std::exception_ptr& primary) {
+    // The scheduler first: no Vesk code (an owner's release, an executor's
+    // dispatch) may run while the resources close after the entry returned.
+    callbacks_.close();
     try {
         resources_->close();
     } catch (const ResourceCloseException&) {
         if (!addSuppressed(primary, std::current_exception())) {
-            callbacks_.close();
             throw;
         }
-    } catch (...) {
-        callbacks_.close();
-        throw;
     }
-    callbacks_.close();
 }
 
 void ExecutionState::runCallbacksUntil(const std::function<bool()>& condition, const WaitControl* control) {

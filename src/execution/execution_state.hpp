@@ -40,9 +40,10 @@ public:
     [[nodiscard]] const ExecutionContexts& contexts() const noexcept { return contexts_; }
     [[nodiscard]] ApplicationLogSession& logs() noexcept { return logs_; }
 
-    // Closes the resources, then the scheduler. A resource-close failure is
-    // added to `primary` as suppressed when a primary failure is given (the
-    // run failed); otherwise it is raised, after the scheduler was closed.
+    // Closes the scheduler, then the resources, so that no Vesk code runs
+    // while they close. A resource-close failure is added to `primary` as
+    // suppressed when a primary failure is given (the run failed); otherwise
+    // it is raised.
     void close(const std::exception_ptr& primary);
 
     // Waits, with the run's lock lent out, until `condition` holds, testing it

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/failure.hpp"
 
@@ -53,9 +54,9 @@ int FairReentrantLock::releaseAll() {
     return released;
 }
 
-void FairReentrantLock::enqueue(Work work, Spawn spawn) {
+void FairReentrantLock::enqueue(Work work, Spawn spawn, Refuse refuse) {
     std::unique_lock guard(mutex_);
-    queue_.emplace_back(Queued{std::move(work), std::move(spawn)});
+    queue_.emplace_back(Queued{std::move(work), std::move(spawn), std::move(refuse)});
     if (owner_.load(std::memory_order_relaxed) != std::thread::id() || reserved_ || queue_.size() > 1) {
         return;
     }
@@ -88,15 +89,25 @@ std::optional<FairReentrantLock::Queued> FairReentrantLock::releaseLocked() {
 }
 
 void FairReentrantLock::dispatch(std::optional<Queued> granted) {
-    if (!granted.has_value()) {
-        return;
+    std::vector<std::pair<Refuse, std::exception_ptr>> refused;
+    while (granted.has_value()) {
+        Queued starting = std::move(*granted);
+        granted.reset();
+        try {
+            starting.spawn([this, work = std::move(starting.work)]() mutable { runQueued(std::move(work)); });
+        } catch (...) {
+            // No thread for it: its turn passes to the next in line, so that
+            // the lock is never kept for nobody.
+            refused.emplace_back(std::move(starting.refuse), std::current_exception());
+            const std::lock_guard guard(mutex_);
+            reserved_ = false;
+            granted = releaseLocked();
+        }
     }
-    try {
-        granted->spawn([this, work = std::move(granted->work)]() mutable { runQueued(std::move(work)); });
-    } catch (...) {
-        // No thread for it: run it here rather than leave the lock reserved
-        // for nobody.
-        runQueued(std::move(granted->work));
+    // Only once the lock has moved on: a refusal may settle work whose
+    // callbacks wait for the lock.
+    for (auto& [refuse, failure] : refused) {
+        refuse(failure);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -29,6 +30,8 @@ public:
     using Work = std::function<void()>;
     // Starts a thread that calls its argument.
     using Spawn = std::function<void(Work)>;
+    // Told why queued work never ran (no thread could be started for it).
+    using Refuse = std::function<void(std::exception_ptr)>;
 
     FairReentrantLock() = default;
     FairReentrantLock(const FairReentrantLock&) = delete;
@@ -55,7 +58,9 @@ public:
     // finished the queued work before it, else on a thread `spawn` starts
     // (called on the releasing thread, never under the lock's own state).
     // `work` must give back every hold it takes; its failures are dropped.
-    void enqueue(Work work, Spawn spawn);
+    // When `spawn` fails, the lock goes to the next in line and `refuse`
+    // gets that failure instead; it must not throw.
+    void enqueue(Work work, Spawn spawn, Refuse refuse);
 
     // How many threads and pieces of work wait for the lock (a snapshot, for
     // diagnostics).
@@ -73,6 +78,7 @@ private:
     struct Queued {
         Work work;
         Spawn spawn;
+        Refuse refuse;
     };
     using InLine = std::variant<Waiter*, Queued>;
 

@@ -69,9 +69,11 @@ public:
     // Queues `work`, which must start with `invoke`, for its turn of the lock
     // without holding a thread meanwhile: it runs on a thread `spawn` starts or
     // on one that finished queued work just before it
-    // (`FairReentrantLock::enqueue`).
-    void invokeInLine(FairReentrantLock::Work work, FairReentrantLock::Spawn spawn) {
-        lock_.enqueue(std::move(work), std::move(spawn));
+    // (`FairReentrantLock::enqueue`); `refuse` learns why it never ran when
+    // no thread could be started for it.
+    void invokeInLine(FairReentrantLock::Work work, FairReentrantLock::Spawn spawn,
+                      FairReentrantLock::Refuse refuse) {
+        lock_.enqueue(std::move(work), std::move(spawn), std::move(refuse));
     }
 
     // As `invoke`, but a closed run makes it return false without running.

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -126,6 +127,9 @@ TEST(FairReentrantLock, HandOverNeverLosesAWaiterUnderStress) {
         << "; waiting: " << shared->lock.queueLength();
 }
 
+// Queued work that a test never expects to be refused.
+void refuseNone(const std::exception_ptr&) { ADD_FAILURE() << "queued work was refused"; }
+
 // Threads started for queued work, joined at the end of a test.
 class Spawner {
 public:
@@ -189,7 +193,7 @@ TEST(FairReentrantLock, QueuedWorkRunsInLineOnOneThread) {
                 workThreads.push_back(std::this_thread::get_id());
                 lock.unlock();
             },
-            spawner.spawn());
+            spawner.spawn(), refuseNone);
     }
     std::thread last([&] {
         lock.lock();
@@ -223,9 +227,9 @@ TEST(FairReentrantLock, BlockedQueuedWorkLetsTheNextRunOnAThreadOfItsOwn) {
             released.get_future().wait();  // set by the next work only
             lock.lock(holds);
         },
-        spawner.spawn());
-    lock.enqueue([&] { released.set_value(); }, spawner.spawn());
-    lock.enqueue([&] { thirdRan = true; }, spawner.spawn());
+        spawner.spawn(), refuseNone);
+    lock.enqueue([&] { released.set_value(); }, spawner.spawn(), refuseNone);
+    lock.enqueue([&] { thirdRan = true; }, spawner.spawn(), refuseNone);
     lock.unlock();
     EXPECT_TRUE(eventually([&] { return thirdRan.load(); }));
     spawner.join();
@@ -239,9 +243,50 @@ TEST(FairReentrantLock, WorkQueuedOnAFreeLockStartsAtOnce) {
     FairReentrantLock lock;
     Spawner spawner;
     std::atomic<bool> ran{false};
-    lock.enqueue([&] { ran = lock.heldByCurrentThread(); }, spawner.spawn());
+    lock.enqueue([&] { ran = lock.heldByCurrentThread(); }, spawner.spawn(), refuseNone);
     EXPECT_TRUE(eventually([&] { return ran.load(); }));
     spawner.join();
+    lock.lock();
+    EXPECT_EQ(lock.holdCount(), 1);
+    lock.unlock();
+}
+
+// When no thread can be started for queued work, that work is refused with
+// the failure and the lock goes on to the next in line: queued work behind it
+// and a waiting thread both get their turn, and the lock ends up free.
+TEST(FairReentrantLock, AFailedThreadStartRefusesThatWorkAndHandsTheLockOn) {
+    FairReentrantLock lock;
+    Spawner spawner;
+    std::atomic<bool> refusedRan{false};
+    std::atomic<bool> nextRan{false};
+    std::exception_ptr refusal;
+    int refusals = 0;
+    lock.lock();
+    lock.enqueue([&] { refusedRan = true; },
+                 [](const FairReentrantLock::Work&) {
+                     throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+                 },
+                 [&](std::exception_ptr failure) {
+                     refusal = std::move(failure);
+                     ++refusals;
+                 });
+    lock.enqueue([&] { nextRan = lock.heldByCurrentThread(); }, spawner.spawn(), refuseNone);
+    std::atomic<bool> waiterRan{false};
+    std::thread waiter([&] {
+        lock.lock();
+        waiterRan = true;
+        lock.unlock();
+    });
+    ASSERT_TRUE(eventually([&] { return lock.queueLength() == 3; }));
+    lock.unlock();
+    waiter.join();
+    spawner.join();
+    EXPECT_FALSE(refusedRan.load());
+    EXPECT_TRUE(nextRan.load());
+    EXPECT_TRUE(waiterRan.load());
+    ASSERT_EQ(refusals, 1);
+    EXPECT_THROW(std::rethrow_exception(refusal), std::system_error);
+    EXPECT_FALSE(lock.heldByCurrentThread());
     lock.lock();
     EXPECT_EQ(lock.holdCount(), 1);
     lock.unlock();

@@ -1,15 +1,19 @@
 #include "platform/host/host_file_system.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <utility>
 
 #include "execution/execution_context.hpp"
+#include "execution/thread_interrupt.hpp"
 #include "platform/storage/file_replacement.hpp"
 
 namespace vesk::platform::host {
@@ -32,9 +36,15 @@ constexpr std::int32_t largestRead = 65'536;
     throw PlatformFileException(operation, FileFailure::CLOSED, path, {});
 }
 
-// One descriptor, exclusively owned. Operations hold the mutex so that a
-// close from another thread never lets a reused descriptor number be read or
-// written; a file operation is short, so a close waits at most that long.
+// How long a read waits for data before it looks again whether its file was
+// closed or its thread interrupted.
+constexpr int readSliceMilliseconds = 20;
+
+// One descriptor, exclusively owned. Operations count themselves in, so that
+// a close from another thread never lets a reused descriptor number be read or
+// written: the close marks the file closing at once, waits until the running
+// operations have left (a read waiting for data looks at the mark every
+// slice), and only then releases the number.
 class Descriptor {
 public:
     Descriptor(std::string path, int descriptor) : path_(std::move(path)), descriptor_(descriptor) {}
@@ -47,23 +57,32 @@ public:
     }
 
     [[nodiscard]] const std::string& path() const noexcept { return path_; }
+    [[nodiscard]] bool closing() const noexcept { return closing_.load(std::memory_order_acquire); }
 
-    // Runs `operation` with the open descriptor; CLOSED once closed.
+    // Runs `operation` with the open descriptor; CLOSED once closed or closing.
     template <typename Operation>
     decltype(auto) withOpen(FileOperation kind, Operation&& operation) {
-        const std::lock_guard guard(mutex_);
-        if (descriptor_ < 0) {
-            failClosed(kind, path_);
+        {
+            const std::lock_guard guard(mutex_);
+            if (descriptor_ < 0 || closing()) {
+                failClosed(kind, path_);
+            }
+            ++users_;
         }
+        const Use use(*this);
         return std::forward<Operation>(operation)(descriptor_);
     }
 
     void close() {
-        const std::lock_guard guard(mutex_);
-        if (descriptor_ < 0) {
+        std::unique_lock guard(mutex_);
+        if (closing()) {
+            left_.wait(guard, [this] { return descriptor_ < 0; });
             return;
         }
+        closing_.store(true, std::memory_order_release);
+        left_.wait(guard, [this] { return users_ == 0; });
         const int descriptor = std::exchange(descriptor_, -1);
+        left_.notify_all();
         // The descriptor is released even when close reports a failure.
         if (::close(descriptor) != 0 && errno != EINTR) {
             failSystem(FileOperation::CLOSE, path_, errno);
@@ -71,9 +90,37 @@ public:
     }
 
 private:
+    // One running operation, counted out when it ends.
+    class Use {
+    public:
+        explicit Use(Descriptor& file) : file_(file) {}
+        Use(const Use&) = delete;
+        Use& operator=(const Use&) = delete;
+        ~Use() {
+            const std::lock_guard guard(file_.mutex_);
+            if (--file_.users_ == 0) {
+                file_.left_.notify_all();
+            }
+        }
+
+    private:
+        Descriptor& file_;
+    };
+
     const std::string path_;
     std::mutex mutex_;
+    std::condition_variable left_;
+    std::atomic<bool> closing_{false};
+    int users_ = 0;
     int descriptor_;
+};
+
+// How one read ended: a byte count (negative with errno set on a failure), or
+// without reading because the file was closed or the thread interrupted.
+struct ReadOutcome {
+    enum class Kind { COUNT, CLOSED, INTERRUPTED };
+    Kind kind;
+    ssize_t count;
 };
 
 class HostFileReader final : public truffle::PlatformByteReader {
@@ -85,26 +132,59 @@ public:
             throw base::ArgumentError(std::string("maximumBytes must be positive"));
         }
         std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::min(maximumBytes, largestRead)));
+        const auto interrupt = execution::ThreadInterrupt::current();
         // Exactly one read: fewer bytes than asked may come although more follow.
-        const ssize_t count = file_.withOpen(FileOperation::READ, [&](int descriptor) {
-            ssize_t result = 0;
-            do {
-                result = ::read(descriptor, buffer.data(), buffer.size());
-            } while (result < 0 && errno == EINTR);
-            return result;
+        const ReadOutcome outcome = file_.withOpen(FileOperation::READ, [&](int descriptor) {
+            return readOnce(descriptor, buffer, *interrupt);
         });
-        if (count < 0) {
+        switch (outcome.kind) {
+            case ReadOutcome::Kind::COUNT: break;
+            case ReadOutcome::Kind::INTERRUPTED:
+                // An interrupted read closes its file, as a close from another
+                // thread would; the interrupt stays set for the caller.
+                file_.close();
+                failClosed(FileOperation::READ, file_.path());
+            case ReadOutcome::Kind::CLOSED: failClosed(FileOperation::READ, file_.path());
+        }
+        if (outcome.count < 0) {
             failSystem(FileOperation::READ, file_.path(), errno);
         }
-        if (count == 0) {
+        if (outcome.count == 0) {
             return truffle::PlatformRead::eof();
         }
-        return truffle::PlatformRead::data(std::move(buffer), static_cast<std::int32_t>(count));
+        return truffle::PlatformRead::data(std::move(buffer), static_cast<std::int32_t>(outcome.count));
     }
 
     void close() override { file_.close(); }
 
 private:
+    // Waits for data in slices (a pipe whose writer stays silent may never
+    // send any), then reads once.
+    ReadOutcome readOnce(int descriptor, std::vector<std::uint8_t>& buffer,
+                         const execution::ThreadInterrupt& interrupt) const {
+        pollfd ready{.fd = descriptor, .events = POLLIN, .revents = 0};
+        while (true) {
+            if (file_.closing()) {
+                return {ReadOutcome::Kind::CLOSED, 0};
+            }
+            if (interrupt.isInterrupted()) {
+                return {ReadOutcome::Kind::INTERRUPTED, 0};
+            }
+            const int polled = ::poll(&ready, 1, readSliceMilliseconds);
+            if (polled > 0) {
+                break;
+            }
+            if (polled < 0 && errno != EINTR) {
+                return {ReadOutcome::Kind::COUNT, -1};
+            }
+        }
+        ssize_t result = 0;
+        do {
+            result = ::read(descriptor, buffer.data(), buffer.size());
+        } while (result < 0 && errno == EINTR);
+        return {ReadOutcome::Kind::COUNT, result};
+    }
+
     Descriptor file_;
 };
 

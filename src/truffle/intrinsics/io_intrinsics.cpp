@@ -165,6 +165,15 @@ Value use(const IntrinsicCall& call) {
     return result;
 }
 
+// Hands the resource to its new owner through `accept` (operand 1), which
+// calls the owner's `own`; from then on the owner decides when to release it,
+// so `release` (operand 2) is the owner's to call and the runtime keeps no
+// record of the transfer.
+Value transferOwnership(const IntrinsicCall& call) {
+    static_cast<void>(callBack(stateOf(call), argument(call, 1), call));
+    return {};
+}
+
 constexpr std::array bindings{
     // Both only read their one operand, a chunk of up to 8 MiB: lent, not copied.
     IntrinsicBinding{IntrinsicId::IO_BYTES_CREATE, &bytesCreate, ArgumentUse::Read},
@@ -178,6 +187,7 @@ constexpr std::array bindings{
     IntrinsicBinding{IntrinsicId::IO_TEXT_ENCODE_UTF8, &encodeUtf8},
     IntrinsicBinding{IntrinsicId::IO_TEXT_DECODE_UTF8, &decodeUtf8},
     IntrinsicBinding{IntrinsicId::IO_USE, &use},
+    IntrinsicBinding{IntrinsicId::RESOURCE_TRANSFER_OWNERSHIP, &transferOwnership},
 };
 
 }  // namespace

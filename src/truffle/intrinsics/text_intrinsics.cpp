@@ -241,6 +241,16 @@ Value codePointTest(const IntrinsicCall& call) {
 
 bool isAsciiDigit(char32_t codePoint) noexcept { return codePoint >= U'0' && codePoint <= U'9'; }
 
+// 0 to 9 for '0' to '9'; any other code point is refused rather than given a
+// value that could be mistaken for a digit's.
+Value asciiDigitValue(const IntrinsicCall& call) {
+    const char32_t codePoint = codePointReceiver(call);
+    if (!isAsciiDigit(codePoint)) {
+        fail(call, RuntimeErrorCode::INVALID_ARGUMENT, "code point is not an ASCII digit");
+    }
+    return Value::ofInteger(static_cast<std::int32_t>(codePoint - U'0'));
+}
+
 constexpr std::array bindings{
     IntrinsicBinding{IntrinsicId::TO_STRING, &toString},
     IntrinsicBinding{IntrinsicId::STRING_BUILDER_CONSTRUCT, &builderConstruct},
@@ -284,6 +294,7 @@ constexpr std::array bindings{
     IntrinsicBinding{IntrinsicId::CODE_POINT_IS_UPPERCASE, &codePointTest<&TextOperations::isUppercase>},
     IntrinsicBinding{IntrinsicId::CODE_POINT_IS_LOWERCASE, &codePointTest<&TextOperations::isLowercase>},
     IntrinsicBinding{IntrinsicId::CODE_POINT_IS_ASCII_DIGIT, &codePointTest<&isAsciiDigit>},
+    IntrinsicBinding{IntrinsicId::CODE_POINT_ASCII_DIGIT_VALUE, &asciiDigitValue},
 };
 
 }  // namespace

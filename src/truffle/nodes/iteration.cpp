@@ -3,8 +3,10 @@
 #include "base/failure.hpp"
 #include "execution/execution_state.hpp"
 #include "truffle/nodes/control_flow.hpp"
+#include "truffle/nodes/guest_exceptions.hpp"
 #include "truffle/nodes/operator_nodes.hpp"
 #include "truffle/nodes/value_copy.hpp"
+#include "truffle/state/concurrent_modification_error.hpp"
 
 namespace vesk::truffle {
 
@@ -97,6 +99,17 @@ Completion IterationLoopNode::run(Frame& frame, std::vector<Value>* collector) c
     return completion;
 }
 
+// A collection changed under the loop ends the run there, located at the
+// collection, as the runtime's own checks do.
+Value IterationLoopNode::nextElement(Frame& frame, const Value& iterator) const {
+    try {
+        return cursor_->next(frame, iterator, *this);
+    } catch (const ConcurrentModificationError& failure) {
+        throw VeskGuestException(execution::RuntimeErrorCode::INVALID_ARGUMENT, base::messageOf(failure),
+                                 iterable_.get());
+    }
+}
+
 Completion IterationLoopNode::passes(Frame& frame, std::vector<Value>* collector) const {
     std::int32_t index = 0;
     try {
@@ -105,7 +118,7 @@ Completion IterationLoopNode::passes(Frame& frame, std::vector<Value>* collector
             if (!cursor_->hasNext(frame, iterator, *this)) {
                 return Completion::Normal;
             }
-            bindings_.variable.writeCopy(frame, cursor_->next(frame, iterator, *this));
+            bindings_.variable.writeCopy(frame, nextElement(frame, iterator));
             if (bindings_.index.has_value()) {
                 bindings_.index->write(frame, Value::ofInteger(index));
             }

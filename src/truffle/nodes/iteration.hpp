@@ -116,6 +116,7 @@ public:
 
 private:
     [[nodiscard]] Completion passes(Frame& frame, std::vector<RuntimeValues::Value>* collector) const;
+    [[nodiscard]] RuntimeValues::Value nextElement(Frame& frame, const RuntimeValues::Value& iterator) const;
 
     const Bindings bindings_;
     const ExpressionPtr iterable_;

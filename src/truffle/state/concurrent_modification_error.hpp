@@ -5,7 +5,7 @@
 namespace vesk::truffle {
 
 // A collection changed during an iteration other than through the iterator's
-// own remove (the host runtime's concurrent-modification failure; no message).
+// own remove: "collection was modified during iteration".
 class ConcurrentModificationError : public base::Failure {
 public:
     using Failure::Failure;

@@ -78,7 +78,9 @@ void DequeFunctions::apply(ValueDeque& stored, const ValueDeque& copy) {
     ++stored.modCount;
 }
 
-void throwConcurrentModification() { throw ConcurrentModificationError(); }
+void throwConcurrentModification() {
+    throw ConcurrentModificationError(std::string("collection was modified during iteration"));
+}
 
 void throwIllegalState() { throw base::StateError(); }
 

@@ -110,7 +110,11 @@ public:
                                                          closureOrNone(argument(call, 4)));
         const auto task = HostTask::create(guestWork(state, argument(call, 0)), runLock(state), std::move(callbacks),
                                            [&state, threads = run.threads()](const std::shared_ptr<HostTask>& created) {
-                                               threads->startInLine(state.callbacks(), [created] { created->run(); });
+                                               threads->startInLine(
+                                                   state.callbacks(), [created] { created->run(); },
+                                                   [created](const std::exception_ptr& failure) {
+                                                       created->future()->fail(failure);
+                                                   });
                                            });
         return taskValue(state, madeType(call), task, "Vesk Task");
     }

@@ -1,5 +1,6 @@
 #include "truffle/tasks/task_registration.hpp"
 
+#include <exception>
 #include <utility>
 
 #include "execution/execution_state.hpp"
@@ -15,11 +16,40 @@ void TaskCallbacks::execute(std::function<void()> action) {
         return;
     }
     const bool ran = state_.callbacks().tryInvoke([&] {
-        const Value function = hostFunction(std::move(action));
+        const Value function =
+            hostFunction([this, action = std::move(action)]() mutable { runDispatched(std::move(action)); });
         static_cast<void>(call(state_, dispatch_, {&function, 1}));
     });
     if (!ran) {
         throw RejectedExecutionError(std::string("Vesk execution is closed"));
+    }
+}
+
+void TaskCallbacks::runDispatched(std::function<void()> action) const {
+    if (const auto* const running = pending_.get(); running != nullptr) {
+        (*running)->push_back(std::move(action));
+        return;
+    }
+    Pending pending;
+    const execution::ThreadLocalSlot<Pending*>::Binding binding(pending_, &pending);
+    // Drains what the actions queue even when the first fails, then lets
+    // that failure go on to its `dispatch`.
+    std::exception_ptr failure;
+    try {
+        action();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    while (!pending.empty()) {
+        const std::function<void()> next = std::move(pending.front());
+        pending.pop_front();
+        try {
+            next();
+        } catch (...) {  // NOLINT(bugprone-empty-catch): a task's action settles its own outcome
+        }
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
     }
 }
 

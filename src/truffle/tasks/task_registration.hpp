@@ -1,12 +1,14 @@
 #pragma once
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 
 #include "execution/resource_scope.hpp"
+#include "execution/thread_slot.hpp"
 #include "truffle/tasks/host_task.hpp"
 #include "truffle/tasks/task_guest_values.hpp"
 #include "truffle/tasks/task_threads.hpp"
@@ -35,7 +37,10 @@ public:
           unhandled_(std::move(unhandled)) {}
 
     // Through `dispatch` under the run's lock when given ("Vesk execution is
-    // closed" once the run has ended), else on a task thread.
+    // closed" once the run has ended), else on a task thread. An action that
+    // `dispatch` runs while another of its actions runs on the same thread
+    // waits until that one has returned, so that a long chain of
+    // continuations settling each other never nests on the native stack.
     void execute(std::function<void()> action) override;
 
     [[nodiscard]] bool handlesUnhandled() const noexcept { return !unhandled_.isEmpty(); }
@@ -49,8 +54,16 @@ public:
     void released(const RuntimeValues::Value& task) const { static_cast<void>(call(state_, released_, {&task, 1})); }
 
 private:
+    using Pending = std::deque<std::function<void()>>;
+
+    // Runs `action` and then what was dispatched meanwhile, or, inside such a
+    // run, queues it there.
+    void runDispatched(std::function<void()> action) const;
+
     execution::ExecutionState& state_;
     const std::shared_ptr<TaskThreads> threads_;
+    // The current thread's queue of dispatched actions while one runs.
+    execution::ThreadLocalSlot<Pending*> pending_;
     const RuntimeValues::Value dispatch_;  // empty when absent
     const RuntimeValues::Value registered_;
     const RuntimeValues::Value released_;

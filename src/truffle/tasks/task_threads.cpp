@@ -18,7 +18,8 @@ void TaskThreads::start(std::function<void()> action) {
     launch(std::move(action));
 }
 
-void TaskThreads::startInLine(execution::GuestCallbackScheduler& scheduler, std::function<void()> action) {
+void TaskThreads::startInLine(execution::GuestCallbackScheduler& scheduler, std::function<void()> action,
+                              std::function<void(std::exception_ptr)> refused) {
     admit();
     auto counted = [self = shared_from_this(), action = std::move(action)]() mutable {
         execution::ThreadInterrupt::current()->clear();
@@ -32,10 +33,16 @@ void TaskThreads::startInLine(execution::GuestCallbackScheduler& scheduler, std:
     };
     // The thread that carries the line is counted as an action of its own:
     // it touches the run's lock after the last piece of work is done.
-    scheduler.invokeInLine(std::move(counted), [self = shared_from_this()](std::function<void()> runner) {
-        self->running_.fetch_add(1, std::memory_order_acq_rel);
-        self->launch(std::move(runner));
-    });
+    scheduler.invokeInLine(
+        std::move(counted),
+        [self = shared_from_this()](std::function<void()> runner) {
+            self->running_.fetch_add(1, std::memory_order_acq_rel);
+            self->launch(std::move(runner));
+        },
+        [self = shared_from_this(), refused = std::move(refused)](const std::exception_ptr& failure) {
+            refused(failure);
+            self->running_.fetch_sub(1, std::memory_order_acq_rel);  // the action admitted for it
+        });
 }
 
 void TaskThreads::admit() {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -50,8 +51,11 @@ public:
     // Runs `action`, which starts by entering the run's lock, once its turn of
     // that lock comes: it waits in the lock's line without a thread, and runs
     // on the thread that ran the queued action before it when there is one,
-    // so a line of short tasks costs no wake-up each. Fails as `start`.
-    void startInLine(execution::GuestCallbackScheduler& scheduler, std::function<void()> action);
+    // so a line of short tasks costs no wake-up each. When no thread can be
+    // started for it, `refused` gets that failure instead (without the lock).
+    // Fails as `start`.
+    void startInLine(execution::GuestCallbackScheduler& scheduler, std::function<void()> action,
+                     std::function<void(std::exception_ptr)> refused);
 
     // Refuses new actions and lets idle threads end; running actions go on.
     void close();

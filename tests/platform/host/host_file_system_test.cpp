@@ -1,14 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "base/failure.hpp"
+#include "execution/thread_interrupt.hpp"
 #include "platform/host/host_clock.hpp"
 #include "platform/host/host_file_system.hpp"
 #include "platform/host/host_platform.hpp"
@@ -150,6 +157,40 @@ TEST_F(HostFileSystemTest, ClosedReadersAndWritersFailAsClosedAndCloseTwice) {
     EXPECT_EQ(faultOf([&] { static_cast<void>(writeText(*writer, "x")); }),
               (FileFault{FileOperation::WRITE, FileFailure::CLOSED, "out"}));
     EXPECT_EQ(faultOf([&] { writer->flush(); }), (FileFault{FileOperation::FLUSH, FileFailure::CLOSED, "out"}));
+}
+
+// A read waiting on a pipe whose writer stays silent ends as CLOSED when
+// another thread closes the reader, or when the reading thread is interrupted
+// (which closes the reader too); the close returns.
+TEST_F(HostFileSystemTest, AReadWaitingForAPipeEndsClosedByACloseOrAnInterrupt) {
+    enum class Ending { CLOSE, INTERRUPT };
+    for (const Ending ending : {Ending::CLOSE, Ending::INTERRUPT}) {
+        const fs::path pipe = directory() / "pipe";
+        ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+        // Held open and silent for the whole case; read-write so that opening it does not wait for a reader.
+        const int writer = ::open(pipe.c_str(), O_RDWR);
+        ASSERT_GE(writer, 0);
+        const HostFileSystem files(directory());
+        const auto reader = files.openRead("pipe");
+        std::promise<std::shared_ptr<execution::ThreadInterrupt>> readerInterrupt;
+        std::optional<FileFault> fault;
+        std::thread reading([&] {
+            readerInterrupt.set_value(execution::ThreadInterrupt::current());
+            fault = faultOf([&] { static_cast<void>(reader->read(16)); });
+        });
+        const auto interrupt = readerInterrupt.get_future().get();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // into the wait for data
+        switch (ending) {
+            case Ending::CLOSE: reader->close(); break;
+            case Ending::INTERRUPT: interrupt->interrupt(); break;
+        }
+        reading.join();
+        EXPECT_EQ(fault, (FileFault{FileOperation::READ, FileFailure::CLOSED, "pipe"}));
+        EXPECT_EQ(faultOf([&] { static_cast<void>(reader->read(16)); }),
+                  (FileFault{FileOperation::READ, FileFailure::CLOSED, "pipe"}));
+        ::close(writer);
+        fs::remove(pipe);
+    }
 }
 
 TEST_F(HostFileSystemTest, FailuresNameThePathAsGiven) {

@@ -258,7 +258,8 @@ TEST(TaskIntrinsicsTest, TheRunsEndCancelsRunningWorkAndWaitsForItsThread) {
     run.lendUntil([&] { return started.load(); });
     run.close();
     EXPECT_TRUE(left.load());
-    EXPECT_EQ(run.released.load(), 1);
+    // The release is Vesk code, and none runs once the run has ended.
+    EXPECT_EQ(run.released.load(), 0);
 }
 
 TEST(TaskIntrinsicsTest, ACompletionSourceSettlesOnce) {

@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <set>
+#include <string>
+
+#include "abi/builtin_contracts.hpp"
+#include "bridge/host_call_intrinsics.hpp"
+#include "runtime/probe_program.hpp"
+#include "truffle/intrinsics/standard_intrinsics.hpp"
+
+// Every operation that the module tree's texts or a built-in member declares
+// is bound: an intrinsic call the checker accepts never ends a run with
+// "runtime intrinsic operation is not supported yet".
+namespace vesk::runtime {
+namespace {
+
+using abi::IntrinsicId;
+
+// The operations the built-in types declare: members, constructors,
+// collection literals, iteration and indexing.
+std::set<IntrinsicId> builtinOperations() {
+    std::set<IntrinsicId> ids;
+    const auto addMembers = [&](const auto& members) {
+        for (const auto& member : members) {
+            ids.insert(member.intrinsic());
+            if (member.writeIntrinsic()) {
+                ids.insert(*member.writeIntrinsic());
+            }
+        }
+    };
+    for (const auto& type : abi::BuiltinContracts::instance().types()) {
+        addMembers(type.members());
+        addMembers(type.typeMembers());
+        if (type.constructor()) {
+            ids.insert(type.constructor()->intrinsic());
+        }
+        if (type.collectionLiteral()) {
+            ids.insert(*type.collectionLiteral());
+        }
+        if (type.iterable()) {
+            ids.insert(type.iterable()->intrinsic());
+        }
+    }
+    return ids;
+}
+
+// Declared and not bound yet, each listed in docs/intrinsics.md: the class,
+// function, parameter and annotation reflection, the JSON tree and schema
+// operations, field handles and snapshots. Any other unbound one fails.
+const std::set<IntrinsicId> notBoundYet{
+    IntrinsicId::CLASS_NAME,
+    IntrinsicId::CLASS_ANNOTATION,
+    IntrinsicId::CLASS_FUNCTIONS,
+    IntrinsicId::CLASS_CONSTRUCTORS,
+    IntrinsicId::FIELD_OWNER,
+    IntrinsicId::FIELD_ANNOTATION,
+    IntrinsicId::FUNCTION_NAME,
+    IntrinsicId::FUNCTION_OWNER,
+    IntrinsicId::FUNCTION_PARAMETERS,
+    IntrinsicId::PARAMETER_NAME,
+    IntrinsicId::PARAMETER_TYPE,
+    IntrinsicId::PARAMETER_FUNCTION,
+    IntrinsicId::CONSTRUCTOR_OWNER,
+    IntrinsicId::JSON_PARSE,
+    IntrinsicId::JSON_WRITE,
+    IntrinsicId::FUNCTION_CONTEXT_FUNCTION,
+    IntrinsicId::PARAMETER_CONTEXT_PARAMETER,
+    IntrinsicId::FIELD_CONTEXT_FIELD,
+    IntrinsicId::FUNCTION_INVOCATION_PROCEED,
+    IntrinsicId::FUNCTION_COMPLETION_SUCCEEDED,
+    IntrinsicId::FIELD_HANDLE_READ,
+    IntrinsicId::FIELD_HANDLE_WRITE,
+    IntrinsicId::FUNCTION_ANNOTATION,
+    IntrinsicId::PARAMETER_ANNOTATION,
+    IntrinsicId::JSON_SCHEMA,
+    IntrinsicId::JSON_FUNCTION_SCHEMA,
+    IntrinsicId::JSON_FUNCTION_INVOKE,
+    IntrinsicId::FUNCTION_SNAPSHOT,
+    IntrinsicId::CLASS_SNAPSHOT,
+};
+
+TEST(IntrinsicCoverage, EveryDeclaredOperationIsBound) {
+    std::set<IntrinsicId> declared = builtinOperations();
+    for (const IntrinsicId id : probe::compileProbe("fun main() {\n}\n").intrinsics) {
+        declared.insert(id);
+    }
+    // As a program is prepared: the standard set and the host calls.
+    truffle::IntrinsicRegistry registry = truffle::standardIntrinsics();
+    bridge::registerHostCallIntrinsics(registry);
+    std::string missing;
+    for (const IntrinsicId id : declared) {
+        if (!registry.contains(id) && !notBoundYet.contains(id)) {
+            missing += std::string(abi::name(id)) + "\n";
+        }
+    }
+    EXPECT_EQ(missing, "");
+}
+
+}  // namespace
+}  // namespace vesk::runtime
