@@ -1,0 +1,45 @@
+#include "ui/component/style_resources.hpp"
+
+#include <QtCore/QFile>
+#include <QtCore/QString>
+
+#include "base/failure.hpp"
+
+namespace vesk::ui::component {
+namespace {
+
+constexpr std::string_view IMPORT = "@import \"";
+
+}  // namespace
+
+std::string stylesheetResource(std::string_view name) {
+    const bool plainName = !name.empty() && name.find('/') == std::string_view::npos &&
+                           name.find('\\') == std::string_view::npos && name.find("..") == std::string_view::npos;
+    // The ":" prefix keeps the read inside the compiled-in resources.
+    QFile file(QStringLiteral(":/vesk/ui/component/") + QString::fromUtf8(name.data(), name.size()));
+    if (!plainName || !file.open(QIODevice::ReadOnly)) {
+        throw base::ArgumentError("Unknown stylesheet resource: " + std::string(name));
+    }
+    return file.readAll().toStdString();
+}
+
+std::string expandedStylesheet(std::string_view name) {
+    const std::string text = stylesheetResource(name);
+    std::string expanded;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        end = end == std::string::npos ? text.size() : end + 1;
+        const std::string_view line(text.data() + at, end - at);
+        const std::size_t close = line.find("\";");
+        if (line.starts_with(IMPORT) && close != std::string_view::npos) {
+            expanded += expandedStylesheet(line.substr(IMPORT.size(), close - IMPORT.size()));
+        } else {
+            expanded += line;
+        }
+        at = end;
+    }
+    return expanded;
+}
+
+}  // namespace vesk::ui::component
