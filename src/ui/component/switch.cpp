@@ -25,6 +25,10 @@ QWidget* part(QWidget* parent, const char* styleClass) {
 Switch::Switch(const QString& text) : ToggleButton(text), track_(part(this, "vesk-switch-track")),
                                       thumb_(part(track_, "vesk-switch-thumb")) {
     track_->setGeometry(0, 0, TRACK_WIDTH, TRACK_HEIGHT);
+    // Fully rounded: Qt draws no radius above half the side, so the parts
+    // carry their exact ones.
+    track_->setStyleSheet(QStringLiteral("border-radius: %1px;").arg(TRACK_HEIGHT / 2));
+    thumb_->setStyleSheet(QStringLiteral("border-radius: %1px;").arg(THUMB_SIZE / 2));
     track_->setAttribute(Qt::WA_TransparentForMouseEvents);
     NodeExtension& thumb = NodeExtension::of(*thumb_);
     thumb.translateX().set(-THUMB_OFFSET);

@@ -15,6 +15,7 @@
 #include "ui/component/button.hpp"
 #include "ui/component/card.hpp"
 #include "ui/component/checkbox.hpp"
+#include "ui/component/date_picker.hpp"
 #include "ui/component/input.hpp"
 #include "ui/component/node_extension.hpp"
 #include "ui/component/radio.hpp"
@@ -78,6 +79,21 @@ TEST(InputControls, TheSliderKeepsItsDoubleValueWithinItsBounds) {
     slider.setMax(20);
     EXPECT_EQ(slider.getValue(), 20.0);
     EXPECT_EQ(slider.QSlider::value(), Slider::STEPS);
+}
+
+TEST(InputControls, TheDatePickerHoldsNoDateUntilOneIsSetOrPicked) {
+    DatePicker picker;
+    picker.setPromptText("Pick a day");
+    EXPECT_EQ(classesOf(picker), (Classes{"combo-box-base", "date-picker", "vesk-date-picker"}));
+    EXPECT_EQ(picker.getValue(), std::nullopt);
+    EXPECT_EQ(picker.text(), "Pick a day");
+    picker.setValue(QDate(2026, 3, 9));
+    EXPECT_EQ(picker.date(), QDate(2026, 3, 9));
+    // A date the user picks is the value; clearing the value shows the prompt.
+    picker.QDateEdit::setDate(QDate(2026, 3, 10));
+    EXPECT_EQ(picker.getValue(), QDate(2026, 3, 10));
+    picker.setValue(std::nullopt);
+    EXPECT_EQ(picker.text(), "Pick a day");
 }
 
 TEST(Button, LoadingSuppressesFiringAndShowsItsPseudoClass) {
@@ -206,9 +222,11 @@ TEST(Card, TheTopSlotHoldsTheHeaderElseANonBlankTitle) {
 }
 
 TEST(Alert, DismissHidesItAndGivesItsPlaceBack) {
+    // Outlives the window: it leaves the alert when replaced.
+    auto first = std::make_unique<QWidget>();
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
-    auto* alert = new Alert("Saved", new QWidget);
+    auto* alert = new Alert("Saved", first.get());
     layout->addWidget(alert);
     window.show();
     EXPECT_EQ(classesOf(*alert), Classes{"vesk-card"});
@@ -218,6 +236,7 @@ TEST(Alert, DismissHidesItAndGivesItsPlaceBack) {
     auto* replacement = new QWidget;
     alert->setContent(replacement);
     EXPECT_EQ(&alert->content(), replacement);
+    EXPECT_EQ(first->parentWidget(), nullptr);
     EXPECT_EQ(alert->titleLabel().text(), "Saved");
     QTest::mouseClick(&alert->closeButton(), Qt::LeftButton);
     EXPECT_FALSE(alert->isVisible());

@@ -91,8 +91,11 @@ std::unique_ptr<QWidget> themedRoot(const SceneTheme& theme) {
     extension.pseudoClassStateChanged("themed", true);
     extension.style().set(theme.variables());
     extension.stylesheets().add(std::string(component::COMPONENTS_STYLESHEET));
-    const auto resolved =
-        component::resolveStyle(component::expandedStylesheet(component::COMPONENTS_STYLESHEET), extension.style().get());
+    // Stands in for the sheet a provider generates from its configuration
+    // (control paddings, card padding at the standard density).
+    const std::string configured = ".button { -fx-padding: 6 14; }\n.vesk-card { -fx-padding: 24; }\n";
+    const auto resolved = component::resolveStyle(
+        component::expandedStylesheet(component::COMPONENTS_STYLESHEET) + configured, extension.style().get());
     root->setStyleSheet(QString::fromStdString(resolved.styleSheet));
     auto* layout = new QVBoxLayout(root.get());
     layout->setContentsMargins(24, 24, 24, 24);
