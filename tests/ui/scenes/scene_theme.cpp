@@ -39,7 +39,8 @@ void addTone(std::string& out, const Tone& tone, const SceneTheme& theme) {
             const int shade = 100 + 12 * s;
             const QColor filled = s == 3 ? theme.surfaceRaised.darker(115) : base.darker(shade);
             const QColor text = s == 3 ? QColor("#9ca3af") : QColor("#ffffff");
-            const QColor ink = s == 3 ? QColor("#9ca3af") : base.darker(shade);
+            // Text in a tone stays readable: lighter than the tone on a dark canvas.
+            const QColor ink = s == 3 ? QColor("#9ca3af") : theme.dark ? base.lighter(160 - 10 * s) : base.darker(shade);
             const std::string t = std::string(tone.name);
             add(out, t + "-filled" + selected + "-" + state + "-background", filled);
             add(out, t + "-filled" + selected + "-" + state + "-foreground", text);
