@@ -29,7 +29,7 @@ ConfigProvider::ConfigProvider(ContentOwnership ownership, QWidget* parent)
     : StackPane(parent), connection_(this, [this] { refreshStyle(); }), ownership_(ownership), self_(this) {
     NodeExtension& extension = NodeExtension::of(*this);
     extension.styleClass().add("vesk-root");
-    const auto components = stylesheetResource("components.css");
+    const auto components = stylesheetUrl(COMPONENTS_STYLESHEET);
     if (!components) {
         throw base::MissingValueError();
     }
@@ -160,7 +160,7 @@ void ConfigProvider::setStylesheet(const std::optional<std::string>& name) {
     requireFxThread();
     std::optional<std::string> url;
     if (name) {
-        url = stylesheetResource(*name);
+        url = stylesheetUrl(*name);
         if (!url) {
             throw base::MissingValueError("Stylesheet resource not found: " + *name);
         }

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vesk::ui::component {
+
+// A declaration that a Qt style sheet cannot carry (opacity, effect, cursor):
+// the component that matches the selector applies it in code.
+struct CodeDeclaration {
+    std::string selector;
+    std::string property;
+    std::string value;
+    bool operator==(const CodeDeclaration&) const = default;
+};
+
+struct ResolvedStyle {
+    // Qt style-sheet text.
+    std::string styleSheet;
+    std::vector<CodeDeclaration> inCode;
+};
+
+// Translates stylesheets in the design's syntax into one Qt style sheet:
+// - selectors: a style class ".x" becomes [styleClass~="x"]; the pseudo-classes
+//   hover, pressed, focused, disabled and selected become Qt's :hover,
+//   :pressed, :focus, :disabled and :checked; every other one (themed,
+//   loading, invalid, showing) becomes [pseudoClass~="..."];
+// - looked-up colours ("-vesk-canvas") are expanded from the declarations of
+//   the nearest rule whose selector is a leading part of the rule's own, else
+//   from `variables` (the theme's declarations, "-vesk-canvas: #ffffff;");
+//   a rule that reads a variable which a refining rule (the same selector and
+//   a further class, ".vesk-button.outlined") redefines is repeated for it;
+// - declarations Qt can carry are renamed (-fx-background-color to
+//   background-color, ...), numbers get "px"; opacity, effects and cursors go
+//   to `inCode`; the rest, and any declaration whose value cannot be resolved,
+//   is dropped.
+[[nodiscard]] ResolvedStyle resolveStyle(std::string_view css, std::string_view variables);
+
+}  // namespace vesk::ui::component
