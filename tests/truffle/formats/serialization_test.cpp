@@ -66,7 +66,7 @@ class Bare {
 
 // Arguments of every literal kind and both reference kinds.
 public annotation Tuned implements TypeTarget, RuntimeRetention {
-    let ratio: Float
+    let ratio: Double
     let mask: Integer
     let least: Long
     let letter: CodePoint
@@ -416,8 +416,7 @@ TEST(AnnotationObjectTest, LiteralsAndReferencesBecomeValuesOfTheirTypes) {
     const auto& info = program()->values().requireAggregate(*tuned).info;
     const auto& object = made.as<RuntimeValues::ObjectValue>();
     const auto field = [&](std::size_t index) { return object.rawField(info->fields()[index].key(), info); };
-    EXPECT_EQ(field(0).kind(), RuntimeValues::ValueKind::Float);
-    EXPECT_EQ(field(0).asFloat(), 1.5F);
+    EXPECT_EQ(field(0).asDouble(), 1.5);
     EXPECT_EQ(field(1).asInteger(), 31);
     EXPECT_EQ(field(2).asLong(), INT64_MIN);
     EXPECT_TRUE(RuntimeValues::equal(field(3), RuntimeValues::CodePointValue::of(0xE9)));
@@ -450,6 +449,10 @@ TEST(AnnotationLiteralTest, MalformedTextFailsNamingItsType) {
     }
     EXPECT_EQ(AnnotationLiterals::value("std.core.Integer", "-2147483648").asInteger(), INT32_MIN);
     EXPECT_EQ(AnnotationLiterals::value("std.core.Double", "1").asDouble(), 1.0);
+    // The language writes no Float literal; a program artifact may hold one.
+    const Value ratio = AnnotationLiterals::value("std.core.Float", "0.1");
+    EXPECT_EQ(ratio.kind(), RuntimeValues::ValueKind::Float);
+    EXPECT_EQ(ratio.asFloat(), 0.1F);
 }
 
 TEST(AnnotationObjectTest, OnlyInheritedRuntimeAnnotationsBecomeObjects) {
