@@ -9,6 +9,7 @@
 #include "truffle/formats/serialization_runtime.hpp"
 #include "truffle/nodes/field_write_node.hpp"
 #include "execution/execution_state.hpp"
+#include "truffle/annotations/annotation_literals.hpp"
 #include "truffle/annotations/declared_types.hpp"
 #include "truffle/annotations/host_class_mapping.hpp"
 #include "truffle/nodes/type_values.hpp"
@@ -191,7 +192,7 @@ RuntimeValues::Value ProgramAnnotationRuntime::annotation(const core::CoreType& 
     }
     std::vector<RuntimeValues::Value> arguments;
     for (const core::CoreAnnotationValue& value : found->values) {
-        arguments.push_back(runtimeValue(value));
+        arguments.push_back(runtimeValue(value, state));
     }
     const auto annotationObjectType = core::CoreType::Declared::make(
         core::CoreTypeConstructor::User::make(core::DefinitionReference::External::make(*annotationId)), {},
@@ -207,36 +208,19 @@ RuntimeValues::Value ProgramAnnotationRuntime::annotation(const core::CoreType& 
     return object;
 }
 
-RuntimeValues::Value ProgramAnnotationRuntime::runtimeValue(const core::CoreAnnotationValue& value) const {
+RuntimeValues::Value ProgramAnnotationRuntime::runtimeValue(const core::CoreAnnotationValue& value,
+                                                           execution::ExecutionState& state) const {
     using Content = core::CoreAnnotationValue::Content;
     const Content& content = *value.value();
     switch (content.kind()) {
         case Content::Kind::Null: return RuntimeValues::Value::null();
-        case Content::Kind::Literal: {
-            // Literals are kept as text; the value's type says how to read it.
-            const std::string& text = content.as<core::CoreAnnotationValue::Literal>().value();
-            const std::string id = builtinId(*value.type());
-            if (id == "std.core.Integer") {
-                return RuntimeValues::Value::ofInteger(std::stoi(text));
-            }
-            if (id == "std.core.Long") {
-                return RuntimeValues::Value::ofLong(std::stoll(text));
-            }
-            if (id == "std.core.Boolean") {
-                return RuntimeValues::Value::ofBoolean(text == "true");
-            }
-            if (id == "std.core.Double") {
-                return RuntimeValues::Value::ofDouble(std::stod(text));
-            }
-            if (id == "std.core.CodePoint") {
-                return RuntimeValues::CodePointValue::of(std::stoi(text));
-            }
-            return RuntimeValues::string(base::utf8ToUtf16(text));
-        }
+        case Content::Kind::Literal:
+            return AnnotationLiterals::value(builtinId(*value.type()),
+                                             content.as<core::CoreAnnotationValue::Literal>().value());
         case Content::Kind::ListValue: {
             std::vector<RuntimeValues::Value> elements;
             for (const core::CoreAnnotationValue& element : content.as<core::CoreAnnotationValue::ListValue>().values()) {
-                elements.push_back(runtimeValue(element));
+                elements.push_back(runtimeValue(element, state));
             }
             return RuntimeValues::ListValue::make(RuntimeValues::RuntimeType::of(value.type()), std::move(elements));
         }
@@ -266,10 +250,28 @@ RuntimeValues::Value ProgramAnnotationRuntime::runtimeValue(const core::CoreAnno
                                                       .functionType = value.type(),
                                                       .annotations = shared_from_this()});
         }
-        case Content::Kind::FieldReference:
-        case Content::Kind::EnumReference: break;
+        case Content::Kind::FieldReference: {
+            // `Owner::field`: the field value `Owner::class.fields()` lists for it.
+            const auto& reference = content.as<core::CoreAnnotationReference::FieldReference>();
+            const core::CoreTypePtr& owner = reference.ownerType();
+            const std::optional<DefinitionId> declaring = DeclaredTypes::userDefinition(*owner);
+            for (const RuntimeValues::FieldPlan& plan : reflectedLayout(*owner)->fields()) {
+                if (plan.index() == reference.ordinal() && plan.owner().representative() == declaring) {
+                    return fieldValue(plan, owner, value.type());
+                }
+            }
+            throw base::StateError("reflected field definition is absent");
+        }
+        case Content::Kind::EnumReference: {
+            // A constant is its enum value; the declaration itself its class.
+            const auto& reference = content.as<core::CoreAnnotationReference::EnumReference>();
+            if (!reference.variantKey()) {
+                return RuntimeValues::ClassValue::ofAnnotations(value.type(), reference.enumType(), shared_from_this());
+            }
+            return program()->values().enumValue(*reference.enumType(), *reference.variantKey(), {}, state);
+        }
     }
-    throw base::UnsupportedOperationError("annotation value is not supported: " + value.toString());
+    throw base::StateError("annotation value kind is unknown");
 }
 
 core::CoreTypePtr ProgramAnnotationRuntime::reflectedFieldType(const RuntimeValues::FieldPlan& plan,

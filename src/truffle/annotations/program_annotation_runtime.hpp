@@ -209,8 +209,9 @@ private:
     [[nodiscard]] RuntimeValues::Ref<RuntimeValues::FieldValue> fieldValue(const RuntimeValues::FieldPlan& plan,
                                                                            const core::CoreTypePtr& owner,
                                                                            const core::CoreTypePtr& type) const;
-    // An annotation argument as a guest value.
-    [[nodiscard]] RuntimeValues::Value runtimeValue(const core::CoreAnnotationValue& value) const;
+    // An annotation argument as a guest value of the run.
+    [[nodiscard]] RuntimeValues::Value runtimeValue(const core::CoreAnnotationValue& value,
+                                                    execution::ExecutionState& state) const;
 
     std::shared_ptr<const core::CoreTypeRelations> relations_;
     std::unordered_map<ApplicationKey, std::vector<core::CoreAnnotationValue>, ApplicationKeyHash> applications_;

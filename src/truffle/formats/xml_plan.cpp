@@ -89,6 +89,15 @@ void requireXmlName(std::string_view name, std::string path, std::string_view ki
 
 namespace {
 
+// XML reserves names that begin with "xml" in any case: "xmlns" declares a
+// namespace and would read back as one, not as the field.
+void requireAttributeName(const std::string& name) {
+    const auto lower = [](char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); };
+    if (name.size() >= 3 && lower(name[0]) == 'x' && lower(name[1]) == 'm' && lower(name[2]) == 'l') {
+        throw ShapeFailure("VESK-SERIALIZATION-NAME", "invalid XML attribute name '" + name + "'", "$." + name);
+    }
+}
+
 using Aggregates = std::unordered_map<const AggregateShape*, std::unique_ptr<const XmlPlan::AggregatePlan>>;
 
 struct Visit {
@@ -133,6 +142,7 @@ void visit(const DataShape& declared, Visit& walk) {
                 throw ShapeFailure("VESK-SERIALIZATION-ATTRIBUTE", "XML attribute requires a scalar or enum field",
                                    "$." + field.name);
             }
+            requireAttributeName(field.name);
             plan->attributes.push_back({&field, "@" + field.name});
         } else {
             plan->elements.push_back(&field);

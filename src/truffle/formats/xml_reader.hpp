@@ -436,6 +436,9 @@ typename Model::Value decodeXml(const XmlPlan& plan, std::u16string_view source,
     if (!base::isValidUtf16(source)) {
         throw FormatFailure(XmlCodes::code("SYNTAX"), "XML input holds an unpaired surrogate", "$");
     }
+    if (const std::optional<FormatLocation> tag = crowdedStartTag(source)) {
+        throw FormatFailure(XmlCodes::code("LIMIT"), "XML element has too many attributes", "$", *tag);
+    }
     XmlPullReader reader(source);
     try {
         return XmlShapeReader<Model>(plan, reader, model).document();

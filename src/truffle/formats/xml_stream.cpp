@@ -154,6 +154,50 @@ std::u16string XmlPushWriter::finish() {
     return {reinterpret_cast<const char16_t*>(state_->buffer.utf16()), static_cast<std::size_t>(state_->buffer.size())};
 }
 
+std::optional<FormatLocation> crowdedStartTag(std::u16string_view source) noexcept {
+    constexpr auto none = std::u16string_view::npos;
+    const auto after = [source](std::size_t from, std::u16string_view end) {
+        const std::size_t at = source.find(end, from);
+        return at == none ? none : at + end.size();
+    };
+    for (std::size_t at = source.find(u'<'); at != none; at = source.find(u'<', at)) {
+        const std::u16string_view markup = source.substr(at);
+        if (markup.starts_with(u"<!--")) {
+            at = after(at + 4, u"-->");
+        } else if (markup.starts_with(u"<![CDATA[")) {
+            at = after(at + 9, u"]]>");
+        } else if (markup.starts_with(u"<?")) {
+            at = after(at + 2, u"?>");
+        } else if (markup.starts_with(u"<!")) {
+            return std::nullopt;
+        } else if (markup.starts_with(u"</")) {
+            at += 2;
+        } else {
+            const std::size_t tag = at;
+            std::size_t attributes = 0;
+            for (++at; at < source.size() && source[at] != u'>'; ++at) {
+                if (source[at] == u'"' || source[at] == u'\'') {
+                    at = source.find(source[at], at + 1);
+                    if (at == none) {
+                        return std::nullopt;
+                    }
+                } else if (source[at] == u'=' && ++attributes > xmlAttributeLimit) {
+                    const std::u16string_view before = source.substr(0, tag);
+                    const std::size_t lineStart = before.rfind(u'\n');
+                    const auto line = std::count(before.begin(), before.end(), u'\n') + 1;
+                    const std::size_t column = lineStart == none ? tag + 1 : tag - lineStart;
+                    return FormatLocation{clamped(static_cast<qint64>(tag), 0), clamped(line, 1),
+                                          clamped(static_cast<qint64>(column), 1)};
+                }
+            }
+        }
+        if (at == none) {
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
 bool xmlCharacters(std::u16string_view text) noexcept {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char16_t unit = text[i];

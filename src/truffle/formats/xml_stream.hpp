@@ -98,6 +98,20 @@ private:
     std::unique_ptr<State> state_;
 };
 
+// The most attributes (namespace declarations included) one start tag may
+// hold. The reader checks a tag's attributes against each other, in time that
+// grows with the square of their number, so a tag is refused before it is
+// parsed.
+inline constexpr std::size_t xmlAttributeLimit = 1'000;
+
+// The position of the first start tag of the source that holds more than
+// `xmlAttributeLimit` attributes, found by one linear scan that counts the
+// "=" outside quoted values, skipping comments, CDATA sections and processing
+// instructions; none when there is no such tag. The scan stops at a document
+// type declaration or other "<!" markup, which the engine or the reader
+// refuses before any later tag is parsed.
+[[nodiscard]] std::optional<FormatLocation> crowdedStartTag(std::u16string_view source) noexcept;
+
 // Whether every character of the text is one XML 1.0 documents may hold
 // (tab, line feed, carriage return, U+0020-U+D7FF, U+E000-U+FFFD, and
 // supplementary characters as surrogate pairs).

@@ -4,6 +4,8 @@
 
 #include <new>
 
+#include "truffle/formats/yaml_core_schema.hpp"
+
 namespace vesk::truffle {
 namespace {
 
@@ -64,7 +66,15 @@ YamlGenerator::~YamlGenerator() = default;
 
 void YamlGenerator::plain(std::string_view text) { emitter_->scalar(text, true, YAML_PLAIN_SCALAR_STYLE); }
 
-void YamlGenerator::name(std::string_view text) { emitter_->scalar(text, true, YAML_ANY_SCALAR_STYLE); }
+// A name that a plain scalar would carry as null, a Boolean, a number or the
+// merge key is quoted, so that every reader reads the same key.
+void YamlGenerator::name(std::string_view text) {
+    if (YamlCoreSchema::plainIsText(text)) {
+        emitter_->scalar(text, true, YAML_ANY_SCALAR_STYLE);
+    } else {
+        emitter_->scalar(text, false, YAML_DOUBLE_QUOTED_SCALAR_STYLE);
+    }
+}
 
 void YamlGenerator::string(std::string_view text) {
     emitter_->scalar(text, false, YAML_DOUBLE_QUOTED_SCALAR_STYLE);

@@ -9,6 +9,7 @@
 #include "base/text.hpp"
 #include "truffle/formats/format_failure.hpp"
 #include "truffle/formats/stream_limits.hpp"
+#include "truffle/formats/yaml_core_schema.hpp"
 
 namespace vesk::truffle {
 namespace {
@@ -17,79 +18,6 @@ FormatLocation locationOf(const yaml_mark_t& mark) noexcept {
     constexpr std::size_t cap = 2147483647;
     return {static_cast<std::int32_t>(std::min(mark.index, cap)), static_cast<std::int32_t>(std::min(mark.line + 1, cap)),
             static_cast<std::int32_t>(std::min(mark.column + 1, cap))};
-}
-
-bool isDigit(char c) noexcept { return c >= '0' && c <= '9'; }
-
-bool oneOf(std::string_view text, std::initializer_list<std::string_view> words) noexcept {
-    return std::find(words.begin(), words.end(), text) != words.end();
-}
-
-// [-+]? digits
-bool isInteger(std::string_view text) noexcept {
-    std::size_t i = !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
-    if (i == text.size()) {
-        return false;
-    }
-    return std::all_of(text.begin() + static_cast<std::ptrdiff_t>(i), text.end(), isDigit);
-}
-
-// [-+]? ( . digits | digits ( . digits? )? ) ( [eE] [-+]? digits )?, or an
-// infinity or NaN in YAML's spelling.
-bool isFloat(std::string_view text) noexcept {
-    std::string_view rest = text;
-    if (!rest.empty() && (rest[0] == '-' || rest[0] == '+')) {
-        rest.remove_prefix(1);
-    }
-    if (oneOf(rest, {".inf", ".Inf", ".INF"}) || oneOf(text, {".nan", ".NaN", ".NAN"})) {
-        return true;
-    }
-    std::size_t i = 0;
-    auto digits = [&] {
-        const std::size_t first = i;
-        while (i < rest.size() && isDigit(rest[i])) {
-            ++i;
-        }
-        return i - first;
-    };
-    const std::size_t whole = digits();
-    std::size_t fraction = 0;
-    if (i < rest.size() && rest[i] == '.') {
-        ++i;
-        fraction = digits();
-    }
-    if (whole == 0 && fraction == 0) {
-        return false;
-    }
-    if (i < rest.size() && (rest[i] == 'e' || rest[i] == 'E')) {
-        ++i;
-        if (i < rest.size() && (rest[i] == '-' || rest[i] == '+')) {
-            ++i;
-        }
-        if (digits() == 0) {
-            return false;
-        }
-    }
-    return i == rest.size();
-}
-
-TokenKind plainScalarKind(std::string_view text) noexcept {
-    if (oneOf(text, {"", "~", "null", "Null", "NULL"})) {
-        return TokenKind::VALUE_NULL;
-    }
-    if (oneOf(text, {"true", "True", "TRUE"})) {
-        return TokenKind::VALUE_TRUE;
-    }
-    if (oneOf(text, {"false", "False", "FALSE"})) {
-        return TokenKind::VALUE_FALSE;
-    }
-    if (isInteger(text)) {
-        return TokenKind::VALUE_NUMBER_INT;
-    }
-    if (isFloat(text)) {
-        return TokenKind::VALUE_NUMBER_FLOAT;
-    }
-    return TokenKind::VALUE_STRING;
 }
 
 std::string limitText(const char* what, std::size_t value, std::size_t limit) {
@@ -233,7 +161,7 @@ bool YamlTokenizer::advance(Token& token) {
                 }
                 const TokenKind kind = asKey ? TokenKind::FIELD_NAME
                                        : scalar.style == YAML_PLAIN_SCALAR_STYLE && scalar.tag == nullptr
-                                           ? plainScalarKind(text)
+                                           ? YamlCoreSchema::plainKind(text)
                                            : TokenKind::VALUE_STRING;
                 token.kind = kind;
                 if (kind == TokenKind::VALUE_NUMBER_INT || kind == TokenKind::VALUE_NUMBER_FLOAT) {

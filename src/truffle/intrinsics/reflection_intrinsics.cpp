@@ -105,6 +105,16 @@ Value valueClass(const IntrinsicCall& call) {
     return RV::ClassValue::ofAnnotations(type, reflected, std::move(annotations));
 }
 
+// Argument errors of the class and field operations reach Vesk code as exceptions it can catch.
+template <typename Operation>
+Value catchable(const IntrinsicCall& call, Operation operation) {
+    try {
+        return operation();
+    } catch (const base::ArgumentError&) {
+        RunServices::throwCatchable(call, std::current_exception());
+    }
+}
+
 Value classFields(const IntrinsicCall& call) {
     const RV::ClassValue& owner = as<RV::ClassValue>(call.receiver);
     const core::CoreType& reflected = owner.reflectedType().type();
@@ -113,7 +123,7 @@ Value classFields(const IntrinsicCall& call) {
         call.type != nullptr ? call.type->shared_from_this()
                              : builtin("std.core.List", {builtin("std.core.Field", {reflected.shared_from_this(),
                                                                                    builtin("std.core.Any", {})})});
-    Value fields = annotations.fields(reflected, *listType);
+    Value fields = catchable(call, [&] { return annotations.fields(reflected, *listType); });
     if (!owner.binding()->frozen()) {
         return fields;
     }
@@ -153,16 +163,6 @@ Value fieldType(const IntrinsicCall& call) {
     const RV::FieldValue& field = as<RV::FieldValue>(call.receiver);
     const core::CoreTypePtr reflected = field.fieldType().shared();
     return RV::ClassValue::make(classType(reflected), reflected, field.binding());
-}
-
-// Argument errors of the field operations reach Vesk code as exceptions it can catch.
-template <typename Operation>
-Value catchable(const IntrinsicCall& call, Operation operation) {
-    try {
-        return operation();
-    } catch (const base::ArgumentError&) {
-        RunServices::throwCatchable(call, std::current_exception());
-    }
 }
 
 // An unset field reads as the ordinary field read reports it.

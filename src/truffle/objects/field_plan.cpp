@@ -23,6 +23,12 @@ FieldPlan::FieldPlan(Parts parts)
     }
 }
 
+FieldPlan FieldPlan::withType(core::CoreTypePtr type) const {
+    Parts parts = parts_;
+    parts.type = std::move(type);
+    return FieldPlan(std::move(parts));
+}
+
 bool FieldPlan::operator==(const FieldPlan& other) const {
     return parts_.owner == other.parts_.owner && parts_.name == other.parts_.name &&
            parts_.index == other.parts_.index && parts_.publicField == other.parts_.publicField &&

@@ -44,6 +44,8 @@ public:
     [[nodiscard]] const std::vector<core::CoreInterceptor>& interceptors() const noexcept { return parts_.interceptors; }
     [[nodiscard]] const core::CoreTypePtr& type() const noexcept { return parts_.type; }
     [[nodiscard]] const CallTargetHandlePtr& initializer() const noexcept { return parts_.initializer; }
+    // The same field with another type (an inherited field in its heir's terms).
+    [[nodiscard]] FieldPlan withType(core::CoreTypePtr type) const;
 
     // The declaring type's runtime identity (else the owner's representative)
     // and the field name, made once: every key taken from the plan (a node's,

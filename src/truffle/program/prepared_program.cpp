@@ -46,6 +46,25 @@ const std::vector<core::CoreTypePtr>& argumentsOf(const core::CoreTypePtr& type)
                                                                   : none;
 }
 
+// The parent's field plans in the child's terms: a field typed by the parent's
+// type parameter takes the argument the child's parent type gives it, so the
+// child's state schema sees `T` of `Parent<Integer>` as Integer.
+std::vector<RuntimeValues::FieldPlan> inheritedFields(const RuntimeValues::AggregateInfo& parent,
+                                                      const core::CoreTypePtr& parentType) {
+    const std::vector<core::CoreTypePtr>& arguments = argumentsOf(parentType);
+    std::vector<RuntimeValues::FieldPlan> fields;
+    fields.reserve(parent.fields().size());
+    for (const RuntimeValues::FieldPlan& plan : parent.fields()) {
+        fields.push_back(plan.withType(plan.type()->substitute([&arguments](std::int32_t index) -> core::CoreTypePtr {
+            if (index >= 0 && static_cast<std::size_t>(index) < arguments.size()) {
+                return arguments[static_cast<std::size_t>(index)];
+            }
+            return core::CoreType::Parameter::make(index, core::CoreNullability::NON_NULL);
+        })));
+    }
+    return fields;
+}
+
 // Fails where the program reaches an intrinsic whose operation is not built.
 class AbsentOperation final : public IntrinsicOperation {
 public:
@@ -265,7 +284,8 @@ RuntimeValues::AggregateInfoPtr PreparedProgram::layout(const DefinitionId& id, 
     RuntimeValues::AggregateInfo::Parts parts{.definition = id,
                                               .name = aggregate.nominalType().name(),
                                               .fieldCount = aggregate.fieldCount(),
-                                              .fields = parent ? parent->fields() : std::vector<RuntimeValues::FieldPlan>{},
+                                              .fields = parent ? inheritedFields(*parent, *aggregate.parentType())
+                                                               : std::vector<RuntimeValues::FieldPlan>{},
                                               .dispatch = {},
                                               .ancestors = parent ? parent->ancestors() : std::set<DefinitionId>{},
                                               .annotations = annotations_};

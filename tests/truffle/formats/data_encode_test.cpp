@@ -100,6 +100,19 @@ TEST(DataEncodeTest, WritesTheFixedForms) {
                                        counts({{text(u"k"), std::int32_t{1}}}), DataValue()});
          },
          "s: \"é\"\nb: true\ni: 3\nl: 4\nf: 0.5\nd: 1.0E7\nc: \"x\"\ne: \"Active\"\nm:\n  k: 1\nn: null"},
+        // Keys that a plain scalar would give as null, a Boolean, a number or
+        // the merge key are quoted; keys that merely look alike stay plain.
+        {"YAML", SHAPE(counts),
+         just(counts({{text(u"null"), std::int32_t{1}}, {text(u"~"), std::int32_t{2}}, {text(u"true"), std::int32_t{3}},
+                      {text(u"123"), std::int32_t{4}}, {text(u"1e3"), std::int32_t{5}},
+                      {text(u".inf"), std::int32_t{6}}, {text(u"<<"), std::int32_t{7}},
+                      {text(u"0x1F"), std::int32_t{8}}, {text(u"-0.5"), std::int32_t{9}}})),
+         "\"null\": 1\n\"~\": 2\n\"true\": 3\n\"123\": 4\n\"1e3\": 5\n\".inf\": 6\n\"<<\": 7\n\"0x1F\": 8\n"
+         "\"-0.5\": 9"},
+        {"YAML", SHAPE(counts),
+         just(counts({{text(u"nullable"), std::int32_t{1}}, {text(u"truth"), std::int32_t{2}},
+                      {text(u"v1.2"), std::int32_t{3}}, {text(u"0x"), std::int32_t{4}}})),
+         "nullable: 1\ntruth: 2\nv1.2: 3\n0x: 4"},
     };
     for (const Writing& writing : cases) {
         SCOPED_TRACE(writing.format + " " + writing.expected);

@@ -7,6 +7,7 @@
 
 #include "runtime/probe_program.hpp"
 #include "support/failures.hpp"
+#include "truffle/annotations/annotation_literals.hpp"
 #include "truffle/annotations/host_class_mapping.hpp"
 #include "truffle/annotations/program_annotation_runtime.hpp"
 #include "truffle/compiled_program.hpp"
@@ -14,7 +15,9 @@
 #include "truffle/formats/serialization_runtime.hpp"
 #include "truffle/intrinsics/standard_intrinsics.hpp"
 #include "truffle/program/prepared_program.hpp"
+#include "truffle/values/code_point_value.hpp"
 #include "truffle/values/containers.hpp"
+#include "truffle/values/enum_value.hpp"
 #include "truffle/values/string_value.hpp"
 
 namespace vesk::truffle {
@@ -59,6 +62,20 @@ class Leaf extends Middle {
 }
 @Tagged(label: "bare")
 class Bare {
+}
+
+// Arguments of every literal kind and both reference kinds.
+public annotation Tuned implements TypeTarget, RuntimeRetention {
+    let ratio: Double
+    let mask: Integer
+    let least: Long
+    let letter: CodePoint
+    let color: Color
+    let fields: List<Field<?, ?>>
+}
+@Tuned(ratio: 1.5, mask: 0x1F, least: -9223372036854775808L, letter: 'é', color: Color.Green,
+       fields: [Point::y])
+class TunedHost {
 }
 
 @Serializable
@@ -389,6 +406,53 @@ TEST(AnnotationObjectTest, InheritedAnnotationIsOneObjectPerRunForTheTypeAndItsD
     // Another run makes its own object.
     const ProgramState other(program());
     EXPECT_FALSE(leaf.sameReference(annotations().annotation(*declared("Leaf"), *tagged, *other)));
+}
+
+TEST(AnnotationObjectTest, LiteralsAndReferencesBecomeValuesOfTheirTypes) {
+    const ProgramState run(program());
+    const auto tuned = declared("Tuned");
+    const Value made = annotations().annotation(*declared("TunedHost"), *tuned, *run);
+    ASSERT_EQ(made.kind(), RuntimeValues::ValueKind::Object);
+    const auto& info = program()->values().requireAggregate(*tuned).info;
+    const auto& object = made.as<RuntimeValues::ObjectValue>();
+    const auto field = [&](std::size_t index) { return object.rawField(info->fields()[index].key(), info); };
+    EXPECT_EQ(field(0).asDouble(), 1.5);
+    EXPECT_EQ(field(1).asInteger(), 31);
+    EXPECT_EQ(field(2).asLong(), INT64_MIN);
+    EXPECT_TRUE(RuntimeValues::equal(field(3), RuntimeValues::CodePointValue::of(0xE9)));
+    ASSERT_EQ(field(4).kind(), RuntimeValues::ValueKind::Enum);
+    EXPECT_EQ(field(4).as<RuntimeValues::EnumValue>().variantKey(), u"Green");
+    const auto& fields = field(5).as<RuntimeValues::ListValue>().list();
+    ASSERT_EQ(fields.size(), 1U);
+    const auto& y = fields.get(0).as<RuntimeValues::FieldValue>();
+    EXPECT_EQ(y.name(), "y");
+    EXPECT_EQ(y.ownerType(), RuntimeType::of(declared("Point")));
+}
+
+TEST(AnnotationLiteralTest, MalformedTextFailsNamingItsType) {
+    struct Case {
+        std::string type;
+        std::string text;
+    };
+    const Case cases[] = {{"std.core.Integer", "2147483648"}, {"std.core.Integer", "0x"},
+                          {"std.core.Integer", "1.5"},        {"std.core.Long", "12abc"},
+                          {"std.core.Float", "1e39"},         {"std.core.Double", "one"},
+                          {"std.core.Boolean", "yes"},        {"std.core.CodePoint", "ab"}};
+    for (const Case& c : cases) {
+        try {
+            static_cast<void>(AnnotationLiterals::value(c.type, c.text));
+            ADD_FAILURE() << c.type << " " << c.text;
+        } catch (const base::StateError& failure) {
+            EXPECT_EQ(base::messageOf(failure), "annotation literal is malformed: " +
+                                                    c.type.substr(c.type.rfind('.') + 1) + " '" + c.text + "'");
+        }
+    }
+    EXPECT_EQ(AnnotationLiterals::value("std.core.Integer", "-2147483648").asInteger(), INT32_MIN);
+    EXPECT_EQ(AnnotationLiterals::value("std.core.Double", "1").asDouble(), 1.0);
+    // The language writes no Float literal; a program artifact may hold one.
+    const Value ratio = AnnotationLiterals::value("std.core.Float", "0.1");
+    EXPECT_EQ(ratio.kind(), RuntimeValues::ValueKind::Float);
+    EXPECT_EQ(ratio.asFloat(), 0.1F);
 }
 
 TEST(AnnotationObjectTest, OnlyInheritedRuntimeAnnotationsBecomeObjects) {

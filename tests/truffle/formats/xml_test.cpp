@@ -243,6 +243,34 @@ TEST(XmlDecodeTest, LimitsOfSizeDepthAndCount) {
         EXPECT_EQ(base::messageOf(failure), "XML input exceeds the byte limit");
     }
 
+    // Attributes per start tag, counted before the reader parses the tag: "="
+    // in quoted values, comments, CDATA sections and processing instructions
+    // does not count.
+    const auto item = plans.of(plans.shapes.item);
+    const auto tagWith = [](std::size_t attributes, const std::string& before) {
+        std::string tag = before + "<Item";
+        for (std::size_t i = 0; i < attributes; ++i) {
+            tag += " a" + std::to_string(i) + "=\"=>'\"";
+        }
+        return base::utf8ToUtf16(tag + "><id>1</id></Item>");
+    };
+    const std::string noise = "<!-- a=b c=d --><?pi e=f?>\n";
+    try {
+        static_cast<void>(decodeXmlText(*item, tagWith(xmlAttributeLimit, noise)));
+        ADD_FAILURE() << "attributes at the limit read";
+    } catch (const FormatFailure& failure) {
+        EXPECT_EQ(base::messageOf(failure), "unknown XML attribute");
+    }
+    try {
+        static_cast<void>(decodeXmlText(*item, tagWith(xmlAttributeLimit + 1, noise)));
+        ADD_FAILURE() << "attributes over the limit read";
+    } catch (const FormatFailure& failure) {
+        EXPECT_EQ(failure.code(), "VESK-XML-LIMIT");
+        EXPECT_EQ(base::messageOf(failure), "XML element has too many attributes");
+        EXPECT_EQ(failure.path(), "$");
+        EXPECT_EQ(failure.location(), (FormatLocation{static_cast<std::int32_t>(noise.size()), 2, 1}));
+    }
+
     // Elements per call: the root counts as one.
     const auto strings = plans.of(plans.shapes.strings);
     std::string items;
@@ -408,6 +436,22 @@ TEST(XmlPlanTest, RefusesNamesAndAttributeShapes) {
         EXPECT_EQ(base::messageOf(failure), "invalid XML root name 'my:point'");
         EXPECT_EQ(XmlCodes::shapeFailure(failure.code(), "", "").code(), "VESK-XML-NAME");
     }
+    // As an attribute a reserved name would read back as a namespace
+    // declaration or another reserved attribute, never as the field.
+    for (const std::string name : {"xmlns", "XMLNS", "xml", "xmlLang"}) {
+        const auto holder = AggregateShape::make("Holder", {field(0, name, s.integer)});
+        EXPECT_NO_THROW(static_cast<void>(xmlPlan(holder))) << name;
+        try {
+            static_cast<void>(xmlPlan(holder, {name}));
+            ADD_FAILURE() << name;
+        } catch (const ShapeFailure& failure) {
+            EXPECT_EQ(XmlCodes::shapeFailure(failure.code(), "", "").code(), "VESK-XML-NAME");
+            EXPECT_EQ(base::messageOf(failure), "invalid XML attribute name '" + name + "'");
+            EXPECT_EQ(failure.path(), "$." + name);
+        }
+    }
+    EXPECT_NO_THROW(static_cast<void>(xmlPlan(AggregateShape::make("Holder", {field(0, "axmlns", s.integer)}),
+                                              {"axmlns"})));
     const auto tagged = AggregateShape::make("Tagged", {field(0, "tags", s.strings)});
     try {
         static_cast<void>(xmlPlan(tagged, {"tags"}));
