@@ -12,13 +12,14 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 namespace ws = beast::websocket;
 
-void serveHttp(LoopbackServer::Socket& socket, const std::function<void(const HttpRequest&, HttpResponse&)>& respond) {
+void serveHttp(LoopbackServer::Socket& socket, const std::function<void(const HttpRequest&, HttpResponse&)>& respond,
+               const RawAnswer& raw) {
     beast::flat_buffer buffer;
     for (;;) {
         HttpRequest request;
         beast::error_code error;
         http::read(socket, buffer, request, error);
-        if (error) {
+        if (error || (raw && raw(request, socket))) {
             return;
         }
         HttpResponse response{http::status::ok, request.version()};
