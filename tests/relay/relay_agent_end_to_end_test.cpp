@@ -39,8 +39,10 @@ protected:
         if (!executable) {
             GTEST_SKIP() << GetParam().name << " is not built";
         }
-        agent = std::make_unique<AgentProcess>(*executable, relay.controlUrl(), services.baseUrl());
+        agent = std::make_unique<AgentProcess>(*executable, relay.controlUrl(), localBaseUrl());
     }
+
+    [[nodiscard]] virtual std::string localBaseUrl() const { return services.baseUrl(); }
 
     // An "http.request" of `id` for `path` with no body, sent without awaiting its "upload.ack".
     static Frame getRequest(const AgentConnection& connection, std::string_view id, std::string_view path) {
@@ -76,6 +78,15 @@ protected:
 // of a running request, the back-off, the log. The reference agent takes one
 // frame at a time and reconnects after 100 ms.
 class RelayAgentSessionTest : public RelayAgentEndToEndTest {};
+
+// A Local Base URL with user information and a query: a tunnel's target is
+// the host and port alone.
+class RelayAgentCredentialsTest : public RelayAgentEndToEndTest {
+protected:
+    [[nodiscard]] std::string localBaseUrl() const override {
+        return "http://user:pw@127.0.0.1:" + std::to_string(services.http.port()) + "?key=1";
+    }
+};
 
 TEST_P(RelayAgentEndToEndTest, ForwardsARequestByteExactAndReconnectsToARestartedRelay) {
     auto connection = adopted();
@@ -293,6 +304,17 @@ TEST_P(RelayAgentSessionTest, LogsEveryTunnelTargetWithoutItsQuery) {
     EXPECT_EQ(log.find("secret"), std::string::npos) << log;
 }
 
+TEST_P(RelayAgentCredentialsTest, TunnelsToTheHostOfALocalBaseUrlWithUserInformationAndQuery) {
+    auto connection = adopted();
+    const std::int32_t port = services.webSocketPort();
+    connection->openTunnel("t1", "/chat", port);
+    const TunnelMessage message{"hello", false};
+    connection->sendMessage("t1", message);
+    EXPECT_EQ(connection->receiveMessage("t1"), message);
+    const std::string log = agent->errorOutput();
+    EXPECT_NE(log.find("tunnel t1 to ws://127.0.0.1:" + std::to_string(port) + "/chat"), std::string::npos) << log;
+}
+
 TEST_P(RelayAgentEndToEndTest, ReconnectsWhenTheRelayRestartsMidRequest) {
     auto connection = adopted();
     agent->awaitLine("ready", 1, startWait);
@@ -364,6 +386,8 @@ INSTANTIATE_TEST_SUITE_P(Programs, RelayAgentEndToEndTest,
                                            Program{"reference", referenceExecutable}),
                          programName);
 INSTANTIATE_TEST_SUITE_P(Agent, RelayAgentSessionTest,
+                         ::testing::Values(Program{"veyport_relay", AgentProcess::executable}), programName);
+INSTANTIATE_TEST_SUITE_P(Agent, RelayAgentCredentialsTest,
                          ::testing::Values(Program{"veyport_relay", AgentProcess::executable}), programName);
 
 }  // namespace
