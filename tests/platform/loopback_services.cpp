@@ -19,8 +19,11 @@ void serveHttp(LoopbackServer::Socket& socket, const std::function<void(const Ht
         HttpRequest request;
         beast::error_code error;
         http::read(socket, buffer, request, error);
-        if (error || (raw && raw(request, socket))) {
+        if (error) {
             return;
+        }
+        if (raw && raw(request, socket)) {
+            continue;
         }
         HttpResponse response{http::status::ok, request.version()};
         respond(request, response);

@@ -15,8 +15,9 @@ namespace vesk::platform::testing {
 using HttpRequest = boost::beast::http::request<boost::beast::http::string_body>;
 using HttpResponse = boost::beast::http::response<boost::beast::http::string_body>;
 
-// Answers the request on the socket itself when it returns true, which ends
-// the connection: for answers HTTP cannot express (cut short, reset).
+// Answers the request on the socket itself when it returns true: for answers
+// the response type cannot express (cut short, reset, written in pieces). The
+// connection goes on until the next read fails.
 using RawAnswer = std::function<bool(const HttpRequest&, LoopbackServer::Socket&)>;
 
 // Answers each request of the connection with what `respond` makes of it (a

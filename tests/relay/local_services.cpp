@@ -61,8 +61,9 @@ void respond(const HttpRequest& request, HttpResponse& response) {
     }
 }
 
-// /cut announces a body of 1000 bytes, sends 10 and closes; /reset resets
-// the connection once it has read the request.
+// /cut announces a body of 1000 bytes, sends 10 and closes; /split answers
+// "split" in two writes and keeps the connection; /reset resets the
+// connection once it has read the request.
 bool breakOff(const HttpRequest& request, platform::testing::LoopbackServer::Socket& socket) {
     const std::string_view target(request.target().data(), request.target().size());
     const std::string_view path = target.substr(0, target.find('?'));
@@ -72,6 +73,14 @@ bool breakOff(const HttpRequest& request, platform::testing::LoopbackServer::Soc
                            boost::asio::buffer(std::string_view("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n0123456789")),
                            ignored);
         socket.shutdown(boost::asio::ip::tcp::socket::shutdown_both, ignored);
+        return true;
+    }
+    if (path == "/split") {
+        // Many services write the head and the body apart: with Nagle's wait
+        // the body follows only once the head is acknowledged.
+        boost::asio::write(socket, boost::asio::buffer(std::string_view("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n")),
+                           ignored);
+        boost::asio::write(socket, boost::asio::buffer(std::string_view("split")), ignored);
         return true;
     }
     if (path == "/reset") {
