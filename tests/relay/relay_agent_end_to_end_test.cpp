@@ -269,8 +269,11 @@ TEST_P(RelayAgentSessionTest, HistoryOfFramesNearTheMessageLimitStaysSmall) {
         connection->cancel(longId + std::to_string(index));  // recorded, answered by nothing
     }
     EXPECT_EQ(connection->request("r1", "GET", "/echo").status, 200);
+#if !defined(__SANITIZE_ADDRESS__)
+    // A sanitized agent keeps freed memory resident in its quarantine.
     constexpr std::int64_t mebibyte = 1024 * 1024;
     EXPECT_LT(agent->residentBytes(), 96 * mebibyte);
+#endif
 }
 
 // "goodbye" ends the session without a failure; the next attempt follows the
