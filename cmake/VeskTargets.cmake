@@ -24,15 +24,20 @@ function(vesk_layer name)
   target_link_libraries(vesk_${name} PUBLIC ${ARG_DEPENDS})
 endfunction()
 
-# vesk_test(<name> SOURCES ... [DEPENDS ...])
-# A GoogleTest executable whose cases CTest runs one by one (in parallel).
+# vesk_test(<name> SOURCES ... [DEPENDS ...] [LABELS ...])
+# A GoogleTest executable whose cases CTest runs one by one (in parallel),
+# each with the given labels ("long" for cases the sanitized run skips).
 function(vesk_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABELS" "SOURCES;DEPENDS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${VESK_WARNINGS})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} GTest::gtest GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  if(ARG_LABELS)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS ${ARG_LABELS})
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  endif()
 endfunction()
 
 # vesk_benchmark(<name> SOURCES ... [DEPENDS ...])

@@ -8,7 +8,19 @@
 //                           same run (target at most 2), and its resident
 //                           memory with one idle, connected proxy in MiB
 //                           (target under 60).
+// And 200 sequential small requests ("POST" with a small body), one after
+// the other, to "/echo" and to "/split" (a service writing its head and body
+// apart, as many do):
+//   relaySequentialAgent    through the veyport-relay executable; its counter
+//                           vsDirect gives the ratio of its time to that of
+//                           the same requests made directly to the local
+//                           service over one kept-alive connection.
 #include <benchmark/benchmark.h>
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http.hpp>
 
 #include <chrono>
 #include <memory>
@@ -27,6 +39,8 @@ using namespace vesk::relay::testing;
 constexpr std::size_t downloadBytes = 8 * 1024 * 1024;
 constexpr Wait downloadWait{60'000};
 constexpr int referenceRuns = 5;
+constexpr int sequentialRequests = 200;
+constexpr std::string_view smallBody = "a small request body, echoed back";
 
 // The services, the relay and one agent of kind A connected to it, with the
 // peer's adopted connection.
@@ -94,7 +108,58 @@ void relayDownloadAgent(benchmark::State& bench) {
     bench.counters["idleResidentMiB"] = idleResident;
 }
 
+// The requests made straight to the local HTTP service, in seconds.
+double directRequests(const LocalServices& services, std::string_view path) {
+    namespace http = boost::beast::http;
+    boost::asio::io_context context;
+    boost::asio::ip::tcp::socket socket(context);
+    socket.connect({boost::asio::ip::address_v4::loopback(), services.http.port()});
+    boost::beast::flat_buffer buffer;
+    const auto start = std::chrono::steady_clock::now();
+    for (int index = 0; index < sequentialRequests; ++index) {
+        http::request<http::string_body> request{http::verb::post, std::string(path), 11, std::string(smallBody)};
+        request.set(http::field::host, "127.0.0.1");
+        request.prepare_payload();
+        http::write(socket, request);
+        http::response<http::string_body> response;
+        http::read(socket, buffer, response);
+        if (response.result() != http::status::ok) {
+            throw RelayTestFailure("the local service answered " + std::to_string(response.result_int()));
+        }
+    }
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    return took.count();
+}
+
+void relaySequentialAgent(benchmark::State& bench, std::string_view path) {
+    const auto executable = AgentProcess::executable();
+    if (!executable) {
+        bench.SkipWithError("veyport-relay is not built");
+        return;
+    }
+    Rig<AgentProcess> rig(*executable);
+    const double direct = directRequests(rig.services, path);
+    double total = 0;
+    int requests = 0;
+    for (auto _ : bench) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int index = 0; index < sequentialRequests; ++index) {
+            const Response response = rig.connection->request("q" + std::to_string(++requests), "POST", path, {}, smallBody);
+            if (response.status != 200) {
+                throw RelayTestFailure("a request came back with status " + std::to_string(response.status));
+            }
+        }
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        total += took.count();
+    }
+    const double mean = total / static_cast<double>(bench.iterations());
+    bench.counters["msPerRequest"] = mean * 1000.0 / sequentialRequests;
+    bench.counters["vsDirect"] = mean / direct;
+}
+
 BENCHMARK(relayDownloadReference)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(relayDownloadAgent)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(relaySequentialAgent, echo, "/echo")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(relaySequentialAgent, split, "/split")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace

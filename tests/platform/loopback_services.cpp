@@ -12,7 +12,8 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 namespace ws = beast::websocket;
 
-void serveHttp(LoopbackServer::Socket& socket, const std::function<void(const HttpRequest&, HttpResponse&)>& respond) {
+void serveHttp(LoopbackServer::Socket& socket, const std::function<void(const HttpRequest&, HttpResponse&)>& respond,
+               const RawAnswer& raw) {
     beast::flat_buffer buffer;
     for (;;) {
         HttpRequest request;
@@ -20,6 +21,9 @@ void serveHttp(LoopbackServer::Socket& socket, const std::function<void(const Ht
         http::read(socket, buffer, request, error);
         if (error) {
             return;
+        }
+        if (raw && raw(request, socket)) {
+            continue;
         }
         HttpResponse response{http::status::ok, request.version()};
         respond(request, response);

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <thread>
 
+#include <boost/asio/write.hpp>
+
 #include "platform/loopback_services.hpp"
 
 namespace vesk::relay::testing {
@@ -59,13 +61,45 @@ void respond(const HttpRequest& request, HttpResponse& response) {
     }
 }
 
+// /cut announces a body of 1000 bytes, sends 10 and closes; /split answers
+// "split" in two writes and keeps the connection; /reset resets the
+// connection once it has read the request.
+bool breakOff(const HttpRequest& request, platform::testing::LoopbackServer::Socket& socket) {
+    const std::string_view target(request.target().data(), request.target().size());
+    const std::string_view path = target.substr(0, target.find('?'));
+    boost::system::error_code ignored;
+    if (path == "/cut") {
+        boost::asio::write(socket,
+                           boost::asio::buffer(std::string_view("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n0123456789")),
+                           ignored);
+        socket.shutdown(boost::asio::ip::tcp::socket::shutdown_both, ignored);
+        return true;
+    }
+    if (path == "/split") {
+        // Many services write the head and the body apart: with Nagle's wait
+        // the body follows only once the head is acknowledged.
+        boost::asio::write(socket, boost::asio::buffer(std::string_view("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n")),
+                           ignored);
+        boost::asio::write(socket, boost::asio::buffer(std::string_view("split")), ignored);
+        return true;
+    }
+    if (path == "/reset") {
+        socket.set_option(boost::asio::socket_base::linger(true, 0), ignored);
+        socket.close(ignored);
+        return true;
+    }
+    return false;
+}
+
 void echoWebSocket(platform::testing::LoopbackServer::Socket& socket) {
     platform::testing::echoWebSocket(socket, closingMessage);
 }
 
 }  // namespace
 
-void serveEchoHttp(platform::testing::LoopbackServer::Socket& socket) { platform::testing::serveHttp(socket, respond); }
+void serveEchoHttp(platform::testing::LoopbackServer::Socket& socket) {
+    platform::testing::serveHttp(socket, respond, breakOff);
+}
 
 std::string largeBody(std::size_t size) {
     std::string body(size, '\0');

@@ -17,6 +17,9 @@
 //   /status?code=N     the echo with status N
 //   /redirect?to=URL   302 with that Location (and the echo)
 //   /slow?ms=N         the echo after N milliseconds
+//   /cut               headers announcing 1000 bytes, 10 of them, then the end
+//   /split             "split" (200), its head and body written apart
+//   /reset             the connection reset once the request is read
 // The WebSocket service sends every text and binary message back as it came,
 // except the text "close", which it answers with a Close (1000, "bye").
 namespace vesk::relay::testing {

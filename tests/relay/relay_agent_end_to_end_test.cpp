@@ -39,8 +39,10 @@ protected:
         if (!executable) {
             GTEST_SKIP() << GetParam().name << " is not built";
         }
-        agent = std::make_unique<AgentProcess>(*executable, relay.controlUrl(), services.baseUrl());
+        agent = std::make_unique<AgentProcess>(*executable, relay.controlUrl(), localBaseUrl());
     }
+
+    [[nodiscard]] virtual std::string localBaseUrl() const { return services.baseUrl(); }
 
     // An "http.request" of `id` for `path` with no body, sent without awaiting its "upload.ack".
     static Frame getRequest(const AgentConnection& connection, std::string_view id, std::string_view path) {
@@ -50,6 +52,14 @@ protected:
         request.data = std::vector<std::int32_t>{};
         request.end = true;
         return request;
+    }
+
+    // A "ws.open" of `id` to the local WebSocket service, sent without awaiting its answer.
+    Frame openRequest(const AgentConnection& connection, std::string_view id) const {
+        Frame open = connection.frame("ws.open", id);
+        open.path = "/";
+        open.port = services.webSocketPort();
+        return open;
     }
 
     std::shared_ptr<AgentConnection> adopted() {
@@ -68,6 +78,15 @@ protected:
 // of a running request, the back-off, the log. The reference agent takes one
 // frame at a time and reconnects after 100 ms.
 class RelayAgentSessionTest : public RelayAgentEndToEndTest {};
+
+// A Local Base URL with user information and a query: a tunnel's target is
+// the host and port alone.
+class RelayAgentCredentialsTest : public RelayAgentEndToEndTest {
+protected:
+    [[nodiscard]] std::string localBaseUrl() const override {
+        return "http://user:pw@127.0.0.1:" + std::to_string(services.http.port()) + "?key=1";
+    }
+};
 
 TEST_P(RelayAgentEndToEndTest, ForwardsARequestByteExactAndReconnectsToARestartedRelay) {
     auto connection = adopted();
@@ -133,10 +152,7 @@ TEST_P(RelayAgentSessionTest, CancelAbandonsARequestInAnyPhase) {
     partial.end = false;
     connection->send(partial);
     connection->expect("upload.ack", "c0");
-    Frame open = connection->frame("ws.open", "c0");
-    open.path = "/";
-    open.port = services.webSocketPort();
-    connection->send(open);
+    connection->send(openRequest(*connection, "c0"));
     EXPECT_EQ(connection->expect("error", "c0").error, "duplicate id");
     connection->cancel("c0");
     Frame rest = connection->frame("http.body", "c0");
@@ -187,6 +203,97 @@ TEST_P(RelayAgentEndToEndTest, TunnelsTextAndBinaryMessagesUntilCancelOrLocalClo
     EXPECT_EQ(connection->request("r1", "GET", "/echo").status, 200);
 }
 
+// The reader lets an escaped unpaired surrogate through, which no answer can
+// carry: such a frame is refused with an empty id, and the session goes on.
+TEST_P(RelayAgentSessionTest, RefusesFramesHoldingAnUnpairedSurrogateAndGoesOn) {
+    auto connection = relay.awaitAgent(startWait);
+    connection->awaitAgentHello();
+    connection->sendText(R"({"type":"hello","session":"\ud800","id":"","version":1})");
+    connection->hello();
+    const std::string_view refused[] = {
+        R"({"type":"http.request","session":"peer-1","id":"\ud800","method":"GET","path":"/echo","data":[],"end":true})",
+        R"({"type":"no.such.type","session":"peer-1","id":"a\udc00b"})",
+        R"({"type":"http.request","session":"peer-1","id":"h","method":"GET","path":"/echo",)"
+        R"("headers":[{"name":"X","value":"\udbff"}],"data":[],"end":true})",
+    };
+    for (const std::string_view text : refused) {
+        connection->sendText(text);
+        EXPECT_EQ(connection->expect("error", "").error, "frame text holds an unpaired surrogate") << text;
+    }
+    EXPECT_EQ(connection->request("r1", "GET", "/echo").status, 200);
+}
+
+TEST_P(RelayAgentSessionTest, OpensEightTunnelsAndRefusesANinthAndAUsedId) {
+    auto connection = adopted();
+    const std::int32_t port = services.webSocketPort();
+    connection->openTunnel("t1", "/", port);
+    connection->send(openRequest(*connection, "t1"));
+    EXPECT_EQ(connection->expect("error", "t1").error, "duplicate tunnel");
+    for (int index = 2; index <= 8; ++index) {
+        connection->openTunnel("t" + std::to_string(index), "/", port);
+    }
+    connection->send(openRequest(*connection, "t9"));
+    EXPECT_EQ(connection->expect("error", "t9").error, "tunnel capacity exceeded");
+
+    connection->closeTunnel("t1");
+    connection->openTunnel("t9", "/", port);
+    const TunnelMessage message{"ninth", false};
+    connection->sendMessage("t9", message);
+    EXPECT_EQ(connection->receiveMessage("t9"), message);
+}
+
+// A local answer that breaks off, or one over 8 MiB, is no response: the peer
+// gets an "error" for its id, and the session goes on.
+TEST_P(RelayAgentSessionTest, LocalAnswersCutShortResetOrOverTheLimitBecomeErrors) {
+    auto connection = adopted();
+    const std::string_view paths[] = {"/cut", "/reset", "/large?bytes=8388609"};
+    for (const std::string_view path : paths) {
+        const std::string id(path.substr(1));
+        connection->upload(id, "GET", path, {}, {});
+        const Frame failed = connection->expect("error", id, startWait);
+        EXPECT_FALSE(failed.error.value_or("").empty()) << path;
+        if (path.starts_with("/large")) {
+            EXPECT_EQ(failed.error, "stream exceeds maximumBytes");
+        }
+    }
+    const Response whole = connection->request("whole", "GET", "/large?bytes=8388608", {}, {}, startWait);
+    EXPECT_EQ(whole.body.size(), 8'388'608U);
+}
+
+// The history keeps a frame's first part and its size: a relay sending frames
+// near the message limit cannot pin a hundred of them.
+TEST_P(RelayAgentSessionTest, HistoryOfFramesNearTheMessageLimitStaysSmall) {
+    auto connection = adopted();
+    const std::string longId(1'000'000, 'i');
+    for (int index = 0; index < 100; ++index) {
+        connection->cancel(longId + std::to_string(index));  // recorded, answered by nothing
+    }
+    EXPECT_EQ(connection->request("r1", "GET", "/echo").status, 200);
+#if !defined(__SANITIZE_ADDRESS__)
+    // A sanitized agent keeps freed memory resident in its quarantine.
+    constexpr std::int64_t mebibyte = 1024 * 1024;
+    EXPECT_LT(agent->residentBytes(), 96 * mebibyte);
+#endif
+}
+
+// "goodbye" ends the session without a failure; the next attempt follows the
+// back-off's 1 s.
+TEST_P(RelayAgentSessionTest, GoodbyeEndsTheSessionQuietlyAndReconnectsAfterOneSecond) {
+    auto connection = adopted();
+    agent->awaitLine("ready", 1, startWait);
+    connection->goodbye();
+    const auto said = std::chrono::steady_clock::now();
+    connection->awaitEnd();
+    agent->awaitLine("connecting", 2, startWait);
+    const std::vector<PrintedLine> printed = agent->printed();
+    const std::vector<std::string> lines = agent->lines();
+    EXPECT_EQ(std::vector(lines.begin(), lines.begin() + 4),
+              (std::vector<std::string>{"connecting", "relay-connected", "ready", "connecting"}));
+    const auto wait = printed.at(3).at - said;
+    EXPECT_GE(wait, std::chrono::milliseconds(900));
+    EXPECT_LT(wait, std::chrono::milliseconds(1800));
+}
+
 // The target may carry credentials in its query, which the log leaves out.
 TEST_P(RelayAgentSessionTest, LogsEveryTunnelTargetWithoutItsQuery) {
     auto connection = adopted();
@@ -198,6 +305,17 @@ TEST_P(RelayAgentSessionTest, LogsEveryTunnelTargetWithoutItsQuery) {
     EXPECT_NE(log.find("tunnel t1 to " + authority + "/chat"), std::string::npos) << log;
     EXPECT_NE(log.find("tunnel t2 to " + authority + "/feed"), std::string::npos) << log;
     EXPECT_EQ(log.find("secret"), std::string::npos) << log;
+}
+
+TEST_P(RelayAgentCredentialsTest, TunnelsToTheHostOfALocalBaseUrlWithUserInformationAndQuery) {
+    auto connection = adopted();
+    const std::int32_t port = services.webSocketPort();
+    connection->openTunnel("t1", "/chat", port);
+    const TunnelMessage message{"hello", false};
+    connection->sendMessage("t1", message);
+    EXPECT_EQ(connection->receiveMessage("t1"), message);
+    const std::string log = agent->errorOutput();
+    EXPECT_NE(log.find("tunnel t1 to ws://127.0.0.1:" + std::to_string(port) + "/chat"), std::string::npos) << log;
 }
 
 TEST_P(RelayAgentEndToEndTest, ReconnectsWhenTheRelayRestartsMidRequest) {
@@ -271,6 +389,8 @@ INSTANTIATE_TEST_SUITE_P(Programs, RelayAgentEndToEndTest,
                                            Program{"reference", referenceExecutable}),
                          programName);
 INSTANTIATE_TEST_SUITE_P(Agent, RelayAgentSessionTest,
+                         ::testing::Values(Program{"veyport_relay", AgentProcess::executable}), programName);
+INSTANTIATE_TEST_SUITE_P(Agent, RelayAgentCredentialsTest,
                          ::testing::Values(Program{"veyport_relay", AgentProcess::executable}), programName);
 
 }  // namespace
