@@ -104,7 +104,14 @@ TEST(ReflectionIntrinsics, FieldsOfAFrozenClassAreFrozenAndOfALiveOneLive) {
     }
 }
 
-// The annotation runtime's argument errors pass through unchanged.
+// The message of the standard exception Vesk code would catch.
+std::string guestMessage(const VeskThrownException& thrown) {
+    const auto* object = RuntimeValues::asObject(thrown.value());
+    const Value message = object->rawField(object->creationInfo()->fields().front().key());
+    return base::utf16ToUtf8(message.as<RuntimeValues::StringValue>().text());
+}
+
+// A type without fields is refused as an exception Vesk can catch, naming why.
 TEST(ReflectionIntrinsics, FieldsOfWhatHasNoneNameWhy) {
     const ReflectionRun run;
     struct Case {
@@ -123,17 +130,10 @@ TEST(ReflectionIntrinsics, FieldsOfWhatHasNoneNameWhy) {
         try {
             static_cast<void>(run.run(abi::IntrinsicId::CLASS_FIELDS, run.classOf(test.reflected)));
             ADD_FAILURE() << "no failure";
-        } catch (const base::ArgumentError& failure) {
-            EXPECT_EQ(base::messageOf(failure), test.message);
+        } catch (const VeskThrownException& thrown) {
+            EXPECT_EQ(guestMessage(thrown), test.message);
         }
     }
-}
-
-// The message of the standard exception Vesk code would catch.
-std::string guestMessage(const VeskThrownException& thrown) {
-    const auto* object = RuntimeValues::asObject(thrown.value());
-    const Value message = object->rawField(object->creationInfo()->fields().front().key());
-    return base::utf16ToUtf8(message.as<RuntimeValues::StringValue>().text());
 }
 
 // A copy writes the source's value through to the target; any other target or
