@@ -9,9 +9,9 @@
 #include <QtGui/QMouseEvent>
 #include <QtGui/QScreen>
 #include <QtGui/QWindow>
-#include <QtWidgets/QApplication>
 
 #include "base/failure.hpp"
+#include "ui/component/application_filter.hpp"
 #include "ui/component/configuration_connection.hpp"
 #include "ui/component/node_extension.hpp"
 #include "ui/component/stack_pane.hpp"
@@ -36,31 +36,23 @@ public:
         setAttribute(Qt::WA_ShowWithoutActivating);
         setAttribute(Qt::WA_TranslucentBackground);
     }
-    Window(const Window&) = delete;
-    Window& operator=(const Window&) = delete;
-    ~Window() override { qApp->removeEventFilter(this); }
 
 protected:
     void showEvent(QShowEvent* event) override {
         StackPane::showEvent(event);
-        qApp->installEventFilter(this);
+        autoHide_ = std::make_unique<ApplicationFilter>([this](QObject& watched, QEvent& seen) {
+            const bool consumed = hidesOn(watched, seen);
+            if (consumed || isOwnerWindowHiding(watched, seen)) {
+                hide();
+            }
+            return consumed;
+        });
     }
 
     void hideEvent(QHideEvent* event) override {
-        qApp->removeEventFilter(this);
+        autoHide_.reset();
         StackPane::hideEvent(event);
         popover_.hidden();
-    }
-
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        bool consumed = false;
-        guarded(FailureSite::EVENT_HANDLER, [&] {
-            consumed = hidesOn(*watched, *event);
-            if (consumed || isOwnerWindowHiding(*watched, *event)) {
-                hide();
-            }
-        });
-        return consumed;
     }
 
 private:
@@ -91,6 +83,7 @@ private:
     }
 
     Popover& popover_;
+    std::unique_ptr<ApplicationFilter> autoHide_;
 };
 
 Popover::Popover(QWidget* owner, QWidget* content, ContentOwnership ownership, AnimationClock* clock)
