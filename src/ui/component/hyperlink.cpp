@@ -21,4 +21,15 @@ void Hyperlink::fire() {
     }
 }
 
+void discardLinks(QBoxLayout& box) {
+    while (box.count() > 1) {
+        QLayoutItem* item = box.takeAt(0);
+        QWidget* widget = item->widget();
+        delete item;
+        widget->hide();
+        widget->setParent(nullptr);
+        widget->deleteLater();
+    }
+}
+
 }  // namespace vesk::ui::component

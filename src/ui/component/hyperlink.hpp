@@ -3,6 +3,7 @@
 #include <functional>
 
 #include <QtCore/QString>
+#include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QPushButton>
 
 #include "ui/component/failure_boundary.hpp"
@@ -23,5 +24,10 @@ public:
 private:
     std::function<void()> onAction_;
 };
+
+// Empties a row or column of links that is rebuilt on every change of its
+// items, keeping its trailing stretch. The widgets leave at once and end
+// later: the rebuild may come from a click of one of them.
+void discardLinks(QBoxLayout& box);
 
 }  // namespace vesk::ui::component
