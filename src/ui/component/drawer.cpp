@@ -7,6 +7,7 @@
 
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
+#include <QtWidgets/QLayout>
 
 #include "base/failure.hpp"
 #include "ui/component/configuration_connection.hpp"
@@ -87,6 +88,8 @@ Drawer::Drawer(QWidget* anchor, QWidget* content, Side side, ContentOwnership ow
     : anchor_(required(anchor)), side_(side), scrim_(new Scrim(*this)),
       panel_(new ConfigProvider(required(content), ownership, scrim_)), theme_(anchor, *panel_),
       motion_(panel_, clock, motionEnabledFor) {
+    panel_->setAttribute(Qt::WA_StyledBackground);
+    panel_->layout()->setContentsMargins(PADDING, PADDING, PADDING, PADDING);
     NodeExtension::of(*panel_).styleClass().add("vesk-card");
     panel_->setMaximumWidth(MAX_WIDTH);
     scrim_->placePanel();

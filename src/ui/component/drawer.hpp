@@ -32,6 +32,8 @@ namespace vesk::ui::component {
 class Drawer final : public Closeable {
 public:
     static constexpr int MAX_WIDTH = 360;
+    // The space inside the panel's border, as a card's.
+    static constexpr int PADDING = 16;
 
     // Null anchor or content: null error. Nothing shows yet. Without a clock
     // the entrance runs in real time.

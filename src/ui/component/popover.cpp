@@ -9,6 +9,7 @@
 #include <QtGui/QMouseEvent>
 #include <QtGui/QScreen>
 #include <QtGui/QWindow>
+#include <QtWidgets/QLayout>
 
 #include "base/failure.hpp"
 #include "ui/component/application_filter.hpp"
@@ -90,6 +91,8 @@ Popover::Popover(QWidget* owner, QWidget* content, ContentOwnership ownership, A
     : owner_(owner), window_(std::make_unique<Window>(*this)),
       provider_(new ConfigProvider(content, ownership, window_.get())),
       theme_(owner, *provider_), motion_(provider_, clock, motionEnabledFor) {
+    provider_->setAttribute(Qt::WA_StyledBackground);
+    provider_->layout()->setContentsMargins(PADDING, PADDING, PADDING, PADDING);
     NodeExtension::of(*provider_).styleClass().add("vesk-popover");
     window_->insertChild(*provider_);
 }

@@ -64,11 +64,16 @@ public:
         return item;
     }
 
-    [[nodiscard]] QSize sizeHint() const override { return largest(&QLayoutItem::sizeHint); }
-    [[nodiscard]] QSize minimumSize() const override { return largest(&QLayoutItem::minimumSize); }
+    [[nodiscard]] QSize sizeHint() const override {
+        return largest(&QLayoutItem::sizeHint).grownBy(contentsMargins());
+    }
+    [[nodiscard]] QSize minimumSize() const override {
+        return largest(&QLayoutItem::minimumSize).grownBy(contentsMargins());
+    }
 
-    void setGeometry(const QRect& area) override {
-        QLayout::setGeometry(area);
+    void setGeometry(const QRect& bounds) override {
+        QLayout::setGeometry(bounds);
+        const QRect area = bounds.marginsRemoved(contentsMargins());
         for (QLayoutItem* item : items_) {
             QWidget* child = item->widget();
             if (child == nullptr || !NodeExtension::isManaged(*child) || child->isHidden()) {
