@@ -5,21 +5,10 @@
 #include <QtCore/QEvent>
 #include <QtWidgets/QScrollBar>
 
-#include "base/failure.hpp"
 #include "ui/component/node_extension.hpp"
+#include "ui/component/required.hpp"
 
 namespace vesk::ui::component {
-namespace {
-
-template <typename T>
-T* required(T* value) {
-    if (value == nullptr) {
-        throw base::MissingValueError();
-    }
-    return value;
-}
-
-}  // namespace
 
 Affix::Affix(QScrollArea* scrollPane, QWidget* content)
     : scrollPane_(required(scrollPane)), content_(required(content)) {

@@ -9,22 +9,13 @@
 
 #include "base/failure.hpp"
 #include "base/host_numbers.hpp"
-#include "ui/component/configuration_connection.hpp"
 #include "ui/component/hyperlink.hpp"
+#include "ui/component/motion_setting.hpp"
 #include "ui/component/node_extension.hpp"
+#include "ui/component/required.hpp"
 
 namespace vesk::ui::component {
 namespace {
-
-template <typename T>
-T* required(T* value) {
-    if (value == nullptr) {
-        throw base::MissingValueError();
-    }
-    return value;
-}
-
-bool motionEnabledFor(const QWidget& node) { return ConfigurationConnection::resolve(&node).motionEnabled(); }
 
 // The scroll position as a fraction of the range; 0 when nothing scrolls.
 double fractionOf(const QScrollBar& bar) {

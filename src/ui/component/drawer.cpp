@@ -10,24 +10,16 @@
 #include <QtWidgets/QLayout>
 
 #include "base/failure.hpp"
-#include "ui/component/configuration_connection.hpp"
 #include "ui/component/failure_boundary.hpp"
+#include "ui/component/motion_setting.hpp"
 #include "ui/component/node_extension.hpp"
 #include "ui/component/overlay_host.hpp"
+#include "ui/component/required.hpp"
 #include "ui/component/ui_thread.hpp"
 #include "ui/component/util.hpp"
 
 namespace vesk::ui::component {
 namespace {
-
-QWidget* required(QWidget* node) {
-    if (node == nullptr) {
-        throw base::MissingValueError();
-    }
-    return node;
-}
-
-bool motionEnabledFor(const QWidget& node) { return ConfigurationConnection::resolve(&node).motionEnabled(); }
 
 // Depth first, a widget before its children: the widgets Tab reaches, leaving
 // out hidden and disabled ones together with everything inside them.

@@ -5,14 +5,12 @@
 #include "base/failure.hpp"
 #include "execution/suppression.hpp"
 #include "ui/component/node_extension.hpp"
+#include "ui/component/required.hpp"
 #include "ui/component/util.hpp"
 
 namespace vesk::ui::component {
 
-Dropdown::Dropdown(const QString& text, QWidget* content) : Button(text), content_(content) {
-    if (content == nullptr) {
-        throw base::MissingValueError();
-    }
+Dropdown::Dropdown(const QString& text, QWidget* content) : Button(text), content_(required(content)) {
     NodeExtension::of(*this).styleClass().add("vesk-dropdown");
     setOnAction([this] {
         if (isShowing()) {

@@ -13,18 +13,12 @@
 
 #include "base/failure.hpp"
 #include "ui/component/application_filter.hpp"
-#include "ui/component/configuration_connection.hpp"
+#include "ui/component/motion_setting.hpp"
 #include "ui/component/node_extension.hpp"
 #include "ui/component/stack_pane.hpp"
 #include "ui/component/ui_thread.hpp"
 
 namespace vesk::ui::component {
-namespace {
-
-bool motionEnabledFor(const QWidget& node) { return ConfigurationConnection::resolve(&node).motionEnabled(); }
-
-}  // namespace
-
 // The pop-up window. It does not take the keyboard from the owner's window
 // (an input keeps receiving what is typed while its suggestions show), so it
 // hides itself: while it shows, it watches the application for a press
