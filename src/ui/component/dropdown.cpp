@@ -22,7 +22,8 @@ Dropdown::Dropdown(const QString& text, QWidget* content) : Button(text), conten
 }
 
 Dropdown::~Dropdown() {
-    // Content never shown, or handed back by a pop-up closed for good.
+    // The pop-up hands the content back; it is the dropdown's to end.
+    popover_.reset();
     if (content_ != nullptr && content_->parent() == nullptr) {
         delete content_.data();
     }

@@ -124,6 +124,17 @@ TEST(Mentions, InsertsTheChosenSuggestionWithABlank) {
     EXPECT_TRUE(scene.input->hasFocus() || scene.window.focusWidget() == scene.input);
 }
 
+TEST(Mentions, AClickOnASuggestionInsertsIt) {
+    Scene scene;
+    QTest::keyClicks(scene.input, "hi @mi");
+    QListWidget* list = scene.input->suggestionList();
+    ASSERT_EQ(list->count(), 1);
+    const QRect mike = list->visualItemRect(list->item(0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, mike.center());
+    EXPECT_EQ(scene.input->getText(), "hi @Mike ");
+    EXPECT_FALSE(scene.showing());
+}
+
 TEST(Mentions, InsertingOutsideAMentionFails) {
     Scene scene;
     QTest::keyClicks(scene.input, "hello");

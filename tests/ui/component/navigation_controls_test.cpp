@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include <QtCore/QPointer>
 #include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
@@ -130,6 +131,21 @@ TEST(Dropdown, CloseClosesTheContentAndRefusesToOpenAgain) {
     EXPECT_FALSE(dropdown->isShowing());
     EXPECT_EQ(vesk::testing::outcome([&] { dropdown->show(); }), "StateError: Popover is closed");
     EXPECT_EQ(vesk::testing::outcome([&] { Dropdown("x", nullptr); }), "MissingValueError");
+}
+
+TEST(Dropdown, EndsItsContentWithIt) {
+    QPointer<QWidget> shown = new QLabel("Shown");
+    QPointer<QWidget> never = new QLabel("Never shown");
+    {
+        QWidget window;
+        auto* dropdown = new Dropdown("More", shown);
+        dropdown->setParent(&window);
+        window.show();
+        dropdown->show();
+        const Dropdown unopened("Other", never);
+    }
+    EXPECT_EQ(shown, nullptr);
+    EXPECT_EQ(never, nullptr);
 }
 
 TEST(FloatButton, FloatsSixteenPixelsFromTheHostsBottomRightCorner) {
