@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <QtCore/QMetaObject>
 #include <QtCore/QPointer>

@@ -44,8 +44,9 @@ ProxyPage proxyPage() {
     path->getItems().setAll({{"Proxies", {}}, {"Local API", {}}});
     auto* actions = new Dropdown("More", actionMenu());
     NodeExtension::of(*actions).styleClass().add("outlined");
-    toolbar->addWidget(path, 1);
+    toolbar->addWidget(path);
     toolbar->addWidget(actions);
+    toolbar->addStretch(1);
     column->addLayout(toolbar);
     column->addWidget(proxyCard());
     column->addStretch(1);

@@ -6,8 +6,8 @@
 
 namespace vesk::testing {
 
-// The proxy page: a breadcrumb with the page's actions in a dropdown above
-// the proxy card.
+// The proxy page: a breadcrumb followed by the page's actions in a dropdown,
+// above the proxy card.
 struct ProxyPage {
     QWidget* page;
     ui::component::Dropdown* actions;
