@@ -110,11 +110,12 @@ void Popover::show() {
     }
     try {
         theme_.connect();
-        ownerWatch_ = ScopedSubscription(NodeExtension::of(*owner_).scene().window().addListener([this](QWidget*, QWidget* window) {
-            if (window == nullptr) {
-                close();
-            }
-        }));
+        ownerWatch_ = ScopedSubscription(
+            NodeExtension::of(*owner_).scene().window().addListener([this](QWidget*, QWidget* window) {
+                if (window == nullptr) {
+                    close();
+                }
+            }));
         window_->adjustSize();
         const QScreen* screen = owner_->screen();
         const QRect bounds(owner_->mapToGlobal(QPoint(0, 0)), owner_->size());

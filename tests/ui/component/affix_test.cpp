@@ -94,7 +94,8 @@ TEST(Affix, StaysInPlaceForGoodOnceClosed) {
     scene.scroll(300);
     EXPECT_EQ(scene.translation(), 0);
     scene.affix->close();
-    EXPECT_EQ(vesk::testing::outcome([] { Affix(nullptr, new QWidget); }), "MissingValueError");
+    QWidget content;
+    EXPECT_EQ(vesk::testing::outcome([&] { Affix(nullptr, &content); }), "MissingValueError");
 }
 
 }  // namespace

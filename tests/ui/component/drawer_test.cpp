@@ -219,19 +219,22 @@ TEST(Drawer, RefusesToShowWithoutAHostOrAVisibleWindow) {
     QWidget plain;
     QWidget* inPlain = new QWidget(&plain);
     plain.show();
-    Drawer homeless(inPlain, new QWidget, Side::TOP);
+    // External content stays the test's.
+    QWidget content;
+    Drawer homeless(inPlain, &content, Side::TOP);
     EXPECT_EQ(vesk::testing::outcome([&] { homeless.show(); }),
               "StateError: Drawer requires an OverlayHost ancestor");
 
     App hidden(new QWidget, ContentOwnership::OWNED);
-    Drawer unseen(hidden.getContent(), new QWidget, Side::TOP);
+    QWidget otherContent;
+    Drawer unseen(hidden.getContent(), &otherContent, Side::TOP);
     EXPECT_EQ(vesk::testing::outcome([&] { unseen.show(); }), "StateError: Drawer requires a visible window");
     hidden.show();
     hidden.hide();
     EXPECT_EQ(vesk::testing::outcome([&] { unseen.show(); }), "StateError: Drawer requires a visible window");
     EXPECT_FALSE(unseen.isShowing());
 
-    EXPECT_EQ(vesk::testing::outcome([&] { Drawer(nullptr, new QWidget, Side::TOP); }), "MissingValueError");
+    EXPECT_EQ(vesk::testing::outcome([&] { Drawer(nullptr, &content, Side::TOP); }), "MissingValueError");
     EXPECT_EQ(vesk::testing::outcome([&] { Drawer(inPlain, nullptr, Side::TOP); }), "MissingValueError");
     homeless.close();
     unseen.close();

@@ -55,7 +55,8 @@ TEST(Mentions, MatchesSuggestionsByTheirLowerCaseStart) {
     const std::vector<QString> people{"John", "joan", "Mike", QString::fromUtf16(u"\u00c9mile")};
     EXPECT_EQ(Mentions::matching(people, "jo"), (QStringList{"John", "joan"}));
     EXPECT_EQ(Mentions::matching(people, "JO"), (QStringList{"John", "joan"}));
-    EXPECT_EQ(Mentions::matching(people, ""), (QStringList{"John", "joan", "Mike", QString::fromUtf16(u"\u00c9mile")}));
+    EXPECT_EQ(Mentions::matching(people, ""),
+              (QStringList{"John", "joan", "Mike", QString::fromUtf16(u"\u00c9mile")}));
     EXPECT_EQ(Mentions::matching(people, QString::fromUtf16(u"\u00e9m")), (QStringList{QString::fromUtf16(u"\u00c9mile")}));
     EXPECT_EQ(Mentions::matching(people, "x"), QStringList{});
 }
