@@ -145,7 +145,7 @@ void Drawer::show() {
                 }
             }));
         keys_ = std::make_unique<ApplicationFilter>(
-            [this](QObject& watched, QEvent& event) { return keyPressed(watched, event); });
+            [this](QObject& watched, QEvent& event) { return intercept(watched, event); });
         layer.insertChild(*scrim_);
         scrim_->show();
         const QPoint offset = enterOffset(side_);
@@ -193,7 +193,7 @@ void Drawer::close() {
     panel_->close();
 }
 
-bool Drawer::keyPressed(QObject& watched, const QEvent& event) {
+bool Drawer::intercept(QObject& watched, const QEvent& event) {
     if (event.type() == QEvent::Hide && &watched == window_) {
         hide();
         return false;

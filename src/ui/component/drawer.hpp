@@ -74,7 +74,8 @@ public:
 private:
     class Scrim;
 
-    bool keyPressed(QObject& watched, const QEvent& event);
+    // While showing: Escape and Tab inside the scrim, and the window hiding.
+    bool intercept(QObject& watched, const QEvent& event);
     void cycleFocus(bool backwards);
     void scrimEnded() noexcept;
 
