@@ -104,8 +104,8 @@ private:
 
 namespace {
 
-// Space between a cell's edges and its widget.
-constexpr int CELL_PADDING_X = 6;
+// Space between a cell's edges and its widget, as the cells' text keeps it.
+constexpr int CELL_PADDING_X = 12;
 constexpr int CELL_PADDING_Y = 2;
 constexpr int ROW_HEIGHT = 36;
 
@@ -124,7 +124,7 @@ TableBase::TableBase() : model_(new detail::TableRowModel(*this)) {
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(ROW_HEIGHT);
-    // Columns fit the width; the last one takes what is left.
+    // The last column takes the width the others leave.
     QHeaderView& header = *horizontalHeader();
     header.setStretchLastSection(true);
     header.setSectionsClickable(true);
@@ -132,7 +132,6 @@ TableBase::TableBase() : model_(new detail::TableRowModel(*this)) {
     header.setSortIndicatorClearable(true);
     header.setHighlightSections(false);
     header.setSortIndicator(-1, Qt::AscendingOrder);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     connectGuarded(&header, &QHeaderView::sectionClicked, this, [this](int section) { headerClicked(section); });
     const auto request = [this] { requestSlots(); };
@@ -259,13 +258,15 @@ void TableBase::placeNodes() {
         }
         const QRect cell = cellBounds(slotCells_[i]).adjusted(CELL_PADDING_X, CELL_PADDING_Y, -CELL_PADDING_X,
                                                                -CELL_PADDING_Y);
-        // At its preferred size within the cell, on the left, centred
-        // vertically, as a cell shows its graphic.
-        const QSize wanted = node->sizeHint().expandedTo(node->minimumSizeHint());
-        const QSize size = wanted.boundedTo(cell.size()).expandedTo({0, 0});
         if (node->parentWidget() != viewport()) {
             node->setParent(viewport());
         }
+        // At its preferred size within the cell, on the left, centred
+        // vertically, as a cell shows its graphic. The size follows the style
+        // sheets the widget has in its new place.
+        node->ensurePolished();
+        const QSize wanted = node->sizeHint().expandedTo(node->minimumSizeHint());
+        const QSize size = wanted.boundedTo(cell.size()).expandedTo({0, 0});
         node->setGeometry(QRect(QPoint(cell.left(), cell.top() + (cell.height() - size.height()) / 2), size));
         node->show();
     }
@@ -341,8 +342,10 @@ void TableBase::showSortIndicator() {
     }
     const auto& first = sortOrder_->items().front();
     const auto section = static_cast<int>(columns_->indexOf(first));
-    header.setSortIndicator(section, first->sortType().get() == SortType::DESCENDING ? Qt::DescendingOrder
-                                                                                      : Qt::AscendingOrder);
+    // Qt draws its ascending indicator as an arrow down; ours points up for
+    // ascending, as users read it.
+    header.setSortIndicator(section, first->sortType().get() == SortType::DESCENDING ? Qt::AscendingOrder
+                                                                                      : Qt::DescendingOrder);
 }
 
 void TableBase::closeCells() {

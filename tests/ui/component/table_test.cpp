@@ -300,7 +300,8 @@ TEST_F(TableTest, TextCellsShowTheDisplayTextInTheSortedOrder) {
     EXPECT_FALSE(table->model()->data(table->model()->index(0, 1)).isValid());
     EXPECT_EQ(table->model()->headerData(0, Qt::Horizontal).toString(), "NAME");
     EXPECT_EQ(table->horizontalHeader()->sortIndicatorSection(), 0);
-    EXPECT_EQ(table->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+    // Qt's ascending order is its arrow down.
+    EXPECT_EQ(table->horizontalHeader()->sortIndicatorOrder(), Qt::AscendingOrder);
 }
 
 TEST(TableRecords, ColumnSpecsRefuseBlankIdsAndMissingDisplaysAndTablesDuplicateIds) {
