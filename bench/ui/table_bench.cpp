@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +17,7 @@
 
 #include "ui/component/table.hpp"
 #include "ui/component/table_columns.hpp"
+#include "times_reporter.hpp"
 
 namespace {
 
@@ -59,11 +59,6 @@ private:
     std::vector<std::unique_ptr<QLabel>> pool_;
 };
 
-std::map<std::int64_t, std::size_t>& cellsAlive() {
-    static std::map<std::int64_t, std::size_t> counts;
-    return counts;
-}
-
 void scrollStep(benchmark::State& state) {
     const auto count = static_cast<int>(state.range(0));
     Table<Row> table;
@@ -90,39 +85,22 @@ void scrollStep(benchmark::State& state) {
         bar.setValue(row * rowHeight);
         QApplication::processEvents();
     }
-    cellsAlive()[count] = owner.alive();
     state.counters["cells"] = static_cast<double>(owner.alive());
     table.close();
 }
 
-// The console report, then the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.iterations > 0 && !run.error_occurred) {
-                times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-            }
-        }
-    }
-
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const double small = times_["TableScrollStep/1000"];
-        const double large = times_["TableScrollStep/100000"];
-        const auto smallCells = static_cast<double>(cellsAlive()[1000]);
-        const auto largeCells = static_cast<double>(cellsAlive()[100000]);
-        std::printf("\n%-8s %12s %12s\n", "rows", "step (us)", "cells alive");
-        std::printf("%-8s %12.1f %12.0f\n", "1000", small, smallCells);
-        std::printf("%-8s %12.1f %12.0f\n", "100000", large, largeCells);
-        std::printf("%-8s %12.2f %12.2f\n", "ratio", small > 0 ? large / small : 0.0,
-                    smallCells > 0 ? largeCells / smallCells : 0.0);
-    }
-
-private:
-    std::map<std::string, double> times_;
-};
+// Per row count the time of a step and the cells alive, then 100,000 rows over 1,000 for both.
+void printRatios(const vesk::bench::TimesReporter& times) {
+    const double small = times.time("TableScrollStep/1000");
+    const double large = times.time("TableScrollStep/100000");
+    const double smallCells = times.counter("TableScrollStep/1000", "cells");
+    const double largeCells = times.counter("TableScrollStep/100000", "cells");
+    std::printf("\n%-8s %12s %12s\n", "rows", "step (us)", "cells alive");
+    std::printf("%-8s %12.1f %12.0f\n", "1000", small, smallCells);
+    std::printf("%-8s %12.1f %12.0f\n", "100000", large, largeCells);
+    std::printf("%-8s %12.2f %12.2f\n", "ratio", small > 0 ? large / small : 0.0,
+                smallCells > 0 ? largeCells / smallCells : 0.0);
+}
 
 }  // namespace
 
@@ -134,7 +112,7 @@ int main(int argc, char** argv) {
     QApplication application(qtArgc, argv);
     benchmark::RegisterBenchmark("TableScrollStep", scrollStep)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    vesk::bench::TimesReporter reporter(printRatios);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
