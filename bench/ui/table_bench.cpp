@@ -32,7 +32,7 @@ struct Row {
 
 using Spec = TableColumnSpec<Row>;
 
-constexpr int rowHeight = 36;
+constexpr int rowHeight = 38;
 constexpr int shownRows = 20;
 
 // What the kit does with a report: one widget per slot, from a pool that grows to the most cells ever shown.

@@ -107,7 +107,8 @@ namespace {
 // Space between a cell's edges and its widget, as the cells' text keeps it.
 constexpr int CELL_PADDING_X = 12;
 constexpr int CELL_PADDING_Y = 2;
-constexpr int ROW_HEIGHT = 36;
+// The cell size of the design's table rows.
+constexpr int ROW_HEIGHT = 38;
 
 }  // namespace
 

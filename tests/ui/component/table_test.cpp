@@ -33,7 +33,7 @@ struct Row {
 using Slot = TableCellSlot<Row>;
 using Spec = TableColumnSpec<Row>;
 
-constexpr int ROW = 36;
+constexpr int ROW = 38;
 
 Spec textColumn(const QString& id, bool sortable = true) {
     return Spec(id, id.toUpper(), [](const Row& row) { return row.name; },
