@@ -9,13 +9,12 @@
 #include <string>
 #include <vector>
 
-#include <QApplication>
 #include <QBoxLayout>
 #include <QGridLayout>
 #include <QWidget>
 
 #include "ui/desktop/layout_pane.hpp"
-#include "times_reporter.hpp"
+#include "qt_bench_main.hpp"
 
 namespace {
 
@@ -138,19 +137,14 @@ void printRatios(const vesk::bench::TimesReporter& times) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    int qtArgc = 1;
-    QApplication application(qtArgc, argv);
-    const std::pair<const char*, void (*)(benchmark::State&)> cases[] = {
-        {"FlexWrap/Pane", flexPane}, {"FlexWrap/Qt", flexQt}, {"Grid/Pane", gridPane}, {"Grid/Qt", gridQt}};
-    for (const auto& [name, run] : cases) {
-        benchmark::RegisterBenchmark(name, run)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
-    }
-    benchmark::Initialize(&argc, argv);
-    vesk::bench::TimesReporter reporter(printRatios);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return vesk::bench::runQtBenchmarks(
+        argc, argv,
+        [] {
+            const std::pair<const char*, void (*)(benchmark::State&)> cases[] = {
+                {"FlexWrap/Pane", flexPane}, {"FlexWrap/Qt", flexQt}, {"Grid/Pane", gridPane}, {"Grid/Qt", gridQt}};
+            for (const auto& [name, run] : cases) {
+                benchmark::RegisterBenchmark(name, run)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+            }
+        },
+        printRatios);
 }

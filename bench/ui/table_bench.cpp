@@ -17,7 +17,7 @@
 
 #include "ui/component/table.hpp"
 #include "ui/component/table_columns.hpp"
-#include "times_reporter.hpp"
+#include "qt_bench_main.hpp"
 
 namespace {
 
@@ -105,15 +105,13 @@ void printRatios(const vesk::bench::TimesReporter& times) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    int qtArgc = 1;
-    QApplication application(qtArgc, argv);
-    benchmark::RegisterBenchmark("TableScrollStep", scrollStep)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
-    benchmark::Initialize(&argc, argv);
-    vesk::bench::TimesReporter reporter(printRatios);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return vesk::bench::runQtBenchmarks(
+        argc, argv,
+        [] {
+            benchmark::RegisterBenchmark("TableScrollStep", scrollStep)
+                ->Arg(1000)
+                ->Arg(100000)
+                ->Unit(benchmark::kMicrosecond);
+        },
+        printRatios);
 }
