@@ -148,13 +148,15 @@ private:
         return true;
     }
 
-    void reportSlots() override {
-        if (consumer_) {
-            // Copies: the consumer may replace itself or close the table.
-            const SlotsConsumer consumer = consumer_;
-            const Slots report = storedSlots_;
-            consumer(report, slotGeneration());
+    bool reportSlots() override {
+        if (!consumer_) {
+            return false;
         }
+        // Copies: the consumer may replace itself or close the table.
+        const SlotsConsumer consumer = consumer_;
+        const Slots report = storedSlots_;
+        consumer(report, slotGeneration());
+        return true;
     }
 
     std::shared_ptr<ObservableList<T>> source_;

@@ -180,16 +180,19 @@ void TableBase::computeSlots() {
     std::vector<WidgetCell> cells = visibleWidgetCells();
     const bool changed = storeSlots(cells);
     slotCells_ = std::move(cells);
-    if (!changed) {
+    if (changed) {
+        ++generation_;
+    } else if (nodesGeneration_ == generation_ && nodes_.size() == slotCells_.size()) {
         // The same cells: put the widgets of the last answer back on their
-        // rectangles, which may have moved (sizes, scrolling within a row).
-        if (nodesGeneration_ == generation_ && nodes_.size() == slotCells_.size()) {
-            placeNodes();
-        }
-        return;
+        // rectangles, which may have moved (sizes, a sort that left the shown
+        // rows in place).
+        placeNodes();
     }
-    ++generation_;
-    reportSlots();
+    // Also a list that changed while nobody listened: its cells stay empty
+    // until someone answers it.
+    if (reportedGeneration_ != generation_ && reportSlots()) {
+        reportedGeneration_ = generation_;
+    }
 }
 
 std::vector<TableBase::WidgetCell> TableBase::visibleWidgetCells() {

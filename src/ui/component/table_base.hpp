@@ -33,7 +33,8 @@ class TableRowModel;
 // scrolling, sizes, entering or leaving a window) one computation is posted;
 // it finds the visible widget cells, ordered by row, then by column id, and
 // when they show other rows or columns than before, the row-typed half
-// reports them under a new generation. The owner answers with one widget per
+// reports them under a new generation (or, when nobody listened then, to the
+// next consumer). The owner answers with one widget per
 // cell (cellNodes), which the table places on the cells' rectangles as
 // children of its viewport, without owning them; it moves them along when
 // only geometry changed.
@@ -92,8 +93,9 @@ protected:
     // Makes `cells` the stored slots; true when they differ from the stored
     // ones.
     virtual bool storeSlots(const std::vector<WidgetCell>& cells) = 0;
-    // Reports the stored slots under slotGeneration().
-    virtual void reportSlots() = 0;
+    // Reports the stored slots under slotGeneration(); false when there is
+    // nobody to report to.
+    virtual bool reportSlots() = 0;
 
     // The items' elements [from, from + removed) were replaced by `added`
     // elements.
@@ -133,6 +135,9 @@ private:
     std::uint64_t generation_ = 0;
     // The generation the stored widgets answer.
     std::uint64_t nodesGeneration_ = 0;
+    // The last generation a consumer received; the empty list of generation
+    // 0 needs no report.
+    std::uint64_t reportedGeneration_ = 0;
     bool requestPending_ = false;
     bool closed_ = false;
 };

@@ -140,6 +140,25 @@ TEST_F(TableTest, ATableWithoutWidgetColumnsNeverReports) {
     EXPECT_EQ(table->slotGeneration(), 0U);
 }
 
+TEST_F(TableTest, AConsumerSetAfterTheSlotsChangedHearsThemOnceThenOnlyChanges) {
+    show(20, {textColumn("name"), widgetColumn("w")});
+    table->cellSlots({});
+    table->verticalScrollBar()->setValue(ROW);
+    settle();
+    reports.clear();
+    table->cellSlots([this](const Table<Row>::Slots& slotList, std::uint64_t generation) {
+        reports.push_back({slotList, generation});
+    });
+    settle();
+    ASSERT_EQ(reports.size(), 1U);
+    EXPECT_EQ(reports[0].first.front().index(), 1);
+    table->cellSlots([this](const Table<Row>::Slots& slotList, std::uint64_t generation) {
+        reports.push_back({slotList, generation});
+    });
+    settle();
+    EXPECT_EQ(reports.size(), 1U);
+}
+
 TEST_F(TableTest, TenDataChangesInOneTurnGiveOneComputation) {
     show(20, {textColumn("name"), widgetColumn("w")});
     reports.clear();
