@@ -1,0 +1,140 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+
+#include <QtCore/QString>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QWidget>
+
+#include "base/failure.hpp"
+#include "ui/component/content_ownership.hpp"
+#include "ui/component/echo_guard.hpp"
+#include "ui/component/failure_boundary.hpp"
+#include "ui/component/node_extension.hpp"
+#include "ui/component/option_value.hpp"
+#include "ui/component/popover.hpp"
+#include "ui/component/property.hpp"
+#include "ui/component/tree_item.hpp"
+#include "ui/component/tree_view.hpp"
+
+namespace vesk::ui::component {
+
+// A drop-down selector over a tree of values ("vesk-tree-select"): a button
+// showing the chosen value's text form, or the prompt while none is chosen,
+// that opens a pop-over with the option tree (its root hidden). Choosing an
+// item sets the read-only "value" and hides the pop-over. A new option tree
+// keeps an equal value chosen (the first match breadth first) without a
+// change of "value"; without one the choice is cleared. The control leaving
+// its window closes the pop-over for good.
+template <OptionValue T>
+class TreeSelect final : public Guarded<QWidget> {
+public:
+    using Item = TreeItem<T>;
+
+    static constexpr const char* DEFAULT_PROMPT = "Select item";
+    static constexpr int MINIMUM_WIDTH = 160;
+
+    explicit TreeSelect(typename Item::Ptr root)
+        : treeView_(std::make_unique<TreeView<T>>(base::requirePresent(std::move(root), "root"), false)),
+          button_(new QPushButton(promptText_.get())) {
+        treeView_->expand(treeView_->rootIndex());
+        button_->setMinimumWidth(MINIMUM_WIDTH);
+        NodeExtension::of(*button_).styleClass().add("button");
+        promptText_.addListener([this](const QString&, const QString& prompt) {
+            if (value_.get() == T{} && treeView_->getSelectedItem() == nullptr) {
+                button_->setText(prompt);
+            }
+        });
+        popover_ = std::make_unique<Popover>(button_, treeView_.get(), ContentOwnership::EXTERNAL);
+        connectGuarded(static_cast<QAbstractButton*>(button_), &QAbstractButton::clicked, this, [this] { pressed(); });
+        treeView_->selectedItemProperty().addListener([this](Item*, Item* item) {
+            if (!syncing_) {
+                chosen(item);
+            }
+        });
+        sceneListener_ = ScopedSubscription(NodeExtension::of(*this).scene().window().addListener(
+            [this](QWidget*, QWidget* window) {
+                if (window == nullptr) {
+                    popover_->close();
+                }
+            }));
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addWidget(button_);
+        NodeExtension::of(*this).styleClass().add("vesk-tree-select");
+    }
+
+    // Chooses `item`, which must be the root or lie below it, else the
+    // argument error "Item is outside tree".
+    void select(Item& item) {
+        if (!item.isWithin(treeView_->getRoot())) {
+            throw base::ArgumentError(std::string("Item is outside tree"));
+        }
+        treeView_->selectedItemProperty().set(&item);
+    }
+
+    // Clears the choice.
+    void clearSelection() { treeView_->selectedItemProperty().set(nullptr); }
+
+    // Shows the tree of `root` (required) in place of the current one.
+    void setRootItem(typename Item::Ptr root) {
+        base::requirePresent(root, "root");
+        const T remembered = value_.get();
+        Item* match = remembered == T{} ? nullptr : findValue(*root, remembered);
+        {
+            const EchoGuard guard(syncing_);
+            treeView_->setRoot(std::move(root));
+            treeView_->selectedItemProperty().set(match);
+        }
+        show(match);
+    }
+
+    [[nodiscard]] Item& getRootItem() const noexcept { return treeView_->getRoot(); }
+    [[nodiscard]] Item* getSelectedItem() const noexcept { return treeView_->getSelectedItem(); }
+    [[nodiscard]] const ObservableValue<T>& valueProperty() const noexcept { return value_; }
+    [[nodiscard]] const T& getValue() const noexcept { return value_.get(); }
+
+    [[nodiscard]] Property<QString>& promptTextProperty() noexcept { return promptText_; }
+    void setPromptText(const QString& prompt) { promptText_.set(prompt); }
+
+    [[nodiscard]] QPushButton& button() const noexcept { return *button_; }
+    // The option tree; it lives in the pop-over.
+    [[nodiscard]] TreeView<T>& treeView() const noexcept { return *treeView_; }
+    [[nodiscard]] Popover& popover() const noexcept { return *popover_; }
+
+private:
+    void pressed() {
+        if (popover_->isShowing()) {
+            popover_->hide();
+        } else {
+            popover_->show();
+        }
+    }
+
+    void chosen(Item* item) {
+        show(item);
+        if (item != nullptr) {
+            popover_->hide();
+        }
+    }
+
+    void show(Item* item) {
+        value_.set(item == nullptr ? T{} : item->value());
+        button_->setText(item == nullptr ? promptText_.get() : optionText(item->value()));
+    }
+
+    Property<T> value_{this, "value"};
+    Property<QString> promptText_{this, "promptText", QString::fromLatin1(DEFAULT_PROMPT)};
+    // The option tree, shown in the pop-over; the control keeps it (the
+    // pop-over may close for good before the control ends).
+    std::unique_ptr<TreeView<T>> treeView_;
+    QPushButton* button_;
+    std::unique_ptr<Popover> popover_;
+    ScopedSubscription sceneListener_;
+    bool syncing_ = false;
+};
+
+}  // namespace vesk::ui::component
