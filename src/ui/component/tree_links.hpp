@@ -78,7 +78,7 @@ public:
         if (closed_) {
             throw base::StateError(std::string("Check link is closed"));
         }
-        base::requirePresent(onChange, "onChange");
+        static_cast<void>(base::requirePresent(onChange, "onChange"));
         for (const T& value : values) {
             if (value == T{}) {
                 throw base::MissingValueError();

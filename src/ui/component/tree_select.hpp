@@ -81,7 +81,7 @@ public:
 
     // Shows the tree of `root` (required) in place of the current one.
     void setRootItem(typename Item::Ptr root) {
-        base::requirePresent(root, "root");
+        static_cast<void>(base::requirePresent(root, "root"));
         const T remembered = value_.get();
         Item* match = remembered == T{} ? nullptr : findValue(*root, remembered);
         {

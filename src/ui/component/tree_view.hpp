@@ -40,7 +40,7 @@ public:
 
     // Shows the tree of `root` (required) in place of the current one.
     void setRoot(typename Item::Ptr root) {
-        base::requirePresent(root, "root");
+        static_cast<void>(base::requirePresent(root, "root"));
         rootPointer_ = root;
         auto* next = new TreeModel<T>(std::move(root), showRoot_, this);
         next->setCheckable(model_ != nullptr && model_->isCheckable());
