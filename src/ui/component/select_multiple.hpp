@@ -65,6 +65,8 @@ template <OptionValue T>
 class Select<T>::Multiple final : public Guarded<QWidget> {
 public:
     static constexpr const char* NO_SELECTION = "Select options";
+    // The option list fits its rows up to this height, then scrolls.
+    static constexpr int MAXIMUM_LIST_HEIGHT = 240;
 
     explicit Multiple(std::shared_ptr<ObservableList<T>> options)
         : options_(base::requirePresent(std::move(options), "options")), selected_(ObservableList<T>::make()),
@@ -75,6 +77,8 @@ public:
           searchField_(new TextField),
           list_(new detail::OptionCheckList([this](const QModelIndex& index) { toggle(index); })) {
         list_->setModel(model_);
+        list_->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+        list_->setMaximumHeight(MAXIMUM_LIST_HEIGHT);
         search_ = filterBySearch(*searchField_, *filtered_);
         selectedListener_ = ScopedSubscription(selected_->addListener([this](const ListChange<T>&) { selectionChanged(); }));
         optionsListener_ = ScopedSubscription(options_->addListener([this](const ListChange<T>&) { prune(); }));
@@ -136,6 +140,8 @@ private:
         if (popover_->isShowing()) {
             popover_->hide();
         } else {
+            // At least as wide as the trigger it drops from.
+            panel_->setMinimumWidth(trigger_->width());
             popover_->show();
         }
     }

@@ -36,11 +36,14 @@ public:
 
     static constexpr const char* DEFAULT_PROMPT = "Select item";
     static constexpr int MINIMUM_WIDTH = 160;
+    // The option tree fits its rows up to this height, then scrolls.
+    static constexpr int MAXIMUM_TREE_HEIGHT = 280;
 
     explicit TreeSelect(typename Item::Ptr root)
         : treeView_(std::make_unique<TreeView<T>>(base::requirePresent(std::move(root), "root"), false)),
           button_(new QPushButton(promptText_.get())) {
-        treeView_->expand(treeView_->rootIndex());
+        treeView_->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+        treeView_->setMaximumHeight(MAXIMUM_TREE_HEIGHT);
         button_->setMinimumWidth(MINIMUM_WIDTH);
         NodeExtension::of(*button_).styleClass().add("button");
         promptText_.addListener([this](const QString&, const QString& prompt) {
@@ -110,6 +113,8 @@ private:
         if (popover_->isShowing()) {
             popover_->hide();
         } else {
+            // At least as wide as the button it drops from.
+            treeView_->setMinimumWidth(button_->width());
             popover_->show();
         }
     }

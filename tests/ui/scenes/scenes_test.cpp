@@ -8,7 +8,13 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLayout>
 
+#include <QtCore/QElapsedTimer>
+#include <QtGui/QPainter>
+
 #include "ui/component/card.hpp"
+#include "ui/component/node_extension.hpp"
+#include "ui/component/popover.hpp"
+#include "ui/scenes/option_scene.hpp"
 #include "ui/scenes/proxy_card_scene.hpp"
 #include "ui/scenes/scene_theme.hpp"
 #include "ui/support/widget_snapshot.hpp"
@@ -54,6 +60,45 @@ TEST(Scenes, AThemedCardTakesTheThemesColourAndAnUnthemedOneThePalettes) {
     QApplication::processEvents();
     const QImage picture = plain.grab().toImage();
     EXPECT_EQ(picture.pixelColor(100, 96), plain.palette().color(QPalette::Window));
+}
+
+// Lets the pop-over's entrance run to its end.
+void settle() {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 400) {
+        QApplication::processEvents();
+    }
+}
+
+TEST(Scenes, AnOpenMultipleSelectBesideACheckableTree) {
+    for (const auto& [name, theme] : {std::pair{std::string("option-controls-light"), lightTheme()},
+                                      std::pair{std::string("option-controls-dark"), darkTheme()}}) {
+        const auto root = themedRoot(theme);
+        const OptionScene scene = optionScene();
+        root->layout()->addWidget(scene.content);
+        root->resize(720, 400);
+        root->show();
+        QApplication::processEvents();
+        scene.multiple->trigger().click();
+        ui::component::Popover& popover = scene.multiple->popover();
+        ASSERT_TRUE(popover.isShowing()) << name;
+        // The pop-up stands in for a themed provider like the root does.
+        QWidget& popup = popover.popup();
+        auto& panel = ui::component::NodeExtension::of(popover.provider());
+        panel.pseudoClassStateChanged("themed", true);
+        popup.setStyleSheet(root->styleSheet());
+        popup.adjustSize();
+        settle();
+        // The pop-up is a window of its own: drawn over the root where it shows.
+        QImage picture = root->grab().toImage();
+        QPainter painter(&picture);
+        painter.drawPixmap(popup.pos() - root->mapToGlobal(QPoint(0, 0)), popup.grab());
+        painter.end();
+        std::filesystem::create_directories(sceneFile(name).parent_path());
+        EXPECT_TRUE(picture.save(QString::fromStdString(sceneFile(name).string()))) << name;
+        popover.hide();
+    }
 }
 
 }  // namespace

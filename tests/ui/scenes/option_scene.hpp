@@ -1,0 +1,26 @@
+#pragma once
+
+#include <optional>
+
+#include <QtCore/QString>
+#include <QtWidgets/QWidget>
+
+#include "ui/component/select.hpp"
+#include "ui/component/select_multiple.hpp"
+#include "ui/component/tree.hpp"
+
+namespace vesk::testing {
+
+using OptionValue = std::optional<QString>;
+
+// Two cards side by side: a multiple select with two services chosen, and a
+// checkable tree of the agent's proxies and their routes, one route checked.
+struct OptionScene {
+    QWidget* content;
+    ui::component::Select<OptionValue>::Multiple* multiple;
+    ui::component::Tree<OptionValue>* tree;
+};
+
+[[nodiscard]] OptionScene optionScene();
+
+}  // namespace vesk::testing
