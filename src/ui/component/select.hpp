@@ -9,7 +9,6 @@
 #include <QtWidgets/QWidget>
 
 #include "base/failure.hpp"
-#include "ui/component/echo_guard.hpp"
 #include "ui/component/failure_boundary.hpp"
 #include "ui/component/filtered_list.hpp"
 #include "ui/component/input.hpp"
@@ -58,7 +57,6 @@ public:
 
 private:
     void show() {
-        const EchoGuard guard(syncing_);
         const auto row = static_cast<int>(items_->indexOf(value_.get()));
         setCurrentIndex(row);
         if (row < 0) {
@@ -71,7 +69,6 @@ private:
     Property<T> value_{this, "value"};
     QString prompt_;
     ScopedSubscription itemsListener_;
-    bool syncing_ = false;
 };
 
 // A search field above a select whose list is the options the search text

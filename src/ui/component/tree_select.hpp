@@ -47,7 +47,7 @@ public:
         button_->setMinimumWidth(MINIMUM_WIDTH);
         NodeExtension::of(*button_).styleClass().add("button");
         promptText_.addListener([this](const QString&, const QString& prompt) {
-            if (value_.get() == T{} && treeView_->getSelectedItem() == nullptr) {
+            if (value_.get() == T{}) {
                 button_->setText(prompt);
             }
         });

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "ui/component/option_links.hpp"
 #include "ui/component/option_testing.hpp"
 #include "ui/component/tree.hpp"
+#include "ui/component/tree_children.hpp"
 #include "ui/component/tree_item.hpp"
 #include "ui/component/tree_links.hpp"
 #include "ui/component/tree_select.hpp"
@@ -70,6 +72,41 @@ TEST(TreeItem, PropagatesChecksDownAndSettlesTheAncestors) {
     EXPECT_FALSE(root->isChecked());
     EXPECT_EQ(outcome([&] { return Item::make(option("again"), {root->children()[0]}); }),
               "ArgumentError: Tree item already has a parent");
+}
+
+TEST(TreeChildren, BuildsTheWholeTreeKeepsAnEqualOneAndRefusesACycle) {
+    Tree<Option> tree(option("root"));
+    std::map<QString, std::vector<const char*>> graph{{"root", {"a", "b"}}, {"a", {"a1"}}, {"b", {}}, {"a1", {}}};
+    const ChildrenOf<Option> children = [&graph](const Option& value) {
+        Options result;
+        for (const char* text : graph.at(*value)) {
+            result.push_back(option(text));
+        }
+        return result;
+    };
+    treeChildren(tree, children);
+    const auto root = tree.rootPointer();
+    EXPECT_EQ(rowsOf(tree.treeModel(), tree.treeModel().indexOf(tree.getRoot())), texts({"a", "b"}));
+    EXPECT_TRUE(tree.isExpanded(tree.treeModel().indexOf(tree.getRoot())));
+    child(tree.getRoot(), 1).setChecked(true);
+    treeChildren(tree, children);
+    EXPECT_EQ(tree.rootPointer(), root);
+    EXPECT_EQ(texts(tree.getCheckedValues()), texts({"b"}));
+
+    graph["b"] = {"b1"};
+    graph["b1"] = {};
+    treeChildren(tree, children);
+    EXPECT_NE(tree.rootPointer(), root);
+    EXPECT_EQ(texts(tree.getCheckedValues()), texts({}));
+
+    graph["b1"] = {"root"};
+    const auto before = tree.rootPointer();
+    EXPECT_EQ(outcome([&] { treeChildren(tree, children); }), "ArgumentError: tree contains a cycle");
+    EXPECT_EQ(tree.rootPointer(), before);
+    // A value may repeat beside its ancestors, just not below itself.
+    graph["b1"] = {"a"};
+    treeChildren(tree, children);
+    EXPECT_EQ(texts(checkedValues(tree.getRoot())), texts({}));
 }
 
 QRect checkIndicator(QTreeView& view, const QModelIndex& index) {
