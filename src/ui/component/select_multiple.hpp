@@ -13,7 +13,7 @@
 #include <QtWidgets/QWidget>
 
 #include "base/failure.hpp"
-#include "ui/component/content_ownership.hpp"
+#include "ui/component/drop_down.hpp"
 #include "ui/component/failure_boundary.hpp"
 #include "ui/component/filtered_list.hpp"
 #include "ui/component/input.hpp"
@@ -22,7 +22,6 @@
 #include "ui/component/option_list_model.hpp"
 #include "ui/component/option_search.hpp"
 #include "ui/component/option_value.hpp"
-#include "ui/component/popover.hpp"
 #include "ui/component/select.hpp"
 
 namespace vesk::ui::component {
@@ -88,16 +87,8 @@ public:
         column->setSpacing(6);
         column->addWidget(searchField_);
         column->addWidget(list_);
-        popover_ = std::make_unique<Popover>(trigger_, panel_.get(), ContentOwnership::EXTERNAL);
-
+        dropDown_ = std::make_unique<DropDown>(*this, *trigger_, *panel_);
         NodeExtension::of(*trigger_).styleClass().add("button");
-        connectGuarded(static_cast<QAbstractButton*>(trigger_), &QAbstractButton::clicked, this, [this] { pressed(); });
-        sceneListener_ = ScopedSubscription(NodeExtension::of(*this).scene().window().addListener(
-            [this](QWidget*, QWidget* window) {
-                if (window == nullptr) {
-                    popover_->close();
-                }
-            }));
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(0);
@@ -124,7 +115,7 @@ public:
     [[nodiscard]] TextField& getSearchField() const noexcept { return *searchField_; }
     [[nodiscard]] QListView& optionList() const noexcept { return *list_; }
     [[nodiscard]] QPushButton& trigger() const noexcept { return *trigger_; }
-    [[nodiscard]] Popover& popover() const noexcept { return *popover_; }
+    [[nodiscard]] Popover& popover() const noexcept { return dropDown_->popover(); }
 
 private:
     void toggle(const QModelIndex& index) {
@@ -133,16 +124,6 @@ private:
             deselect(option);
         } else {
             select(option);
-        }
-    }
-
-    void pressed() {
-        if (popover_->isShowing()) {
-            popover_->hide();
-        } else {
-            // At least as wide as the trigger it drops from.
-            panel_->setMinimumWidth(trigger_->width());
-            popover_->show();
         }
     }
 
@@ -162,16 +143,14 @@ private:
     std::shared_ptr<FilteredList<T>> filtered_;
     OptionListModel<T>* model_;
     QPushButton* trigger_;
-    // The pop-over's content; the control keeps it (the pop-over may close
-    // for good before the control ends).
+    // The pop-over's content, kept by the control (DropDown).
     std::unique_ptr<QWidget> panel_;
     TextField* searchField_;
     detail::OptionCheckList* list_;
-    std::unique_ptr<Popover> popover_;
+    std::unique_ptr<DropDown> dropDown_;
     ScopedSubscription search_;
     ScopedSubscription selectedListener_;
     ScopedSubscription optionsListener_;
-    ScopedSubscription sceneListener_;
 };
 
 }  // namespace vesk::ui::component

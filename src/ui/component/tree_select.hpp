@@ -10,12 +10,11 @@
 #include <QtWidgets/QWidget>
 
 #include "base/failure.hpp"
-#include "ui/component/content_ownership.hpp"
+#include "ui/component/drop_down.hpp"
 #include "ui/component/echo_guard.hpp"
 #include "ui/component/failure_boundary.hpp"
 #include "ui/component/node_extension.hpp"
 #include "ui/component/option_value.hpp"
-#include "ui/component/popover.hpp"
 #include "ui/component/property.hpp"
 #include "ui/component/tree_item.hpp"
 #include "ui/component/tree_view.hpp"
@@ -51,19 +50,12 @@ public:
                 button_->setText(prompt);
             }
         });
-        popover_ = std::make_unique<Popover>(button_, treeView_.get(), ContentOwnership::EXTERNAL);
-        connectGuarded(static_cast<QAbstractButton*>(button_), &QAbstractButton::clicked, this, [this] { pressed(); });
+        dropDown_ = std::make_unique<DropDown>(*this, *button_, *treeView_);
         treeView_->selectedItemProperty().addListener([this](Item*, Item* item) {
             if (!syncing_) {
                 chosen(item);
             }
         });
-        sceneListener_ = ScopedSubscription(NodeExtension::of(*this).scene().window().addListener(
-            [this](QWidget*, QWidget* window) {
-                if (window == nullptr) {
-                    popover_->close();
-                }
-            }));
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(0, 0, 0, 0);
         row->addWidget(button_);
@@ -106,23 +98,13 @@ public:
     [[nodiscard]] QPushButton& button() const noexcept { return *button_; }
     // The option tree; it lives in the pop-over.
     [[nodiscard]] TreeView<T>& treeView() const noexcept { return *treeView_; }
-    [[nodiscard]] Popover& popover() const noexcept { return *popover_; }
+    [[nodiscard]] Popover& popover() const noexcept { return dropDown_->popover(); }
 
 private:
-    void pressed() {
-        if (popover_->isShowing()) {
-            popover_->hide();
-        } else {
-            // At least as wide as the button it drops from.
-            treeView_->setMinimumWidth(button_->width());
-            popover_->show();
-        }
-    }
-
     void chosen(Item* item) {
         show(item);
         if (item != nullptr) {
-            popover_->hide();
+            popover().hide();
         }
     }
 
@@ -133,12 +115,10 @@ private:
 
     Property<T> value_{this, "value"};
     Property<QString> promptText_{this, "promptText", QString::fromLatin1(DEFAULT_PROMPT)};
-    // The option tree, shown in the pop-over; the control keeps it (the
-    // pop-over may close for good before the control ends).
+    // The option tree, shown in the pop-over and kept by the control (DropDown).
     std::unique_ptr<TreeView<T>> treeView_;
     QPushButton* button_;
-    std::unique_ptr<Popover> popover_;
-    ScopedSubscription sceneListener_;
+    std::unique_ptr<DropDown> dropDown_;
     bool syncing_ = false;
 };
 

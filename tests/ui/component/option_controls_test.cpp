@@ -31,22 +31,6 @@ using vesk::testing::outcome;
 using Multiple = Select<Option>::Multiple;
 using Searchable = Select<Option>::Searchable;
 
-// A shown window holding `control`, so that pop-overs can open.
-struct Window {
-    QWidget* page = new QWidget;
-    App app{page};
-
-    explicit Window(QWidget* control) {
-        auto* column = new QVBoxLayout(page);
-        column->addWidget(control);
-        column->addStretch();
-        app.resize(420, 320);
-        app.show();
-        QCoreApplication::processEvents();
-    }
-    ~Window() { delete page; }
-};
-
 void clickRow(QAbstractItemView& view, int row, Qt::KeyboardModifiers modifiers = {}) {
     const QRect bounds = view.visualRect(view.model()->index(row, 0));
     QTest::mouseClick(view.viewport(), Qt::LeftButton, modifiers, bounds.center());

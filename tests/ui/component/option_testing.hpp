@@ -5,13 +5,36 @@
 
 #include <QtCore/QAbstractItemModel>
 #include <QtCore/QString>
+#include <QtCore/QCoreApplication>
 #include <QtWidgets/QAbstractItemView>
+#include <QtWidgets/QVBoxLayout>
+#include <QtWidgets/QWidget>
 
+#include "ui/component/app.hpp"
 #include "ui/component/observable_list.hpp"
 #include "ui/component/option_value.hpp"
 
-// Option values as the tests write them: a text, or absent.
+// Option values as the tests write them (a text, or absent), and a window to
+// show controls in.
 namespace vesk::ui::component::testing {
+
+// A shown window holding `control` (which it ends), so that pop-overs open.
+struct Window {
+    QWidget* page = new QWidget;
+    App app{page};
+
+    explicit Window(QWidget* control) {
+        auto* column = new QVBoxLayout(page);
+        column->addWidget(control);
+        column->addStretch();
+        app.resize(420, 360);
+        app.show();
+        QCoreApplication::processEvents();
+    }
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+    ~Window() { delete page; }
+};
 
 using Option = std::optional<QString>;
 using Options = std::vector<Option>;

@@ -40,20 +40,6 @@ Item::Ptr sample() {
 
 Item& child(Item& parent, std::size_t index) { return *parent.children().at(index); }
 
-struct Window {
-    QWidget* page = new QWidget;
-    App app{page};
-
-    explicit Window(QWidget* control) {
-        auto* column = new QVBoxLayout(page);
-        column->addWidget(control);
-        app.resize(420, 360);
-        app.show();
-        QCoreApplication::processEvents();
-    }
-    ~Window() { delete page; }
-};
-
 TEST(TreeItem, PropagatesChecksDownAndSettlesTheAncestors) {
     const auto root = sample();
     Item& a = child(*root, 0);
