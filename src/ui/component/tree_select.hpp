@@ -89,6 +89,11 @@ public:
 
     [[nodiscard]] Item& getRootItem() const noexcept { return treeView_->getRoot(); }
     [[nodiscard]] Item* getSelectedItem() const noexcept { return treeView_->getSelectedItem(); }
+    // The selected item's value; absent without one.
+    [[nodiscard]] T getSelectedValue() const {
+        const Item* item = getSelectedItem();
+        return item == nullptr ? T{} : item->value();
+    }
     [[nodiscard]] const ObservableValue<T>& valueProperty() const noexcept { return value_; }
     [[nodiscard]] const T& getValue() const noexcept { return value_.get(); }
 

@@ -81,6 +81,7 @@ TEST(SearchFilter, IgnoresCaseShowsEverythingWhenEmptyAndFindsAnAbsentOption) {
     };
     const Options all = options({"Cab", "abc", "a b", nullptr});
     Searchable searchable(ObservableList<Option>::make(all));
+    searchable.getSelect().setValue(option("a b"));
     Multiple multiple(ObservableList<Option>::make(all));
     for (const Case& testCase : cases) {
         SCOPED_TRACE(testCase.query.toStdString());
@@ -89,6 +90,7 @@ TEST(SearchFilter, IgnoresCaseShowsEverythingWhenEmptyAndFindsAnAbsentOption) {
         EXPECT_EQ(rowsOf(*searchable.getSelect().model()), testCase.shown);
         EXPECT_EQ(rowsOf(*multiple.optionList().model()), testCase.shown);
         EXPECT_EQ(texts(searchable.getOptions().items()), texts(all));
+        EXPECT_EQ(searchable.getSelect().getValue(), option("a b"));
     }
 }
 

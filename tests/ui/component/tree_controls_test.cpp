@@ -203,6 +203,7 @@ TEST(TreeSelect, KeepsAnEqualValueAcrossNewOptionsWithoutAChangeAndClearsAMissin
     EXPECT_EQ(select.button().text(), "Select item");
     select.select(child(child(select.getRootItem(), 1), 0));
     EXPECT_EQ(select.getValue(), option("y"));
+    EXPECT_EQ(select.getSelectedValue(), option("y"));
     EXPECT_EQ(select.button().text(), "y");
     EXPECT_EQ(changes, 1);
 
