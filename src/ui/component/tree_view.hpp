@@ -66,6 +66,12 @@ public:
 protected:
     void setItemsCheckable(bool checkable) { model_->setCheckable(checkable); }
 
+    // The rows' own width: the one column stretches over the viewport, so
+    // its section says nothing about the content.
+    [[nodiscard]] QSize viewportSizeHint() const override {
+        return {sizeHintForColumn(0), QTreeView::viewportSizeHint().height()};
+    }
+
 private:
     void picked(const QModelIndex& current) {
         if (!syncing_) {

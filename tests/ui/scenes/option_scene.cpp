@@ -16,8 +16,9 @@ namespace {
 
 OptionValue text(const char* value) { return OptionValue(QString::fromUtf8(value)); }
 
+// An item of `value`, or without a value for null.
 TreeItem<OptionValue>::Ptr item(const char* value, std::vector<TreeItem<OptionValue>::Ptr> children = {}) {
-    return TreeItem<OptionValue>::make(text(value), std::move(children));
+    return TreeItem<OptionValue>::make(value == nullptr ? OptionValue() : text(value), std::move(children));
 }
 
 }  // namespace
@@ -47,6 +48,18 @@ OptionScene optionScene() {
     row->addWidget(new Card("Forwarded services", servicesBody), 1);
     row->addWidget(new Card("Routes", tree), 1);
     return {content, multiple, tree};
+}
+
+TreeSelectScene treeSelectScene() {
+    auto* select = new TreeSelect<OptionValue>(
+        item(nullptr, {item("Local API", {item("/v1/status"), item("/v1/tunnels")}), item("Dashboard", {item("/")})}));
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(select);
+    column->addStretch(1);
+    select->select(*select->getRootItem().children()[0]->children()[1]);
+    return {new Card("Health check route", body), select};
 }
 
 }  // namespace vesk::testing

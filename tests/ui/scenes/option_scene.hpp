@@ -8,6 +8,7 @@
 #include "ui/component/select.hpp"
 #include "ui/component/select_multiple.hpp"
 #include "ui/component/tree.hpp"
+#include "ui/component/tree_select.hpp"
 
 namespace vesk::testing {
 
@@ -22,5 +23,13 @@ struct OptionScene {
 };
 
 [[nodiscard]] OptionScene optionScene();
+
+// A card with a tree select of the proxies' routes, one route chosen.
+struct TreeSelectScene {
+    QWidget* content;
+    ui::component::TreeSelect<OptionValue>* select;
+};
+
+[[nodiscard]] TreeSelectScene treeSelectScene();
 
 }  // namespace vesk::testing

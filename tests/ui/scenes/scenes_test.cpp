@@ -71,6 +71,25 @@ void settle() {
     }
 }
 
+// Shows `popover` over `root` as themed as the root, lets its entrance end
+// and saves the window with the pop-up drawn where it shows (it is a window
+// of its own) as the scene `name`.
+void saveWithPopover(QWidget& root, ui::component::Popover& popover, const std::string& name) {
+    ASSERT_TRUE(popover.isShowing()) << name;
+    QWidget& popup = popover.popup();
+    ui::component::NodeExtension::of(popover.provider()).pseudoClassStateChanged("themed", true);
+    popup.setStyleSheet(root.styleSheet());
+    popup.adjustSize();
+    settle();
+    QImage picture = root.grab().toImage();
+    QPainter painter(&picture);
+    painter.drawPixmap(popup.pos() - root.mapToGlobal(QPoint(0, 0)), popup.grab());
+    painter.end();
+    std::filesystem::create_directories(sceneFile(name).parent_path());
+    EXPECT_TRUE(picture.save(QString::fromStdString(sceneFile(name).string()))) << name;
+    popover.hide();
+}
+
 TEST(Scenes, AnOpenMultipleSelectBesideACheckableTree) {
     for (const auto& [name, theme] : {std::pair{std::string("option-controls-light"), lightTheme()},
                                       std::pair{std::string("option-controls-dark"), darkTheme()}}) {
@@ -81,23 +100,22 @@ TEST(Scenes, AnOpenMultipleSelectBesideACheckableTree) {
         root->show();
         QApplication::processEvents();
         scene.multiple->trigger().click();
-        ui::component::Popover& popover = scene.multiple->popover();
-        ASSERT_TRUE(popover.isShowing()) << name;
-        // The pop-up stands in for a themed provider like the root does.
-        QWidget& popup = popover.popup();
-        auto& panel = ui::component::NodeExtension::of(popover.provider());
-        panel.pseudoClassStateChanged("themed", true);
-        popup.setStyleSheet(root->styleSheet());
-        popup.adjustSize();
-        settle();
-        // The pop-up is a window of its own: drawn over the root where it shows.
-        QImage picture = root->grab().toImage();
-        QPainter painter(&picture);
-        painter.drawPixmap(popup.pos() - root->mapToGlobal(QPoint(0, 0)), popup.grab());
-        painter.end();
-        std::filesystem::create_directories(sceneFile(name).parent_path());
-        EXPECT_TRUE(picture.save(QString::fromStdString(sceneFile(name).string()))) << name;
-        popover.hide();
+        saveWithPopover(*root, scene.multiple->popover(), name);
+    }
+}
+
+TEST(Scenes, AnOpenTreeSelect) {
+    for (const auto& [name, theme] : {std::pair{std::string("tree-select-light"), lightTheme()},
+                                      std::pair{std::string("tree-select-dark"), darkTheme()}}) {
+        const auto root = themedRoot(theme);
+        const TreeSelectScene scene = treeSelectScene();
+        root->layout()->addWidget(scene.content);
+        root->resize(400, 320);
+        root->show();
+        QApplication::processEvents();
+        scene.select->treeView().expandAll();
+        scene.select->button().click();
+        saveWithPopover(*root, scene.select->popover(), name);
     }
 }
 
