@@ -8,7 +8,13 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLayout>
 
+#include <QtCore/QElapsedTimer>
+#include <QtGui/QPainter>
+
 #include "ui/component/card.hpp"
+#include "ui/component/node_extension.hpp"
+#include "ui/component/popover.hpp"
+#include "ui/scenes/option_scene.hpp"
 #include "ui/scenes/proxy_card_scene.hpp"
 #include "ui/scenes/scene_theme.hpp"
 #include "ui/scenes/table_scene.hpp"
@@ -71,6 +77,63 @@ TEST(Scenes, AThemedCardTakesTheThemesColourAndAnUnthemedOneThePalettes) {
     QApplication::processEvents();
     const QImage picture = plain.grab().toImage();
     EXPECT_EQ(picture.pixelColor(100, 96), plain.palette().color(QPalette::Window));
+}
+
+// Lets the pop-over's entrance run to its end.
+void settle() {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 400) {
+        QApplication::processEvents();
+    }
+}
+
+// Shows `popover` over `root` as themed as the root, lets its entrance end
+// and saves the window with the pop-up drawn where it shows (it is a window
+// of its own) as the scene `name`.
+void saveWithPopover(QWidget& root, ui::component::Popover& popover, const std::string& name) {
+    ASSERT_TRUE(popover.isShowing()) << name;
+    QWidget& popup = popover.popup();
+    ui::component::NodeExtension::of(popover.provider()).pseudoClassStateChanged("themed", true);
+    popup.setStyleSheet(root.styleSheet());
+    popup.adjustSize();
+    settle();
+    QImage picture = root.grab().toImage();
+    QPainter painter(&picture);
+    painter.drawPixmap(popup.pos() - root.mapToGlobal(QPoint(0, 0)), popup.grab());
+    painter.end();
+    std::filesystem::create_directories(sceneFile(name).parent_path());
+    EXPECT_TRUE(picture.save(QString::fromStdString(sceneFile(name).string()))) << name;
+    popover.hide();
+}
+
+TEST(Scenes, AnOpenMultipleSelectBesideACheckableTree) {
+    for (const auto& [name, theme] : {std::pair{std::string("option-controls-light"), lightTheme()},
+                                      std::pair{std::string("option-controls-dark"), darkTheme()}}) {
+        const auto root = themedRoot(theme);
+        const OptionScene scene = optionScene();
+        root->layout()->addWidget(scene.content);
+        root->resize(720, 400);
+        root->show();
+        QApplication::processEvents();
+        scene.multiple->trigger().click();
+        saveWithPopover(*root, scene.multiple->popover(), name);
+    }
+}
+
+TEST(Scenes, AnOpenTreeSelect) {
+    for (const auto& [name, theme] : {std::pair{std::string("tree-select-light"), lightTheme()},
+                                      std::pair{std::string("tree-select-dark"), darkTheme()}}) {
+        const auto root = themedRoot(theme);
+        const TreeSelectScene scene = treeSelectScene();
+        root->layout()->addWidget(scene.content);
+        root->resize(400, 320);
+        root->show();
+        QApplication::processEvents();
+        scene.select->treeView().expandAll();
+        scene.select->button().click();
+        saveWithPopover(*root, scene.select->popover(), name);
+    }
 }
 
 }  // namespace
