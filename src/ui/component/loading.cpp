@@ -1,0 +1,153 @@
+#include "ui/component/loading.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include <QtGui/QPainter>
+#include <QtWidgets/QVBoxLayout>
+
+#include "base/failure.hpp"
+#include "ui/component/node_extension.hpp"
+
+namespace vesk::ui::component {
+
+Progress::Progress() {
+    setTextVisible(false);
+    setProgress(-1.0);
+}
+
+void Progress::setFraction(double fraction) {
+    if (!std::isfinite(fraction) || fraction < 0 || fraction > 1) {
+        throw base::ArgumentError(std::string("fraction must be between zero and one"));
+    }
+    setProgress(fraction);
+}
+
+void Progress::setWork(int completed, int total) {
+    if (total < 1 || completed < 0 || completed > total) {
+        throw base::ArgumentError(std::string("work must satisfy zero <= completed <= positive total"));
+    }
+    setProgress(static_cast<double>(completed) / static_cast<double>(total));
+}
+
+void Progress::setProgress(double progress) {
+    progress_ = progress;
+    if (progress < 0 || std::isnan(progress)) {
+        setRange(0, 0);
+        return;
+    }
+    setRange(0, STEPS);
+    setValue(static_cast<int>(std::lround(std::min(progress, 1.0) * STEPS)));
+}
+
+// The spinner: a quarter arc going round once a second while it is shown.
+class Spin::Indicator final : public Guarded<QWidget> {
+public:
+    explicit Indicator(QWidget* parent) : Guarded<QWidget>(parent) {
+        setFixedSize(INDICATOR_SIZE, INDICATOR_SIZE);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        NodeExtension::of(*this).styleClass().add("vesk-spin-indicator");
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        Guarded<QWidget>::showEvent(event);
+        clock_.start([this] { update(); });
+    }
+    void hideEvent(QHideEvent* event) override {
+        clock_.stop();
+        Guarded<QWidget>::hideEvent(event);
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPen pen(palette().color(QPalette::Highlight), 4, Qt::SolidLine, Qt::RoundCap);
+        painter.setPen(pen);
+        const QRectF ring = QRectF(rect()).adjusted(3, 3, -3, -3);
+        const auto turn = clock_.now().count() % 1000;
+        const int start = static_cast<int>(-turn * 360 / 1000) * 16;
+        painter.drawArc(ring, start, 270 * 16);
+    }
+
+private:
+    TimerClock clock_;
+};
+
+Spin::Spin(QWidget* content) : overlay_(new StackPane(this)), indicator_(new Indicator(overlay_)) {
+    overlay_->insertChild(*indicator_);
+    insertChild(*overlay_);
+    spinning_.addListener([this](bool, bool spinning) {
+        overlay_->setVisible(spinning);
+        NodeExtension::of(*overlay_).managed().set(spinning);
+    });
+    overlay_->setVisible(false);
+    NodeExtension::of(*overlay_).managed().set(false);
+    setContent(content);
+}
+
+void Spin::setContent(QWidget* content) {
+    if (content_ == content) {
+        return;
+    }
+    if (QWidget* old = content_) {
+        removeChild(*old);
+    }
+    content_ = content;
+    if (content != nullptr) {
+        insertChild(*content, 0);
+        content->show();
+    }
+    overlay_->raise();
+}
+
+Skeleton::Skeleton(int lines) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(SPACING);
+    column->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    setLines(lines);
+}
+
+void Skeleton::setLines(int lines) {
+    if (lines < 1) {
+        throw base::ArgumentError(std::string("At least one line is required"));
+    }
+    if (lines == this->lines()) {
+        return;
+    }
+    QLayout& column = *layout();
+    while (QLayoutItem* item = column.takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (int i = 0; i < lines; ++i) {
+        auto* bar = new QWidget(this);
+        bar->setAttribute(Qt::WA_StyledBackground);
+        bar->setFixedHeight(BAR_HEIGHT);
+        bar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        NodeExtension::of(*bar).styleClass().add("vesk-skeleton-bar");
+        static_cast<QVBoxLayout&>(column).addWidget(bar, 0, i + 1 == lines ? Qt::AlignLeft : Qt::Alignment());
+    }
+    fitLastBar();
+}
+
+int Skeleton::lines() const { return layout()->count(); }
+
+QWidget& Skeleton::bar(int index) const { return *layout()->itemAt(index)->widget(); }
+
+void Skeleton::resizeEvent(QResizeEvent* event) {
+    Guarded<QWidget>::resizeEvent(event);
+    fitLastBar();
+}
+
+void Skeleton::fitLastBar() {
+    QWidget& last = bar(lines() - 1);
+    last.setMaximumWidth(static_cast<int>(std::floor(LAST_BAR_SHARE * width())));
+    // A left-aligned item takes its size hint: ask for all the room allowed.
+    last.setMinimumWidth(last.maximumWidth());
+}
+
+QWidget& Spin::indicator() const noexcept { return *indicator_; }
+
+}  // namespace vesk::ui::component
