@@ -78,8 +78,9 @@ Spin::Spin(QWidget* content) : overlay_(new StackPane(this)), indicator_(new Ind
     overlay_->insertChild(*indicator_);
     insertChild(*overlay_);
     spinning_.addListener([this](bool, bool spinning) {
-        overlay_->setVisible(spinning);
+        // Managed first: showing it then lays it out at once.
         NodeExtension::of(*overlay_).managed().set(spinning);
+        overlay_->setVisible(spinning);
     });
     overlay_->setVisible(false);
     NodeExtension::of(*overlay_).managed().set(false);
@@ -105,7 +106,7 @@ Skeleton::Skeleton(int lines) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(SPACING);
-    column->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    column->setAlignment(Qt::AlignTop);
     setLines(lines);
 }
 
@@ -127,7 +128,7 @@ void Skeleton::setLines(int lines) {
         bar->setFixedHeight(BAR_HEIGHT);
         bar->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         NodeExtension::of(*bar).styleClass().add("vesk-skeleton-bar");
-        static_cast<QVBoxLayout&>(column).addWidget(bar, 0, i + 1 == lines ? Qt::AlignLeft : Qt::Alignment());
+        static_cast<QVBoxLayout&>(column).addWidget(bar);
     }
     fitLastBar();
 }
@@ -143,9 +144,8 @@ void Skeleton::resizeEvent(QResizeEvent* event) {
 
 void Skeleton::fitLastBar() {
     QWidget& last = bar(lines() - 1);
+    // A bar narrower than the column stays at its left edge.
     last.setMaximumWidth(static_cast<int>(std::floor(LAST_BAR_SHARE * width())));
-    // A left-aligned item takes its size hint: ask for all the room allowed.
-    last.setMinimumWidth(last.maximumWidth());
 }
 
 QWidget& Spin::indicator() const noexcept { return *indicator_; }

@@ -14,6 +14,8 @@
 namespace vesk::ui::component {
 namespace {
 
+constexpr int QUIET_ZONE = 4;
+
 bool withinLatin1(const QString& text) {
     return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() <= 0xFF; });
 }
@@ -28,22 +30,33 @@ QImage encodeQrCode(const QString& text, int size) {
     if (!withinLatin1(text)) {
         writer.setEncoding(ZXing::CharacterSet::UTF8);
     }
-    ZXing::BitMatrix matrix;
+    ZXing::BitMatrix code;
     try {
-        matrix = writer.encode(text.toStdWString(), size, size);
+        // One pixel a module and no margin: the scaling below is the
+        // component's own, with the quiet zone counted in modules.
+        writer.setMargin(0);
+        code = writer.encode(text.toStdWString(), 0, 0);
     } catch (const std::exception&) {
         throw base::ArgumentError(std::string("Invalid QR content"), std::current_exception());
     }
-    // The writer grows the matrix when the code does not fit; a cut-off code
-    // would not scan.
-    if (matrix.width() > size || matrix.height() > size) {
+    const int modules = code.width();
+    const int withQuietZone = modules + 2 * QUIET_ZONE;
+    // A code cut off at the edge would not scan.
+    if (withQuietZone > size) {
         throw base::ArgumentError(std::string("Invalid QR size"));
     }
+    const int scale = size / withQuietZone;
+    const int padding = (size - modules * scale) / 2;
     QImage image(size, size, QImage::Format_RGB32);
-    for (int y = 0; y < size; ++y) {
-        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < size; ++x) {
-            row[x] = matrix.get(x, y) ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
+    image.fill(Qt::white);
+    for (int y = 0; y < modules; ++y) {
+        for (int x = 0; x < modules; ++x) {
+            if (code.get(x, y)) {
+                for (int row = 0; row < scale; ++row) {
+                    auto* line = reinterpret_cast<QRgb*>(image.scanLine(padding + y * scale + row));
+                    std::fill_n(line + padding + x * scale, scale, qRgb(0, 0, 0));
+                }
+            }
         }
     }
     return image;

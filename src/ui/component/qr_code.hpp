@@ -12,8 +12,8 @@ namespace vesk::ui::component {
 
 // A text as a square black-on-white QR code ("vesk-qrcode") of `size` pixels,
 // drawn anew on every change of the text or the size. The code (error
-// correction L, the smallest version, a quiet zone of four modules) is scaled
-// by the largest whole factor that fits and centred. Text within ISO-8859-1
+// correction L, the smallest version) is scaled by the largest whole factor
+// at which it fits with a quiet zone of four modules, and centred. Text within ISO-8859-1
 // is encoded as such; any other text as UTF-8 with its ECI marker, so every
 // reader gets the characters back.
 class QRCode final : public Guarded<QLabel> {

@@ -125,8 +125,9 @@ QString formatStatisticNumber(const StatisticNumber& value, const QLocale& local
     if (!fractionDigits.empty()) {
         text += locale.decimalPoint() + QString::fromStdString(fractionDigits);
     }
-    const bool zero = integerDigits == "0" && fractionDigits.empty();
-    return std::signbit(number) && !zero ? locale.negativeSign() + text : text;
+    // As the general number form does, a negative number that rounds to
+    // zero keeps its sign ("-0").
+    return std::signbit(number) ? locale.negativeSign() + text : text;
 }
 
 Statistic::Statistic(const QString& title, StatisticNumber value)
