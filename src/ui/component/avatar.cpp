@@ -44,10 +44,12 @@ private:
 Avatar::Avatar(const QString& text) : label_(new QLabel(text, this)), imageView_(new ImageView(*this)) {
     setAttribute(Qt::WA_StyledBackground);
     NodeExtension::of(*this).styleClass().add("vesk-avatar");
+    NodeExtension::of(*label_).styleClass().add("label");
     label_->setAlignment(Qt::AlignCenter);
     insertChild(*label_);
     insertChild(*imageView_);
-    setMinimumSize(SIZE, SIZE);
+    // Round: as wide as high, the background's radius making the circle.
+    setFixedSize(SIZE, SIZE);
     display(false, {});
 }
 
@@ -91,7 +93,7 @@ Badge::Badge(QWidget* content) : indicator_(new QLabel(this)) {
         throw base::MissingValueError();
     }
     NodeExtension::of(*this).styleClass().add("vesk-badge");
-    NodeExtension::of(*indicator_).styleClass().add("vesk-badge-indicator");
+    NodeExtension::of(*indicator_).styleClass().addAll({"label", "vesk-badge-indicator"});
     indicator_->setAttribute(Qt::WA_StyledBackground);
     insertChild(*content);
     content->show();

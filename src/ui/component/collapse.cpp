@@ -88,9 +88,9 @@ void Descriptions::add(const QString& label, QWidget* value) {
     }
     auto& grid = static_cast<QGridLayout&>(*layout());
     auto* caption = new QLabel(label, this);
-    NodeExtension::of(*caption).styleClass().add("vesk-descriptions-label");
+    NodeExtension::of(*caption).styleClass().addAll({"label", "vesk-descriptions-label"});
     grid.addWidget(caption, row_, 0, Qt::AlignLeft | Qt::AlignTop);
-    grid.addWidget(value, row_, 1);
+    grid.addWidget(value, row_, 1, Qt::AlignLeft | Qt::AlignVCenter);
     value->show();
     ++row_;
 }

@@ -109,6 +109,7 @@ void Icon::paintEvent(QPaintEvent*) {
 
 Empty::Empty(const QString& description) : label_(new QLabel(description, this)) {
     NodeExtension::of(*this).styleClass().add("vesk-empty");
+    NodeExtension::of(*label_).styleClass().add("label");
     label_->setAlignment(Qt::AlignCenter);
     label_->setWordWrap(true);
     insertChild(*label_);

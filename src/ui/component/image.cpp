@@ -35,6 +35,7 @@ Image::Image(std::shared_ptr<const ImageLoader> loader, std::optional<QString> s
     }
     NodeExtension::of(*this).styleClass().add("vesk-image");
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    NodeExtension::of(*placeholder_).styleClass().add("label");
     placeholder_->hide();
     NodeExtension::of(*placeholder_).managed().set(false);
     source_.addListener([this](const auto&, const auto&) {

@@ -12,9 +12,74 @@
 
 namespace vesk::ui::component {
 
-Progress::Progress() {
+Progress::Progress() : track_(new QWidget(this)), bar_(new QWidget(this)) {
+    NodeExtension::of(*this).styleClass().add("progress-bar");
+    for (const auto& [part, name] : {std::pair{track_, "track"}, std::pair{bar_, "bar"}}) {
+        part->setAttribute(Qt::WA_StyledBackground);
+        part->setAttribute(Qt::WA_TransparentForMouseEvents);
+        NodeExtension::of(*part).styleClass().add(name);
+    }
     setTextVisible(false);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setProgress(-1.0);
+}
+
+QRect Progress::barRect() const {
+    if (isIndeterminate()) {
+        const auto phase = sweep_.now() % SWEEP;
+        const double share = static_cast<double>(phase.count()) / static_cast<double>(SWEEP.count());
+        const int length = static_cast<int>(SWEEP_SHARE * width());
+        return {static_cast<int>(share * (width() + length)) - length, 0, length, height()};
+    }
+    return {0, 0, static_cast<int>(std::lround(std::min(progress_, 1.0) * width())), height()};
+}
+
+void Progress::placeParts() {
+    track_->setGeometry(rect());
+    bar_->setGeometry(barRect().intersected(rect()));
+    update();
+}
+
+// The parts carry the themed colours; without a theme the palette's show
+// beneath them.
+void Progress::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const double radius = height() / 2.0;
+    painter.setBrush(palette().color(QPalette::Midlight));
+    painter.drawRoundedRect(QRectF(rect()), radius, radius);
+    painter.setBrush(palette().color(QPalette::Highlight));
+    painter.drawRoundedRect(QRectF(bar_->geometry()), radius, radius);
+}
+
+void Progress::resizeEvent(QResizeEvent* event) {
+    Guarded<QProgressBar>::resizeEvent(event);
+    placeParts();
+}
+
+void Progress::showEvent(QShowEvent* event) {
+    Guarded<QProgressBar>::showEvent(event);
+    followSweep();
+}
+
+void Progress::hideEvent(QHideEvent* event) {
+    Guarded<QProgressBar>::hideEvent(event);
+    followSweep();
+}
+
+// The sweep runs only while it can be seen.
+void Progress::followSweep() {
+    const bool sweep = isIndeterminate() && isVisible();
+    if (sweep == sweeping_) {
+        return;
+    }
+    sweeping_ = sweep;
+    if (sweep) {
+        sweep_.start([this] { placeParts(); });
+    } else {
+        sweep_.stop();
+    }
 }
 
 void Progress::setFraction(double fraction) {
@@ -33,12 +98,14 @@ void Progress::setWork(int completed, int total) {
 
 void Progress::setProgress(double progress) {
     progress_ = progress;
-    if (progress < 0 || std::isnan(progress)) {
+    if (isIndeterminate()) {
         setRange(0, 0);
-        return;
+    } else {
+        setRange(0, STEPS);
+        setValue(static_cast<int>(std::lround(std::min(progress, 1.0) * STEPS)));
     }
-    setRange(0, STEPS);
-    setValue(static_cast<int>(std::lround(std::min(progress, 1.0) * STEPS)));
+    placeParts();
+    followSweep();
 }
 
 // The spinner: a quarter arc going round once a second while it is shown.

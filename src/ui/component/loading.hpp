@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 #include <QtCore/QPointer>
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QWidget>
@@ -11,12 +13,16 @@
 
 namespace vesk::ui::component {
 
-// A progress bar ("progress-bar") that takes its progress as a fraction or as
-// completed work out of a total; a negative progress makes it indeterminate,
-// as it starts.
+// A progress bar ("progress-bar", parts "track" and "bar") that takes its
+// progress as a fraction or as completed work out of a total; a negative
+// progress makes it indeterminate, as it starts: then a short bar sweeps the
+// track while it is shown.
 class Progress final : public Guarded<QProgressBar> {
 public:
     static constexpr int STEPS = 1000;
+    static constexpr int HEIGHT = 8;
+    static constexpr double SWEEP_SHARE = 0.3;
+    static constexpr std::chrono::milliseconds SWEEP{1500};
 
     Progress();
 
@@ -28,10 +34,28 @@ public:
     // shown full.
     void setProgress(double progress);
     [[nodiscard]] double getProgress() const noexcept { return progress_; }
-    [[nodiscard]] bool isIndeterminate() const noexcept { return progress_ < 0; }
+    [[nodiscard]] bool isIndeterminate() const noexcept { return !(progress_ >= 0); }
+
+    [[nodiscard]] QSize sizeHint() const override { return {160, HEIGHT}; }
+    [[nodiscard]] QSize minimumSizeHint() const override { return {HEIGHT, HEIGHT}; }
+    // Where the bar lies on the track.
+    [[nodiscard]] QRect barRect() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
+    void placeParts();
+    void followSweep();
+
     double progress_ = -1.0;
+    QWidget* track_;
+    QWidget* bar_;
+    TimerClock sweep_;
+    bool sweeping_ = false;
 };
 
 // A busy spinner over a piece of content while "spinning" is on: the overlay

@@ -13,6 +13,8 @@ namespace vesk::ui::component {
 
 Result::Result(const QString& title, const QString& description, const std::vector<QWidget*>& actions)
     : titleLabel_(new QLabel(title, this)), descriptionLabel_(new QLabel(description, this)) {
+    NodeExtension::of(*titleLabel_).styleClass().add("label");
+    NodeExtension::of(*descriptionLabel_).styleClass().add("label");
     QFont titleFont = titleLabel_->font();
     titleFont.setPixelSize(TITLE_SIZE);
     titleFont.setBold(true);
@@ -23,9 +25,13 @@ Result::Result(const QString& title, const QString& description, const std::vect
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(SPACING);
-    column->setAlignment(Qt::AlignCenter);
-    column->addWidget(titleLabel_, 0, Qt::AlignHCenter);
-    column->addWidget(descriptionLabel_, 0, Qt::AlignHCenter);
+    // Centred between two stretches; the labels take the whole width and
+    // centre their text, as a wrapping label given only its own width would
+    // not get the height it needs.
+    column->addStretch();
+    column->addWidget(titleLabel_);
+    column->addWidget(descriptionLabel_);
+    column->addStretch();
     setActions(actions);
 }
 
@@ -43,7 +49,7 @@ void Result::setActions(const std::vector<QWidget*>& actions) {
     }
     actions_ = actions;
     for (QWidget* action : actions_) {
-        column.addWidget(action, 0, Qt::AlignHCenter);
+        column.insertWidget(column.count() - 1, action, 0, Qt::AlignHCenter);
         action->show();
     }
 }
@@ -133,8 +139,8 @@ QString formatStatisticNumber(const StatisticNumber& value, const QLocale& local
 Statistic::Statistic(const QString& title, StatisticNumber value)
     : titleLabel_(new QLabel(title, this)), valueLabel_(new QLabel(this)) {
     NodeExtension::of(*this).styleClass().add("vesk-statistic");
-    NodeExtension::of(*titleLabel_).styleClass().add("vesk-statistic-title");
-    NodeExtension::of(*valueLabel_).styleClass().add("vesk-statistic-value");
+    NodeExtension::of(*titleLabel_).styleClass().addAll({"label", "vesk-statistic-title"});
+    NodeExtension::of(*valueLabel_).styleClass().addAll({"label", "vesk-statistic-value"});
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

@@ -12,7 +12,7 @@ namespace vesk::ui::component {
 Typography::Typography(const QString& text)
     : Guarded<QLabel>(text), menu_(new QMenu(this)), copyItem_(menu_->addAction(QStringLiteral("Copy"))),
       editItem_(menu_->addAction(QStringLiteral("Edit"))), editor_(new QLineEdit(this)) {
-    NodeExtension::of(*this).styleClass().add("vesk-typography");
+    NodeExtension::of(*this).styleClass().addAll({"label", "vesk-typography"});
     setWordWrap(true);
     setMaximumWidth(QWIDGETSIZE_MAX);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
