@@ -54,8 +54,8 @@ Avatar::Avatar(const QString& text) : label_(new QLabel(text, this)), imageView_
 }
 
 void Avatar::setImage(const QImage& image) {
-    load_.reset();
     loadListeners_.clear();
+    load_.reset();
     display(!image.isNull(), image);
 }
 

@@ -49,6 +49,9 @@ std::vector<std::uint8_t> HttpImageSource::fetch(const QUrl& url, std::int64_t m
     }
     std::vector<std::uint8_t> body;
     for (;;) {
+        if (cancelled()) {
+            throw base::StateError(std::string("Image load cancelled"));
+        }
         const truffle::PlatformRead read = response->read(READ_SIZE);
         if (read.isEof()) {
             break;

@@ -49,6 +49,10 @@ Image::Image(std::shared_ptr<const ImageLoader> loader, std::optional<QString> s
                 load();
             } else if (before != nullptr) {
                 release();
+                // An open preview ends with its owner's stay in the window.
+                for (QDialog* preview : findChildren<QDialog*>(Qt::FindDirectChildrenOnly)) {
+                    preview->close();
+                }
             }
         }));
     source_.set(std::move(source));
