@@ -49,20 +49,7 @@ BorderBeam::~BorderBeam() {
     }
 }
 
-void BorderBeam::setContent(QWidget* content) {
-    if (content_ == content) {
-        return;
-    }
-    if (QWidget* old = content_) {
-        removeChild(*old);
-    }
-    content_ = content;
-    if (content != nullptr) {
-        insertChild(*content, 0);
-        content->show();
-    }
-    path_->raise();
-}
+void BorderBeam::setContent(QWidget* content) { replaceBottom(*this, content_, content, *path_); }
 
 void BorderBeam::updateMotion() {
     const bool run = !closed_ && animated_.get() && ConfigurationConnection::resolve(this).motionEnabled() &&

@@ -154,20 +154,7 @@ Spin::Spin(QWidget* content) : overlay_(new StackPane(this)), indicator_(new Ind
     setContent(content);
 }
 
-void Spin::setContent(QWidget* content) {
-    if (content_ == content) {
-        return;
-    }
-    if (QWidget* old = content_) {
-        removeChild(*old);
-    }
-    content_ = content;
-    if (content != nullptr) {
-        insertChild(*content, 0);
-        content->show();
-    }
-    overlay_->raise();
-}
+void Spin::setContent(QWidget* content) { replaceBottom(*this, content_, content, *overlay_); }
 
 Skeleton::Skeleton(int lines) {
     auto* column = new QVBoxLayout(this);

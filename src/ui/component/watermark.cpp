@@ -90,20 +90,7 @@ Watermark::Watermark(QWidget* content, const QString& text, const QImage& image)
     }
 }
 
-void Watermark::setContent(QWidget* content) {
-    if (content_ == content) {
-        return;
-    }
-    if (QWidget* old = content_) {
-        removeChild(*old);
-    }
-    content_ = content;
-    if (content != nullptr) {
-        insertChild(*content, 0);
-        content->show();
-    }
-    layer_->raise();
-}
+void Watermark::setContent(QWidget* content) { replaceBottom(*this, content_, content, *layer_); }
 
 QWidget& Watermark::layer() const noexcept { return *layer_; }
 
