@@ -478,6 +478,11 @@ TEST(Avatar, LoadsItsImageThroughTheLoader) {
     EXPECT_EQ(avatar.viewport(), std::nullopt);
     ASSERT_TRUE(settle([&] { return avatar.viewport().has_value(); }));
     EXPECT_EQ(avatar.viewport(), QRect(100, 0, 200, 200));
+    avatar.setImage({});
+    avatar.setSource(*pictures.loader, QString::fromStdString(pictures.inside));
+    ASSERT_TRUE(settle([&] { return avatar.viewport().has_value(); }));
+    avatar.setSource(*pictures.loader, QString::fromStdString(pictures.outside));
+    ASSERT_TRUE(settle([&] { return !avatar.hasImage(); })) << "a file outside the allowed folders";
     avatar.setSource(*pictures.loader, "gopher://127.0.0.1/picture.png");
     EXPECT_FALSE(avatar.hasImage()) << "a refused scheme shows the text";
 }
