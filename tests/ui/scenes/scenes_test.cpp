@@ -15,6 +15,7 @@
 #include "ui/scenes/display_scene.hpp"
 #include "ui/scenes/proxy_card_scene.hpp"
 #include "ui/scenes/scene_theme.hpp"
+#include "ui/scenes/table_scene.hpp"
 #include "ui/support/widget_snapshot.hpp"
 
 // The screenshot scenes of the component library. Each renders one scene and
@@ -61,6 +62,22 @@ TEST(Scenes, DisplayComponentsInALightAndADarkTheme) {
             QApplication::processEvents(QEventLoop::AllEvents, 10);
         }
         ASSERT_TRUE(image->current()->isLoaded());
+        const auto file = saveSnapshotAs(*root, sceneFile(name));
+        EXPECT_TRUE(std::filesystem::exists(file)) << name;
+    }
+}
+
+TEST(Scenes, ASortedTableWithWidgetCellsInALightAndADarkTheme) {
+    for (const auto& [name, theme] : {std::pair{std::string("table-light"), lightTheme()},
+                                      std::pair{std::string("table-dark"), darkTheme()}}) {
+        const auto root = themedRoot(theme);
+        auto* scene = new TableScene;
+        root->layout()->addWidget(scene);
+        root->show();
+        for (int i = 0; i < 3; ++i) {
+            QApplication::processEvents();
+        }
+        EXPECT_EQ(scene->table().storedSlots().size(), 10U) << name;
         const auto file = saveSnapshotAs(*root, sceneFile(name));
         EXPECT_TRUE(std::filesystem::exists(file)) << name;
     }
