@@ -260,6 +260,8 @@ TEST(Result, PutsItsActionsUnderTheLabels) {
     delete second;
     EXPECT_EQ(outcome([&] { result.setActions({nullptr}); }), "MissingValueError");
     EXPECT_EQ(result.children().size(), 2U);
+    EXPECT_EQ(third->parent(), nullptr) << "the old actions have left";
+    delete third;
 }
 
 TEST(Statistic, FormatsNumbersInTheLocalesForm) {
