@@ -100,7 +100,7 @@ QWidget* media(const QString& picturePath) {
 QWidget* data() {
     auto* details = new Descriptions;
     details->add("Name", label("Local API"));
-    details->add("Control URL", label("wss://relay.example.net/control/7f3a"));
+    details->add("Control URL", label("wss://relay.example.net/c/7f3a"));
     details->add("Status", new Tag("Connected"));
     auto* collapse = new Collapse("Connection details", details);
     collapse->setExpanded(true);
