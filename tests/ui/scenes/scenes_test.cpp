@@ -4,16 +4,19 @@
 #include <string>
 #include <utility>
 
+#include <QtCore/QDeadlineTimer>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
+#include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLayout>
 
-#include <QtCore/QElapsedTimer>
-#include <QtGui/QPainter>
-
 #include "ui/component/card.hpp"
+#include "ui/component/image.hpp"
 #include "ui/component/node_extension.hpp"
 #include "ui/component/popover.hpp"
+#include "ui/scenes/display_scene.hpp"
 #include "ui/scenes/option_scene.hpp"
 #include "ui/scenes/proxy_card_scene.hpp"
 #include "ui/scenes/scene_theme.hpp"
@@ -38,6 +41,32 @@ TEST(Scenes, ProxyCardInALightAndADarkTheme) {
         const auto root = themedRoot(theme);
         root->layout()->addWidget(proxyCard());
         root->show();
+        const auto file = saveSnapshotAs(*root, sceneFile(name));
+        EXPECT_TRUE(std::filesystem::exists(file)) << name;
+    }
+}
+
+TEST(Scenes, DisplayComponentsInALightAndADarkTheme) {
+    QTemporaryDir folder;
+    const QString picture = folder.filePath("harbour.png");
+    QImage harbour(400, 200, QImage::Format_RGB32);
+    for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < 400; ++x) {
+            harbour.setPixelColor(x, y, QColor::fromHsv((x * 200 / 400 + 160) % 360, 120, 230 - y / 4));
+        }
+    }
+    ASSERT_TRUE(harbour.save(picture));
+    for (const auto& [name, theme] : {std::pair{std::string("display-light"), lightTheme()},
+                                      std::pair{std::string("display-dark"), darkTheme()}}) {
+        const auto root = themedRoot(theme);
+        root->layout()->addWidget(displayPage(picture));
+        root->show();
+        const auto* image = root->findChild<ui::component::Image*>("scene-image");
+        QDeadlineTimer deadline(5000);
+        while ((image->current() == nullptr || !image->current()->isLoaded()) && !deadline.hasExpired()) {
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        ASSERT_TRUE(image->current()->isLoaded());
         const auto file = saveSnapshotAs(*root, sceneFile(name));
         EXPECT_TRUE(std::filesystem::exists(file)) << name;
     }
