@@ -1,5 +1,7 @@
 #include "ui/component/input_number.hpp"
 
+#include <algorithm>
+
 #include <QtCore/QRegularExpression>
 #include <QtGui/QKeyEvent>
 
@@ -21,6 +23,19 @@ Decimal requireSetup(const Decimal& minimum, const Decimal& maximum, const Decim
     return value;
 }
 
+constexpr int ARROW_WIDTH = 18;
+
+QToolButton* arrowButton(QWidget& parent, Qt::ArrowType arrow, const char* styleClass) {
+    auto* button = new QToolButton(&parent);
+    button->setArrowType(arrow);
+    button->setAutoRepeat(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setCursor(Qt::ArrowCursor);
+    button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    NodeExtension::of(*button).styleClass().add(styleClass);
+    return button;
+}
+
 }  // namespace
 
 InputNumber::InputNumber()
@@ -32,10 +47,17 @@ InputNumber::InputNumber(double minimum, double maximum, double value, double st
 
 InputNumber::InputNumber(const Decimal& minimum, const Decimal& maximum, const Decimal& value, const Decimal& step)
     : minimum_(minimum), maximum_(maximum), step_(step),
-      factory_(std::make_unique<DecimalValueFactory>(*this, requireSetup(minimum, maximum, value, step))) {
-    setReadOnly(false);
+      factory_(std::make_unique<DecimalValueFactory>(*this, requireSetup(minimum, maximum, value, step))),
+      increment_(arrowButton(*this, Qt::UpArrow, "increment-arrow-button")),
+      decrement_(arrowButton(*this, Qt::DownArrow, "decrement-arrow-button")) {
+    setButtonSymbols(QAbstractSpinBox::NoButtons);
+    connectGuarded(increment_, &QToolButton::clicked, this, [this] { stepBy(1); });
+    connectGuarded(decrement_, &QToolButton::clicked, this, [this] { stepBy(-1); });
     setKeyboardTracking(false);
     QLineEdit& editor = getEditor();
+    NodeExtension::of(editor).styleClass().addAll({"text-input", "text-field"});
+    // The spin box places its editor itself, past the padding of the sheet.
+    editor.setTextMargins(6, 0, 0, 0);
     editor.setText(DecimalValueFactory::toString(getValue()));
     connectGuarded(&editor, &QLineEdit::textChanged, this, [this] { setDraftValid(true); });
     // The spin box shows every new value, whoever set it.
@@ -91,6 +113,34 @@ void InputNumber::commitEditor() {
 bool InputNumber::acceptsText(const QString& text) {
     static const QRegularExpression form(QStringLiteral("\\A-?[0-9]*(?:\\.[0-9]*)?\\z"));
     return form.match(text).hasMatch();
+}
+
+QSize InputNumber::sizeHint() const {
+    QSize hint = QAbstractSpinBox::sizeHint();
+    hint.rwidth() += fontMetrics().horizontalAdvance(QStringLiteral("-000000000")) + ARROW_WIDTH;
+    return hint;
+}
+
+void InputNumber::resizeEvent(QResizeEvent* event) {
+    QAbstractSpinBox::resizeEvent(event);
+    placeArrows();
+}
+
+void InputNumber::changeEvent(QEvent* event) {
+    QAbstractSpinBox::changeEvent(event);
+    if (event->type() == QEvent::StyleChange) {
+        placeArrows();
+    }
+}
+
+void InputNumber::placeArrows() {
+    const QRect inside = rect().adjusted(1, 1, -1, -1);
+    const int half = inside.height() / 2;
+    increment_->setGeometry(inside.right() - ARROW_WIDTH + 1, inside.top(), ARROW_WIDTH, half);
+    decrement_->setGeometry(inside.right() - ARROW_WIDTH + 1, inside.top() + half, ARROW_WIDTH, inside.height() - half);
+    QRect editor = getEditor().geometry();
+    editor.setRight(std::min(editor.right(), inside.right() - ARROW_WIDTH));
+    getEditor().setGeometry(editor);
 }
 
 void InputNumber::setDraftValid(bool valid) {

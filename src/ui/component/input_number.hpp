@@ -6,6 +6,7 @@
 #include <QtCore/QString>
 #include <QtWidgets/QAbstractSpinBox>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QToolButton>
 
 #include "ui/component/decimal.hpp"
 #include "ui/component/failure_boundary.hpp"
@@ -66,15 +67,23 @@ public:
     // Whether `text` may stand in the editor (the input filter).
     [[nodiscard]] static bool acceptsText(const QString& text);
 
+    // Room for about ten digits beside the arrows.
+    [[nodiscard]] QSize sizeHint() const override;
+
 protected:
     void stepBy(int steps) override;
     [[nodiscard]] StepEnabled stepEnabled() const override { return StepUpEnabled | StepDownEnabled; }
     QValidator::State validate(QString& input, int& position) const override;
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void setDraftValid(bool valid);
+    // The arrows are buttons of their own at the right end, as the style
+    // sheet's frame would draw the spin box's own ones without a look.
+    void placeArrows();
 
     Decimal minimum_;
     Decimal maximum_;
@@ -82,6 +91,8 @@ private:
     std::int32_t scale_ = -1;
     Property<bool> draftValid_{this, "draftValid", true};
     std::unique_ptr<DecimalValueFactory> factory_;
+    QToolButton* increment_;
+    QToolButton* decrement_;
 };
 
 // The value source of one number input: its "value", its steps and its

@@ -9,6 +9,7 @@
 #include <QtWidgets/QLayout>
 
 #include "ui/component/card.hpp"
+#include "ui/scenes/pickers_scene.hpp"
 #include "ui/scenes/proxy_card_scene.hpp"
 #include "ui/scenes/scene_theme.hpp"
 #include "ui/support/widget_snapshot.hpp"
@@ -30,6 +31,17 @@ TEST(Scenes, ProxyCardInALightAndADarkTheme) {
                                       std::pair{std::string("proxy-card-dark"), darkTheme()}}) {
         const auto root = themedRoot(theme);
         root->layout()->addWidget(proxyCard());
+        root->show();
+        const auto file = saveSnapshotAs(*root, sceneFile(name));
+        EXPECT_TRUE(std::filesystem::exists(file)) << name;
+    }
+}
+
+TEST(Scenes, CalendarAndNumberInputInALightAndADarkTheme) {
+    for (const auto& [name, theme] : {std::pair{std::string("calendar-number-light"), lightTheme()},
+                                      std::pair{std::string("calendar-number-dark"), darkTheme()}}) {
+        const auto root = themedRoot(theme);
+        root->layout()->addWidget(calendarAndNumberScene());
         root->show();
         const auto file = saveSnapshotAs(*root, sceneFile(name));
         EXPECT_TRUE(std::filesystem::exists(file)) << name;
