@@ -92,6 +92,11 @@ void Calendar::setValue(const Value& date) {
     }
 }
 
+void Calendar::setDayContentFactory(std::function<QWidget*(QDate)> factory) {
+    dayContent_ = std::move(factory);
+    render();
+}
+
 QWidget& Calendar::dayButton(int index) const {
     if (index < 0 || index >= 42) {
         throw base::IndexError("Index " + std::to_string(index) + " out of bounds for length 42");
@@ -133,6 +138,11 @@ void Calendar::render() {
         connectGuarded(button, &QPushButton::clicked, this, [this, date = day.date] { setValue(date); });
         auto* content = new QWidget;
         NodeExtension::of(*content).styleClass().add("vesk-calendar-content");
+        if (QWidget* shown = dayContent_ ? dayContent_(day.date) : nullptr) {
+            auto* stack = new QVBoxLayout(content);
+            stack->setContentsMargins(0, 0, 0, 0);
+            stack->addWidget(shown);
+        }
         auto* cell = new QWidget;
         NodeExtension::of(*cell).styleClass().add("vesk-calendar-cell");
         auto* column = new QVBoxLayout(cell);

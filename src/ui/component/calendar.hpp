@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <optional>
 
 #include <QtCore/QDate>
@@ -75,6 +76,11 @@ public:
     void nextMonth() { setDisplayedMonth(getDisplayedMonth().plusMonths(1)); }
     void previousMonth() { setDisplayedMonth(getDisplayedMonth().plusMonths(-1)); }
 
+    // Called for each day at every render; the widget it returns (none for
+    // null) fills that day's content pane. An empty factory leaves the panes
+    // empty.
+    void setDayContentFactory(std::function<QWidget*(QDate)> factory);
+
     [[nodiscard]] QLabel& heading() const noexcept { return *heading_; }
     [[nodiscard]] QGridLayout& grid() const noexcept { return *grid_; }
     // The day button of cell `index` (0 to 41, row by row).
@@ -89,6 +95,7 @@ private:
 
     Property<Value> value_;
     Property<YearMonth> displayedMonth_;
+    std::function<QWidget*(QDate)> dayContent_;
     QWidget* days_;
     QGridLayout* grid_;
     QLabel* heading_;

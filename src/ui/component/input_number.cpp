@@ -4,6 +4,7 @@
 
 #include <QtCore/QRegularExpression>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QWheelEvent>
 
 #include "ui/component/node_extension.hpp"
 
@@ -120,6 +121,8 @@ QSize InputNumber::sizeHint() const {
     hint.rwidth() += fontMetrics().horizontalAdvance(QStringLiteral("-000000000")) + ARROW_WIDTH;
     return hint;
 }
+
+void InputNumber::wheelEvent(QWheelEvent* event) { event->ignore(); }
 
 void InputNumber::resizeEvent(QResizeEvent* event) {
     QAbstractSpinBox::resizeEvent(event);

@@ -73,7 +73,6 @@ private:
     QTime latest_{23, 59, 59, 999};
     int minuteStep_ = 0;
     std::vector<QTime> items_;
-    bool syncing_ = false;
 };
 
 // A column of entries ("vesk-timeline"), each a time label followed by its

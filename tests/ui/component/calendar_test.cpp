@@ -5,6 +5,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtTest/QTest>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 
 #include "ui/component/calendar.hpp"
@@ -127,6 +128,21 @@ TEST(Calendar, ClickingADayOfAnotherMonthSelectsItAndShowsItsMonth) {
     calendar.previousMonth();
     calendar.previousMonth();
     EXPECT_EQ(calendar.heading().text(), "February 2026");
+}
+
+TEST(Calendar, TheDayContentFactoryFillsTheContentPanes) {
+    LocalisedCalendar fixture;
+    Calendar& calendar = *fixture.calendar;
+    calendar.setDayContentFactory([](QDate date) { return date.day() == 14 ? new QLabel("due") : nullptr; });
+    const auto contentOf = [&](int index) -> QWidget& {
+        return *calendar.grid().itemAtPosition(1 + index / 7, index % 7)->widget()->layout()->itemAt(1)->widget();
+    };
+    // The 14th of February and of March are shown.
+    for (int i = 0; i < 42; ++i) {
+        const auto labels = contentOf(i).findChildren<QLabel*>();
+        EXPECT_EQ(labels.size(), i == 13 || i == 41 ? 1 : 0) << i;
+        EXPECT_TRUE(hasClass(contentOf(i), "vesk-calendar-content"));
+    }
 }
 
 TEST(Calendar, FollowsTheProvidersLocaleUntilClosed) {
