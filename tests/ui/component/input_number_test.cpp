@@ -11,6 +11,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QVBoxLayout>
 
+#include "ui/component/focus_window.hpp"
 #include "ui/component/input_number.hpp"
 #include "ui/component/node_extension.hpp"
 
@@ -23,26 +24,13 @@ std::string plain(const Decimal& value) { return value.toPlainString(); }
 
 bool invalidShown(InputNumber& input) { return NodeExtension::of(input).hasPseudoClass("invalid"); }
 
-// An input (owned by the window) in a shown window beside a second field
-// that can take the focus.
-struct Window {
-    explicit Window(InputNumber* shown) : input(shown) {
-        auto* column = new QVBoxLayout(&window);
-        column->addWidget(input);
-        column->addWidget(other);
-        window.show();
-        QApplication::setActiveWindow(&window);
-        input->setFocus();
-    }
-    void typeOver(const char* text) const {
-        input->getEditor().clear();
-        QTest::keyClicks(input, text);
-    }
+using Window = testing::FocusWindow<InputNumber>;
 
-    QWidget window;
-    InputNumber* input;
-    QLineEdit* other = new QLineEdit;
-};
+// Replaces the editor's text by typing `text`.
+void typeOver(const Window& window, const char* text) {
+    window.widget->getEditor().clear();
+    QTest::keyClicks(window.widget, text);
+}
 
 TEST(InputNumber, ANewInputShowsZeroWithinAHundredPowersOfTen) {
     InputNumber input;
@@ -83,10 +71,10 @@ TEST(InputNumber, TheFilterLetsOnlyAPlainSignedDecimalIn) {
     }
     // Typed keys: the offending character is refused, the rest stays.
     const Window window(new InputNumber);
-    InputNumber& input = *window.input;
+    InputNumber& input = *window.widget;
     for (const auto& [typed, shown] : {std::pair{"1a", "1"}, std::pair{"-1-", "-1"}, std::pair{"1.2.3", "1.23"},
                                        std::pair{"--5", "-5"}, std::pair{"1e5", "15"}}) {
-        window.typeOver(typed);
+        typeOver(window, typed);
         EXPECT_EQ(input.getEditor().text(), shown) << typed;
     }
 }
@@ -103,13 +91,13 @@ TEST(InputNumber, EnterCommitsADraftThatParsesWithinTheBoundsAndMarksAnyOtherInv
                           Case{-1, "", "5", false}, Case{-1, "101", "5", false}, Case{2, "100.005", "5", false},
                           Case{2, "-0.004", "0", true}}) {
         const Window window(new InputNumber(d("-100"), d("100"), d("5"), d("1")));
-        InputNumber& input = *window.input;
+        InputNumber& input = *window.widget;
         if (c.scale >= 0) {
             input.setScale(c.scale);
             input.setValue(d("5"));
         }
         const QString before = input.getEditor().text();
-        window.typeOver(c.typed);
+        typeOver(window, c.typed);
         QTest::keyClick(&input, Qt::Key_Return);
         EXPECT_EQ(input.getValue().compareTo(d(c.value)), 0) << c.typed << " gave " << plain(input.getValue());
         EXPECT_EQ(input.isDraftValid(), c.valid) << c.typed;
@@ -122,21 +110,21 @@ TEST(InputNumber, EnterCommitsADraftThatParsesWithinTheBoundsAndMarksAnyOtherInv
 
 TEST(InputNumber, AnEditClearsTheInvalidMarkAndLeavingTheFieldRestoresTheValue) {
     const Window window(new InputNumber(d("-100"), d("100"), d("5"), d("1")));
-    InputNumber& input = *window.input;
-    window.typeOver("-");
+    InputNumber& input = *window.widget;
+    typeOver(window, "-");
     QTest::keyClick(&input, Qt::Key_Return);
     EXPECT_FALSE(input.isDraftValid());
     QTest::keyClick(&input, Qt::Key_1);
     EXPECT_TRUE(input.isDraftValid());
     EXPECT_FALSE(invalidShown(input));
-    window.typeOver("-");
+    typeOver(window, "-");
     QTest::keyClick(&input, Qt::Key_Return);
     window.other->setFocus();
     EXPECT_EQ(input.getEditor().text(), "5");
     EXPECT_TRUE(input.isDraftValid());
     // Leaving the field with a good draft commits it.
     input.setFocus();
-    window.typeOver("7.5");
+    typeOver(window, "7.5");
     window.other->setFocus();
     EXPECT_EQ(input.getValue(), d("7.5"));
 }
@@ -202,18 +190,18 @@ TEST(InputNumber, StepsStopAtTheBoundsAtTheScale) {
 
 TEST(InputNumber, ArrowKeysStepFromTheCommittedDraft) {
     const Window window(new InputNumber(d("0"), d("10"), d("1"), d("1")));
-    InputNumber& input = *window.input;
+    InputNumber& input = *window.widget;
     QTest::keyClick(&input, Qt::Key_Up);
     EXPECT_EQ(plain(input.getValue()), "2");
     EXPECT_EQ(input.getEditor().text(), "2");
-    window.typeOver("9.5");
+    typeOver(window, "9.5");
     QTest::keyClick(&input, Qt::Key_Up);
     EXPECT_EQ(plain(input.getValue()), "10");
     QTest::keyClick(&input, Qt::Key_Down);
     QTest::keyClick(&input, Qt::Key_Down);
     EXPECT_EQ(plain(input.getValue()), "8");
     // A draft that does not convert takes no step.
-    window.typeOver("-");
+    typeOver(window, "-");
     QTest::keyClick(&input, Qt::Key_Up);
     EXPECT_EQ(plain(input.getValue()), "8");
     EXPECT_EQ(input.getEditor().text(), "-");

@@ -22,6 +22,7 @@
 #include "ui/component/rate.hpp"
 #include "ui/component/slider_range.hpp"
 #include "ui/component/time_picker.hpp"
+#include "ui/component/focus_window.hpp"
 
 namespace vesk::ui::component {
 namespace {
@@ -36,23 +37,6 @@ void expectFailure(Action&& action, const std::string& message) {
         EXPECT_EQ(base::messageOf(failure), message);
     }
 }
-
-// A widget (owned by the window) in a shown, active window beside a second
-// field that can take the focus.
-template <typename Widget>
-struct Shown {
-    explicit Shown(Widget* shown) : widget(shown) {
-        auto* column = new QVBoxLayout(&window);
-        column->addWidget(widget);
-        column->addWidget(other);
-        window.show();
-        QApplication::setActiveWindow(&window);
-        widget->setFocus();
-    }
-    QWidget window;
-    Widget* widget;
-    QLineEdit* other = new QLineEdit;
-};
 
 // Time picker and timeline.
 
@@ -107,7 +91,7 @@ TEST(TimePicker, ConvertsHoursAndMinutesStrictly) {
 }
 
 TEST(TimePicker, ATypedTimeCommitsAndOneThatDoesNotReadKeepsTheValue) {
-    const Shown shown(new TimePicker(15));
+    const testing::FocusWindow shown(new TimePicker(15));
     TimePicker& picker = *shown.widget;
     EXPECT_EQ(picker.lineEdit()->text(), "");
     const auto type = [&](const char* text) {
@@ -423,7 +407,7 @@ TEST(SliderRange, NewBoundsAreCheckedAndHoldBothValues) {
 // Auto-complete.
 
 TEST(AutoComplete, OffersTheSuggestionsThatContainTheTextIgnoringCase) {
-    const Shown shown(new AutoComplete);
+    const testing::FocusWindow shown(new AutoComplete);
     AutoComplete& field = *shown.widget;
     EXPECT_TRUE(NodeExtension::of(field).styleClass().contains("vesk-auto-complete"));
     QTest::keyClicks(field.lineEdit(), "BER");

@@ -26,26 +26,21 @@ std::filesystem::path sceneFile(const std::string& name) {
     return folder / (name + ".png");
 }
 
-TEST(Scenes, ProxyCardInALightAndADarkTheme) {
-    for (const auto& [name, theme] : {std::pair{std::string("proxy-card-light"), lightTheme()},
-                                      std::pair{std::string("proxy-card-dark"), darkTheme()}}) {
+// Saves the scene that `make` builds as "<name>-light.png" and "<name>-dark.png".
+void saveInBothThemes(const std::string& name, QWidget* (*make)()) {
+    for (const auto& [suffix, theme] : {std::pair{"-light", lightTheme()}, std::pair{"-dark", darkTheme()}}) {
         const auto root = themedRoot(theme);
-        root->layout()->addWidget(proxyCard());
+        root->layout()->addWidget(make());
         root->show();
-        const auto file = saveSnapshotAs(*root, sceneFile(name));
-        EXPECT_TRUE(std::filesystem::exists(file)) << name;
+        const auto file = saveSnapshotAs(*root, sceneFile(name + suffix));
+        EXPECT_TRUE(std::filesystem::exists(file)) << name << suffix;
     }
 }
 
+TEST(Scenes, ProxyCardInALightAndADarkTheme) { saveInBothThemes("proxy-card", proxyCard); }
+
 TEST(Scenes, CalendarAndNumberInputInALightAndADarkTheme) {
-    for (const auto& [name, theme] : {std::pair{std::string("calendar-number-light"), lightTheme()},
-                                      std::pair{std::string("calendar-number-dark"), darkTheme()}}) {
-        const auto root = themedRoot(theme);
-        root->layout()->addWidget(calendarAndNumberScene());
-        root->show();
-        const auto file = saveSnapshotAs(*root, sceneFile(name));
-        EXPECT_TRUE(std::filesystem::exists(file)) << name;
-    }
+    saveInBothThemes("calendar-number", calendarAndNumberScene);
 }
 
 TEST(Scenes, AThemedCardTakesTheThemesColourAndAnUnthemedOneThePalettes) {
