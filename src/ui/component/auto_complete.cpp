@@ -8,13 +8,12 @@
 
 namespace vesk::ui::component {
 
-AutoComplete::AutoComplete() {
-    setEditable(true);
+AutoComplete::AutoComplete() : DropDownBox(true) {
     setInsertPolicy(QComboBox::NoInsert);
     // The drop-down does the matching; inline completion would rewrite the
     // typed text.
     setCompleter(nullptr);
-    NodeExtension::of(*this).styleClass().addAll({"combo-box-base", "combo-box", "vesk-auto-complete"});
+    NodeExtension::of(*this).styleClass().add("vesk-auto-complete");
     connectGuarded(lineEdit(), &QLineEdit::textChanged, this, [this](const QString& text) {
         if (syncing_) {
             return;

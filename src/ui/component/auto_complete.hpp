@@ -6,7 +6,7 @@
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
 
-#include "ui/component/failure_boundary.hpp"
+#include "ui/component/drop_down_arrow.hpp"
 #include "ui/component/observable_list.hpp"
 #include "ui/component/property.hpp"
 #include "ui/component/subscription.hpp"
@@ -17,7 +17,7 @@ namespace vesk::ui::component {
 // "combo-box", "vesk-auto-complete"). At every change of the text the
 // drop-down keeps, in order, the suggestions that contain the text, ignoring
 // case. The typed text, not a chosen item, is the field's value ("text").
-class AutoComplete final : public Guarded<QComboBox> {
+class AutoComplete final : public DropDownBox {
 public:
     AutoComplete();
 

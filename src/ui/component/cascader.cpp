@@ -4,7 +4,7 @@
 
 #include <QtWidgets/QHBoxLayout>
 
-#include "ui/component/failure_boundary.hpp"
+#include "ui/component/drop_down_arrow.hpp"
 #include "ui/component/node_extension.hpp"
 #include "ui/component/util.hpp"
 
@@ -88,7 +88,7 @@ void Cascader::showLevel(const std::vector<Item>& options, const Path& parentPat
     if (options.empty()) {
         return;
     }
-    auto* level = new QComboBox;
+    auto* level = new DropDownBox(false);
     for (const Item& option : options) {
         level->addItem(option.label());
     }

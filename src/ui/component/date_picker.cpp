@@ -4,6 +4,7 @@
 #include <QtCore/QSignalBlocker>
 #include <QtWidgets/QCalendarWidget>
 
+#include "ui/component/drop_down_arrow.hpp"
 #include "ui/component/echo_guard.hpp"
 #include "ui/component/node_extension.hpp"
 
@@ -29,6 +30,13 @@ DatePicker::DatePicker() {
     });
     value_.addListener([this](const Value&, const Value& value) { show(value); });
     calendarWidget()->installEventFilter(this);
+    setStyleSheet(dropDownSheet("QDateEdit"));
+    indentEditor(*lineEdit());
+}
+
+void DatePicker::paintEvent(QPaintEvent* event) {
+    QDateEdit::paintEvent(event);
+    paintDropDownChevron(*this);
 }
 
 void DatePicker::setSelectableDays(const Value& first, const Value& last) {

@@ -6,6 +6,7 @@
 #include <QtGui/QKeyEvent>
 #include <QtGui/QWheelEvent>
 
+#include "ui/component/drop_down_arrow.hpp"
 #include "ui/component/node_extension.hpp"
 
 namespace vesk::ui::component {
@@ -56,9 +57,7 @@ InputNumber::InputNumber(const Decimal& minimum, const Decimal& maximum, const D
     connectGuarded(decrement_, &QToolButton::clicked, this, [this] { stepBy(-1); });
     setKeyboardTracking(false);
     QLineEdit& editor = getEditor();
-    NodeExtension::of(editor).styleClass().addAll({"text-input", "text-field"});
-    // The spin box places its editor itself, past the padding of the sheet.
-    editor.setTextMargins(6, 0, 0, 0);
+    indentEditor(editor);
     editor.setText(DecimalValueFactory::toString(getValue()));
     connectGuarded(&editor, &QLineEdit::textChanged, this, [this] { setDraftValid(true); });
     // The spin box shows every new value, whoever set it.

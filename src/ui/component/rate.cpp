@@ -31,6 +31,7 @@ Rate::Rate(int maximum) : value_(std::make_unique<RatingProperty>(*this)), maxim
         });
         row->addWidget(star);
     }
+    row->addStretch();
     value_->addListener([this](int, int rating) { refresh(rating); });
     NodeExtension::of(*this).styleClass().add("vesk-rate");
 }

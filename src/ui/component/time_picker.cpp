@@ -26,13 +26,12 @@ int twoDigits(const QString& text, qsizetype at) {
 
 }  // namespace
 
-TimePicker::TimePicker(int minuteStep) {
-    setEditable(true);
+TimePicker::TimePicker(int minuteStep) : DropDownBox(true) {
     setInsertPolicy(QComboBox::NoInsert);
     // Typed text is a time to read, not a prefix to complete.
     setCompleter(nullptr);
     setMinuteStep(minuteStep);
-    NodeExtension::of(*this).styleClass().addAll({"combo-box-base", "combo-box", "vesk-time-picker"});
+    NodeExtension::of(*this).styleClass().add("vesk-time-picker");
     connectGuarded(this, &QComboBox::activated, this, [this](int index) {
         value_.set(items_.at(static_cast<std::size_t>(index)));
     });

@@ -9,7 +9,7 @@
 #include <QtWidgets/QWidget>
 
 #include "base/failure.hpp"
-#include "ui/component/failure_boundary.hpp"
+#include "ui/component/drop_down_arrow.hpp"
 #include "ui/component/property.hpp"
 
 namespace vesk::ui::component {
@@ -26,7 +26,7 @@ public:
 // is committed on Enter and when the field loses focus; a text that does not
 // read as a time within earliest to latest leaves the value as it was and
 // the field shows it again.
-class TimePicker final : public Guarded<QComboBox> {
+class TimePicker final : public DropDownBox {
 public:
     using Value = std::optional<QTime>;
 

@@ -96,7 +96,7 @@ std::unique_ptr<QWidget> themedRoot(const SceneTheme& theme) {
     // (control paddings, card padding at the standard density).
     const std::string configured =
         ".button { -fx-padding: 6 14; }\n.vesk-card { -fx-padding: 24; }\n"
-        ".spinner { -fx-min-height: 32; -fx-max-height: 32; }\n";
+        ".spinner, .combo-box-base { -fx-min-height: 32; -fx-max-height: 32; }\n";
     const auto resolved = component::resolveStyle(
         component::expandedStylesheet(component::COMPONENTS_STYLESHEET) + configured, extension.style().get());
     root->setStyleSheet(QString::fromStdString(resolved.styleSheet));

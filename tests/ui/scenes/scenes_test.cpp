@@ -43,6 +43,8 @@ TEST(Scenes, CalendarAndNumberInputInALightAndADarkTheme) {
     saveInBothThemes("calendar-number", calendarAndNumberScene);
 }
 
+TEST(Scenes, PickersInALightAndADarkTheme) { saveInBothThemes("pickers", pickersScene); }
+
 TEST(Scenes, AThemedCardTakesTheThemesColourAndAnUnthemedOneThePalettes) {
     for (const SceneTheme& theme : {lightTheme(), darkTheme()}) {
         const auto root = themedRoot(theme);
