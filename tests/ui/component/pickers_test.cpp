@@ -246,6 +246,10 @@ TEST(ColorPicker, JoinsTheSwatchsColourWithTheSlidersOpacity) {
     picker.valueProperty().addListener([&](const QColor&, const QColor&) { ++changes; });
     picker.setValue(picker.getValue());
     EXPECT_EQ(changes, 0);
+    // A change at either control is one change of "value".
+    picker.opacitySlider().setValue(0.75);
+    picker.picker().setColor(QColor(0, 128, 0));
+    EXPECT_EQ(changes, 2);
     const QColor before = picker.getValue();
     EXPECT_THROW(picker.setValue(QColor()), base::MissingValueError);
     EXPECT_EQ(picker.getValue(), before);
@@ -285,9 +289,13 @@ TEST(DateRangePicker, KeepsTheStartNoLaterThanTheEnd) {
 TEST(DateRangePicker, AValueIsPushedIntoBothPickersAndAnAbsentOneIsRefused) {
     DatePicker::Range range;
     int reports = 0;
+    int values = 0;
     range.getStartPicker().valueProperty().addListener([&](const auto&, const auto&) { ++reports; });
+    range.valueProperty().addListener([&](const auto&, const auto&) { ++values; });
     const DatePicker::DateRange chosen(QDate(2026, 4, 1), QDate(2026, 4, 9));
     range.setValue(chosen);
+    // Pushing the value into the pickers reports nothing back.
+    EXPECT_EQ(values, 1);
     EXPECT_EQ(range.getStartPicker().getValue(), QDate(2026, 4, 1));
     EXPECT_EQ(range.getEndPicker().getValue(), QDate(2026, 4, 9));
     EXPECT_FALSE(range.getEndPicker().isSelectableDay(QDate(2026, 3, 31)));
