@@ -55,7 +55,6 @@ InputNumber::InputNumber(const Decimal& minimum, const Decimal& maximum, const D
     setButtonSymbols(QAbstractSpinBox::NoButtons);
     connectGuarded(increment_, &QToolButton::clicked, this, [this] { stepBy(1); });
     connectGuarded(decrement_, &QToolButton::clicked, this, [this] { stepBy(-1); });
-    setKeyboardTracking(false);
     QLineEdit& editor = getEditor();
     indentEditor(editor);
     editor.setText(DecimalValueFactory::toString(getValue()));

@@ -19,6 +19,7 @@ double ordered(double minimum, double start, double end, double maximum) {
 
 }  // namespace
 
+// The order is checked before either slider is built.
 Slider::Range::Range(double minimum, double maximum, double start, double end)
     : startSlider_(new Slider(ordered(minimum, start, end, maximum), maximum, start)),
       endSlider_(new Slider(minimum, maximum, end)) {

@@ -7,9 +7,8 @@
 #include <string>
 
 #include <QtTest/QTest>
-#include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
-#include <QtWidgets/QVBoxLayout>
+#include <QtWidgets/QToolButton>
 
 #include "ui/component/focus_window.hpp"
 #include "ui/component/input_number.hpp"
@@ -199,6 +198,13 @@ TEST(InputNumber, ArrowKeysStepFromTheCommittedDraft) {
     EXPECT_EQ(plain(input.getValue()), "10");
     QTest::keyClick(&input, Qt::Key_Down);
     QTest::keyClick(&input, Qt::Key_Down);
+    EXPECT_EQ(plain(input.getValue()), "8");
+    // The arrow buttons step too.
+    const auto arrows = input.findChildren<QToolButton*>();
+    ASSERT_EQ(arrows.size(), 2);
+    QTest::mouseClick(arrows[0], Qt::LeftButton);
+    EXPECT_EQ(plain(input.getValue()), "9");
+    QTest::mouseClick(arrows[1], Qt::LeftButton);
     EXPECT_EQ(plain(input.getValue()), "8");
     // A draft that does not convert takes no step.
     typeOver(window, "-");

@@ -8,10 +8,8 @@
 
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractItemView>
-#include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
-#include <QtWidgets/QVBoxLayout>
 
 #include "base/failure.hpp"
 #include "ui/component/auto_complete.hpp"
@@ -22,6 +20,7 @@
 #include "ui/component/rate.hpp"
 #include "ui/component/slider_range.hpp"
 #include "ui/component/time_picker.hpp"
+
 #include "ui/component/focus_window.hpp"
 
 namespace vesk::ui::component {
