@@ -10,7 +10,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QToolButton>
 
-#include "ui/component/focus_window.hpp"
+#include "focus_window.hpp"
 #include "ui/component/input_number.hpp"
 #include "ui/component/node_extension.hpp"
 

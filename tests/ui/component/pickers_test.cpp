@@ -12,6 +12,7 @@
 #include <QtWidgets/QLineEdit>
 
 #include "base/failure.hpp"
+#include "focus_window.hpp"
 #include "ui/component/auto_complete.hpp"
 #include "ui/component/cascader.hpp"
 #include "ui/component/color_picker.hpp"
@@ -20,8 +21,6 @@
 #include "ui/component/rate.hpp"
 #include "ui/component/slider_range.hpp"
 #include "ui/component/time_picker.hpp"
-
-#include "ui/component/focus_window.hpp"
 
 namespace vesk::ui::component {
 namespace {
