@@ -430,6 +430,11 @@ TEST(AutoComplete, OffersTheSuggestionsThatContainTheTextIgnoringCase) {
     field.textProperty().set("burg");
     EXPECT_EQ(field.shownItems(), (std::vector<QString>{"Hamburg"}));
     EXPECT_EQ(field.lineEdit()->text(), "burg");
+    // Choosing a suggestion makes it the text, which filters again.
+    field.textProperty().set("");
+    field.setCurrentIndex(1);
+    EXPECT_EQ(field.getText(), "Bern");
+    EXPECT_EQ(field.shownItems(), (std::vector<QString>{"Bern"}));
 }
 
 TEST(AutoComplete, LeavingTheWindowHidesTheDropDown) {
