@@ -1,5 +1,8 @@
 #pragma once
 
+#include <memory>
+#include <string>
+
 #include <QtWidgets/QWidget>
 
 #include "ui/component/property.hpp"
