@@ -4,6 +4,7 @@
 
 #include "ui/component/echo_guard.hpp"
 #include "ui/component/node_extension.hpp"
+#include "ui/component/option_search.hpp"
 #include "ui/component/scene_tracker.hpp"
 
 namespace vesk::ui::component {
@@ -48,10 +49,10 @@ std::vector<QString> AutoComplete::shownItems() const {
 }
 
 void AutoComplete::filter(const QString& text) {
-    const QString query = text.toLower();
+    const auto passes = searchFilter<QString>(text);
     std::vector<QString> kept;
     for (const QString& suggestion : *suggestions_) {
-        if (suggestion.toLower().contains(query)) {
+        if (!passes || passes(suggestion)) {
             kept.push_back(suggestion);
         }
     }
