@@ -10,10 +10,6 @@
 namespace vesk::ui::component {
 
 AutoComplete::AutoComplete() : DropDownBox(true) {
-    setInsertPolicy(QComboBox::NoInsert);
-    // The drop-down does the matching; inline completion would rewrite the
-    // typed text.
-    setCompleter(nullptr);
     NodeExtension::of(*this).styleClass().add("vesk-auto-complete");
     connectGuarded(lineEdit(), &QLineEdit::textChanged, this, [this](const QString& text) {
         if (syncing_) {

@@ -38,6 +38,10 @@ DropDownBox::DropDownBox(bool editable) {
     if (editable) {
         setStyleSheet(dropDownSheet("QComboBox"));
         setEditable(true);
+        // Typed text is the field's own: never added as an item, never
+        // completed inline.
+        setInsertPolicy(QComboBox::NoInsert);
+        setCompleter(nullptr);
         NodeExtension::of(*this).pseudoClassStateChanged("editable", true);
         indentEditor(*lineEdit());
     } else {

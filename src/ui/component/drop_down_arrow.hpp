@@ -23,8 +23,8 @@ void paintDropDownChevron(QWidget& widget);
 void indentEditor(QLineEdit& editor);
 
 // A combo box ("combo-box-base", "combo-box") with the drawn chevron. An
-// editable one shows the pseudo-class "editable" and its editor is a
-// "text-field".
+// editable one shows the pseudo-class "editable", its editor is a
+// "text-field", and typed text is neither inserted nor completed.
 class DropDownBox : public Guarded<QComboBox> {
 public:
     explicit DropDownBox(bool editable);

@@ -27,9 +27,6 @@ int twoDigits(const QString& text, qsizetype at) {
 }  // namespace
 
 TimePicker::TimePicker(int minuteStep) : DropDownBox(true) {
-    setInsertPolicy(QComboBox::NoInsert);
-    // Typed text is a time to read, not a prefix to complete.
-    setCompleter(nullptr);
     setMinuteStep(minuteStep);
     NodeExtension::of(*this).styleClass().add("vesk-time-picker");
     connectGuarded(this, &QComboBox::activated, this, [this](int index) {
