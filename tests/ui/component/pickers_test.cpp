@@ -8,6 +8,7 @@
 
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractItemView>
+#include <QtWidgets/QCalendarWidget>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 
@@ -274,6 +275,13 @@ TEST(DateRangePicker, KeepsTheStartNoLaterThanTheEnd) {
     EXPECT_TRUE(range.getStartPicker().isSelectableDay(QDate(2026, 3, 10)));
     EXPECT_FALSE(range.getStartPicker().isSelectableDay(QDate(2026, 3, 11)));
     EXPECT_TRUE(range.getStartPicker().isSelectableDay(QDate(2000, 1, 1)));
+    // The pop-up takes the limit when the field opens it.
+    range.show();
+    DatePicker& start = range.getStartPicker();
+    QTest::mouseClick(&start, Qt::LeftButton, {}, QPoint(start.width() - 8, start.height() / 2));
+    EXPECT_TRUE(start.calendarWidget()->isVisible());
+    EXPECT_EQ(start.calendarWidget()->maximumDate(), QDate(2026, 3, 10));
+    start.calendarWidget()->window()->hide();
 
     range.getStartPicker().setValue(QDate(2026, 3, 12));
     EXPECT_EQ(range.getValue(), DatePicker::DateRange(QDate(2026, 3, 12), QDate(2026, 3, 12)));
