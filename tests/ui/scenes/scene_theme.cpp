@@ -94,7 +94,9 @@ std::unique_ptr<QWidget> themedRoot(const SceneTheme& theme) {
     extension.stylesheets().add(std::string(component::COMPONENTS_STYLESHEET));
     // Stands in for the sheet a provider generates from its configuration
     // (control paddings, card padding at the standard density).
-    const std::string configured = ".button { -fx-padding: 6 14; }\n.vesk-card { -fx-padding: 24; }\n";
+    const std::string configured =
+        ".button { -fx-padding: 6 14; }\n.vesk-card { -fx-padding: 24; }\n"
+        ".spinner, .combo-box-base { -fx-min-height: 32; -fx-max-height: 32; }\n";
     const auto resolved = component::resolveStyle(
         component::expandedStylesheet(component::COMPONENTS_STYLESHEET) + configured, extension.style().get());
     root->setStyleSheet(QString::fromStdString(resolved.styleSheet));

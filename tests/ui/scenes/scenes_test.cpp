@@ -22,6 +22,7 @@
 #include "ui/scenes/display_scene.hpp"
 #include "ui/scenes/option_scene.hpp"
 #include "ui/scenes/overlay_scene.hpp"
+#include "ui/scenes/pickers_scene.hpp"
 #include "ui/scenes/proxy_card_scene.hpp"
 #include "ui/scenes/scene_theme.hpp"
 #include "ui/scenes/table_scene.hpp"
@@ -39,16 +40,24 @@ std::filesystem::path sceneFile(const std::string& name) {
     return folder / (name + ".png");
 }
 
-TEST(Scenes, ProxyCardInALightAndADarkTheme) {
-    for (const auto& [name, theme] : {std::pair{std::string("proxy-card-light"), lightTheme()},
-                                      std::pair{std::string("proxy-card-dark"), darkTheme()}}) {
+// Saves the scene that `make` builds as "<name>-light.png" and "<name>-dark.png".
+void saveInBothThemes(const std::string& name, QWidget* (*make)()) {
+    for (const auto& [suffix, theme] : {std::pair{"-light", lightTheme()}, std::pair{"-dark", darkTheme()}}) {
         const auto root = themedRoot(theme);
-        root->layout()->addWidget(proxyCard());
+        root->layout()->addWidget(make());
         root->show();
-        const auto file = saveSnapshotAs(*root, sceneFile(name));
-        EXPECT_TRUE(std::filesystem::exists(file)) << name;
+        const auto file = saveSnapshotAs(*root, sceneFile(name + suffix));
+        EXPECT_TRUE(std::filesystem::exists(file)) << name << suffix;
     }
 }
+
+TEST(Scenes, ProxyCardInALightAndADarkTheme) { saveInBothThemes("proxy-card", proxyCard); }
+
+TEST(Scenes, CalendarAndNumberInputInALightAndADarkTheme) {
+    saveInBothThemes("calendar-number", calendarAndNumberScene);
+}
+
+TEST(Scenes, PickersInALightAndADarkTheme) { saveInBothThemes("pickers", pickersScene); }
 
 TEST(Scenes, DisplayComponentsInALightAndADarkTheme) {
     QTemporaryDir folder;
