@@ -23,6 +23,12 @@ namespace vesk::bridge {
 // may use the bridge itself.
 class JavaApplicationBridge {
 public:
+    // The marker of the constructor a generated host class offers the
+    // generated classes that extend it: it attaches nothing, so only the
+    // subclass's own allocation or construction makes the instance's one
+    // Vesk object. Nothing reads it.
+    enum class SuperCall { INSTANCE };
+
     // A run's handler (the run's application dispatch).
     class Handler {
     public:

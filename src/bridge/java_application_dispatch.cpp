@@ -1,14 +1,143 @@
 #include "bridge/java_application_dispatch.hpp"
 
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <vector>
 
 #include "base/failure.hpp"
 #include "bridge/binding_failures.hpp"
+#include "bridge/callbacks.hpp"
 #include "execution/execution_state.hpp"
+#include "jvm/proxy.hpp"
+#include "truffle/nodes/runtime_invocation.hpp"
+#include "truffle/values/closure_value.hpp"
+#include "truffle/values/runtime_values.hpp"
 
 namespace vesk::bridge {
+namespace {
 
-using truffle::RuntimeValues::Value;
+namespace RV = truffle::RuntimeValues;
+using RV::Value;
+using RV::ValueKind;
+
+// The state of an application object as its Vesk object, or null.
+RV::ObjectValue* vesk(const Value& state) {
+    return state.kind() == ValueKind::Object ? &state.as<RV::ObjectValue>() : nullptr;
+}
+
+// The host instance a Vesk object is attached to, when it is an application object.
+JavaApplicationObject* hostInstance(const RV::ObjectValue& object) {
+    const auto* reference = dynamic_cast<const HostReference*>(object.host().get());
+    return reference != nullptr ? dynamic_cast<JavaApplicationObject*>(reference->value().get()) : nullptr;
+}
+
+bool returnsNothing(const core::CoreType::Function& type) {
+    const auto* special = type.returnType()->is<core::CoreType::Special>()
+                              ? &type.returnType()->as<core::CoreType::Special>()
+                              : nullptr;
+    return special != nullptr && special->specialKind() == core::CoreType::SpecialKind::VOID;
+}
+
+// The slot of a closure's adapter cache for one shape: the host function
+// object while host code holds it. The object's state holds the closure, so
+// the closure must not hold the object strongly.
+struct FunctionObjectSlot {
+    std::mutex mutex;
+    std::weak_ptr<jvm::Proxy> object;
+};
+
+// The conversions of one run, from any thread that entered it.
+class Conversions {
+public:
+    Conversions(const execution::ExecutionState& state, RunLinkPtr run) : state_(state), run_(std::move(run)) {}
+
+    // A guest value as its host form.
+    [[nodiscard]] jvm::Ref hostForm(const Value& value) const {
+        if (value.kind() == ValueKind::Closure) {
+            return functionObject(const_cast<RV::ClosureValue&>(value.as<RV::ClosureValue>()));
+        }
+        return JavaValueAdapter::jarArgument(value, &state_, run_);
+    }
+
+    // A host value as a guest value of `expected`.
+    [[nodiscard]] Value guestForm(const core::CoreType& expected, const jvm::Ref& value) const {
+        if (value == nullptr) {
+            if (!expected.isNullable()) {
+                throw base::ArgumentError(std::string("Java application value is unexpectedly null"));
+            }
+            return Value::null();
+        }
+        if (const auto* carried = dynamic_cast<const GuestValueObject*>(value.get())) {
+            return carried->value();
+        }
+        if (Value state = JavaApplicationState::stateOf(value); !state.isEmpty()) {
+            return state;
+        }
+        return JavaValueAdapter::scalarValue(&expected, value);
+    }
+
+private:
+    // The closure's host function object for its shape: made once and kept
+    // while host code holds it.
+    [[nodiscard]] jvm::Ref functionObject(RV::ClosureValue& closure) const {
+        const core::CoreTypePtr type = closure.functionType().shared();
+        if (!type->is<core::CoreType::Function>()) {
+            throw base::ArgumentError(std::string("Java function arity is unsupported"));
+        }
+        const auto& function = type->as<core::CoreType::Function>();
+        const auto shape = JavaFunctionShapes::of(function.parameterTypes().size(), returnsNothing(function));
+        if (!shape) {
+            throw base::ArgumentError(std::string("Java function arity is unsupported"));
+        }
+        const auto slot = std::static_pointer_cast<FunctionObjectSlot>(closure.adapters().get(
+            faceType(*shape), [](const std::type_info&) { return std::make_shared<FunctionObjectSlot>(); }));
+        const std::lock_guard hold(slot->mutex);
+        if (auto existing = slot->object.lock()) {
+            return existing;
+        }
+        RV::Ref<RV::ClosureValue> kept(&closure);
+        auto made = JavaFunctionShapes::adapt(
+            *shape, Value(kept),
+            [run = run_, kept, type, nothing = returnsNothing(function)](std::span<const jvm::Ref> args) -> jvm::Ref {
+                return run->enter([&](execution::ExecutionState& state) {
+                    return state.callbacks().invoke([&]() -> jvm::Ref {
+                        const Conversions conversions(state, run);
+                        const auto& parameters = type->as<core::CoreType::Function>().parameterTypes();
+                        if (parameters.size() != args.size()) {
+                            throw base::ArgumentError(std::string("Java function argument count does not match"));
+                        }
+                        std::vector<Value> values;
+                        values.reserve(args.size());
+                        for (std::size_t i = 0; i < args.size(); ++i) {
+                            values.push_back(conversions.guestForm(*parameters[i], args[i]));
+                        }
+                        const Value answer = truffle::RuntimeInvocation::invoke(state, *kept, values);
+                        return nothing ? nullptr : conversions.hostForm(answer);
+                    });
+                });
+            });
+        slot->object = made;
+        return made;
+    }
+
+    const execution::ExecutionState& state_;
+    RunLinkPtr run_;
+};
+
+// Whether a host field already holds the value (host equality).
+bool holds(const std::optional<jvm::Ref>& current, const jvm::Ref& value) {
+    if (!current) {
+        return false;
+    }
+    if (*current == nullptr || value == nullptr) {
+        return *current == value;
+    }
+    return (*current)->equals(*value);
+}
+
+}  // namespace
 
 Value JavaApplicationDispatch::invokeHost(const std::string& key, const jvm::Ref& receiver,
                                           std::span<const Value> arguments,
@@ -40,21 +169,82 @@ Value JavaApplicationDispatch::fromJava(const jvm::Ref& value) {
     if (const auto* carried = dynamic_cast<const GuestValueObject*>(value.get())) {
         return carried->value();
     }
-    if (const auto* application = dynamic_cast<const JavaApplicationObject*>(value.get())) {
-        return application->state();
+    Value state = JavaApplicationState::stateOf(value);
+    if (RV::ObjectValue* object = vesk(state)) {
+        synchronizeFromHost(dynamic_cast<const JavaApplicationObject&>(*value), *object);
     }
-    return Value();
+    return state;
 }
 
 jvm::Ref JavaApplicationDispatch::toJava(const Value& value) {
-    return run_->enter([&](const execution::ExecutionState& state) { return JavaValueAdapter::jarArgument(value, &state, run_); });
+    return run_->enter([&](const execution::ExecutionState& state) -> jvm::Ref {
+        if (value.kind() == ValueKind::Object) {
+            const auto& object = value.as<RV::ObjectValue>();
+            if (JavaApplicationObject* host = hostInstance(object)) {
+                synchronizeToHost(object, *host);
+                return dynamic_cast<const HostReference&>(*object.host()).value();
+            }
+        }
+        return Conversions(state, run_).hostForm(value);
+    });
 }
 
 void JavaApplicationDispatch::writeField(const jvm::Ref& receiver, const std::string& field, const Value& value) {
-    auto* application = dynamic_cast<JavaApplicationObject*>(receiver.get());
-    if (application == nullptr || !application->writeField(field, toJava(value))) {
+    auto* host = dynamic_cast<JavaApplicationObject*>(receiver.get());
+    const RV::ObjectValue* object = host != nullptr ? vesk(JavaApplicationState::get(receiver.get())) : nullptr;
+    if (object == nullptr) {
+        throw base::StateError(std::string("Java application receiver has no Vesk object"));
+    }
+    const RV::AggregateInfoPtr info = object->selectedInfo();
+    const auto& fields = info->fields();
+    const bool planned = std::any_of(fields.begin(), fields.end(), [&](const auto& plan) { return plan.name() == field; });
+    const std::optional<jvm::Ref> current = host->readField(field);
+    if (!planned || !current) {
+        return;
+    }
+    const jvm::Ref hostValue = run_->enter(
+        [&](const execution::ExecutionState& state) { return Conversions(state, run_).hostForm(value); });
+    if (!holds(current, hostValue) && !host->writeField(field, hostValue)) {
         throw base::StateError(std::string("Vesk application field cannot be written"));
     }
+}
+
+void JavaApplicationDispatch::synchronizeToHost(const RV::ObjectValue& object, JavaApplicationObject& host) {
+    run_->enter([&](const execution::ExecutionState& state) {
+        const Conversions conversions(state, run_);
+        const RV::AggregateInfoPtr info = object.selectedInfo();
+        object.ensureLayout(info);
+        for (const RV::FieldPlan& plan : info->fields()) {
+            const std::optional<jvm::Ref> current = host.readField(plan.name());
+            if (!current) {
+                continue;
+            }
+            const jvm::Ref value = conversions.hostForm(object.rawField(plan.key(), info));
+            if (!holds(current, value) && !host.writeField(plan.name(), value)) {
+                throw base::StateError(std::string("Vesk application field cannot be written"));
+            }
+        }
+    });
+}
+
+void JavaApplicationDispatch::synchronizeFromHost(const JavaApplicationObject& host, RV::ObjectValue& object) {
+    run_->enter([&](const execution::ExecutionState& state) {
+        const Conversions conversions(state, run_);
+        const RV::AggregateInfoPtr info = object.selectedInfo();
+        object.ensureLayout(info);
+        for (const RV::FieldPlan& plan : info->fields()) {
+            const std::optional<jvm::Ref> hostValue = host.readField(plan.name());
+            if (!hostValue) {
+                continue;
+            }
+            Value previous = object.rawField(plan.key(), info);
+            const Value value = conversions.guestForm(*plan.type(), *hostValue);
+            if (!RV::equal(previous, value)) {
+                object.writeRawField(plan.key(), value, info);
+                object.fieldChanged(plan.key(), info, std::move(previous));
+            }
+        }
+    });
 }
 
 }  // namespace vesk::bridge

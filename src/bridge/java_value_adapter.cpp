@@ -6,7 +6,7 @@
 #include "base/text.hpp"
 #include "bridge/binding_failures.hpp"
 #include "bridge/host_types.hpp"
-#include "bridge/java_application_dispatch.hpp"
+#include "bridge/java_application_state.hpp"
 #include "execution/execution_state.hpp"
 #include "jvm/boxes.hpp"
 #include "jvm/functional.hpp"
@@ -155,10 +155,7 @@ Value mappedGuest(const jvm::Ref& value) {
     if (const auto* carried = dynamic_cast<const GuestValueObject*>(value.get())) {
         return carried->value();
     }
-    if (const auto* application = dynamic_cast<const JavaApplicationObject*>(value.get())) {
-        return application->state();
-    }
-    return Value();
+    return JavaApplicationState::stateOf(value);
 }
 
 template <JarBindingResult::Kind K>

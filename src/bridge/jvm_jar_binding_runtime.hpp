@@ -144,7 +144,7 @@ private:
         }
     };
 
-    std::unordered_map<std::string, BoundCall, IdTailHash> calls_;
+    std::unordered_map<std::string, std::shared_ptr<const BoundCall>, IdTailHash> calls_;
     std::shared_ptr<ClassCatalog> classes_;
     std::shared_ptr<const jvm::ClassSpace> classLoader_;
     std::shared_ptr<const JavaApplicationLinkage> linkage_;
