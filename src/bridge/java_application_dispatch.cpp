@@ -11,7 +11,13 @@
 #include "bridge/callbacks.hpp"
 #include "execution/execution_state.hpp"
 #include "jvm/proxy.hpp"
+#include "core/definition.hpp"
+#include "core/definition_id.hpp"
+#include "jvm/class_space.hpp"
+#include "truffle/nodes/construction_arguments.hpp"
+#include "truffle/nodes/function_root.hpp"
 #include "truffle/nodes/runtime_invocation.hpp"
+#include "truffle/nodes/runtime_value_execution.hpp"
 #include "truffle/values/closure_value.hpp"
 #include "truffle/values/runtime_values.hpp"
 
@@ -33,12 +39,9 @@ JavaApplicationObject* hostInstance(const RV::ObjectValue& object) {
     return reference != nullptr ? dynamic_cast<JavaApplicationObject*>(reference->value().get()) : nullptr;
 }
 
-bool returnsNothing(const core::CoreType::Function& type) {
-    const auto* special = type.returnType()->is<core::CoreType::Special>()
-                              ? &type.returnType()->as<core::CoreType::Special>()
-                              : nullptr;
-    return special != nullptr && special->specialKind() == core::CoreType::SpecialKind::VOID;
-}
+bool voidType(const core::CoreType& type);
+
+bool returnsNothing(const core::CoreType::Function& type) { return voidType(*type.returnType()); }
 
 // The slot of a closure's adapter cache for one shape: the host function
 // object while host code holds it. The object's state holds the closure, so
@@ -137,7 +140,142 @@ bool holds(const std::optional<jvm::Ref>& current, const jvm::Ref& value) {
     return (*current)->equals(*value);
 }
 
+const JavaApplicationObject& face(const jvm::Ref& self) {
+    const auto* application = dynamic_cast<const JavaApplicationObject*>(self.get());
+    if (application == nullptr) {
+        throw base::StateError(std::string("Generated Java application object has no runtime state"));
+    }
+    return *application;
+}
+
+bool voidType(const core::CoreType& type) {
+    return type.is<core::CoreType::Special>() &&
+           type.as<core::CoreType::Special>().specialKind() == core::CoreType::SpecialKind::VOID;
+}
+
 }  // namespace
+
+template <typename Work>
+decltype(auto) JavaApplicationDispatch::dispatch(Work&& work) {
+    return run_->enter([&](execution::ExecutionState& state) -> decltype(auto) {
+        return state.callbacks().invoke([&]() -> decltype(auto) {
+            const jvm::ContextClassSpace::Scope context(loader_);
+            const truffle::RuntimeValueExecution::Scope execution(state);
+            return std::forward<Work>(work)(state);
+        });
+    });
+}
+
+const truffle::RuntimeProgram::Callable& JavaApplicationDispatch::callable(const core::DefinitionId& id) const {
+    const truffle::RuntimeProgram::Callable* found = program_.tables != nullptr ? program_.tables->callable(id) : nullptr;
+    if (found == nullptr) {
+        throw base::ArgumentError(std::string("Java application target is not callable"));
+    }
+    return *found;
+}
+
+truffle::CallTargetPtr JavaApplicationDispatch::target(const core::DefinitionId& id) const {
+    truffle::CallTargetPtr found = program_.targets != nullptr ? program_.targets->find(id) : nullptr;
+    if (found == nullptr) {
+        throw base::StateError(std::string("Vesk application callable is absent"));
+    }
+    return found;
+}
+
+void JavaApplicationDispatch::attach(const jvm::Ref& self, const Value& object) {
+    static_cast<void>(face(self));
+    JavaApplicationState::set(self.get(), object);
+    auto& vesk = object.as<RV::ObjectValue>();
+    if (vesk.host() == nullptr) {
+        vesk.attachHost(std::make_shared<HostReference>(self));
+    }
+}
+
+void JavaApplicationDispatch::allocate(const std::string& key, const jvm::Ref& self) {
+    dispatch([&](execution::ExecutionState&) {
+        const core::DefinitionId id = core::DefinitionId::parse(key);
+        const core::CoreDefinitionPtr definition = program_.tables != nullptr ? program_.tables->structure(id) : nullptr;
+        if (definition == nullptr || definition->kind() != core::CoreDefinition::Kind::Aggregate ||
+            program_.values == nullptr) {
+            throw base::ArgumentError(std::string("Java application allocation is not an aggregate"));
+        }
+        const core::CoreNominalTypeKey& nominal = definition->as<core::CoreDefinition::Aggregate>().nominalType();
+        const auto& plan = program_.values->requireAggregate(truffle::GuestValueFactory::Key{
+            nominal.module().name(), nominal.module().version(), nominal.packageName(), nominal.name()});
+        attach(self, program_.values->allocate(*plan.type));
+    });
+}
+
+void JavaApplicationDispatch::construct(const std::string& key, std::span<const jvm::Ref> arguments,
+                                        const jvm::Ref& self) {
+    dispatch([&](execution::ExecutionState& state) {
+        const core::DefinitionId id = core::DefinitionId::parse(key);
+        const truffle::RuntimeProgram::Callable& constructor = callable(id);
+        const truffle::CallTargetPtr body = target(id);
+        const auto* root = dynamic_cast<const truffle::FunctionRootNode*>(body.get());
+        if (!constructor.receiverType() || root == nullptr || !root->constructor()) {
+            throw base::ArgumentError(std::string("Java application constructor is not a method"));
+        }
+        const auto supplied = static_cast<std::int32_t>(arguments.size());
+        if (!root->constructor()->acceptsProvidedPrefix(supplied)) {
+            throw base::ArgumentError(std::string("Java application argument count does not match"));
+        }
+        if (constructor.captureCount() != 0 || constructor.typeParameterCount() != 0) {
+            throw base::ArgumentError(std::string("generic or captured Java application callables are not supported"));
+        }
+        if (constructor.receiverTypeParameterCount() != 0) {
+            throw base::ArgumentError(std::string("Java constructors require concrete receiver types"));
+        }
+        if (program_.values == nullptr) {
+            throw base::StateError(std::string("Vesk application callable is absent"));
+        }
+        const Conversions conversions(state, run_);
+        std::vector<Value> values;
+        std::vector<std::int32_t> positions;
+        for (std::int32_t i = 0; i < supplied; ++i) {
+            const auto index = static_cast<std::size_t>(i);
+            values.push_back(conversions.guestForm(*constructor.parameters()[index].type(), arguments[index]));
+            positions.push_back(i);
+        }
+        const Value object = program_.values->allocate(**constructor.receiverType());
+        const auto construction = truffle::ConstructionArguments::supplied(
+            static_cast<std::int32_t>(constructor.parameters().size()), positions, values, {});
+        static_cast<void>(body->call(truffle::CallArguments{&state, {&object, 1}, &construction, nullptr}));
+        attach(self, object);
+        synchronizeToHost(object.as<RV::ObjectValue>(), dynamic_cast<JavaApplicationObject&>(*self));
+    });
+}
+
+jvm::Ref JavaApplicationDispatch::invoke(const std::string& key, const jvm::Ref& receiver,
+                                         std::span<const jvm::Ref> arguments) {
+    return dispatch([&](execution::ExecutionState& state) -> jvm::Ref {
+        const core::DefinitionId id = core::DefinitionId::parse(key);
+        const truffle::RuntimeProgram::Callable& declaration = callable(id);
+        if (declaration.parameters().size() != arguments.size()) {
+            throw base::ArgumentError(std::string("Java application argument count does not match"));
+        }
+        if (declaration.captureCount() != 0 || declaration.typeParameterCount() != 0 ||
+            (declaration.receiverType() && declaration.receiverTypeParameterCount() != 0)) {
+            throw base::ArgumentError(std::string("generic or captured Java application callables are not supported"));
+        }
+        const Conversions conversions(state, run_);
+        std::vector<Value> frame;
+        frame.reserve(arguments.size() + 1);
+        if (declaration.receiverType()) {
+            Value owner = JavaApplicationState::stateOf(receiver);
+            if (vesk(owner) == nullptr) {
+                throw base::StateError(std::string("Java application receiver has no Vesk object"));
+            }
+            synchronizeFromHost(dynamic_cast<const JavaApplicationObject&>(*receiver), *vesk(owner));
+            frame.push_back(std::move(owner));
+        }
+        for (std::size_t i = 0; i < arguments.size(); ++i) {
+            frame.push_back(conversions.guestForm(*declaration.parameters()[i].type(), arguments[i]));
+        }
+        const Value result = target(id)->call(truffle::CallArguments{&state, frame, nullptr, nullptr});
+        return voidType(*declaration.returnType()) ? nullptr : toJava(result);
+    });
+}
 
 Value JavaApplicationDispatch::invokeHost(const std::string& key, const jvm::Ref& receiver,
                                           std::span<const Value> arguments,

@@ -7,7 +7,10 @@
 #include "bridge/java_application_linkage.hpp"
 #include "bridge/java_application_state.hpp"
 #include "bridge/java_value_adapter.hpp"
+#include "truffle/nodes/runtime_program.hpp"
 #include "truffle/objects/object_value.hpp"
+#include "truffle/program/guest_value_factory.hpp"
+#include "truffle/program/program_bridge_targets.hpp"
 
 namespace vesk::bridge {
 
@@ -23,10 +26,38 @@ namespace vesk::bridge {
 // was told of) stops at the side it came from.
 class JavaApplicationDispatch final : public JavaApplicationBridge::Handler {
 public:
-    JavaApplicationDispatch(std::shared_ptr<const JavaApplicationLinkage> linkage, RunLinkPtr run)
-        : linkage_(std::move(linkage)), run_(std::move(run)) {}
+    // The run's program as the dispatch runs its declarations; each part is
+    // null when the run's program is none of the interpreter's (declarations
+    // then are "not callable"). The program outlives the run, and so the dispatch.
+    struct Program {
+        const truffle::RuntimeProgram* tables = nullptr;
+        const truffle::ProgramBridgeTargets* targets = nullptr;
+        const truffle::GuestValueFactory* values = nullptr;
+    };
+
+    JavaApplicationDispatch(std::shared_ptr<const JavaApplicationLinkage> linkage, RunLinkPtr run,
+                            std::shared_ptr<const jvm::ClassSpace> loader, Program program)
+        : linkage_(std::move(linkage)), run_(std::move(run)), loader_(std::move(loader)), program_(program) {}
 
     [[nodiscard]] const RunLinkPtr& run() const noexcept { return run_; }
+
+    // Each runs on the calling thread under the run's lock, with the
+    // application class space as the thread's context space.
+    //
+    // A Vesk object of the aggregate of `key` for `self`, no constructor run
+    // ("Java application allocation is not an aggregate").
+    void allocate(const std::string& key, const jvm::Ref& self) override;
+    // A Vesk object made by the constructor of `key` and then attached to
+    // `self`, whose public fields then mirror it. Trailing parameters not
+    // supplied take their defaults ("Java application argument count does
+    // not match" when one has none; "Java application constructor is not a
+    // method" for a key of no constructor).
+    void construct(const std::string& key, std::span<const jvm::Ref> arguments, const jvm::Ref& self) override;
+    // The declaration of `key` with the receiver's Vesk object (refreshed
+    // from the host fields first) and the host arguments as Vesk values; the
+    // host form of its result, none for no result.
+    [[nodiscard]] jvm::Ref invoke(const std::string& key, const jvm::Ref& receiver,
+                                  std::span<const jvm::Ref> arguments) override;
 
     // "Unknown Java application call: " + key (a binding failure) when the
     // table has no adapter for the key.
@@ -59,8 +90,20 @@ public:
     void synchronizeFromHost(const JavaApplicationObject& host, truffle::RuntimeValues::ObjectValue& object);
 
 private:
+    // The run envelope: the run's lock on the calling thread, the context
+    // class space and the current value execution set for the work.
+    template <typename Work>
+    decltype(auto) dispatch(Work&& work);
+    [[nodiscard]] const truffle::RuntimeProgram::Callable& callable(const core::DefinitionId& id) const;
+    [[nodiscard]] truffle::CallTargetPtr target(const core::DefinitionId& id) const;
+    // Pairs the Vesk object and the host instance: the instance's state is
+    // the object; the object keeps its first host instance.
+    void attach(const jvm::Ref& self, const truffle::RuntimeValues::Value& object);
+
     std::shared_ptr<const JavaApplicationLinkage> linkage_;
     RunLinkPtr run_;
+    std::shared_ptr<const jvm::ClassSpace> loader_;
+    Program program_;
 };
 
 }  // namespace vesk::bridge

@@ -233,13 +233,17 @@ const HostReference& instanceOf(const truffle::HostApplicationInstance& receiver
 
 }  // namespace
 
-std::unique_ptr<execution::BridgeRegistration> JvmJarBindingRuntime::registerRun(const execution::RuntimeProgram&,
-                                                                                const execution::BridgeTargets&,
-                                                                                const execution::GuestValueFactory&,
+std::unique_ptr<execution::BridgeRegistration> JvmJarBindingRuntime::registerRun(const execution::RuntimeProgram& program,
+                                                                                const execution::BridgeTargets& targets,
+                                                                                const execution::GuestValueFactory& values,
                                                                                 execution::ExecutionState& state) {
     requireOpen();
     auto link = std::make_shared<RunLink>(state);
-    auto dispatch = std::make_shared<JavaApplicationDispatch>(linkage_, link);
+    auto dispatch = std::make_shared<JavaApplicationDispatch>(
+        linkage_, link, classLoader_,
+        JavaApplicationDispatch::Program{.tables = dynamic_cast<const truffle::RuntimeProgram*>(&program),
+                                         .targets = dynamic_cast<const truffle::ProgramBridgeTargets*>(&targets),
+                                         .values = dynamic_cast<const truffle::GuestValueFactory*>(&values)});
     return std::make_unique<RunRegistration>(bridge_->registerHandler(std::vector{classLoader_}, std::move(dispatch)),
                                              std::move(link));
 }

@@ -184,6 +184,9 @@ namespace {
 
 class NoHandler final : public JavaApplicationBridge::Handler {
 public:
+    void allocate(const std::string&, const jvm::Ref&) override {}
+    void construct(const std::string&, std::span<const jvm::Ref>, const jvm::Ref&) override {}
+    jvm::Ref invoke(const std::string&, const jvm::Ref&, std::span<const jvm::Ref>) override { return nullptr; }
     truffle::RuntimeValues::Value invokeHost(const std::string&, const jvm::Ref&,
                                              std::span<const truffle::RuntimeValues::Value>,
                                              truffle::RuntimeValues::RuntimeType,

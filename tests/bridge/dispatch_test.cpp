@@ -1,0 +1,217 @@
+// Host code running Vesk declarations through the application bridge, over a
+// program compiled from Vesk text: allocation, construction with defaults,
+// invocation with the receiver's fields refreshed from its host instance.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "bridge/java_application_dispatch.hpp"
+#include "bridge/jvm_jar_binding_runtime.hpp"
+#include "execution/execution_context.hpp"
+#include "execution/execution_state.hpp"
+#include "jvm/boxes.hpp"
+#include "jvm/host_string.hpp"
+#include "jvm/library.hpp"
+#include "runtime/probe_program.hpp"
+#include "truffle/intrinsics/standard_intrinsics.hpp"
+#include "truffle/program/prepared_program.hpp"
+#include "truffle/program/program_bridge_targets.hpp"
+
+namespace vesk::bridge {
+namespace {
+
+namespace RV = truffle::RuntimeValues;
+using RV::Value;
+
+constexpr const char* probeText = R"(
+class Counter {
+    var count: Integer = 0
+    var label: String = "none"
+
+    constructor(start: Integer, label: String = "made") {
+        this.count = start
+        this.label = label
+    }
+
+    fun bump(by: Integer): Integer {
+        count = count + by
+        return count
+    }
+}
+
+fun twice(value: Integer): Integer {
+    return value * 2
+}
+)";
+
+const std::shared_ptr<const truffle::PreparedProgram>& program() {
+    static const auto prepared = truffle::PreparedProgram::prepare(runtime::probe::compileProbe(probeText),
+                                                                   truffle::standardIntrinsics());
+    return prepared;
+}
+
+const core::CoreDefinitionRecord& counterRecord() {
+    for (const auto& record : program()->tables()->definitions()) {
+        if (record.definition()->kind() == core::CoreDefinition::Kind::Aggregate &&
+            record.definition()->as<core::CoreDefinition::Aggregate>().nominalType().name() == "Counter") {
+            return record;
+        }
+    }
+    throw std::logic_error("the probe declares Counter");
+}
+
+const core::CoreDefinition::Aggregate& counter() {
+    return counterRecord().definition()->as<core::CoreDefinition::Aggregate>();
+}
+
+std::string aggregateKey() { return counterRecord().id().toString(); }
+
+std::string constructorKey() { return program()->definition(*counter().constructors().front()).toString(); }
+
+// Counter's method `bump`: its one callable with a receiver and one parameter.
+std::string bumpKey() {
+    const core::DefinitionId& owner = counterRecord().id();
+    for (const auto& record : program()->tables()->definitions()) {
+        const auto* callable = program()->tables()->callable(record.id());
+        if (callable == nullptr || !callable->receiverType() || callable->parameters().size() != 1) {
+            continue;
+        }
+        const auto& receiver = **callable->receiverType();
+        if (receiver.is<core::CoreType::Declared>()) {
+            const auto& constructor = *receiver.as<core::CoreType::Declared>().constructor();
+            if (constructor.kind() == core::CoreTypeConstructor::Kind::User &&
+                program()->definition(*static_cast<const core::CoreTypeConstructor::User&>(constructor).definition()) ==
+                    owner) {
+                return record.id().toString();
+            }
+        }
+    }
+    return "absent";
+}
+
+// The host class generated for Counter: public fields `count` and `label`.
+class CounterHost final : public JavaApplicationInstance {
+public:
+    [[nodiscard]] const jvm::Class& hostClass() const noexcept override { return *jvm::library().object; }
+    [[nodiscard]] std::optional<jvm::Ref> readField(std::string_view field) const override {
+        if (field == "count") {
+            return count;
+        }
+        return field == "label" ? std::optional(label) : std::nullopt;
+    }
+    bool writeField(std::string_view field, const jvm::Ref& value) override {
+        (field == "count" ? count : label) = value;
+        return field == "count" || field == "label";
+    }
+    jvm::Ref count = jvm::integerOf(0);
+    jvm::Ref label = jvm::String::of("");
+};
+
+// A run of the probe program registered with a binding runtime.
+class ProbeRun {
+public:
+    ProbeRun()
+        : loader_(std::make_shared<const jvm::ClassSpace>("application", jvm::ClassSpace::bootstrap(),
+                                                          std::vector<std::shared_ptr<const jvm::Class>>{})),
+          runtime_(JvmJarBindingRuntime::closedWorld({}, LinkedJavaClasses({}, {}), JavaApplicationLinkage::empty(),
+                                                     loader_)),
+          targets_(program()),
+          state_(execution::ExecutionState::create(
+              execution::ExecutionContext::create({.jarBindingRuntime = runtime_}), *program()->annotations(),
+              std::shared_ptr<const execution::GuestValueFactory>(program(), &program()->values()))),
+          registration_(runtime_->registerRun(*program()->tables(), targets_, program()->values(), *state_)) {}
+    ProbeRun(const ProbeRun&) = delete;
+    ProbeRun& operator=(const ProbeRun&) = delete;
+    ~ProbeRun() { end(); }
+    void end() {
+        if (registration_ != nullptr) {
+            state_->close(nullptr);
+            registration_->close();
+            registration_ = nullptr;
+            runtime_->close();
+        }
+    }
+
+    [[nodiscard]] JavaApplicationBridge& bridge() const { return runtime_->bridge(); }
+    [[nodiscard]] const jvm::ClassSpace* loader() const { return loader_.get(); }
+
+private:
+    std::shared_ptr<const jvm::ClassSpace> loader_;
+    std::shared_ptr<JvmJarBindingRuntime> runtime_;
+    truffle::ProgramBridgeTargets targets_;
+    std::shared_ptr<execution::ExecutionState> state_;
+    std::unique_ptr<execution::BridgeRegistration> registration_;
+};
+
+std::string failureOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const std::exception& failure) {
+        return base::messageOf(failure);
+    }
+    return "no failure";
+}
+
+}  // namespace
+
+TEST(ApplicationDispatch, HostCodeConstructsAndInvokesVeskDeclarations) {
+    ProbeRun run;
+    const auto host = std::make_shared<CounterHost>();
+    const std::vector<jvm::Ref> start{jvm::integerOf(3)};
+    run.bridge().construct(run.loader(), host, constructorKey(), start);
+    const Value object = JavaApplicationState::get(host.get());
+    ASSERT_EQ(object.kind(), RV::ValueKind::Object);
+    EXPECT_EQ(host->count->toString(), "3") << "the host fields mirror the new object";
+    EXPECT_EQ(host->label->toString(), "made") << "the missing parameter took its default";
+
+    host->count = jvm::integerOf(10);  // host code changes its field: the call sees it
+    const std::vector<jvm::Ref> by{jvm::integerOf(5)};
+    EXPECT_EQ(run.bridge().invoke(run.loader(), host, bumpKey(), by)->toString(), "15");
+    EXPECT_EQ(host->count->toString(), "15") << "the method's field write reaches the host field";
+
+    const std::string twice = program()->functionDefinition("probe", "twice")->toString();
+    EXPECT_EQ(run.bridge().invoke(run.loader(), nullptr, twice, by)->toString(), "10");
+
+    const auto allocated = std::make_shared<CounterHost>();
+    run.bridge().allocate(run.loader(), allocated, aggregateKey());
+    EXPECT_EQ(JavaApplicationState::get(allocated.get()).kind(), RV::ValueKind::Object);
+}
+
+TEST(ApplicationDispatch, RefusesWhatItCannotRun) {
+    ProbeRun run;
+    const auto host = std::make_shared<CounterHost>();
+    const std::vector<jvm::Ref> none;
+    const std::vector<jvm::Ref> one{jvm::integerOf(1)};
+    const struct {
+        const char* what;
+        std::function<void()> action;
+        const char* message;
+    } cases[] = {
+        {"a receiver without its Vesk object",
+         [&] { static_cast<void>(run.bridge().invoke(run.loader(), host, bumpKey(), one)); },
+         "Java application receiver has no Vesk object"},
+        {"too few arguments", [&] { static_cast<void>(run.bridge().invoke(run.loader(), host, bumpKey(), none)); },
+         "Java application argument count does not match"},
+        {"a constructor without its required argument",
+         [&] { run.bridge().construct(run.loader(), host, constructorKey(), none); },
+         "Java application argument count does not match"},
+        {"a method as constructor", [&] { run.bridge().construct(run.loader(), host, bumpKey(), one); },
+         "Java application constructor is not a method"},
+        {"a function as aggregate",
+         [&] { run.bridge().allocate(run.loader(), host, program()->functionDefinition("probe", "twice")->toString()); },
+         "Java application allocation is not an aggregate"},
+        {"a host object of no generated class",
+         [&] { run.bridge().allocate(run.loader(), jvm::String::of("plain"), aggregateKey()); },
+         "Generated Java application object has no runtime state"},
+    };
+    for (const auto& test : cases) {
+        EXPECT_EQ(failureOf(test.action), test.message) << test.what;
+    }
+    EXPECT_TRUE(JavaApplicationState::get(host.get()).isEmpty()) << "failed calls attach nothing";
+
+    run.end();
+    EXPECT_EQ(failureOf([&] { run.bridge().allocate(run.loader(), host, aggregateKey()); }),
+              "Vesk Java application bridge is not installed");
+}
+
+}  // namespace vesk::bridge
