@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <optional>
 
 #include "bindings/binding_linkage.hpp"
 #include "bridge/generated_table.hpp"
@@ -59,7 +60,7 @@ std::string lengthId() {
 
 void generatedOverDirect(benchmark::State& bench) {
     Run run;
-    const std::string id = lengthId();
+    const std::optional<std::string> id = lengthId();  // made once, as a call site holds its id
     const auto text = jvm::String::of("generated");
     const std::vector<jvm::Ref> arguments{text};
     constexpr int calls = 1000;

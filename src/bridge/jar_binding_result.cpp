@@ -5,6 +5,7 @@
 #include "base/component.hpp"
 #include "base/hash.hpp"
 #include "jvm/boxes.hpp"
+#include "jvm/library.hpp"
 
 namespace vesk::bridge {
 namespace {
@@ -85,6 +86,11 @@ std::shared_ptr<const JarBindingResult::Scalar> JarBindingResult::Scalar::of(jvm
         made.no = std::make_shared<const Scalar>(jvm::Boolean::of(false));
         return made;
     }();
+    const jvm::Class* type = value != nullptr ? &value->hostClass() : nullptr;  // no failing type tests
+    const jvm::Library& library = jvm::library();
+    if (type != library.integer.get() && type != library.boolean.get()) {
+        return std::make_shared<const Scalar>(std::move(value));
+    }
     if (const auto* box = dynamic_cast<const jvm::Integer*>(value.get())) {
         const std::int32_t number = box->value();
         if (number >= smallest && number < smallest + static_cast<std::int32_t>(sharedIntegers)) {
