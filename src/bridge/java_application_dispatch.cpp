@@ -8,12 +8,14 @@
 
 #include "base/failure.hpp"
 #include "bridge/binding_failures.hpp"
+#include "bridge/binding_types.hpp"
 #include "bridge/callbacks.hpp"
 #include "execution/execution_state.hpp"
 #include "jvm/proxy.hpp"
 #include "core/definition.hpp"
 #include "core/definition_id.hpp"
 #include "jvm/class_space.hpp"
+#include "jvm/host_failures.hpp"
 #include "truffle/nodes/construction_arguments.hpp"
 #include "truffle/nodes/function_root.hpp"
 #include "truffle/nodes/runtime_invocation.hpp"
@@ -188,7 +190,25 @@ void JavaApplicationDispatch::attach(const jvm::Ref& self, const Value& object) 
     auto& vesk = object.as<RV::ObjectValue>();
     if (vesk.host() == nullptr) {
         vesk.attachHost(std::make_shared<HostReference>(self));
+        vesk.setHostDispatch(hostDispatchRequired(vesk, *self));
     }
+}
+
+bool JavaApplicationDispatch::hostDispatchRequired(const RV::ObjectValue& object, const jvm::Object& self) const {
+    const core::CoreDefinitionPtr definition =
+        program_.tables != nullptr ? program_.tables->structure(object.creationInfo()->definition()) : nullptr;
+    if (definition == nullptr || definition->kind() != core::CoreDefinition::Kind::Aggregate) {
+        return false;
+    }
+    const core::CoreNominalTypeKey& nominal = definition->as<core::CoreDefinition::Aggregate>().nominalType();
+    std::shared_ptr<const jvm::Class> generated;
+    try {
+        generated = loader_->load(JavaApplicationTypeName::binaryName(nominal.packageName(), nominal.name()));
+    } catch (const jvm::ClassNotFoundError&) {
+        throw base::StateError(std::string("Vesk application host type is absent"), std::current_exception());
+    }
+    // An instance of a host class extending the generated one: its overrides must take effect.
+    return &self.hostClass() != generated.get();
 }
 
 void JavaApplicationDispatch::allocate(const std::string& key, const jvm::Ref& self) {

@@ -99,6 +99,11 @@ private:
     // Pairs the Vesk object and the host instance: the instance's state is
     // the object; the object keeps its first host instance.
     void attach(const jvm::Ref& self, const truffle::RuntimeValues::Value& object);
+    // Whether Vesk calls on the object must go to its host instance: the
+    // instance's class extends the class generated for the object's type.
+    // "Vesk application host type is absent" when the space lacks that class.
+    [[nodiscard]] bool hostDispatchRequired(const truffle::RuntimeValues::ObjectValue& object,
+                                            const jvm::Object& self) const;
 
     std::shared_ptr<const JavaApplicationLinkage> linkage_;
     RunLinkPtr run_;

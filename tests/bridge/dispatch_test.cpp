@@ -89,10 +89,26 @@ std::string bumpKey() {
     return "absent";
 }
 
-// The host class generated for Counter: public fields `count` and `label`.
-class CounterHost final : public JavaApplicationInstance {
+// The class generated for Counter, and a host class extending it.
+const std::shared_ptr<const jvm::Class>& generatedCounter() {
+    static const auto made = jvm::Class::make({.binaryName = "probe.Counter",
+                                               .superclass = jvm::library().object,
+                                               .interfaces = {javaApplicationObjectInterface()}},
+                                              jvm::library().classClass);
+    return made;
+}
+
+const std::shared_ptr<const jvm::Class>& extendingCounter() {
+    static const auto made = jvm::Class::make({.binaryName = "host.LoudCounter", .superclass = generatedCounter()},
+                                              jvm::library().classClass);
+    return made;
+}
+
+// An instance of Counter's host class: public fields `count` and `label`.
+class CounterHost : public JavaApplicationInstance {
 public:
-    [[nodiscard]] const jvm::Class& hostClass() const noexcept override { return *jvm::library().object; }
+    explicit CounterHost(std::shared_ptr<const jvm::Class> type = generatedCounter()) : type_(std::move(type)) {}
+    [[nodiscard]] const jvm::Class& hostClass() const noexcept override { return *type_; }
     [[nodiscard]] std::optional<jvm::Ref> readField(std::string_view field) const override {
         if (field == "count") {
             return count;
@@ -105,6 +121,9 @@ public:
     }
     jvm::Ref count = jvm::integerOf(0);
     jvm::Ref label = jvm::String::of("");
+
+private:
+    std::shared_ptr<const jvm::Class> type_;
 };
 
 // A run of the probe program registered with a binding runtime.
@@ -112,7 +131,7 @@ class ProbeRun {
 public:
     ProbeRun()
         : loader_(std::make_shared<const jvm::ClassSpace>("application", jvm::ClassSpace::bootstrap(),
-                                                          std::vector<std::shared_ptr<const jvm::Class>>{})),
+                                                          std::vector{generatedCounter(), extendingCounter()})),
           runtime_(JvmJarBindingRuntime::closedWorld({}, LinkedJavaClasses({}, {}), JavaApplicationLinkage::empty(),
                                                      loader_)),
           targets_(program()),
@@ -172,9 +191,13 @@ TEST(ApplicationDispatch, HostCodeConstructsAndInvokesVeskDeclarations) {
     const std::string twice = program()->functionDefinition("probe", "twice")->toString();
     EXPECT_EQ(run.bridge().invoke(run.loader(), nullptr, twice, by)->toString(), "10");
 
-    const auto allocated = std::make_shared<CounterHost>();
-    run.bridge().allocate(run.loader(), allocated, aggregateKey());
-    EXPECT_EQ(JavaApplicationState::get(allocated.get()).kind(), RV::ValueKind::Object);
+    EXPECT_FALSE(object.as<RV::ObjectValue>().hostDispatch()) << "an instance of the generated class itself";
+    const auto extending = std::make_shared<CounterHost>(extendingCounter());
+    run.bridge().allocate(run.loader(), extending, aggregateKey());
+    const Value allocated = JavaApplicationState::get(extending.get());
+    ASSERT_EQ(allocated.kind(), RV::ValueKind::Object);
+    EXPECT_TRUE(allocated.as<RV::ObjectValue>().hostDispatch()) << "Vesk calls reach the host subclass's overrides";
+    EXPECT_EQ(extending->count->toString(), "0") << "allocation runs no constructor and copies nothing";
 }
 
 TEST(ApplicationDispatch, RefusesWhatItCannotRun) {
