@@ -17,6 +17,23 @@
 namespace vesk::bridge {
 namespace {
 
+// A proxy's answer to the host's root methods: identity equality and hash,
+// and `text` for its text form; none for any other root method.
+template <typename Text>
+std::optional<jvm::Ref> rootAnswer(const jvm::Proxy& proxy, const jvm::Method& method, std::span<const jvm::Ref> args,
+                                   const Text& text) {
+    if (&method == &jvm::Method::rootEquals()) {
+        return jvm::Boolean::of(!args.empty() && args[0].get() == &proxy);
+    }
+    if (&method == &jvm::Method::rootHashCode()) {
+        return jvm::integerOf(proxy.identityHash());
+    }
+    if (&method == &jvm::Method::rootToString()) {
+        return jvm::String::of(text());
+    }
+    return std::nullopt;
+}
+
 // Routes the calls of one callback object into the guest function.
 class CallbackHandler final : public jvm::ProxyHandler {
 public:
@@ -33,14 +50,8 @@ public:
         const std::string& interface = key_.type()->binaryName();
         switch (method.kind()) {
             case jvm::MethodKind::ROOT:
-                if (&method == &jvm::Method::rootEquals()) {
-                    return jvm::Boolean::of(!args.empty() && args[0].get() == &proxy);
-                }
-                if (&method == &jvm::Method::rootHashCode()) {
-                    return jvm::integerOf(proxy.identityHash());
-                }
-                if (&method == &jvm::Method::rootToString()) {
-                    return jvm::String::of("Vesk function as " + interface);
+                if (auto answer = rootAnswer(proxy, method, args, [&] { return "Vesk function as " + interface; })) {
+                    return *answer;
                 }
                 throw base::StateError("unexpected Object method " + method.toString());
             case jvm::MethodKind::DEFAULT: return method.invokeDefault(proxy, args);
@@ -84,14 +95,10 @@ public:
     jvm::Ref invoke(jvm::Proxy& proxy, const jvm::Method& method, std::span<const jvm::Ref> args) override {
         switch (method.kind()) {
             case jvm::MethodKind::ROOT:
-                if (&method == &jvm::Method::rootEquals()) {
-                    return jvm::Boolean::of(!args.empty() && args[0].get() == &proxy);
-                }
-                if (&method == &jvm::Method::rootHashCode()) {
-                    return jvm::integerOf(proxy.identityHash());
-                }
-                if (&method == &jvm::Method::rootToString()) {
-                    return jvm::String::of(interfaceOf(shape_)->binaryName() + "@" + hex(proxy.identityHash()));
+                if (auto answer = rootAnswer(proxy, method, args, [&] {
+                        return interfaceOf(shape_)->binaryName() + "@" + hex(proxy.identityHash());
+                    })) {
+                    return *answer;
                 }
                 throw base::StateError(std::string("Unsupported function object method"));
             case jvm::MethodKind::DEFAULT: return method.invokeDefault(proxy, args);

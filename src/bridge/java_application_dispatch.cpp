@@ -286,7 +286,7 @@ jvm::Ref JavaApplicationDispatch::invoke(const std::string& key, const jvm::Ref&
             if (vesk(owner) == nullptr) {
                 throw base::StateError(std::string("Java application receiver has no Vesk object"));
             }
-            synchronizeFromHost(dynamic_cast<const JavaApplicationObject&>(*receiver), *vesk(owner));
+            refresh(receiver, *vesk(owner));
             frame.push_back(std::move(owner));
         }
         for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -329,7 +329,7 @@ Value JavaApplicationDispatch::fromJava(const jvm::Ref& value) {
     }
     Value state = JavaApplicationState::stateOf(value);
     if (RV::ObjectValue* object = vesk(state)) {
-        synchronizeFromHost(dynamic_cast<const JavaApplicationObject&>(*value), *object);
+        refresh(value, *object);
     }
     return state;
 }
@@ -383,6 +383,12 @@ void JavaApplicationDispatch::synchronizeToHost(const RV::ObjectValue& object, J
             }
         }
     });
+}
+
+void JavaApplicationDispatch::refresh(const jvm::Ref& instance, RV::ObjectValue& object) {
+    if (const auto* host = dynamic_cast<const JavaApplicationObject*>(instance.get())) {
+        synchronizeFromHost(*host, object);
+    }
 }
 
 void JavaApplicationDispatch::synchronizeFromHost(const JavaApplicationObject& host, RV::ObjectValue& object) {

@@ -99,6 +99,9 @@ private:
     // Pairs the Vesk object and the host instance: the instance's state is
     // the object; the object keeps its first host instance.
     void attach(const jvm::Ref& self, const truffle::RuntimeValues::Value& object);
+    // synchronizeFromHost when the instance has public fields to offer (a host
+    // function object whose state is a Vesk object has none).
+    void refresh(const jvm::Ref& instance, truffle::RuntimeValues::ObjectValue& object);
     // Whether Vesk calls on the object must go to its host instance: the
     // instance's class extends the class generated for the object's type.
     // "Vesk application host type is absent" when the space lacks that class.

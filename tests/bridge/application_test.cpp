@@ -18,6 +18,7 @@
 #include "jvm/host_string.hpp"
 #include "jvm/library.hpp"
 #include "run_fixture.hpp"
+#include "support/failures.hpp"
 #include "truffle/nodes/test_support.hpp"
 #include "truffle/values/runtime_values.hpp"
 
@@ -64,15 +65,6 @@ public:
     [[nodiscard]] const ApplicationStateField* stateField() const noexcept override { return nullptr; }
 };
 
-std::string failureOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::exception& failure) {
-        return base::messageOf(failure);
-    }
-    return "no failure";
-}
-
 TEST(ApplicationState, LivesInTheStateFieldOrTheFunctionObjectsHandler) {
     for (const std::shared_ptr<jvm::Object>& instance :
          {std::shared_ptr<jvm::Object>(std::make_shared<Generated>()), std::shared_ptr<jvm::Object>(std::make_shared<Extending>())}) {
@@ -88,13 +80,13 @@ TEST(ApplicationState, LivesInTheStateFieldOrTheFunctionObjectsHandler) {
     JavaApplicationState::set(function.get(), Value::ofInteger(2));
     EXPECT_EQ(JavaApplicationState::stateOf(function).asInteger(), 2);
 
-    EXPECT_EQ(failureOf([] {
+    EXPECT_EQ(vesk::testing::messageOf<std::exception>([] {
                   Stateless stateless;
                   static_cast<void>(JavaApplicationState::get(&stateless));
               }),
               "Missing application state: app.Stateless");
     const auto plain = jvm::String::of("plain");
-    EXPECT_EQ(failureOf([&] { static_cast<void>(JavaApplicationState::get(plain.get())); }),
+    EXPECT_EQ(vesk::testing::messageOf<std::exception>([&] { static_cast<void>(JavaApplicationState::get(plain.get())); }),
               "java.lang.String cannot be cast to dev.orlec.vesk.bridge.JavaApplicationObject");
     EXPECT_TRUE(JavaApplicationState::stateOf(plain).isEmpty());
     EXPECT_THROW(static_cast<void>(JavaApplicationState::get(nullptr)), base::MissingValueError);
@@ -236,14 +228,14 @@ TEST(FieldSynchronisation, CopiesOnlyFieldsBothSidesHaveAndNeedsTheVeskObject) {
     EXPECT_EQ(projected.host->writes, 0);
 
     const auto unattached = std::make_shared<Counter>();
-    EXPECT_EQ(failureOf([&] { projected.dispatch->writeField(unattached, "count", Value::ofInteger(1)); }),
+    EXPECT_EQ(vesk::testing::messageOf<std::exception>([&] { projected.dispatch->writeField(unattached, "count", Value::ofInteger(1)); }),
               "Java application receiver has no Vesk object");
     EXPECT_TRUE(projected.dispatch->fromJava(unattached).isEmpty());
 
     projected.host->count = jvm::String::of("seven");
     EXPECT_THROW(static_cast<void>(projected.dispatch->fromJava(projected.host)), jvm::ClassCastError);
     projected.host->count = nullptr;
-    EXPECT_EQ(failureOf([&] { static_cast<void>(projected.dispatch->fromJava(projected.host)); }),
+    EXPECT_EQ(vesk::testing::messageOf<std::exception>([&] { static_cast<void>(projected.dispatch->fromJava(projected.host)); }),
               "Java application value is unexpectedly null");
 }
 

@@ -13,6 +13,7 @@
 #include "jvm/host_string.hpp"
 #include "jvm/library.hpp"
 #include "runtime/probe_program.hpp"
+#include "support/failures.hpp"
 #include "truffle/intrinsics/standard_intrinsics.hpp"
 #include "truffle/program/prepared_program.hpp"
 #include "truffle/program/program_bridge_targets.hpp"
@@ -162,15 +163,6 @@ private:
     std::unique_ptr<execution::BridgeRegistration> registration_;
 };
 
-std::string failureOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::exception& failure) {
-        return base::messageOf(failure);
-    }
-    return "no failure";
-}
-
 }  // namespace
 
 TEST(ApplicationDispatch, HostCodeConstructsAndInvokesVeskDeclarations) {
@@ -212,29 +204,29 @@ TEST(ApplicationDispatch, RefusesWhatItCannotRun) {
     } cases[] = {
         {"a receiver without its Vesk object",
          [&] { static_cast<void>(run.bridge().invoke(run.loader(), host, bumpKey(), one)); },
-         "Java application receiver has no Vesk object"},
+         "StateError: Java application receiver has no Vesk object"},
         {"too few arguments", [&] { static_cast<void>(run.bridge().invoke(run.loader(), host, bumpKey(), none)); },
-         "Java application argument count does not match"},
+         "ArgumentError: Java application argument count does not match"},
         {"a constructor without its required argument",
          [&] { run.bridge().construct(run.loader(), host, constructorKey(), none); },
-         "Java application argument count does not match"},
+         "ArgumentError: Java application argument count does not match"},
         {"a method as constructor", [&] { run.bridge().construct(run.loader(), host, bumpKey(), one); },
-         "Java application constructor is not a method"},
+         "ArgumentError: Java application constructor is not a method"},
         {"a function as aggregate",
          [&] { run.bridge().allocate(run.loader(), host, program()->functionDefinition("probe", "twice")->toString()); },
-         "Java application allocation is not an aggregate"},
+         "ArgumentError: Java application allocation is not an aggregate"},
         {"a host object of no generated class",
          [&] { run.bridge().allocate(run.loader(), jvm::String::of("plain"), aggregateKey()); },
-         "Generated Java application object has no runtime state"},
+         "StateError: Generated Java application object has no runtime state"},
     };
     for (const auto& test : cases) {
-        EXPECT_EQ(failureOf(test.action), test.message) << test.what;
+        EXPECT_EQ(vesk::testing::outcome(test.action), test.message) << test.what;
     }
     EXPECT_TRUE(JavaApplicationState::get(host.get()).isEmpty()) << "failed calls attach nothing";
 
     run.end();
-    EXPECT_EQ(failureOf([&] { run.bridge().allocate(run.loader(), host, aggregateKey()); }),
-              "Vesk Java application bridge is not installed");
+    EXPECT_EQ(vesk::testing::outcome([&] { run.bridge().allocate(run.loader(), host, aggregateKey()); }),
+              "StateError: Vesk Java application bridge is not installed");
 }
 
 }  // namespace vesk::bridge
