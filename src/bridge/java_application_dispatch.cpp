@@ -10,6 +10,7 @@
 #include "bridge/binding_failures.hpp"
 #include "bridge/binding_types.hpp"
 #include "bridge/callbacks.hpp"
+#include "bridge/host_types.hpp"
 #include "execution/execution_state.hpp"
 #include "jvm/proxy.hpp"
 #include "core/definition.hpp"
@@ -18,6 +19,7 @@
 #include "jvm/host_failures.hpp"
 #include "truffle/nodes/construction_arguments.hpp"
 #include "truffle/nodes/function_root.hpp"
+#include "truffle/nodes/guest_exceptions.hpp"
 #include "truffle/nodes/runtime_invocation.hpp"
 #include "truffle/nodes/runtime_value_execution.hpp"
 #include "truffle/values/closure_value.hpp"
@@ -314,7 +316,16 @@ Value JavaApplicationDispatch::invokeHost(const std::string& key, const jvm::Ref
         values.push_back(toJava(argument));
     }
     return run_->enter([&](execution::ExecutionState& state) {
-        const jvm::Ref raw = state.callbacks().hostCall([&] { return call->second->invoke(&values); });
+        jvm::Ref raw;
+        try {
+            raw = state.callbacks().hostCall([&] { return call->second->invoke(&values); });
+        } catch (const truffle::VeskGuestException&) {
+            throw;  // a Vesk failure already on its way
+        } catch (const base::Failure&) {
+            // The host method failed: Vesk code catches that as an exception.
+            throw HostTypes::valueFactory(state, "Java host exception factory is unavailable")
+                .hostException(std::current_exception(), state, nullptr);
+        }
         if (raw == nullptr) {
             return Value();
         }

@@ -60,7 +60,9 @@ public:
                                   std::span<const jvm::Ref> arguments) override;
 
     // "Unknown Java application call: " + key (a binding failure) when the
-    // table has no adapter for the key.
+    // table has no adapter for the key. A failure of the host method is
+    // thrown to Vesk code as a catchable exception; Vesk failures on their
+    // way and failures that are no host failures pass unchanged.
     [[nodiscard]] truffle::RuntimeValues::Value invokeHost(
         const std::string& key, const jvm::Ref& receiver, std::span<const truffle::RuntimeValues::Value> arguments,
         truffle::RuntimeValues::RuntimeType receiverType,

@@ -17,6 +17,10 @@
 #include "truffle/intrinsics/standard_intrinsics.hpp"
 #include "truffle/program/prepared_program.hpp"
 #include "truffle/program/program_bridge_targets.hpp"
+#include "truffle/nodes/guest_exceptions.hpp"
+#include "truffle/values/string_value.hpp"
+#include "base/text.hpp"
+#include "bridge/java_direct_call.hpp"
 
 namespace vesk::bridge {
 namespace {
@@ -130,11 +134,10 @@ private:
 // A run of the probe program registered with a binding runtime.
 class ProbeRun {
 public:
-    ProbeRun()
+    explicit ProbeRun(std::shared_ptr<const JavaApplicationLinkage> application = JavaApplicationLinkage::empty())
         : loader_(std::make_shared<const jvm::ClassSpace>("application", jvm::ClassSpace::bootstrap(),
                                                           std::vector{generatedCounter(), extendingCounter()})),
-          runtime_(JvmJarBindingRuntime::closedWorld({}, LinkedJavaClasses({}, {}), JavaApplicationLinkage::empty(),
-                                                     loader_)),
+          runtime_(JvmJarBindingRuntime::closedWorld({}, LinkedJavaClasses({}, {}), std::move(application), loader_)),
           targets_(program()),
           state_(execution::ExecutionState::create(
               execution::ExecutionContext::create({.jarBindingRuntime = runtime_}), *program()->annotations(),
@@ -153,6 +156,7 @@ public:
     }
 
     [[nodiscard]] JavaApplicationBridge& bridge() const { return runtime_->bridge(); }
+    [[nodiscard]] execution::ExecutionState& state() const { return *state_; }
     [[nodiscard]] const jvm::ClassSpace* loader() const { return loader_.get(); }
 
 private:
@@ -227,6 +231,39 @@ TEST(ApplicationDispatch, RefusesWhatItCannotRun) {
     run.end();
     EXPECT_EQ(vesk::testing::outcome([&] { run.bridge().allocate(run.loader(), host, aggregateKey()); }),
               "StateError: Vesk Java application bridge is not installed");
+}
+
+namespace {
+
+// A host method that fails with `Failure`.
+template <typename Failure>
+class Failing final : public JavaDirectCall {
+public:
+    jvm::Ref invoke(const std::vector<jvm::Ref>*) const override { throw Failure("host refused"); }
+};
+
+}  // namespace
+
+// A host method's failure reaches Vesk code as an exception it can catch;
+// a failure that is no host failure passes as it is.
+TEST(ApplicationDispatch, HostMethodFailuresBecomeVeskExceptions) {
+    ProbeRun run(std::make_shared<const JavaApplicationLinkage>(
+        JavaApplicationLinkage::Calls{{"refuses", std::make_shared<Failing<base::StateError>>()},
+                                      {"breaks", std::make_shared<Failing<std::logic_error>>()}},
+        std::set<std::string>{}));
+    const HostReference receiver(std::make_shared<CounterHost>());
+    truffle::HostApplicationCalls& calls = truffle::HostApplicationCalls::of(run.state());
+    const auto call = [&](const char* key) {
+        static_cast<void>(calls.invokeHost(run.state(), receiver, key, {}, RV::RuntimeTypes::integerType(), {}));
+    };
+    try {
+        call("refuses");
+        ADD_FAILURE() << "no failure";
+    } catch (const truffle::VeskThrownException& thrown) {
+        const Value message = thrown.value().as<RV::ObjectValue>().rawField();
+        EXPECT_EQ(base::utf16ToUtf8(message.as<RV::StringValue>().text()), "host refused");
+    }
+    EXPECT_THROW(call("breaks"), std::logic_error);
 }
 
 }  // namespace vesk::bridge
