@@ -47,6 +47,11 @@ class Counter {
 fun twice(value: Integer): Integer {
     return value * 2
 }
+
+enum Mode {
+    Fast,
+    Slow,
+}
 )";
 
 const std::shared_ptr<const truffle::PreparedProgram>& program() {
@@ -264,6 +269,18 @@ TEST(ApplicationDispatch, HostMethodFailuresBecomeVeskExceptions) {
         EXPECT_EQ(base::utf16ToUtf8(message.as<RV::StringValue>().text()), "host refused");
     }
     EXPECT_THROW(call("breaks"), std::logic_error);
+}
+
+// An enum the host runtime does not bind has no host constant: it goes to host
+// code as the guest value itself and comes back unchanged.
+TEST(ApplicationDispatch, AnUnboundEnumTravelsAsItself) {
+    ProbeRun run;
+    const Value slow = program()->values().enumValue({"probe", 1, "probe", "Mode"}, "Slow", run.state());
+    const jvm::Ref host = JavaValueAdapter::jarArgument(slow, &run.state(), nullptr);
+    const auto* carried = dynamic_cast<const GuestValueObject*>(host.get());
+    ASSERT_NE(carried, nullptr) << host->toString();
+    EXPECT_TRUE(carried->value().sameReference(slow));
+    EXPECT_TRUE(run.bridge().fromJava(run.loader(), host).sameReference(slow));
 }
 
 }  // namespace vesk::bridge
