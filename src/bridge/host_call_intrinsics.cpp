@@ -185,9 +185,31 @@ private:
     std::shared_ptr<RunLink> own_;
 };
 
+// A call on the calling thread with the run's lock lent out.
+template <typename Invoke>
+ResultPtr lentCall(execution::ExecutionState& state, Invoke&& invoke) {
+    ResultPtr result = state.callbacks().hostCall(std::forward<Invoke>(invoke));
+    if (result == nullptr) {
+        throw jvm::castFailure("null", "vesk.bridge.JarBindingResult");
+    }
+    return result;
+}
+
+// The call of `id` by the runtime, on the thread `invokeJar` chooses. The host
+// runtime's calls inside a borrowed execution find a text id as it is, without
+// converting it: the common path of every host call.
+ResultPtr runCall(const std::shared_ptr<JarBindingRuntime>& runtime, JvmJarBindingRuntime* host,
+                  execution::ExecutionState& state, const Value& id, const std::vector<jvm::Ref>& arguments) {
+    if (host != nullptr && id.kind() == ValueKind::String && state.callbacks().isBorrowedExecution()) {
+        const std::u16string& text = id.as<truffle::RuntimeValues::StringValue>().text();
+        return lentCall(state, [&] { return host->invoke(std::u16string_view(text), arguments); });
+    }
+    return invokeJar(runtime, host != nullptr, state, callIdOf(id), arguments);
+}
+
 Value jarInvoke(const truffle::IntrinsicCall& call) {
     execution::ExecutionState& state = *base::requirePresent(call.state, "state");
-    const std::optional<std::string> callId = callIdOf(truffle::IntrinsicOperands::argument(call, 0));
+    const Value& id = truffle::IntrinsicOperands::argument(call, 0);
     const Value& receiver = truffle::IntrinsicOperands::argument(call, 1);
     std::shared_ptr<JarBindingRuntime> runtime =
         std::dynamic_pointer_cast<JarBindingRuntime>(state.context().jarBindingRuntime());
@@ -209,9 +231,9 @@ Value jarInvoke(const truffle::IntrinsicCall& call) {
         std::exception_ptr failure;
         try {
             const ManagedHostResource* resource = managedReceiver(receiver);
-            result = resource != nullptr && runtime->closesResource(callId)
+            result = resource != nullptr && runtime->closesResource(callIdOf(id))
                          ? closeResource(*resource)
-                         : invokeJar(runtime, host != nullptr, state, callId, arguments);
+                         : runCall(runtime, host, state, id, arguments);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -236,11 +258,7 @@ ResultPtr invokeJar(const std::shared_ptr<JarBindingRuntime>& runtime, bool host
                     const std::vector<jvm::Ref>& arguments) {
     const bool needsThread = hostRuntime || hasCallback(arguments);
     if (!needsThread || state.callbacks().isBorrowedExecution()) {
-        ResultPtr result = state.callbacks().hostCall([&] { return runtime->invoke(call, arguments); });
-        if (result == nullptr) {
-            throw jvm::castFailure("null", "vesk.bridge.JarBindingResult");
-        }
-        return result;
+        return lentCall(state, [&] { return runtime->invoke(call, arguments); });
     }
     const auto outcome = std::make_shared<CallOutcome>();
     // The call logs where the caller does, while the caller waits for it.

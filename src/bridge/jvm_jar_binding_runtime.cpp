@@ -1,6 +1,7 @@
 #include "bridge/jvm_jar_binding_runtime.hpp"
 
 #include "base/component.hpp"
+#include "base/text.hpp"
 #include "bridge/binding_failures.hpp"
 #include "bridge/java_application_dispatch.hpp"
 #include "execution/suppression.hpp"
@@ -107,8 +108,19 @@ ResultPtr JvmJarBindingRuntime::invoke(const std::optional<std::string>& callId,
     if (found == calls_.end()) {
         throw bindingFailure("unknown JAR binding call " + idText(callId));
     }
-    // Shared: a call its caller abandoned may still run when `close` empties the map.
-    const std::shared_ptr<const BoundCall> bound = found->second;
+    return callBound(found->second, arguments);
+}
+
+ResultPtr JvmJarBindingRuntime::invoke(std::u16string_view callId, const std::vector<jvm::Ref>& arguments) {
+    const auto found = calls_.find(callId);
+    if (found == calls_.end()) {
+        throw bindingFailure("unknown JAR binding call " + base::utf16ToUtf8Lossy(callId));
+    }
+    return callBound(found->second, arguments);
+}
+
+ResultPtr JvmJarBindingRuntime::callBound(const std::shared_ptr<const BoundCall> bound,
+                                          const std::vector<jvm::Ref>& arguments) {
     const LinkedCall& call = *bound->call;
     const std::size_t expected = call.expectedArguments();
     if (arguments.size() != expected) {

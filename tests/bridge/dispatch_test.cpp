@@ -5,7 +5,9 @@
 
 #include <functional>
 
+#include "base/text.hpp"
 #include "bridge/java_application_dispatch.hpp"
+#include "bridge/java_direct_call.hpp"
 #include "bridge/jvm_jar_binding_runtime.hpp"
 #include "execution/execution_context.hpp"
 #include "execution/execution_state.hpp"
@@ -15,12 +17,10 @@
 #include "runtime/probe_program.hpp"
 #include "support/failures.hpp"
 #include "truffle/intrinsics/standard_intrinsics.hpp"
+#include "truffle/nodes/guest_exceptions.hpp"
 #include "truffle/program/prepared_program.hpp"
 #include "truffle/program/program_bridge_targets.hpp"
-#include "truffle/nodes/guest_exceptions.hpp"
 #include "truffle/values/string_value.hpp"
-#include "base/text.hpp"
-#include "bridge/java_direct_call.hpp"
 
 namespace vesk::bridge {
 namespace {
