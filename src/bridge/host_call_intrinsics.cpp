@@ -4,12 +4,14 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 
 #include "base/failure.hpp"
 #include "base/text.hpp"
 #include "bridge/binding_failures.hpp"
 #include "bridge/call_logs.hpp"
 #include "bridge/host_types.hpp"
+#include "bridge/java_application_state.hpp"
 #include "bridge/java_value_adapter.hpp"
 #include "bridge/jvm_jar_binding_runtime.hpp"
 #include "execution/execution_state.hpp"
@@ -137,7 +139,7 @@ std::optional<std::string> callIdOf(const Value& call) {
 // guest value refreshes it (host code may have changed its fields).
 void synchronizeJarArguments(JvmJarBindingRuntime& runtime, const std::vector<jvm::Ref>& arguments) {
     for (const jvm::Ref& argument : arguments) {
-        if (argument != nullptr) {
+        if (argument != nullptr && JavaApplicationState::isApplicationObject(*argument)) {
             static_cast<void>(runtime.bridge().fromJava(runtime.applicationClassLoader().get(), argument));
         }
     }
@@ -218,10 +220,16 @@ Value jarInvoke(const truffle::IntrinsicCall& call) {
     }
     auto* host = dynamic_cast<JvmJarBindingRuntime*>(runtime.get());
     try {
-        RunLinkPtr run = host != nullptr ? host->runLink(state) : nullptr;
-        // Without a registered run (no host runtime), guest functions reach the
-        // run through a link of this call alone, so the runtime gives its own answer.
-        const CallScopedLink scoped(run, state);
+        // Only guest functions need the run's link. Without a registered run
+        // (no host runtime), they reach the run through a link of this call
+        // alone, so the runtime gives its own answer.
+        const bool functions = std::any_of(call.arguments.begin() + 1, call.arguments.end(),
+                                           [](const Value& argument) { return argument.kind() == ValueKind::Closure; });
+        RunLinkPtr run = functions && host != nullptr ? host->runLink(state) : nullptr;
+        std::optional<CallScopedLink> scoped;
+        if (functions) {
+            scoped.emplace(run, state);
+        }
         std::vector<jvm::Ref> arguments;
         arguments.reserve(call.arguments.size());
         for (std::size_t i = 1; i < call.arguments.size(); ++i) {
