@@ -35,7 +35,10 @@ ConstructionArguments ConstructionArguments::evaluate(std::int32_t count, std::s
     for (const ExpressionPtr& argument : arguments) {
         values.push_back(copyValue(argument->execute(frame)));
     }
-    return supplied(count, indexes, values, typeArguments);
+    ConstructionArguments construction = supplied(count, indexes, values, typeArguments);
+    values.clear();
+    construction.handsOver_ = true;
+    return construction;
 }
 
 const ConstructionArguments& ConstructionArguments::from(const Frame& frame) {
@@ -61,7 +64,9 @@ void ConstructionArguments::bind(const Frame& frame, std::span<const FrameBindin
     parameters[0].write(frame, frame.arguments().values[0]);
     for (std::int32_t i = 0; i < count(); ++i) {
         const auto index = static_cast<std::size_t>(i);
-        if (provided_[index]) {
+        if (provided_[index] && handsOver_) {
+            parameters[index + 1].write(frame, std::move(values_[index]));
+        } else if (provided_[index]) {
             parameters[index + 1].write(frame, values_[index]);
         } else if (!declared.defaulted().contains(i)) {
             throw base::ArgumentError("required constructor parameter is absent");

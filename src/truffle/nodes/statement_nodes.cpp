@@ -275,8 +275,7 @@ Completion WriteField::executeVoid(Frame& frame) const {
         internalFailure("field receiver is not a guest object");
     }
     Value valueScratch;
-    const Value& value = valueOperand_.evaluate(frame, valueScratch);
-    writer_->execute(*object, field_, value, frame.state(), fieldIndex_);
+    writer_->execute(*object, field_, valueOperand_.evaluateCopy(frame, valueScratch), frame.state(), fieldIndex_);
     return Completion::Normal;
 }
 

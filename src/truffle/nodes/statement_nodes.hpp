@@ -162,8 +162,8 @@ private:
     const Operand operand_;
 };
 
-// Assigns a field: the receiver (a guest object), then the value, stored by
-// the field write node (which copies it). `fieldIndex` is the field's index
+// Assigns a field: the receiver (a guest object), then the value, whose copy
+// the field write node stores (a computed value handed over as it is). `fieldIndex` is the field's index
 // in its declaring type's layout.
 class WriteField final : public StatementNode {
 public:
