@@ -35,6 +35,12 @@ public:
         }
         writeChecked(object, key, std::move(value), state, object.info(state), position);
     }
+    // The same storing a copy of `value`.
+    [[gnu::always_inline]] void execute(RuntimeValues::ObjectValue& object, const RuntimeValues::FieldKey& key,
+                                        const RuntimeValues::Value& value, const execution::ExecutionState& state,
+                                        std::size_t position) const {
+        execute(object, key, copyValue(value), state, position);
+    }
     // `position` finds the field plan without comparing every plan's key:
     // the field's index in its declaring type's layout (the same in every
     // layout that inherits it); any other position only costs a scan. A key
