@@ -1,6 +1,7 @@
 #include "truffle/nodes/tree_builder.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <variant>
@@ -123,6 +124,17 @@ Value minusOne(const core::CoreType& type) {
             break;
     }
     internalFailure("negation of a value that is not a number: " + type.toString());
+}
+
+// The sequence kind whose element store `id` is, for IntrinsicWrite's direct store.
+std::optional<RuntimeValues::ValueKind> storedSequence(abi::IntrinsicId id) {
+    if (id == abi::IntrinsicId::ARRAY_INDEX_WRITE) {
+        return RuntimeValues::ValueKind::Array;
+    }
+    if (id == abi::IntrinsicId::LIST_INDEX_WRITE) {
+        return RuntimeValues::ValueKind::List;
+    }
+    return std::nullopt;
 }
 
 [[noreturn]] void unsupported(std::string_view kind) {
@@ -739,7 +751,7 @@ StatementPtr TreeBuild::statement(const CoreStatement& node) {
             nodes.push_back(expression(*assignment.value()));
             return std::make_unique<const StatementNodes::IntrinsicWrite>(
                 at(assignment.nodeIndex()), services_.intrinsics().find(assignment.intrinsic()),
-                expression(*assignment.receiver()), std::move(nodes));
+                expression(*assignment.receiver()), std::move(nodes), storedSequence(assignment.intrinsic()));
         }
         case Kind::ExpressionStatement: {
             const auto& statement = node.as<CoreStatement::ExpressionStatement>();
