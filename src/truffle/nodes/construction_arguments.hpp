@@ -22,9 +22,10 @@ public:
     [[nodiscard]] static ConstructionArguments supplied(std::int32_t count, std::span<const std::int32_t> indexes,
                                                         std::span<const RuntimeValues::Value> values,
                                                         std::span<const RuntimeValues::Value> typeArguments);
-    // Evaluates `arguments` in written order, copying each value, then lays
-    // them out at `indexes`. The record holds the only other reference to
-    // each copy, so it gives them up to the binding.
+    // Checks the layout as `supplied` does, then evaluates `arguments` in
+    // written order, copying each value to its place at `indexes`. The record
+    // holds the only other reference to each copy, so it gives them up to the
+    // binding.
     [[nodiscard]] static ConstructionArguments evaluate(std::int32_t count, std::span<const ExpressionPtr> arguments,
                                                         std::span<const std::int32_t> indexes,
                                                         std::span<const RuntimeValues::Value> typeArguments,
