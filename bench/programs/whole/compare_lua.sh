@@ -7,6 +7,8 @@
 # Both sides run ROUNDS times (default 5), alternated, so a spell of load on
 # this shared machine meets both; /usr/bin/time gives each run's figures.
 set -euo pipefail
+# A run that fails ends the comparison rather than giving it a time.
+shopt -s inherit_errexit
 here="$(cd "$(dirname "$0")" && pwd)"
 veskc="${1:-$here/../../../build/compiler/veskc}"
 lua="${LUA:-lua5.4}"
