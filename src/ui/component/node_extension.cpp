@@ -23,6 +23,9 @@ QStringList qtStrings(const std::vector<std::string>& texts) {
     return strings;
 }
 
+// A widget's inline style declares looked-up colours of its own.
+bool declaresColours(std::string_view style) { return style.find("-vesk-") != std::string_view::npos; }
+
 }  // namespace
 
 NodeExtension& NodeExtension::of(QWidget& widget) {
@@ -72,7 +75,8 @@ NodeExtension::NodeExtension(QWidget& widget) : QObject(&widget), widget_(widget
     opacity_.addInvalidationListener([this] { applyOpacity(); });
     translateX_.addInvalidationListener([this] { applyTranslation(); });
     translateY_.addInvalidationListener([this] { applyTranslation(); });
-    stylesheets_->addInvalidationListener([this] { applyStyleSheet(); });
+    stylesheets_->addInvalidationListener([this] { restyle(); });
+    style_.addInvalidationListener([this] { restyle(); });
 }
 
 NodeExtension::~NodeExtension() = default;
@@ -118,15 +122,64 @@ void NodeExtension::mirrorPseudoClasses() const {
     repolish();
 }
 
-// Style sheets read dynamic properties when a widget is polished.
+// Style sheets read dynamic properties when a widget is polished; a
+// selector may name any ancestor's classes, so the whole subtree is.
 void NodeExtension::repolish() const {
-    QStyle* style = widget_.style();
-    style->unpolish(&widget_);
-    style->polish(&widget_);
-    widget_.update();
+    const auto polish = [](QWidget& widget) {
+        QStyle* style = widget.style();
+        style->unpolish(&widget);
+        style->polish(&widget);
+        widget.update();
+    };
+    polish(widget_);
+    for (QWidget* descendant : widget_.findChildren<QWidget*>()) {
+        polish(*descendant);
+    }
 }
 
-void NodeExtension::applyStyleSheet() { widget_.setStyleSheet(qtStyleSheet(stylesheets_->items())); }
+bool NodeExtension::carriesStyleSheet() const { return !stylesheets_->empty() || declaresColours(style_.get()); }
+
+void NodeExtension::restyle() {
+    applyStyleSheet();
+    for (QWidget* descendant : widget_.findChildren<QWidget*>()) {
+        if (NodeExtension* below = find(*descendant); below != nullptr && below->carriesStyleSheet()) {
+            below->applyStyleSheet();
+        }
+    }
+}
+
+void NodeExtension::applyStyleSheet() {
+    // The inline styles above, outermost first, and the nearest sheets.
+    std::vector<const NodeExtension*> above;
+    const NodeExtension* scope = stylesheets_->empty() ? nullptr : this;
+    for (const QWidget* ancestor = widget_.parentWidget(); ancestor != nullptr; ancestor = ancestor->parentWidget()) {
+        if (const NodeExtension* extension = find(*ancestor)) {
+            above.push_back(extension);
+            if (scope == nullptr && !extension->stylesheets_->empty()) {
+                scope = extension;
+            }
+        }
+    }
+    std::string variables;
+    for (auto it = above.rbegin(); it != above.rend(); ++it) {
+        variables += (*it)->style_.get();
+        variables += ";\n";
+    }
+    QString sheet;
+    if (scope == this) {
+        sheet = qtStyleSheet(stylesheets_->items(), variables + style_.get(), {});
+    } else if (scope != nullptr && declaresColours(style_.get())) {
+        sheet = qtStyleSheet(scope->stylesheets_->items(), variables, style_.get());
+    }
+    if (sheet != widget_.styleSheet()) {
+        widget_.setStyleSheet(sheet);
+    }
+    if (!carriesStyleSheet()) {
+        moves_.reset();
+    } else if (!moves_) {
+        moves_.emplace(scene().addAncestorListener([this] { applyStyleSheet(); }));
+    }
+}
 
 void NodeExtension::applyOpacity() {
     const double opacity = opacity_.get();

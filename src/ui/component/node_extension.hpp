@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "ui/component/property.hpp"
 #include "ui/component/property_map.hpp"
 #include "ui/component/scene_tracker.hpp"
+#include "ui/component/subscription.hpp"
 
 namespace vesk::ui::component {
 
@@ -27,7 +29,11 @@ namespace vesk::ui::component {
 // into the widget's dynamic properties "styleClass" and "pseudoClass" (string
 // lists, for style-sheet selectors such as [styleClass~="vesk-button"]); the
 // inline style and the stylesheets are kept as written and handed to the
-// widget translated into a Qt style sheet (style_translation.hpp); a
+// widget translated into a Qt style sheet (style_translation.hpp): a widget
+// with a stylesheet list gets its translation with the variables of its own
+// and its ancestors' inline styles, and a widget whose inline style chooses
+// colours ("-vesk-surface-background: ...") gets the sheets of the nearest
+// such scope resolved with its colours winning; a
 // change of the managed flag or the margin asks the parent for a new layout;
 // opacity below 1 is drawn through an opacity effect; translation shifts the
 // widget from where its layout put it (see place()). Scale is kept for the
@@ -101,7 +107,11 @@ private:
     void mirrorPseudoClasses() const;
     void applyOpacity();
     void applyTranslation();
+    // Sets the Qt style sheet of the widget, then of every widget below it
+    // that carries one of its own, since they read this one's variables.
+    void restyle();
     void applyStyleSheet();
+    [[nodiscard]] bool carriesStyleSheet() const;
     void repolish() const;
 
     QWidget& widget_;
@@ -122,6 +132,9 @@ private:
     QRect layoutBounds_;
     bool placed_ = false;
     std::unique_ptr<SceneTracker> scene_;
+    // While the widget carries a style sheet of its own: a move re-resolves
+    // it against the variables of its new ancestors.
+    std::optional<ScopedSubscription> moves_;
 };
 
 }  // namespace vesk::ui::component

@@ -115,7 +115,7 @@ bool leads(std::string_view prefix, std::string_view selector) {
 }
 
 std::optional<std::string> lookUp(const std::string& value, const Variables& variables, int depth = 0) {
-    if (!isVariable(value)) {
+    if (!isVariable(value) && !value.starts_with("-fx-")) {
         return value;
     }
     const auto found = variables.find(value);
@@ -125,12 +125,19 @@ std::optional<std::string> lookUp(const std::string& value, const Variables& var
     return lookUp(found->second, variables, depth + 1);
 }
 
+// The next looked-up colour in a value: the theme's ("-vesk-canvas") or one
+// of the base colours the design's own controls read ("-fx-accent"), which
+// Qt knows neither of.
+std::size_t findLookUp(const std::string& value, std::size_t from) {
+    return std::min(value.find("-vesk-", from), value.find("-fx-", from));
+}
+
 // Expands every looked-up colour of a value; none when one is unknown.
 std::optional<std::string> expand(const std::string& value, const Variables& variables) {
     std::string expanded;
     std::size_t at = 0;
     while (at < value.size()) {
-        const auto start = value.find("-vesk-", at);
+        const auto start = findLookUp(value, at);
         if (start == std::string::npos) {
             expanded += value.substr(at);
             break;
@@ -193,7 +200,10 @@ std::string qtSelector(std::string_view selector) {
         }
         const std::string_view name = selector.substr(at + 1, end - at - 1);
         if (compoundStart) {
-            qt += '*';
+            // A type name ("QLabel") selects by itself; classes need a subject.
+            if (c == '.' || c == ':') {
+                qt += '*';
+            }
             compoundStart = false;
         }
         if (c == '.') {
@@ -256,15 +266,32 @@ struct Scope {
     Variables variables;
 };
 
+// The looked-up colours an inline style declares; later ones win.
+Variables variablesOf(std::string_view declarations) {
+    Variables variables;
+    for (const Declaration& declaration : parseDeclarations(declarations)) {
+        if (isVariable(declaration.name)) {
+            variables[declaration.name] = declaration.value;
+        }
+    }
+    return variables;
+}
+
+void overlay(Variables& variables, const Variables& over) {
+    for (const auto& [name, value] : over) {
+        variables[name] = value;
+    }
+}
+
 }  // namespace
 
 ResolvedStyle resolveStyle(std::string_view css, std::string_view variables) {
-    Variables theme;
-    for (const Declaration& declaration : parseDeclarations(variables)) {
-        if (isVariable(declaration.name)) {
-            theme[declaration.name] = declaration.value;
-        }
-    }
+    return resolveStyle(css, variables, {});
+}
+
+ResolvedStyle resolveStyle(std::string_view css, std::string_view variables, std::string_view overrides) {
+    const Variables theme = variablesOf(variables);
+    const Variables inlined = variablesOf(overrides);
     const std::vector<Rule> rules = parseRules(css);
     std::vector<Scope> scopes;
     for (const Rule& rule : rules) {
@@ -286,12 +313,12 @@ ResolvedStyle resolveStyle(std::string_view css, std::string_view variables) {
         Variables base = theme;
         for (const Scope& scope : scopes) {
             if (leads(scope.selector, rule.selector)) {
-                for (const auto& [name, value] : scope.variables) {
-                    base[name] = value;
-                }
+                overlay(base, scope.variables);
             }
         }
-        std::vector<std::pair<std::string, Variables>> variants{{rule.selector, base}};
+        Variables own = base;
+        overlay(own, inlined);
+        std::vector<std::pair<std::string, Variables>> variants{{rule.selector, std::move(own)}};
         for (const Scope& scope : scopes) {
             // A refinement: a scope that adds a class to a leading part.
             const auto dot = scope.selector.rfind('.');
@@ -308,13 +335,22 @@ ResolvedStyle resolveStyle(std::string_view css, std::string_view variables) {
                 continue;
             }
             Variables variables = base;
-            for (const auto& [name, value] : scope.variables) {
-                variables[name] = value;
-            }
+            overlay(variables, scope.variables);
+            overlay(variables, inlined);
             variants.emplace_back(scope.selector + rule.selector.substr(refined.size()), std::move(variables));
         }
         for (const auto& [selector, variablesInForce] : variants) {
-            std::string body;
+            // Two design declarations may land on one Qt property (the two
+            // radii): the later one holds, in the first one's place.
+            std::vector<std::pair<std::string, std::string>> body;
+            const auto put = [&body](std::string name, std::string value) {
+                const auto same = std::find_if(body.begin(), body.end(), [&](const auto& d) { return d.first == name; });
+                if (same == body.end()) {
+                    body.emplace_back(std::move(name), std::move(value));
+                } else {
+                    same->second = std::move(value);
+                }
+            };
             for (const Declaration& declaration : rule.declarations) {
                 if (isVariable(declaration.name)) {
                     continue;
@@ -329,12 +365,12 @@ ResolvedStyle resolveStyle(std::string_view css, std::string_view variables) {
                 }
                 switch (how) {
                     case Carry::QT:
-                        body += "    " + std::string(qtName) + ": " + *value + ";\n";
+                        put(std::string(qtName), *value);
                         break;
                     case Carry::QT_LENGTH:
-                        body += "    " + std::string(qtName) + ": " + qtLengths(*value) + ";\n";
+                        put(std::string(qtName), qtLengths(*value));
                         if (qtName == "border-width") {
-                            body += "    border-style: solid;\n";
+                            put("border-style", "solid");
                         }
                         break;
                     case Carry::CODE:
@@ -345,7 +381,11 @@ ResolvedStyle resolveStyle(std::string_view css, std::string_view variables) {
                 }
             }
             if (!body.empty()) {
-                resolved.styleSheet += qtSelector(selector) + " {\n" + body + "}\n";
+                resolved.styleSheet += qtSelector(selector) + " {\n";
+                for (const auto& [name, value] : body) {
+                    resolved.styleSheet += "    " + name + ": " + value + ";\n";
+                }
+                resolved.styleSheet += "}\n";
             }
         }
     }

@@ -37,4 +37,11 @@ struct ResolvedStyle {
 //   is dropped.
 [[nodiscard]] ResolvedStyle resolveStyle(std::string_view css, std::string_view variables);
 
+// The same for the sheets as they reach one widget whose inline style sets
+// `overrides` ("-vesk-surface-background: ...;", a tone chosen per widget):
+// an inline declaration wins over the sheets' own definitions of the
+// variable, as it does in the design, in every rule and refinement.
+[[nodiscard]] ResolvedStyle resolveStyle(std::string_view css, std::string_view variables,
+                                         std::string_view overrides);
+
 }  // namespace vesk::ui::component
