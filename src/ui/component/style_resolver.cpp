@@ -6,6 +6,8 @@
 #include <optional>
 #include <utility>
 
+#include <QtCore/QString>
+
 namespace vesk::ui::component {
 namespace {
 
@@ -233,7 +235,49 @@ std::string qtLengths(const std::string& value) {
     return qt;
 }
 
-enum class Carry { QT, QT_LENGTH, CODE, DROP };
+// Lengths of a value in pixels ("4 8" or "4px 8px"); none when one is no
+// plain length.
+std::optional<std::vector<double>> pixelLengths(const std::string& value) {
+    std::vector<double> lengths;
+    for (std::string part : split(value, ' ')) {
+        if (part.ends_with("px")) {
+            part.resize(part.size() - 2);
+        }
+        bool ok = false;
+        const double length = QString::fromStdString(part).toDouble(&ok);
+        if (!ok) {
+            return std::nullopt;
+        }
+        lengths.push_back(length);
+    }
+    return lengths;
+}
+
+// The space between a control's outer edge and its content: the design's
+// sizes are of the whole control, Qt's of its content.
+struct Frame {
+    double vertical = 0;
+    double horizontal = 0;
+};
+
+// The sum of the top and bottom, and of the left and right, of a CSS
+// shorthand of one to four lengths.
+Frame frameOf(const std::vector<double>& sides) {
+    switch (sides.size()) {
+        case 1:
+            return {2 * sides[0], 2 * sides[0]};
+        case 2:
+            return {2 * sides[0], 2 * sides[1]};
+        case 3:
+            return {sides[0] + sides[2], 2 * sides[1]};
+        case 4:
+            return {sides[0] + sides[2], sides[1] + sides[3]};
+        default:
+            return {};
+    }
+}
+
+enum class Carry { QT, QT_LENGTH, QT_SIZE, CODE, DROP };
 
 std::pair<Carry, std::string_view> carry(std::string_view name, std::string_view value) {
     static const std::map<std::string_view, std::pair<Carry, std::string_view>> table{
@@ -244,10 +288,10 @@ std::pair<Carry, std::string_view> carry(std::string_view name, std::string_view
         {"-fx-padding", {Carry::QT_LENGTH, "padding"}},
         {"-fx-font-size", {Carry::QT_LENGTH, "font-size"}},
         {"-fx-font-weight", {Carry::QT, "font-weight"}},
-        {"-fx-min-width", {Carry::QT_LENGTH, "min-width"}},
-        {"-fx-min-height", {Carry::QT_LENGTH, "min-height"}},
-        {"-fx-max-width", {Carry::QT_LENGTH, "max-width"}},
-        {"-fx-max-height", {Carry::QT_LENGTH, "max-height"}},
+        {"-fx-min-width", {Carry::QT_SIZE, "min-width"}},
+        {"-fx-min-height", {Carry::QT_SIZE, "min-height"}},
+        {"-fx-max-width", {Carry::QT_SIZE, "max-width"}},
+        {"-fx-max-height", {Carry::QT_SIZE, "max-height"}},
         {"-fx-opacity", {Carry::CODE, "opacity"}},
         {"-fx-effect", {Carry::CODE, "effect"}},
         {"-fx-cursor", {Carry::CODE, "cursor"}},
@@ -293,6 +337,35 @@ ResolvedStyle resolveStyle(std::string_view css, std::string_view variables, std
     const Variables theme = variablesOf(variables);
     const Variables inlined = variablesOf(overrides);
     const std::vector<Rule> rules = parseRules(css);
+    // The padding and border a selector ends up with, each from its last
+    // declaration: what a size of that selector has to leave out for Qt.
+    std::map<std::string, std::pair<Frame, Frame>, std::less<>> frames;
+    for (const Rule& rule : rules) {
+        for (const Declaration& declaration : rule.declarations) {
+            const bool padding = declaration.name == "-fx-padding";
+            if (padding || declaration.name == "-fx-border-width") {
+                if (const auto sides = pixelLengths(declaration.value)) {
+                    auto& [paddingFrame, borderFrame] = frames[rule.selector];
+                    (padding ? paddingFrame : borderFrame) = frameOf(*sides);
+                }
+            }
+        }
+    }
+    const auto contentSize = [&frames](const std::string& selector, std::string_view name,
+                                       const std::string& value) -> std::optional<std::string> {
+        const auto lengths = pixelLengths(value);
+        if (!lengths || lengths->size() != 1) {
+            return std::nullopt;
+        }
+        double size = lengths->front();
+        if (const auto found = frames.find(selector); found != frames.end()) {
+            const bool height = name.ends_with("height");
+            for (const Frame& frame : {found->second.first, found->second.second}) {
+                size -= height ? frame.vertical : frame.horizontal;
+            }
+        }
+        return QString::number(std::max(0.0, size), 'g', 10).toStdString() + "px";
+    };
     std::vector<Scope> scopes;
     for (const Rule& rule : rules) {
         Variables defined;
@@ -371,6 +444,11 @@ ResolvedStyle resolveStyle(std::string_view css, std::string_view variables, std
                         put(std::string(qtName), qtLengths(*value));
                         if (qtName == "border-width") {
                             put("border-style", "solid");
+                        }
+                        break;
+                    case Carry::QT_SIZE:
+                        if (const auto size = contentSize(rule.selector, qtName, *value)) {
+                            put(std::string(qtName), *size);
                         }
                         break;
                     case Carry::CODE:

@@ -204,7 +204,7 @@ TEST(Card, TheTopSlotHoldsTheHeaderElseANonBlankTitle) {
     EXPECT_EQ(card.top(), nullptr);
     EXPECT_EQ(card.center(), content);
     EXPECT_EQ(classesOf(card), Classes{"vesk-card"});
-    EXPECT_EQ(classesOf(card.titleLabel()), Classes{"vesk-card-title"});
+    EXPECT_EQ(classesOf(card.titleLabel()), (Classes{"label", "vesk-card-title"}));
     card.setTitle("Proxy");
     EXPECT_EQ(card.top(), &card.titleLabel());
     card.setTitle("   ");

@@ -6,7 +6,6 @@
 
 #include <QtGui/QImage>
 #include <QtWidgets/QApplication>
-#include <QtWidgets/QLayout>
 
 #include "ui/component/card.hpp"
 #include "ui/scenes/proxy_card_scene.hpp"
@@ -28,32 +27,31 @@ std::filesystem::path sceneFile(const std::string& name) {
 TEST(Scenes, ProxyCardInALightAndADarkTheme) {
     for (const auto& [name, theme] : {std::pair{std::string("proxy-card-light"), lightTheme()},
                                       std::pair{std::string("proxy-card-dark"), darkTheme()}}) {
-        const auto root = themedRoot(theme);
-        root->layout()->addWidget(proxyCard());
-        root->show();
-        const auto file = saveSnapshotAs(*root, sceneFile(name));
+        const auto window = themedWindow(theme, proxyCard());
+        window->show();
+        const auto file = saveSnapshotAs(*window, sceneFile(name));
         EXPECT_TRUE(std::filesystem::exists(file)) << name;
     }
 }
 
 TEST(Scenes, AThemedCardTakesTheThemesColourAndAnUnthemedOneThePalettes) {
     for (const SceneTheme& theme : {lightTheme(), darkTheme()}) {
-        const auto root = themedRoot(theme);
         auto* card = new ui::component::Card("Title", new QWidget);
-        root->layout()->addWidget(card);
-        root->show();
+        const auto window = themedWindow(theme, card);
+        window->show();
         QApplication::processEvents();
         const QImage picture = card->grab().toImage();
         EXPECT_EQ(picture.pixelColor(picture.width() / 2, picture.height() - 4), theme.surfaceRaised);
+        // The canvas around it is the theme's too.
+        EXPECT_EQ(window->grab().toImage().pixelColor(4, 4), theme.canvas);
     }
-    QWidget plain;
     auto* card = new ui::component::Card("Title", new QWidget);
-    card->setParent(&plain);
-    card->resize(200, 100);
+    ui::component::App plain(card, ui::component::ContentOwnership::OWNED);
+    plain.resize(200, 100);
     plain.show();
     QApplication::processEvents();
     const QImage picture = plain.grab().toImage();
-    EXPECT_EQ(picture.pixelColor(100, 96), plain.palette().color(QPalette::Window));
+    EXPECT_EQ(picture.pixelColor(100, 90), plain.palette().color(QPalette::Window));
 }
 
 }  // namespace
