@@ -12,7 +12,32 @@ Button::Button(const QString& text) {
     connectGuarded(static_cast<QAbstractButton*>(this), &QAbstractButton::pressed, this, [this] { armed(true); });
     connectGuarded(static_cast<QAbstractButton*>(this), &QAbstractButton::released, this, [this] { armed(false); });
     connectGuarded(static_cast<QAbstractButton*>(this), &QAbstractButton::clicked, this, [this] { fire(); });
-    loading_.addListener([&extension](bool, bool loading) { extension.pseudoClassStateChanged("loading", loading); });
+    loading_.addListener([this, &extension](bool, bool loading) {
+        extension.pseudoClassStateChanged("loading", loading);
+        dim();
+    });
+    moves_ = ScopedSubscription(extension.scene().addAncestorListener([this] { watchScopes(); }));
+    watchScopes();
+}
+
+void Button::watchScopes() {
+    scopeWatches_.clear();
+    for (QWidget* ancestor = parentWidget(); ancestor != nullptr; ancestor = ancestor->parentWidget()) {
+        NodeExtension* scope = NodeExtension::find(*ancestor);
+        if (scope != nullptr && scope->styleClass().contains("vesk-root")) {
+            scopeWatches_.emplace_back(scope->addPseudoClassListener([this] { dim(); }));
+        }
+    }
+    dim();
+}
+
+void Button::dim() {
+    bool themed = false;
+    for (QWidget* ancestor = parentWidget(); ancestor != nullptr && !themed; ancestor = ancestor->parentWidget()) {
+        NodeExtension* scope = NodeExtension::find(*ancestor);
+        themed = scope != nullptr && scope->styleClass().contains("vesk-root") && scope->hasPseudoClass("themed");
+    }
+    NodeExtension::of(*this).opacity().set(loading_.get() && themed ? LOADING_OPACITY : 1.0);
 }
 
 void Button::fire() {

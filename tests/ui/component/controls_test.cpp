@@ -15,6 +15,7 @@
 #include "ui/component/button.hpp"
 #include "ui/component/card.hpp"
 #include "ui/component/checkbox.hpp"
+#include "ui/component/config_provider.hpp"
 #include "ui/component/date_picker.hpp"
 #include "ui/component/input.hpp"
 #include "ui/component/node_extension.hpp"
@@ -114,6 +115,29 @@ TEST(Button, LoadingSuppressesFiringAndShowsItsPseudoClass) {
     QTest::mouseClick(button, Qt::LeftButton);
     button->fire();
     EXPECT_EQ(fired, 2);
+}
+
+// Qt style sheets carry no opacity: the button dims itself while loading
+// in a themed scope, and follows the theme coming and going.
+TEST(Button, LoadingDimsItInAThemedScope) {
+    const auto button = std::make_unique<Button>("Save");
+    const Property<double>& opacity = NodeExtension::of(*button).opacity();
+    ConfigProvider scope(ContentOwnership::EXTERNAL);
+    scope.setContent(button.get());
+    button->setLoading(true);
+    EXPECT_EQ(opacity.get(), 1.0);
+    scope.setThemeCss("-vesk-canvas: #ffffff;");
+    EXPECT_EQ(opacity.get(), Button::LOADING_OPACITY);
+    button->setLoading(false);
+    EXPECT_EQ(opacity.get(), 1.0);
+    button->setLoading(true);
+    scope.clearTheme();
+    EXPECT_EQ(opacity.get(), 1.0);
+    scope.setThemeCss("-vesk-canvas: #ffffff;");
+    EXPECT_EQ(opacity.get(), Button::LOADING_OPACITY);
+    // Out of the scope it is not dimmed.
+    scope.setContent(nullptr);
+    EXPECT_EQ(opacity.get(), 1.0);
 }
 
 TEST(Button, ShrinksWhileArmedAndAtOnceOnceClosed) {
