@@ -23,6 +23,7 @@
 #include "ui/component/slider.hpp"
 #include "ui/component/switch.hpp"
 #include "ui/component/tag.hpp"
+#include "ui/component/toggle_group.hpp"
 
 namespace vesk::ui::component {
 namespace {
@@ -67,6 +68,54 @@ TEST(InputControls, RadiosAreNotExclusiveOutsideAGroup) {
     second->setSelected(true);
     EXPECT_TRUE(first->isSelected());
     EXPECT_TRUE(first->isChecked());
+}
+
+TEST(InputControls, RadiosOfAGroupExcludeEachOther) {
+    QWidget window;
+    auto* first = inside<Radio>(&window, "a");
+    auto* second = inside<Radio>(&window, "b");
+    auto group = std::make_unique<ToggleGroup>();
+    second->setSelected(true);
+    first->setToggleGroup(group.get());
+    second->setToggleGroup(group.get());
+    EXPECT_EQ(group->getSelectedToggle(), second);
+    window.show();
+    QTest::mouseClick(first, Qt::LeftButton);
+    EXPECT_TRUE(first->isSelected());
+    EXPECT_FALSE(second->isSelected());
+    EXPECT_FALSE(second->isChecked());
+    EXPECT_EQ(group->getSelectedToggle(), first);
+    // Clicking the selected one keeps it; deselecting it in code empties the group.
+    QTest::mouseClick(first, Qt::LeftButton);
+    EXPECT_TRUE(first->isSelected());
+    first->setSelected(false);
+    EXPECT_EQ(group->getSelectedToggle(), nullptr);
+    second->setSelected(true);
+    delete second;
+    EXPECT_EQ(group->getSelectedToggle(), nullptr);
+    EXPECT_EQ(group->getToggles(), (std::vector<Radio*>{first}));
+    // A group that ends lets its members go.
+    group.reset();
+    EXPECT_EQ(first->getToggleGroup(), nullptr);
+    first->setSelected(true);
+}
+
+TEST(InputControls, TheCheckboxShowsIndeterminateAndAClickClearsIt) {
+    QWidget window;
+    auto* box = inside<Checkbox>(&window, "All");
+    window.show();
+    box->setIndeterminate(true);
+    EXPECT_EQ(box->checkState(), Qt::PartiallyChecked);
+    EXPECT_FALSE(box->isSelected());
+    box->setSelected(true);
+    EXPECT_EQ(box->checkState(), Qt::PartiallyChecked);
+    QTest::mouseClick(box, Qt::LeftButton);
+    EXPECT_FALSE(box->isIndeterminate());
+    EXPECT_FALSE(box->isSelected());
+    EXPECT_EQ(box->checkState(), Qt::Unchecked);
+    QTest::mouseClick(box, Qt::LeftButton);
+    EXPECT_TRUE(box->isSelected());
+    EXPECT_EQ(box->checkState(), Qt::Checked);
 }
 
 TEST(InputControls, TheSliderKeepsItsDoubleValueWithinItsBounds) {
