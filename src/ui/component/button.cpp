@@ -32,12 +32,7 @@ void Button::watchScopes() {
 }
 
 void Button::dim() {
-    bool themed = false;
-    for (QWidget* ancestor = parentWidget(); ancestor != nullptr && !themed; ancestor = ancestor->parentWidget()) {
-        NodeExtension* scope = NodeExtension::find(*ancestor);
-        themed = scope != nullptr && scope->styleClass().contains("vesk-root") && scope->hasPseudoClass("themed");
-    }
-    NodeExtension::of(*this).opacity().set(loading_.get() && themed ? LOADING_OPACITY : 1.0);
+    NodeExtension::of(*this).opacity().set(loading_.get() && NodeExtension::isThemed(*this) ? LOADING_OPACITY : 1.0);
 }
 
 void Button::fire() {

@@ -57,6 +57,31 @@ Insets NodeExtension::marginOf(const QWidget& widget) noexcept {
     return extension == nullptr ? Insets{} : extension->margin_.get();
 }
 
+std::string NodeExtension::stylesInForce(const QWidget& widget) {
+    std::vector<const NodeExtension*> chain;
+    for (const QWidget* member = &widget; member != nullptr; member = member->parentWidget()) {
+        if (const NodeExtension* extension = find(*member)) {
+            chain.push_back(extension);
+        }
+    }
+    std::string styles;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        styles += (*it)->style_.get();
+        styles += ";\n";
+    }
+    return styles;
+}
+
+bool NodeExtension::isThemed(const QWidget& widget) {
+    for (const QWidget* ancestor = widget.parentWidget(); ancestor != nullptr; ancestor = ancestor->parentWidget()) {
+        const NodeExtension* scope = find(*ancestor);
+        if (scope != nullptr && scope->hasPseudoClass("themed") && scope->styleClass_->contains("vesk-root")) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void NodeExtension::place(QWidget& widget, const QRect& layoutBounds) {
     NodeExtension* extension = find(widget);
     if (extension == nullptr) {
@@ -149,22 +174,16 @@ void NodeExtension::restyle() {
 }
 
 void NodeExtension::applyStyleSheet() {
-    // The inline styles above, outermost first, and the nearest sheets.
-    std::vector<const NodeExtension*> above;
+    // The nearest sheets and the inline styles above.
     const NodeExtension* scope = stylesheets_->empty() ? nullptr : this;
-    for (const QWidget* ancestor = widget_.parentWidget(); ancestor != nullptr; ancestor = ancestor->parentWidget()) {
-        if (const NodeExtension* extension = find(*ancestor)) {
-            above.push_back(extension);
-            if (scope == nullptr && !extension->stylesheets_->empty()) {
-                scope = extension;
-            }
+    for (const QWidget* ancestor = widget_.parentWidget(); ancestor != nullptr && scope == nullptr;
+         ancestor = ancestor->parentWidget()) {
+        if (const NodeExtension* extension = find(*ancestor); extension != nullptr && !extension->stylesheets_->empty()) {
+            scope = extension;
         }
     }
-    std::string variables;
-    for (auto it = above.rbegin(); it != above.rend(); ++it) {
-        variables += (*it)->style_.get();
-        variables += ";\n";
-    }
+    const std::string variables =
+        widget_.parentWidget() == nullptr ? std::string() : stylesInForce(*widget_.parentWidget());
     QString sheet;
     if (scope == this) {
         sheet = qtStyleSheet(stylesheets_->items(), variables + style_.get(), {});

@@ -51,6 +51,13 @@ public:
     [[nodiscard]] static bool isManaged(const QWidget& widget) noexcept;
     [[nodiscard]] static Insets marginOf(const QWidget& widget) noexcept;
 
+    // The inline styles in force at `widget`: its ancestors', outermost
+    // first, then its own, so a nearer declaration comes later.
+    [[nodiscard]] static std::string stylesInForce(const QWidget& widget);
+    // Whether a scope root above `widget` carries a theme ("vesk-root" with
+    // the pseudo-class "themed"): the design's colour rules apply there.
+    [[nodiscard]] static bool isThemed(const QWidget& widget);
+
     // Puts `widget` where a layout decided: at `layoutBounds` shifted by its
     // translation. Layouts place children through this.
     static void place(QWidget& widget, const QRect& layoutBounds);

@@ -1,6 +1,10 @@
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QStyleOptionButton>
+
 #include "ui/component/checkbox.hpp"
 #include "ui/component/node_extension.hpp"
 #include "ui/component/radio.hpp"
+#include "ui/component/themed_indicator.hpp"
 #include "ui/component/toggle_button.hpp"
 #include "ui/component/toggle_group.hpp"
 
@@ -20,6 +24,17 @@ void Checkbox::showState() {
     if (checkState() != state) {
         showQuietly([&] { setCheckState(state); });
     }
+}
+
+void Checkbox::paintEvent(QPaintEvent* event) {
+    QCheckBox::paintEvent(event);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    const QRect box = style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, this);
+    const IndicatorMark mark = isIndeterminate() ? IndicatorMark::DASH
+                               : isSelected()    ? IndicatorMark::CHECK
+                                                 : IndicatorMark::NONE;
+    paintThemedIndicator(*this, box, false, isSelected() || isIndeterminate(), mark);
 }
 
 void Checkbox::nextCheckState() {
@@ -50,6 +65,14 @@ void Radio::setToggleGroup(ToggleGroup* group) {
     if (group_ != nullptr) {
         group_->join(*this);
     }
+}
+
+void Radio::paintEvent(QPaintEvent* event) {
+    QRadioButton::paintEvent(event);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    const QRect box = style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, this);
+    paintThemedIndicator(*this, box, true, isSelected(), isSelected() ? IndicatorMark::DOT : IndicatorMark::NONE);
 }
 
 // A selected radio of a group stays selected when clicked.

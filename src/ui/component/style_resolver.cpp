@@ -277,7 +277,7 @@ Frame frameOf(const std::vector<double>& sides) {
     }
 }
 
-enum class Carry { QT, QT_LENGTH, QT_SIZE, CODE, DROP };
+enum class Carry { QT, QT_LENGTH, QT_SIZE, TEXT_BELOW, CODE, DROP };
 
 std::pair<Carry, std::string_view> carry(std::string_view name, std::string_view value) {
     static const std::map<std::string_view, std::pair<Carry, std::string_view>> table{
@@ -292,6 +292,9 @@ std::pair<Carry, std::string_view> carry(std::string_view name, std::string_view
         {"-fx-min-height", {Carry::QT_SIZE, "min-height"}},
         {"-fx-max-width", {Carry::QT_SIZE, "max-width"}},
         {"-fx-max-height", {Carry::QT_SIZE, "max-height"}},
+        // The text colour of everything on a scope's background: Qt does not
+        // inherit colours, so it becomes a rule for every widget below.
+        {"-fx-text-background-color", {Carry::TEXT_BELOW, "color"}},
         {"-fx-opacity", {Carry::CODE, "opacity"}},
         {"-fx-effect", {Carry::CODE, "effect"}},
         {"-fx-cursor", {Carry::CODE, "cursor"}},
@@ -328,6 +331,10 @@ void overlay(Variables& variables, const Variables& over) {
 }
 
 }  // namespace
+
+std::optional<std::string> lookedUpColour(std::string_view name, std::string_view declarations) {
+    return lookUp(std::string(name), variablesOf(declarations));
+}
 
 ResolvedStyle resolveStyle(std::string_view css, std::string_view variables) {
     return resolveStyle(css, variables, {});
@@ -416,6 +423,7 @@ ResolvedStyle resolveStyle(std::string_view css, std::string_view variables, std
             // Two design declarations may land on one Qt property (the two
             // radii): the later one holds, in the first one's place.
             std::vector<std::pair<std::string, std::string>> body;
+            std::optional<std::string> textBelow;
             const auto put = [&body](std::string name, std::string value) {
                 const auto same = std::find_if(body.begin(), body.end(), [&](const auto& d) { return d.first == name; });
                 if (same == body.end()) {
@@ -451,6 +459,9 @@ ResolvedStyle resolveStyle(std::string_view css, std::string_view variables, std
                             put(std::string(qtName), *size);
                         }
                         break;
+                    case Carry::TEXT_BELOW:
+                        textBelow = *value;
+                        break;
                     case Carry::CODE:
                         resolved.inCode.push_back({selector, std::string(qtName), *value});
                         break;
@@ -464,6 +475,9 @@ ResolvedStyle resolveStyle(std::string_view css, std::string_view variables, std
                     resolved.styleSheet += "    " + name + ": " + value + ";\n";
                 }
                 resolved.styleSheet += "}\n";
+            }
+            if (textBelow) {
+                resolved.styleSheet += qtSelector(selector) + " * {\n    color: " + *textBelow + ";\n}\n";
             }
         }
     }

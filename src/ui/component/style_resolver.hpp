@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,5 +44,10 @@ struct ResolvedStyle {
 // variable, as it does in the design, in every rule and refinement.
 [[nodiscard]] ResolvedStyle resolveStyle(std::string_view css, std::string_view variables,
                                          std::string_view overrides);
+
+// The value of the looked-up colour `name` ("-vesk-primary-filled-normal-
+// background") among `declarations` (inline styles, later ones winning),
+// followed through other looked-up colours; none when it is not defined.
+[[nodiscard]] std::optional<std::string> lookedUpColour(std::string_view name, std::string_view declarations);
 
 }  // namespace vesk::ui::component

@@ -131,6 +131,23 @@ TEST(InputControls, TheSliderKeepsItsDoubleValueWithinItsBounds) {
     EXPECT_EQ(slider.QSlider::value(), Slider::STEPS);
 }
 
+TEST(InputControls, TheSliderMarksAndLabelsItsMajorTicks) {
+    Slider slider(0, 100, 40);
+    const int plainHeight = slider.sizeHint().height();
+    slider.setShowTickMarks(true);
+    EXPECT_EQ(slider.tickPosition(), QSlider::TicksBelow);
+    EXPECT_EQ(slider.tickInterval(), 250);
+    slider.setShowTickLabels(true);
+    EXPECT_EQ(slider.tickLabels(), (QStringList{"0", "25", "50", "75", "100"}));
+    EXPECT_GT(slider.sizeHint().height(), plainHeight);
+    slider.setMin(-10);
+    slider.setMax(50);
+    EXPECT_EQ(slider.tickInterval(), 417);
+    EXPECT_EQ(slider.tickLabels(), (QStringList{"-10", "15", "40"}));
+    slider.setMin(0.5);
+    EXPECT_EQ(slider.tickLabels(), (QStringList{"0.5", "25.5"}));
+}
+
 TEST(InputControls, TheDatePickerHoldsNoDateUntilOneIsSetOrPicked) {
     DatePicker picker;
     picker.setPromptText("Pick a day");

@@ -8,6 +8,7 @@
 #include <QtWidgets/QApplication>
 
 #include "ui/component/card.hpp"
+#include "ui/scenes/controls_scene.hpp"
 #include "ui/scenes/proxy_card_scene.hpp"
 #include "ui/scenes/scene_theme.hpp"
 #include "ui/support/widget_snapshot.hpp"
@@ -28,6 +29,16 @@ TEST(Scenes, ProxyCardInALightAndADarkTheme) {
     for (const auto& [name, theme] : {std::pair{std::string("proxy-card-light"), lightTheme()},
                                       std::pair{std::string("proxy-card-dark"), darkTheme()}}) {
         const auto window = themedWindow(theme, proxyCard());
+        window->show();
+        const auto file = saveSnapshotAs(*window, sceneFile(name));
+        EXPECT_TRUE(std::filesystem::exists(file)) << name;
+    }
+}
+
+TEST(Scenes, ControlsInALightAndADarkTheme) {
+    for (const auto& [name, theme] : {std::pair{std::string("controls-light"), lightTheme()},
+                                      std::pair{std::string("controls-dark"), darkTheme()}}) {
+        const auto window = themedWindow(theme, controlsScene());
         window->show();
         const auto file = saveSnapshotAs(*window, sceneFile(name));
         EXPECT_TRUE(std::filesystem::exists(file)) << name;
