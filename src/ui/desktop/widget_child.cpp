@@ -82,14 +82,13 @@ WidgetChild::WidgetChild(QWidget& widget, ChildItems& items, std::size_t positio
     const QSize minimum = item_->minimumSize();
     const QSize preferred = item_->sizeHint();
     const QSize maximum = item_->maximumSize();
-    minWidth_ = minimum.width();
-    prefWidth_ = preferred.width();
-    maxWidth_ = layoutLimit(maximum.width());
-    minHeight_ = minimum.height();
-    prefHeight_ = preferred.height();
-    maxHeight_ = layoutLimit(maximum.height());
     heightForWidth_ = item_->hasHeightForWidth();
     growsDown_ = (widget.sizePolicy().verticalPolicy() & QSizePolicy::GrowFlag) != 0;
+    // Only a height that follows the width needs asking each time.
+    keepSizes({static_cast<double>(minimum.width()), static_cast<double>(preferred.width()),
+               layoutLimit(maximum.width()), static_cast<double>(minimum.height()),
+               static_cast<double>(preferred.height()), layoutLimit(maximum.height())},
+              !heightForWidth_);
 }
 
 bool WidgetChild::managed() const { return component::NodeExtension::isManaged(*widget_); }
@@ -98,42 +97,42 @@ int WidgetChild::heightAt(double width) const {
     return heightForWidth_ && width >= 0 ? item_->heightForWidth(pixelPosition(width)) : -1;
 }
 
-double WidgetChild::minWidth(double height) const {
-    return pane_ != nullptr ? pane_->minWidth(height) : minWidth_;
+double WidgetChild::computeMinWidth(double height) const {
+    return pane_ != nullptr ? pane_->minWidth(height) : keptSizes().minWidth;
 }
 
-double WidgetChild::prefWidth(double height) const {
-    return pane_ != nullptr ? pane_->prefWidth(height) : prefWidth_;
+double WidgetChild::computePrefWidth(double height) const {
+    return pane_ != nullptr ? pane_->prefWidth(height) : keptSizes().prefWidth;
 }
 
-double WidgetChild::maxWidth(double height) const {
-    return pane_ != nullptr ? pane_->maxWidth(height) : maxWidth_;
+double WidgetChild::computeMaxWidth(double height) const {
+    return pane_ != nullptr ? pane_->maxWidth(height) : keptSizes().maxWidth;
 }
 
 // A widget whose height depends on its width (a wrapping label) needs and prefers its height at the width
 // given, as in Qt's own layouts; it grows beyond it only where its policy lets it.
-double WidgetChild::minHeight(double width) const {
+double WidgetChild::computeMinHeight(double width) const {
     if (pane_ != nullptr) {
         return pane_->minHeight(width);
     }
     const int atWidth = heightAt(width);
-    return atWidth >= 0 ? atWidth : minHeight_;
+    return atWidth >= 0 ? atWidth : keptSizes().minHeight;
 }
 
-double WidgetChild::prefHeight(double width) const {
+double WidgetChild::computePrefHeight(double width) const {
     if (pane_ != nullptr) {
         return pane_->prefHeight(width);
     }
     const int atWidth = heightAt(width);
-    return atWidth >= 0 ? atWidth : prefHeight_;
+    return atWidth >= 0 ? atWidth : keptSizes().prefHeight;
 }
 
-double WidgetChild::maxHeight(double width) const {
+double WidgetChild::computeMaxHeight(double width) const {
     if (pane_ != nullptr) {
         return pane_->maxHeight(width);
     }
     const int atWidth = heightAt(width);
-    return atWidth >= 0 && !growsDown_ ? base::ieeeMin(atWidth, maxHeight_) : maxHeight_;
+    return atWidth >= 0 && !growsDown_ ? base::ieeeMin(atWidth, keptSizes().maxHeight) : keptSizes().maxHeight;
 }
 
 void WidgetChild::resizeRelocate(double x, double y, double width, double height) {
