@@ -25,25 +25,20 @@ std::filesystem::path sceneFile(const std::string& name) {
     return folder / (name + ".png");
 }
 
-TEST(Scenes, ProxyCardInALightAndADarkTheme) {
-    for (const auto& [name, theme] : {std::pair{std::string("proxy-card-light"), lightTheme()},
-                                      std::pair{std::string("proxy-card-dark"), darkTheme()}}) {
-        const auto window = themedWindow(theme, proxyCard());
+// Saves "<scene>-light.png" and "<scene>-dark.png", each of a new scene in a window with that theme.
+void renderInBothThemes(const std::string& scene, QWidget* (*make)()) {
+    for (const auto& [name, theme] :
+         {std::pair{scene + "-light", lightTheme()}, std::pair{scene + "-dark", darkTheme()}}) {
+        const auto window = themedWindow(theme, make());
         window->show();
         const auto file = saveSnapshotAs(*window, sceneFile(name));
         EXPECT_TRUE(std::filesystem::exists(file)) << name;
     }
 }
 
-TEST(Scenes, ControlsInALightAndADarkTheme) {
-    for (const auto& [name, theme] : {std::pair{std::string("controls-light"), lightTheme()},
-                                      std::pair{std::string("controls-dark"), darkTheme()}}) {
-        const auto window = themedWindow(theme, controlsScene());
-        window->show();
-        const auto file = saveSnapshotAs(*window, sceneFile(name));
-        EXPECT_TRUE(std::filesystem::exists(file)) << name;
-    }
-}
+TEST(Scenes, ProxyCardInALightAndADarkTheme) { renderInBothThemes("proxy-card", proxyCard); }
+
+TEST(Scenes, ControlsInALightAndADarkTheme) { renderInBothThemes("controls", controlsScene); }
 
 TEST(Scenes, AThemedCardTakesTheThemesColourAndAnUnthemedOneThePalettes) {
     for (const SceneTheme& theme : {lightTheme(), darkTheme()}) {
