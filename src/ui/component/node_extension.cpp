@@ -83,14 +83,17 @@ bool NodeExtension::isThemed(const QWidget& widget) {
 }
 
 void NodeExtension::place(QWidget& widget, const QRect& layoutBounds) {
-    NodeExtension* extension = find(widget);
-    if (extension == nullptr) {
+    if (NodeExtension* extension = find(widget)) {
+        extension->place(layoutBounds);
+    } else {
         widget.setGeometry(layoutBounds);
-        return;
     }
-    extension->layoutBounds_ = layoutBounds;
-    extension->placed_ = true;
-    extension->applyTranslation();
+}
+
+void NodeExtension::place(const QRect& layoutBounds) {
+    layoutBounds_ = layoutBounds;
+    placed_ = true;
+    applyTranslation();
 }
 
 NodeExtension::NodeExtension(QWidget& widget) : QObject(&widget), widget_(widget) {

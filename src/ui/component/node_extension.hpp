@@ -61,6 +61,9 @@ public:
     // Puts `widget` where a layout decided: at `layoutBounds` shifted by its
     // translation. Layouts place children through this.
     static void place(QWidget& widget, const QRect& layoutBounds);
+    // The same for the extension's own widget, for a layout that found the
+    // extension before.
+    void place(const QRect& layoutBounds);
 
     NodeExtension(const NodeExtension&) = delete;
     NodeExtension& operator=(const NodeExtension&) = delete;

@@ -34,10 +34,11 @@ int pixelPosition(double value) noexcept {
     if (!(value > bottom && value < top)) {
         return base::roundHalfUpToInt(value);
     }
+    // Without branches: the fractions of positions in a pass fall either side of a half at random.
     const double truncated = static_cast<double>(static_cast<std::int64_t>(value));
-    const double whole = truncated > value ? truncated - 1.0 : truncated;
+    const double whole = truncated - static_cast<double>(truncated > value);
     // value - whole is exact, so a value just below a half stays below it.
-    return static_cast<int>(value - whole >= 0.5 ? whole + 1.0 : whole);
+    return static_cast<int>(whole + static_cast<double>(value - whole >= 0.5));
 }
 
 int pixelSize(double value) noexcept { return std::clamp(base::doubleToInt(std::ceil(value)), 0, QWIDGETSIZE_MAX); }
@@ -74,6 +75,7 @@ void ChildItems::drop(const QObject* child) noexcept {
 // The pane type is final, so its exact type identifies it, more cheaply than a cast that searches the bases.
 WidgetChild::WidgetChild(QWidget& widget, ChildItems& items, std::size_t position)
     : widget_(&widget),
+      extension_(component::NodeExtension::find(widget)),
       pane_(typeid(widget) == typeid(LayoutPane) ? static_cast<LayoutPane*>(&widget) : nullptr),
       item_(pane_ == nullptr ? &items.of(widget, position) : nullptr) {
     if (item_ == nullptr) {
@@ -91,7 +93,7 @@ WidgetChild::WidgetChild(QWidget& widget, ChildItems& items, std::size_t positio
               !heightForWidth_);
 }
 
-bool WidgetChild::managed() const { return component::NodeExtension::isManaged(*widget_); }
+bool WidgetChild::managed() const { return extension_ == nullptr || extension_->managed().get(); }
 
 int WidgetChild::heightAt(double width) const {
     return heightForWidth_ && width >= 0 ? item_->heightForWidth(pixelPosition(width)) : -1;
@@ -140,7 +142,12 @@ void WidgetChild::resizeRelocate(double x, double y, double width, double height
     const int top = pixelPosition(y);
     const int right = pixelPosition(x + width);
     const int bottom = pixelPosition(y + height);
-    component::NodeExtension::place(*widget_, QRect(left, top, std::max(0, right - left), std::max(0, bottom - top)));
+    const QRect bounds(left, top, std::max(0, right - left), std::max(0, bottom - top));
+    if (extension_ != nullptr) {
+        extension_->place(bounds);
+    } else {
+        widget_->setGeometry(bounds);
+    }
 }
 
 std::string WidgetChild::toString() const {

@@ -11,6 +11,10 @@
 
 class QObject;
 class QWidget;
+
+namespace vesk::ui::component {
+class NodeExtension;
+}
 class QWidgetItem;
 class QWidgetItemV2;
 
@@ -67,6 +71,8 @@ private:
     [[nodiscard]] int heightAt(double width) const;
 
     QWidget* widget_;
+    // Looked up once: the managed flag and the placement both go through it.
+    component::NodeExtension* extension_;
     const LayoutPane* pane_;
     QWidgetItem* item_;
     // The item's answers are taken once (keepSizes): the engine asks each several times per pass.
