@@ -103,7 +103,11 @@ NodeExtension::NodeExtension(QWidget& widget) : QObject(&widget), widget_(widget
     opacity_.addInvalidationListener([this] { applyOpacity(); });
     translateX_.addInvalidationListener([this] { applyTranslation(); });
     translateY_.addInvalidationListener([this] { applyTranslation(); });
-    stylesheets_->addInvalidationListener([this] { restyle(); });
+    stylesheets_->addInvalidationListener([this] {
+        sheetText_.reset();
+        translations_.clear();
+        restyle();
+    });
     style_.addInvalidationListener([this] { restyle(); });
 }
 
@@ -189,9 +193,9 @@ void NodeExtension::applyStyleSheet() {
         widget_.parentWidget() == nullptr ? std::string() : stylesInForce(*widget_.parentWidget());
     QString sheet;
     if (scope == this) {
-        sheet = qtStyleSheet(stylesheets_->items(), variables + style_.get(), {});
+        sheet = translation(variables + style_.get(), {});
     } else if (scope != nullptr && declaresColours(style_.get())) {
-        sheet = qtStyleSheet(scope->stylesheets_->items(), variables, style_.get());
+        sheet = scope->translation(variables, style_.get());
     }
     if (sheet != widget_.styleSheet()) {
         widget_.setStyleSheet(sheet);
@@ -201,6 +205,21 @@ void NodeExtension::applyStyleSheet() {
     } else if (!moves_) {
         moves_.emplace(scene().addAncestorListener([this] { applyStyleSheet(); }));
     }
+}
+
+QString NodeExtension::translation(const std::string& variables, const std::string& overrides) const {
+    constexpr std::size_t kept = 64;
+    auto key = std::pair(variables, overrides);
+    if (const auto found = translations_.find(key); found != translations_.end()) {
+        return found->second;
+    }
+    if (!sheetText_) {
+        sheetText_ = stylesheetText(stylesheets_->items());
+    }
+    if (translations_.size() >= kept) {
+        translations_.clear();
+    }
+    return translations_.emplace(std::move(key), qtStyleSheetOf(*sheetText_, variables, overrides)).first->second;
 }
 
 void NodeExtension::applyOpacity() {

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <QtCore/QObject>
@@ -122,6 +124,9 @@ private:
     void restyle();
     void applyStyleSheet();
     [[nodiscard]] bool carriesStyleSheet() const;
+    // The translation of this widget's sheets with these variables and
+    // overrides, kept for the next widget that asks the same.
+    [[nodiscard]] QString translation(const std::string& variables, const std::string& overrides) const;
     void repolish() const;
 
     QWidget& widget_;
@@ -132,6 +137,12 @@ private:
     detail::ListenerList<> pseudoClassesChanged_;
     Property<std::string> style_{&widget_, "style"};
     std::shared_ptr<ObservableList<std::string>> stylesheets_ = ObservableList<std::string>::make();
+    // The sheets' text and their translations by (variables, overrides):
+    // the widgets below with a tone of their own mostly share a few. Both
+    // are dropped when the list changes; the translations also when they
+    // grow past a bound, as every new theme brings new variables.
+    mutable std::optional<std::string> sheetText_;
+    mutable std::map<std::pair<std::string, std::string>, QString> translations_;
     PropertyMap properties_;
     Property<double> opacity_{&widget_, "opacity", 1.0};
     Property<double> translateX_{&widget_, "translateX", 0.0};

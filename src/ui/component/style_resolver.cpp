@@ -22,6 +22,10 @@ struct Rule {
 };
 
 using Variables = std::map<std::string, std::string, std::less<>>;
+// The variables in force for one rule: sets of definitions, a later set
+// winning. Layered rather than merged: a theme holds hundreds of colours and
+// a sheet hundreds of rules.
+using Layers = std::vector<const Variables*>;
 
 std::string trim(std::string_view text) {
     const auto first = text.find_first_not_of(" \t\r\n");
@@ -116,15 +120,19 @@ bool leads(std::string_view prefix, std::string_view selector) {
     return next == ' ' || next == ':' || next == '.' || next == '>';
 }
 
-std::optional<std::string> lookUp(const std::string& value, const Variables& variables, int depth = 0) {
+std::optional<std::string> lookUp(const std::string& value, const Layers& layers, int depth = 0) {
     if (!isVariable(value) && !value.starts_with("-fx-")) {
         return value;
     }
-    const auto found = variables.find(value);
-    if (found == variables.end() || depth > 16) {
+    if (depth > 16) {
         return std::nullopt;
     }
-    return lookUp(found->second, variables, depth + 1);
+    for (auto layer = layers.rbegin(); layer != layers.rend(); ++layer) {
+        if (const auto found = (*layer)->find(value); found != (*layer)->end()) {
+            return lookUp(found->second, layers, depth + 1);
+        }
+    }
+    return std::nullopt;
 }
 
 // The next looked-up colour in a value: the theme's ("-vesk-canvas") or one
@@ -135,7 +143,7 @@ std::size_t findLookUp(const std::string& value, std::size_t from) {
 }
 
 // Expands every looked-up colour of a value; none when one is unknown.
-std::optional<std::string> expand(const std::string& value, const Variables& variables) {
+std::optional<std::string> expand(const std::string& value, const Layers& variables) {
     std::string expanded;
     std::size_t at = 0;
     while (at < value.size()) {
@@ -313,6 +321,26 @@ struct Scope {
     Variables variables;
 };
 
+// The looked-up colours the declarations of a rule read.
+std::vector<std::string> lookUpsOf(const Rule& rule) {
+    std::vector<std::string> names;
+    for (const Declaration& declaration : rule.declarations) {
+        if (isVariable(declaration.name)) {
+            continue;
+        }
+        const std::string& value = declaration.value;
+        for (auto start = value.find("-vesk-"); start != std::string::npos; start = value.find("-vesk-", start + 1)) {
+            auto end = start;
+            while (end < value.size() && (std::isalnum(static_cast<unsigned char>(value[end])) || value[end] == '-')) {
+                ++end;
+            }
+            names.push_back(value.substr(start, end - start));
+            start = end - 1;
+        }
+    }
+    return names;
+}
+
 // The looked-up colours an inline style declares; later ones win.
 Variables variablesOf(std::string_view declarations) {
     Variables variables;
@@ -324,16 +352,11 @@ Variables variablesOf(std::string_view declarations) {
     return variables;
 }
 
-void overlay(Variables& variables, const Variables& over) {
-    for (const auto& [name, value] : over) {
-        variables[name] = value;
-    }
-}
-
 }  // namespace
 
 std::optional<std::string> lookedUpColour(std::string_view name, std::string_view declarations) {
-    return lookUp(std::string(name), variablesOf(declarations));
+    const Variables variables = variablesOf(declarations);
+    return lookUp(std::string(name), Layers{&variables});
 }
 
 ResolvedStyle resolveStyle(std::string_view css, std::string_view variables) {
@@ -390,34 +413,33 @@ ResolvedStyle resolveStyle(std::string_view css, std::string_view variables, std
     for (const Rule& rule : rules) {
         // The variables in force for the rule: the theme's, overridden by
         // those of each scope that leads its selector, in sheet order.
-        Variables base = theme;
+        Layers base{&theme};
         for (const Scope& scope : scopes) {
             if (leads(scope.selector, rule.selector)) {
-                overlay(base, scope.variables);
+                base.push_back(&scope.variables);
             }
         }
-        Variables own = base;
-        overlay(own, inlined);
-        std::vector<std::pair<std::string, Variables>> variants{{rule.selector, std::move(own)}};
+        Layers own = base;
+        own.push_back(&inlined);
+        std::vector<std::pair<std::string, Layers>> variants{{rule.selector, std::move(own)}};
+        const std::vector<std::string> reads = lookUpsOf(rule);
         for (const Scope& scope : scopes) {
             // A refinement: a scope that adds a class to a leading part.
             const auto dot = scope.selector.rfind('.');
             if (dot == std::string::npos || dot == 0 || scope.selector[dot - 1] == ' ' ||
+                !leads(std::string_view(scope.selector).substr(0, dot), rule.selector) ||
                 leads(scope.selector, rule.selector)) {
                 continue;
             }
-            const std::string refined = scope.selector.substr(0, dot);
-            const bool reads = std::any_of(rule.declarations.begin(), rule.declarations.end(), [&](const Declaration& d) {
-                return !isVariable(d.name) && std::any_of(scope.variables.begin(), scope.variables.end(),
-                                                          [&](const auto& v) { return d.value.find(v.first) != std::string::npos; });
-            });
-            if (!reads || !leads(refined, rule.selector)) {
+            const bool redefined = std::any_of(reads.begin(), reads.end(),
+                                               [&](const std::string& name) { return scope.variables.contains(name); });
+            if (!redefined) {
                 continue;
             }
-            Variables variables = base;
-            overlay(variables, scope.variables);
-            overlay(variables, inlined);
-            variants.emplace_back(scope.selector + rule.selector.substr(refined.size()), std::move(variables));
+            Layers layers = base;
+            layers.push_back(&scope.variables);
+            layers.push_back(&inlined);
+            variants.emplace_back(scope.selector + rule.selector.substr(dot), std::move(layers));
         }
         for (const auto& [selector, variablesInForce] : variants) {
             // Two design declarations may land on one Qt property (the two

@@ -39,11 +39,19 @@ QString qtStyleSheet(const std::vector<std::string>& stylesheets) { return qtSty
 
 QString qtStyleSheet(const std::vector<std::string>& stylesheets, std::string_view variables,
                      std::string_view overrides) {
+    return qtStyleSheetOf(stylesheetText(stylesheets), variables, overrides);
+}
+
+std::string stylesheetText(const std::vector<std::string>& stylesheets) {
     std::string css;
     for (const auto& entry : stylesheets) {
         css += sheetText(entry);
         css += '\n';
     }
+    return css;
+}
+
+QString qtStyleSheetOf(std::string_view css, std::string_view variables, std::string_view overrides) {
     return QString::fromStdString(resolveStyle(css, variables, overrides).styleSheet);
 }
 

@@ -25,4 +25,9 @@ namespace vesk::ui::component {
 [[nodiscard]] QString qtStyleSheet(const std::vector<std::string>& stylesheets, std::string_view variables,
                                    std::string_view overrides);
 
+// The text of the sheets, read as qtStyleSheet reads them, and its
+// translation: for a caller that translates one list many times.
+[[nodiscard]] std::string stylesheetText(const std::vector<std::string>& stylesheets);
+[[nodiscard]] QString qtStyleSheetOf(std::string_view css, std::string_view variables, std::string_view overrides);
+
 }  // namespace vesk::ui::component
