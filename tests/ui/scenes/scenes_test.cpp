@@ -8,6 +8,9 @@
 #include <QtWidgets/QApplication>
 
 #include "ui/component/card.hpp"
+#include "ui/component/style_resolver.hpp"
+#include "ui/component/tag.hpp"
+#include "ui/component/util.hpp"
 #include "ui/scenes/controls_scene.hpp"
 #include "ui/scenes/proxy_card_scene.hpp"
 #include "ui/scenes/scene_theme.hpp"
@@ -58,6 +61,23 @@ TEST(Scenes, AThemedCardTakesTheThemesColourAndAnUnthemedOneThePalettes) {
     QApplication::processEvents();
     const QImage picture = plain.grab().toImage();
     EXPECT_EQ(picture.pixelColor(100, 90), plain.palette().color(QPalette::Window));
+}
+
+// The toolkit's inline tone on one surface, through the real translation,
+// and again after the window's theme changes.
+TEST(Scenes, AToneChosenInlineColoursTheSurfaceAndFollowsTheTheme) {
+    auto* tag = new ui::component::Tag("Connected");
+    ui::component::Util::style(tag, surfaceTone("success", "soft"));
+    const auto window = themedWindow(lightTheme(), tag);
+    window->show();
+    for (const SceneTheme& theme : {lightTheme(), darkTheme()}) {
+        window->setThemeCss(theme.variables());
+        QApplication::processEvents();
+        const auto expected = ui::component::lookedUpColour("-vesk-success-soft-normal-background", theme.variables());
+        ASSERT_TRUE(expected.has_value());
+        const QImage picture = tag->grab().toImage();
+        EXPECT_EQ(picture.pixelColor(picture.width() / 2, 2), QColor(QString::fromStdString(*expected)));
+    }
 }
 
 }  // namespace
