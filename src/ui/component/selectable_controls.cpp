@@ -4,7 +4,7 @@
 #include "ui/component/checkbox.hpp"
 #include "ui/component/node_extension.hpp"
 #include "ui/component/radio.hpp"
-#include "ui/component/themed_indicator.hpp"
+#include "ui/component/themed_painting.hpp"
 #include "ui/component/toggle_button.hpp"
 #include "ui/component/toggle_group.hpp"
 

@@ -9,6 +9,7 @@
 #include "base/host_numbers.hpp"
 #include "ui/component/echo_guard.hpp"
 #include "ui/component/node_extension.hpp"
+#include "ui/component/themed_painting.hpp"
 
 namespace vesk::ui::component {
 
@@ -101,22 +102,25 @@ QSize Slider::sizeHint() const { return QSlider::sizeHint() + QSize(0, labelHeig
 QSize Slider::minimumSizeHint() const { return QSlider::minimumSizeHint() + QSize(0, labelHeight()); }
 
 void Slider::paintEvent(QPaintEvent* event) {
-    if (!showTickLabels_) {
+    const bool themed = themedColour(*this, "-vesk-divider").has_value();
+    if (!showTickLabels_ && !themed) {
         QSlider::paintEvent(event);
         return;
     }
-    // The track in the space above the labels.
+    // The track in the space above the labels; the ticks are drawn here, at
+    // the labels' places.
     const int labels = labelHeight();
     QStyleOptionSlider option;
     initStyleOption(&option);
-    // The ticks are drawn with their labels, at the same places.
     option.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderHandle;
     option.rect.setHeight(option.rect.height() - labels);
     QStylePainter painter(this);
-    painter.drawComplexControl(QStyle::CC_Slider, option);
-
     const QRect groove = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, this);
     const QRect handle = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
+    if (!paintThemedSlider(*this, painter, groove, handle)) {
+        painter.drawComplexControl(QStyle::CC_Slider, option);
+    }
+
     const double span = max_.get() - min_.get();
     const QStringList texts = tickLabels();
     const int top = height() - labels;
@@ -125,10 +129,12 @@ void Slider::paintEvent(QPaintEvent* event) {
         const int step = span > 0.0 ? base::roundHalfUpToInt((value - min_.get()) / span * STEPS) : 0;
         const int centre = groove.x() + handle.width() / 2 +
                            QStyle::sliderPositionFromValue(0, STEPS, step, groove.width() - handle.width());
-        const int width = fontMetrics().horizontalAdvance(texts[i]);
-        // The end labels stay inside the widget.
-        const int left = std::clamp(centre - width / 2, 0, std::max(0, this->width() - width));
-        painter.drawText(QRect(left, top, width, labels), Qt::AlignCenter, texts[i]);
+        if (showTickLabels_) {
+            const int width = fontMetrics().horizontalAdvance(texts[i]);
+            // The end labels stay inside the widget.
+            const int left = std::clamp(centre - width / 2, 0, std::max(0, this->width() - width));
+            painter.drawText(QRect(left, top, width, labels), Qt::AlignCenter, texts[i]);
+        }
         if (tickPosition() != QSlider::NoTicks) {
             painter.drawLine(centre, top - 4, centre, top - 1);
         }

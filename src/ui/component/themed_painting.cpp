@@ -1,5 +1,6 @@
-#include "ui/component/themed_indicator.hpp"
+#include "ui/component/themed_painting.hpp"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,10 +12,11 @@
 #include "ui/component/style_resolver.hpp"
 
 namespace vesk::ui::component {
-namespace {
-
-std::optional<QColor> colour(const std::string& styles, std::string_view name) {
-    const auto value = lookedUpColour(name, styles);
+std::optional<QColor> themedColour(const QWidget& widget, std::string_view name) {
+    if (!NodeExtension::isThemed(widget)) {
+        return std::nullopt;
+    }
+    const auto value = lookedUpColour(name, NodeExtension::stylesInForce(widget));
     if (!value) {
         return std::nullopt;
     }
@@ -22,17 +24,14 @@ std::optional<QColor> colour(const std::string& styles, std::string_view name) {
     return parsed.isValid() ? std::optional(parsed) : std::nullopt;
 }
 
-}  // namespace
-
 bool paintThemedIndicator(QWidget& control, const QRect& box, bool round, bool selected, IndicatorMark mark) {
-    if (!control.isEnabled() || !NodeExtension::isThemed(control)) {
+    if (!control.isEnabled()) {
         return false;
     }
-    const std::string styles = NodeExtension::stylesInForce(control);
     const auto background =
-        colour(styles, selected ? "-vesk-primary-filled-normal-background" : "-vesk-surface-raised");
-    const auto border = colour(styles, selected ? "-vesk-primary-filled-normal-border" : "-vesk-divider");
-    const auto ink = colour(styles, "-vesk-primary-filled-normal-foreground");
+        themedColour(control, selected ? "-vesk-primary-filled-normal-background" : "-vesk-surface-raised");
+    const auto border = themedColour(control, selected ? "-vesk-primary-filled-normal-border" : "-vesk-divider");
+    const auto ink = themedColour(control, "-vesk-primary-filled-normal-foreground");
     if (!background || !border || !ink) {
         return false;
     }
@@ -70,6 +69,28 @@ bool paintThemedIndicator(QWidget& control, const QRect& box, bool round, bool s
             painter.drawEllipse(outline.center(), 0.22 * w, 0.22 * h);
             break;
     }
+    return true;
+}
+
+bool paintThemedSlider(QWidget& slider, QPainter& painter, const QRect& groove, const QRect& handle) {
+    if (!slider.isEnabled()) {
+        return false;
+    }
+    const auto track = themedColour(slider, "-vesk-divider");
+    const auto thumb = themedColour(slider, "-vesk-primary-filled-normal-background");
+    if (!track || !thumb) {
+        return false;
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const double middle = QRectF(handle).center().y();
+    painter.setBrush(*track);
+    painter.drawRoundedRect(QRectF(groove.left(), middle - 2.0, groove.width(), 4.0), 2.0, 2.0);
+    const double diameter = std::min(handle.width(), handle.height());
+    painter.setBrush(*thumb);
+    painter.drawEllipse(QRectF(handle).center(), diameter / 2.0, diameter / 2.0);
+    painter.restore();
     return true;
 }
 
