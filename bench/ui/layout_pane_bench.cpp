@@ -5,17 +5,16 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <QApplication>
 #include <QBoxLayout>
 #include <QGridLayout>
 #include <QWidget>
 
 #include "ui/desktop/layout_pane.hpp"
+#include "qt_bench_main.hpp"
 
 namespace {
 
@@ -118,57 +117,34 @@ void gridQt(benchmark::State& state) {
     passes(state, [grid](int width) { grid->setGeometry(QRect(0, 0, width * 2, 100000)); });
 }
 
-// The console report, then the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.iterations > 0 && !run.error_occurred) {
-                times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-            }
+// Per arrangement and count, the pane's time over Qt's; per layout, the time at 10,000 over the time at 1,000.
+void printRatios(const vesk::bench::TimesReporter& times) {
+    const auto time = [&times](const std::string& layout, const std::string& side, const std::string& count) {
+        return times.time(layout + "/" + side + "/" + count);
+    };
+    std::printf("\n%-10s %8s %14s %14s\n", "layout", "children", "pane / Qt", "10000 / 1000");
+    for (const char* layout : {"FlexWrap", "Grid"}) {
+        for (const char* count : {"1000", "10000"}) {
+            const double pane = time(layout, "Pane", count);
+            const double qt = time(layout, "Qt", count);
+            const double growth = time(layout, "Pane", "10000") / time(layout, "Pane", "1000");
+            std::printf("%-10s %8s %14.2f %14s\n", layout, count, pane / qt,
+                        std::string(count) == "10000" ? std::to_string(growth).substr(0, 5).c_str() : "");
         }
     }
-
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        std::printf("\n%-10s %8s %14s %14s\n", "layout", "children", "pane / Qt", "10000 / 1000");
-        for (const char* layout : {"FlexWrap", "Grid"}) {
-            for (const char* count : {"1000", "10000"}) {
-                const double pane = time(layout, "Pane", count);
-                const double qt = time(layout, "Qt", count);
-                const double growth = time(layout, "Pane", "10000") / time(layout, "Pane", "1000");
-                std::printf("%-10s %8s %14.2f %14s\n", layout, count, pane / qt,
-                            std::string(count) == "10000" ? std::to_string(growth).substr(0, 5).c_str() : "");
-            }
-        }
-    }
-
-private:
-    [[nodiscard]] double time(const std::string& layout, const std::string& side, const std::string& count) const {
-        const auto found = times_.find(layout + "/" + side + "/" + count);
-        return found == times_.end() ? 0.0 : found->second;
-    }
-
-    std::map<std::string, double> times_;
-};
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    int qtArgc = 1;
-    QApplication application(qtArgc, argv);
-    const std::pair<const char*, void (*)(benchmark::State&)> cases[] = {
-        {"FlexWrap/Pane", flexPane}, {"FlexWrap/Qt", flexQt}, {"Grid/Pane", gridPane}, {"Grid/Qt", gridQt}};
-    for (const auto& [name, run] : cases) {
-        benchmark::RegisterBenchmark(name, run)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
-    }
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return vesk::bench::runQtBenchmarks(
+        argc, argv,
+        [] {
+            const std::pair<const char*, void (*)(benchmark::State&)> cases[] = {
+                {"FlexWrap/Pane", flexPane}, {"FlexWrap/Qt", flexQt}, {"Grid/Pane", gridPane}, {"Grid/Qt", gridQt}};
+            for (const auto& [name, run] : cases) {
+                benchmark::RegisterBenchmark(name, run)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+            }
+        },
+        printRatios);
 }

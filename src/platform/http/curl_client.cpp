@@ -4,6 +4,11 @@
 #include <array>
 #include <cctype>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "base/failure.hpp"
 
 namespace vesk::platform::http {
@@ -83,6 +88,8 @@ struct CurlClient::Transfer {
     std::optional<std::vector<std::uint8_t>> body;
     std::vector<PlatformHttpHeader> pendingHeaders;
     std::array<char, CURL_ERROR_SIZE> errorBuffer{};
+    // The client's connections, for the acknowledgement a head calls for.
+    const std::vector<curl_socket_t>* connections = nullptr;
 
     Transfer() = default;
     Transfer(const Transfer&) = delete;
@@ -123,6 +130,7 @@ struct CurlClient::Transfer {
                 state->changed.notify_all();
             }
             pendingHeaders.clear();
+            acknowledgeNow();
             return;
         }
         if ((line.front() == ' ' || line.front() == '\t') && !pendingHeaders.empty()) {
@@ -132,6 +140,21 @@ struct CurlClient::Transfer {
         const std::size_t colon = line.find(':');
         if (colon != std::string_view::npos) {
             pendingHeaders.push_back({lowerCase(trimmed(line.substr(0, colon))), trimmed(line.substr(colon + 1))});
+        }
+    }
+
+    // A service that writes its head and its body apart sends the body only
+    // once the head is acknowledged (Nagle), and on a kept-alive connection
+    // the kernel delays that acknowledgement by some 40 ms. Asking for quick
+    // acknowledgement sends the pending one at once; the kernel drops back
+    // to delaying later, so this is asked again at every head. libcurl does
+    // not say which connection a transfer runs on, so every connection of
+    // the client is asked: on one without a pending acknowledgement it
+    // costs a system call and nothing on the wire.
+    void acknowledgeNow() const {
+        constexpr int enabled = 1;
+        for (const curl_socket_t socket : *connections) {
+            setsockopt(socket, IPPROTO_TCP, TCP_QUICKACK, &enabled, sizeof enabled);
         }
     }
 
@@ -164,6 +187,20 @@ struct CurlClient::Transfer {
         return static_cast<Transfer*>(user)->onBody(data, size * count);
     }
 };
+
+curl_socket_t CurlClient::openSocket(void* client, curlsocktype purpose, curl_sockaddr* address) {
+    const curl_socket_t socket = ::socket(address->family, address->socktype, address->protocol);
+    if (socket != CURL_SOCKET_BAD && purpose == CURLSOCKTYPE_IPCXN && address->socktype == SOCK_STREAM &&
+        (address->family == AF_INET || address->family == AF_INET6)) {
+        static_cast<CurlClient*>(client)->connections_.push_back(socket);
+    }
+    return socket;
+}
+
+int CurlClient::closeSocket(void* client, curl_socket_t socket) {
+    std::erase(static_cast<CurlClient*>(client)->connections_, socket);
+    return ::close(socket);
+}
 
 CurlClient::CurlClient(TlsTrust trust) : trust_(std::move(trust)), multi_(nullptr) {
     initializeCurl();
@@ -221,6 +258,11 @@ std::shared_ptr<TransferState> CurlClient::start(PreparedTransfer prepared) {
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer.get());
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::bodyCallback);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
+    curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &CurlClient::openSocket);
+    curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, this);
+    curl_easy_setopt(easy, CURLOPT_CLOSESOCKETFUNCTION, &CurlClient::closeSocket);
+    curl_easy_setopt(easy, CURLOPT_CLOSESOCKETDATA, this);
+    transfer->connections = &connections_;
     // libcurl copies every text option, so the method's text need not outlive this.
     const std::string method(name(prepared.method));
     if (prepared.method == HttpMethod::HEAD) {

@@ -77,6 +77,9 @@ private:
     void execute(const Command& command);
     void finish(CURL* easy, CURLcode result);
     void remove(CURL* easy);
+    // Open and close the client's sockets, keeping `connections_`.
+    static curl_socket_t openSocket(void* client, curlsocktype purpose, curl_sockaddr* address);
+    static int closeSocket(void* client, curl_socket_t socket);
 
     const TlsTrust trust_;
     CURLM* multi_;
@@ -85,6 +88,10 @@ private:
     bool stopping_ = false;
     // Transfers in the multi handle; touched by the client's thread only.
     std::unordered_map<CURL*, std::shared_ptr<Transfer>> active_;
+    // The client's TCP connections, open or kept alive; libcurl opens and
+    // closes them on the client's thread (the last ones in the destructor,
+    // after that thread has ended).
+    std::vector<curl_socket_t> connections_;
     std::thread thread_;
 };
 

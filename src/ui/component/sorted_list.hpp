@@ -76,10 +76,21 @@ private:
                 index = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(index) + shift);
             }
         }
-        for (std::size_t index = change.from; index < change.addedEnd(); ++index) {
-            const auto at = std::upper_bound(order_.begin(), order_.end(), index,
-                                             [this](std::size_t a, std::size_t b) { return before(a, b); });
-            order_.insert(at, index);
+        const auto ranked = [this](std::size_t a, std::size_t b) { return before(a, b); };
+        // A few new elements are inserted one by one; many (a replace-all)
+        // are sorted among themselves and merged in, which keeps a large
+        // change at n + k log k instead of k insertions of n.
+        if (change.addedSize * 16 < order_.size()) {
+            for (std::size_t index = change.from; index < change.addedEnd(); ++index) {
+                order_.insert(std::upper_bound(order_.begin(), order_.end(), index, ranked), index);
+            }
+        } else {
+            const auto kept = static_cast<std::ptrdiff_t>(order_.size());
+            for (std::size_t index = change.from; index < change.addedEnd(); ++index) {
+                order_.push_back(index);
+            }
+            std::sort(order_.begin() + kept, order_.end(), ranked);
+            std::inplace_merge(order_.begin(), order_.begin() + kept, order_.end(), ranked);
         }
         publish();
     }

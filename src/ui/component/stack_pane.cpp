@@ -129,4 +129,19 @@ Qt::Alignment StackPane::alignmentOf(const QWidget& child) noexcept {
     return alignment == nullptr ? Qt::Alignment() : *alignment;
 }
 
+void replaceBottom(StackPane& pane, QPointer<QWidget>& slot, QWidget* content, QWidget& top) {
+    if (slot == content) {
+        return;
+    }
+    if (QWidget* old = slot) {
+        pane.removeChild(*old);
+    }
+    slot = content;
+    if (content != nullptr) {
+        pane.insertChild(*content, 0);
+        content->show();
+    }
+    top.raise();
+}
+
 }  // namespace vesk::ui::component

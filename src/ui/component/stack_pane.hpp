@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtCore/QPointer>
 #include <QtCore/Qt>
 #include <QtWidgets/QWidget>
 
@@ -29,5 +30,10 @@ private:
     class Layout;
     Layout* layout_;
 };
+
+// Puts `content` at the bottom of `pane` in the place of the node `slot`
+// holds, which leaves the pane (parent cleared); `slot` then holds `content`
+// (null empties it) and `top` is raised above it.
+void replaceBottom(StackPane& pane, QPointer<QWidget>& slot, QWidget* content, QWidget& top);
 
 }  // namespace vesk::ui::component

@@ -1,10 +1,14 @@
 #include "ui/component/style_resolver.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <map>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include <QtCore/QString>
 
@@ -186,44 +190,109 @@ std::string qtPseudoClass(std::string_view name) {
     return "[pseudoClass~=\"" + std::string(name) + "\"]";
 }
 
-std::string qtSelector(std::string_view selector) {
-    std::string qt;
-    bool compoundStart = true;
+// Parts of controls that Qt draws itself instead of as widgets of their own:
+// a rule for one goes to the sub-control of the widget class that draws it.
+struct Part {
+    std::string_view styleClass;
+    std::string_view qt;
+};
+constexpr std::array PARTS{Part{"table-row-cell", "QTableView::item"}, Part{"column-header", "QHeaderView::section"},
+                           Part{"column-header-background", "QHeaderView"}};
+
+// The states of a part that Qt tells apart; none for the others (":empty").
+std::optional<std::string> qtPartPseudoClass(std::string_view name) {
+    if (name == "hover" || name == "pressed" || name == "selected") {
+        return ":" + std::string(name);
+    }
+    return std::nullopt;
+}
+
+// A selector's compounds, each with the combinator in front of it ("" for
+// the first, " " or ">").
+std::vector<std::pair<std::string, std::string_view>> compounds(std::string_view selector) {
+    std::vector<std::pair<std::string, std::string_view>> parts;
+    std::string combinator;
     std::size_t at = 0;
     while (at < selector.size()) {
-        const char c = selector[at];
-        if (c == ' ' || c == '>') {
-            if (!qt.empty() && qt.back() != ' ') {
-                qt += ' ';
+        if (selector[at] == ' ' || selector[at] == '>') {
+            if (selector[at] == '>' || combinator.empty()) {
+                combinator = std::string(1, selector[at]);
             }
-            if (c == '>') {
-                qt += "> ";
-            }
-            compoundStart = true;
             ++at;
             continue;
         }
-        auto end = at + 1;
-        while (end < selector.size() && selector[end] != '.' && selector[end] != ':' && selector[end] != ' ' &&
-               selector[end] != '>') {
+        auto end = at;
+        while (end < selector.size() && selector[end] != ' ' && selector[end] != '>') {
             ++end;
         }
-        const std::string_view name = selector.substr(at + 1, end - at - 1);
-        if (compoundStart) {
-            // A type name ("QLabel") selects by itself; classes need a subject.
-            if (c == '.' || c == ':') {
-                qt += '*';
-            }
-            compoundStart = false;
-        }
-        if (c == '.') {
-            qt += "[styleClass~=\"" + std::string(name) + "\"]";
-        } else if (c == ':') {
-            qt += qtPseudoClass(name);
-        } else {
-            qt += selector.substr(at, end - at);
-        }
+        parts.emplace_back(parts.empty() ? std::string() : combinator, selector.substr(at, end - at));
+        combinator.clear();
         at = end;
+    }
+    return parts;
+}
+
+// The simple selectors of a compound: ".name", ":name" or a type.
+std::vector<std::string_view> simpleSelectors(std::string_view compound) {
+    std::vector<std::string_view> simple;
+    std::size_t at = 0;
+    while (at < compound.size()) {
+        auto end = at + 1;
+        while (end < compound.size() && compound[end] != '.' && compound[end] != ':') {
+            ++end;
+        }
+        simple.push_back(compound.substr(at, end - at));
+        at = end;
+    }
+    return simple;
+}
+
+// None when the rule has nothing Qt can select: a state of a part that Qt
+// does not tell apart, or something inside a part other than its label.
+std::optional<std::string> qtSelector(std::string_view selector) {
+    std::string qt;
+    const Part* part = nullptr;
+    for (const auto& [combinator, compound] : compounds(selector)) {
+        if (part != nullptr) {
+            // A part draws its own label.
+            if (compound == ".label") {
+                continue;
+            }
+            return std::nullopt;
+        }
+        if (combinator == ">") {
+            qt += " > ";
+        } else if (!combinator.empty()) {
+            qt += ' ';
+        }
+        const auto simple = simpleSelectors(compound);
+        const auto found = std::find_if(PARTS.begin(), PARTS.end(), [&](const Part& candidate) {
+            return simple.front() == "." + std::string(candidate.styleClass);
+        });
+        if (found != PARTS.end()) {
+            part = &*found;
+            qt += part->qt;
+            for (std::size_t i = 1; i < simple.size(); ++i) {
+                const auto state = simple[i].front() == ':' ? qtPartPseudoClass(simple[i].substr(1)) : std::nullopt;
+                if (!state) {
+                    return std::nullopt;
+                }
+                qt += *state;
+            }
+            continue;
+        }
+        if (simple.front().front() == '.' || simple.front().front() == ':') {
+            qt += '*';
+        }
+        for (const std::string_view name : simple) {
+            if (name.front() == '.') {
+                qt += "[styleClass~=\"" + std::string(name.substr(1)) + "\"]";
+            } else if (name.front() == ':') {
+                qt += qtPseudoClass(name.substr(1));
+            } else {
+                qt += name;
+            }
+        }
     }
     return qt;
 }
@@ -491,15 +560,19 @@ ResolvedStyle resolveStyle(std::string_view css, std::string_view variables, std
                         break;
                 }
             }
+            const auto qt = qtSelector(selector);
+            if (!qt) {
+                continue;
+            }
             if (!body.empty()) {
-                resolved.styleSheet += qtSelector(selector) + " {\n";
+                resolved.styleSheet += *qt + " {\n";
                 for (const auto& [name, value] : body) {
                     resolved.styleSheet += "    " + name + ": " + value + ";\n";
                 }
                 resolved.styleSheet += "}\n";
             }
             if (textBelow) {
-                resolved.styleSheet += qtSelector(selector) + " * {\n    color: " + *textBelow + ";\n}\n";
+                resolved.styleSheet += *qt + " * {\n    color: " + *textBelow + ";\n}\n";
             }
         }
     }

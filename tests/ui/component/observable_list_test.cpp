@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,27 @@ TEST(SortedList, KeepsTheComparatorsOrderStableAndFollowsTheSource) {
     EXPECT_EQ(view.items(), (Strings{"ff", "bb", "cc", "d", "e"}));
     EXPECT_EQ(view.sourceIndex(0), 0u);
     EXPECT_EQ(log.entries, (Strings{"2::+e", "3::+ff", "0:-a:", "0:-d-e-ff-bb-cc:+ff+bb+cc+d+e"}));
+}
+
+TEST(SortedList, FewAndManyNewElementsLandWhereAFreshSortPutsThem) {
+    // Keys repeat, so the source order decides among equals.
+    const auto byTens = [](const int& a, const int& b) { return a / 10 - b / 10; };
+    std::vector<int> values;
+    for (int i = 0; i < 200; ++i) {
+        values.push_back((i * 37) % 101);
+    }
+    const auto source = ObservableList<int>::make(values);
+    const SortedList<int> view(source, byTens);
+    const auto expectFresh = [&](const char* step) {
+        EXPECT_EQ(view.items(), SortedList<int>(source, byTens).items()) << step;
+    };
+    source->add(100, 55);
+    expectFresh("one inserted");
+    source->addAll({5, 95, 45});
+    expectFresh("a few appended");
+    std::reverse(values.begin(), values.end());
+    source->setAll(values);
+    expectFresh("all replaced");
 }
 
 TEST(SortedList, AViewOverAFilteredViewFollowsBothSteps) {

@@ -45,6 +45,26 @@ TEST(StyleResolver, MapsSelectorsExpandsColoursAndSetsAsideWhatQtCannotDraw) {
               (std::vector<CodeDeclaration>{{".vesk-root:themed .vesk-button:hover", "cursor", "hand"}}));
 }
 
+TEST(StyleResolver, PartsThatQtDrawsItselfGoToTheirSubControls) {
+    const auto resolved = resolveStyle(
+        ".vesk-root:themed .table-row-cell:selected { -fx-text-fill: -vesk-text; }\n"
+        ".table-view .column-header .label { -fx-text-fill: -vesk-text; }\n"
+        ".table-row-cell:empty { -fx-background-color: transparent; }\n"
+        ".column-header .graphic { -fx-text-fill: -vesk-text; }\n"
+        ".table-view > .column-header-background { -fx-background-color: -vesk-text; }",
+        "-vesk-text: #111827;");
+    EXPECT_EQ(resolved.styleSheet,
+              "*[styleClass~=\"vesk-root\"][pseudoClass~=\"themed\"] QTableView::item:selected {\n"
+              "    color: #111827;\n"
+              "}\n"
+              "*[styleClass~=\"table-view\"] QHeaderView::section {\n"
+              "    color: #111827;\n"
+              "}\n"
+              "*[styleClass~=\"table-view\"] > QHeaderView {\n"
+              "    background-color: #111827;\n"
+              "}\n");
+}
+
 TEST(StyleResolver, ARuleIsRepeatedForEachRefinementOfItsVariables) {
     const auto resolved = resolveStyle(
         ".b { -vesk-fill: #111111; -fx-background-color: -vesk-fill; }\n"

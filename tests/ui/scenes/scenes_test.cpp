@@ -4,16 +4,26 @@
 #include <string>
 #include <utility>
 
+#include <QtCore/QDeadlineTimer>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QTemporaryDir>
 #include <QtGui/QImage>
+#include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
 
 #include "ui/component/card.hpp"
+#include "ui/component/image.hpp"
+#include "ui/component/node_extension.hpp"
+#include "ui/component/popover.hpp"
 #include "ui/component/style_resolver.hpp"
 #include "ui/component/tag.hpp"
 #include "ui/component/util.hpp"
 #include "ui/scenes/controls_scene.hpp"
+#include "ui/scenes/display_scene.hpp"
+#include "ui/scenes/option_scene.hpp"
 #include "ui/scenes/proxy_card_scene.hpp"
 #include "ui/scenes/scene_theme.hpp"
+#include "ui/scenes/table_scene.hpp"
 #include "ui/support/widget_snapshot.hpp"
 
 // The screenshot scenes of the component library. Each renders one scene and
@@ -42,6 +52,46 @@ void renderInBothThemes(const std::string& scene, QWidget* (*make)()) {
 TEST(Scenes, ProxyCardInALightAndADarkTheme) { renderInBothThemes("proxy-card", proxyCard); }
 
 TEST(Scenes, ControlsInALightAndADarkTheme) { renderInBothThemes("controls", controlsScene); }
+
+TEST(Scenes, DisplayComponentsInALightAndADarkTheme) {
+    QTemporaryDir folder;
+    const QString picture = folder.filePath("harbour.png");
+    QImage harbour(400, 200, QImage::Format_RGB32);
+    for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < 400; ++x) {
+            harbour.setPixelColor(x, y, QColor::fromHsv((x * 200 / 400 + 160) % 360, 120, 230 - y / 4));
+        }
+    }
+    ASSERT_TRUE(harbour.save(picture));
+    for (const auto& [name, theme] : {std::pair{std::string("display-light"), lightTheme()},
+                                      std::pair{std::string("display-dark"), darkTheme()}}) {
+        const auto root = themedWindow(theme, displayPage(picture));
+        root->show();
+        const auto* image = root->findChild<ui::component::Image*>("scene-image");
+        QDeadlineTimer deadline(5000);
+        while ((image->current() == nullptr || !image->current()->isLoaded()) && !deadline.hasExpired()) {
+            QApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        ASSERT_TRUE(image->current()->isLoaded());
+        const auto file = saveSnapshotAs(*root, sceneFile(name));
+        EXPECT_TRUE(std::filesystem::exists(file)) << name;
+    }
+}
+
+TEST(Scenes, ASortedTableWithWidgetCellsInALightAndADarkTheme) {
+    for (const auto& [name, theme] : {std::pair{std::string("table-light"), lightTheme()},
+                                      std::pair{std::string("table-dark"), darkTheme()}}) {
+        auto* scene = new TableScene;
+        const auto root = themedWindow(theme, scene);
+        root->show();
+        for (int i = 0; i < 3; ++i) {
+            QApplication::processEvents();
+        }
+        EXPECT_EQ(scene->table().storedSlots().size(), 10U) << name;
+        const auto file = saveSnapshotAs(*root, sceneFile(name));
+        EXPECT_TRUE(std::filesystem::exists(file)) << name;
+    }
+}
 
 TEST(Scenes, AThemedCardTakesTheThemesColourAndAnUnthemedOneThePalettes) {
     for (const SceneTheme& theme : {lightTheme(), darkTheme()}) {
@@ -77,6 +127,61 @@ TEST(Scenes, AToneChosenInlineColoursTheSurfaceAndFollowsTheTheme) {
         ASSERT_TRUE(expected.has_value());
         const QImage picture = tag->grab().toImage();
         EXPECT_EQ(picture.pixelColor(picture.width() / 2, 2), QColor(QString::fromStdString(*expected)));
+    }
+}
+
+// Lets the pop-over's entrance run to its end.
+void settle() {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 400) {
+        QApplication::processEvents();
+    }
+}
+
+// Shows `popover` over `root` as themed as the root, lets its entrance end
+// and saves the window with the pop-up drawn where it shows (it is a window
+// of its own) as the scene `name`.
+void saveWithPopover(QWidget& root, ui::component::Popover& popover, const std::string& name) {
+    ASSERT_TRUE(popover.isShowing()) << name;
+    QWidget& popup = popover.popup();
+    ui::component::NodeExtension::of(popover.provider()).pseudoClassStateChanged("themed", true);
+    popup.setStyleSheet(root.styleSheet());
+    popup.adjustSize();
+    settle();
+    QImage picture = root.grab().toImage();
+    QPainter painter(&picture);
+    painter.drawPixmap(popup.pos() - root.mapToGlobal(QPoint(0, 0)), popup.grab());
+    painter.end();
+    std::filesystem::create_directories(sceneFile(name).parent_path());
+    EXPECT_TRUE(picture.save(QString::fromStdString(sceneFile(name).string()))) << name;
+    popover.hide();
+}
+
+TEST(Scenes, AnOpenMultipleSelectBesideACheckableTree) {
+    for (const auto& [name, theme] : {std::pair{std::string("option-controls-light"), lightTheme()},
+                                      std::pair{std::string("option-controls-dark"), darkTheme()}}) {
+        const OptionScene scene = optionScene();
+        const auto root = themedWindow(theme, scene.content);
+        root->resize(720, 400);
+        root->show();
+        QApplication::processEvents();
+        scene.multiple->trigger().click();
+        saveWithPopover(*root, scene.multiple->popover(), name);
+    }
+}
+
+TEST(Scenes, AnOpenTreeSelect) {
+    for (const auto& [name, theme] : {std::pair{std::string("tree-select-light"), lightTheme()},
+                                      std::pair{std::string("tree-select-dark"), darkTheme()}}) {
+        const TreeSelectScene scene = treeSelectScene();
+        const auto root = themedWindow(theme, scene.content);
+        root->resize(400, 320);
+        root->show();
+        QApplication::processEvents();
+        scene.select->treeView().expandAll();
+        scene.select->button().click();
+        saveWithPopover(*root, scene.select->popover(), name);
     }
 }
 

@@ -1,0 +1,32 @@
+#include "ui/component/drop_down.hpp"
+
+#include "ui/component/content_ownership.hpp"
+#include "ui/component/failure_boundary.hpp"
+#include "ui/component/node_extension.hpp"
+
+namespace vesk::ui::component {
+
+DropDown::DropDown(QWidget& control, QAbstractButton& trigger, QWidget& panel)
+    : trigger_(trigger), panel_(panel),
+      popover_(std::make_unique<Popover>(&trigger, &panel, ContentOwnership::EXTERNAL)) {
+    connectGuarded(&trigger, &QAbstractButton::clicked, &control, [this] { pressed(); });
+    sceneListener_ = ScopedSubscription(
+        NodeExtension::of(control).scene().window().addListener([this](QWidget*, QWidget* window) {
+            if (window == nullptr) {
+                popover_->close();
+            }
+        }));
+}
+
+DropDown::~DropDown() = default;
+
+void DropDown::pressed() {
+    if (popover_->isShowing()) {
+        popover_->hide();
+    } else {
+        panel_.setMinimumWidth(trigger_.width());
+        popover_->show();
+    }
+}
+
+}  // namespace vesk::ui::component

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <memory>
+
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QWidget>
+
+#include "ui/component/popover.hpp"
+#include "ui/component/subscription.hpp"
+
+namespace vesk::ui::component {
+
+// The pop-over of a control that drops its panel from a trigger button:
+// pressing the trigger shows the panel (at least as wide as the trigger)
+// when hidden and hides it when showing; the control leaving its window
+// closes the pop-over for good. The panel stays the control's (it is held
+// EXTERNAL), so the control can keep using it after the pop-over closed.
+class DropDown final {
+public:
+    DropDown(QWidget& control, QAbstractButton& trigger, QWidget& panel);
+    DropDown(const DropDown&) = delete;
+    DropDown& operator=(const DropDown&) = delete;
+    ~DropDown();
+
+    [[nodiscard]] Popover& popover() const noexcept { return *popover_; }
+
+private:
+    void pressed();
+
+    QAbstractButton& trigger_;
+    QWidget& panel_;
+    std::unique_ptr<Popover> popover_;
+    ScopedSubscription sceneListener_;
+};
+
+}  // namespace vesk::ui::component

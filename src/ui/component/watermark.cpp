@@ -1,0 +1,97 @@
+#include "ui/component/watermark.hpp"
+
+#include <QtGui/QPainter>
+
+#include "ui/component/node_extension.hpp"
+
+namespace vesk::ui::component {
+
+std::vector<QPointF> watermarkTiles(double width, double height, std::optional<QSizeF> imageSize) {
+    double stepX = 220;
+    double stepY = 120;
+    double beyondX = 100;
+    double beyondY = 100;
+    if (imageSize) {
+        if (imageSize->width() <= 0 || imageSize->height() <= 0) {
+            return {};
+        }
+        stepX = imageSize->width() + 80;
+        stepY = imageSize->height() + 80;
+        beyondX = imageSize->width();
+        beyondY = imageSize->height();
+    }
+    std::vector<QPointF> tiles;
+    for (double y = 40; y < height + beyondY; y += stepY) {
+        for (double x = 10; x < width + beyondX; x += stepX) {
+            tiles.emplace_back(x, y);
+        }
+    }
+    return tiles;
+}
+
+// The painted layer: the whole watermark's area, click-through.
+class Watermark::Layer final : public Guarded<QWidget> {
+public:
+    explicit Layer(Watermark& owner) : Guarded<QWidget>(&owner), owner_(owner) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        NodeExtension::of(*this).styleClass().add("vesk-watermark");
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QImage& image = owner_.image_.get();
+        if (!image.isNull()) {
+            painter.setOpacity(FAINT);
+            for (const QPointF& tile : watermarkTiles(width(), height(), QSizeF(image.size()))) {
+                painter.save();
+                painter.translate(tile);
+                painter.rotate(ANGLE);
+                painter.drawImage(QPointF(0, 0), image);
+                painter.restore();
+            }
+            return;
+        }
+        const std::optional<QColor>& color = owner_.color_.get();
+        painter.setOpacity(color ? 1.0 : FAINT);
+        painter.setPen(color ? *color : palette().color(QPalette::WindowText));
+        QFont font = this->font();
+        font.setPixelSize(FONT_SIZE);
+        font.setBold(false);
+        font.setItalic(false);
+        painter.setFont(font);
+        const QString& text = owner_.text_.get();
+        for (const QPointF& tile : watermarkTiles(width(), height())) {
+            painter.save();
+            painter.translate(tile);
+            painter.rotate(ANGLE);
+            painter.drawText(QPointF(0, 0), text);
+            painter.restore();
+        }
+    }
+
+private:
+    Watermark& owner_;
+};
+
+Watermark::Watermark(QWidget* content, const QString& text) : Watermark(content, text, QImage()) {}
+
+Watermark::Watermark(QWidget* content, const QImage& image) : Watermark(content, QString(), image) {}
+
+Watermark::Watermark(QWidget* content, const QString& text, const QImage& image) : layer_(new Layer(*this)) {
+    text_.set(text);
+    image_.set(image);
+    insertChild(*layer_);
+    setContent(content);
+    for (const Observable* changed : std::initializer_list<const Observable*>{&text_, &color_, &image_}) {
+        changed->addInvalidationListener([this] { layer_->update(); });
+    }
+}
+
+void Watermark::setContent(QWidget* content) { replaceBottom(*this, content_, content, *layer_); }
+
+QWidget& Watermark::layer() const noexcept { return *layer_; }
+
+}  // namespace vesk::ui::component
