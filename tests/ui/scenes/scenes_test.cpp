@@ -11,8 +11,11 @@
 #include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
 
+#include "ui/component/app.hpp"
 #include "ui/component/card.hpp"
+#include "ui/component/drawer.hpp"
 #include "ui/component/image.hpp"
+#include "ui/component/kit_environment.hpp"
 #include "ui/component/node_extension.hpp"
 #include "ui/component/popover.hpp"
 #include "ui/component/style_resolver.hpp"
@@ -21,6 +24,8 @@
 #include "ui/scenes/controls_scene.hpp"
 #include "ui/scenes/display_scene.hpp"
 #include "ui/scenes/option_scene.hpp"
+#include "ui/scenes/overlay_scene.hpp"
+#include "ui/scenes/pickers_scene.hpp"
 #include "ui/scenes/proxy_card_scene.hpp"
 #include "ui/scenes/scene_theme.hpp"
 #include "ui/scenes/table_scene.hpp"
@@ -38,20 +43,25 @@ std::filesystem::path sceneFile(const std::string& name) {
     return folder / (name + ".png");
 }
 
-// Saves "<scene>-light.png" and "<scene>-dark.png", each of a new scene in a window with that theme.
-void renderInBothThemes(const std::string& scene, QWidget* (*make)()) {
-    for (const auto& [name, theme] :
-         {std::pair{scene + "-light", lightTheme()}, std::pair{scene + "-dark", darkTheme()}}) {
+// Saves the scene that `make` builds as "<name>-light.png" and "<name>-dark.png", each in a window with that theme.
+void saveInBothThemes(const std::string& name, QWidget* (*make)()) {
+    for (const auto& [suffix, theme] : {std::pair{"-light", lightTheme()}, std::pair{"-dark", darkTheme()}}) {
         const auto window = themedWindow(theme, make());
         window->show();
-        const auto file = saveSnapshotAs(*window, sceneFile(name));
-        EXPECT_TRUE(std::filesystem::exists(file)) << name;
+        const auto file = saveSnapshotAs(*window, sceneFile(name + suffix));
+        EXPECT_TRUE(std::filesystem::exists(file)) << name << suffix;
     }
 }
 
-TEST(Scenes, ProxyCardInALightAndADarkTheme) { renderInBothThemes("proxy-card", proxyCard); }
+TEST(Scenes, ProxyCardInALightAndADarkTheme) { saveInBothThemes("proxy-card", proxyCard); }
 
-TEST(Scenes, ControlsInALightAndADarkTheme) { renderInBothThemes("controls", controlsScene); }
+TEST(Scenes, ControlsInALightAndADarkTheme) { saveInBothThemes("controls", controlsScene); }
+
+TEST(Scenes, CalendarAndNumberInputInALightAndADarkTheme) {
+    saveInBothThemes("calendar-number", calendarAndNumberScene);
+}
+
+TEST(Scenes, PickersInALightAndADarkTheme) { saveInBothThemes("pickers", pickersScene); }
 
 TEST(Scenes, DisplayComponentsInALightAndADarkTheme) {
     QTemporaryDir folder;
@@ -182,6 +192,48 @@ TEST(Scenes, AnOpenTreeSelect) {
         scene.select->treeView().expandAll();
         scene.select->button().click();
         saveWithPopover(*root, scene.select->popover(), name);
+    }
+}
+
+// The proxy page in a window root, themed and without motion, so pop-ups
+// show at their final place at once.
+struct OverlayScene {
+    ProxyPage page = proxyPage();
+    std::unique_ptr<ui::component::App> root;
+
+    explicit OverlayScene(const SceneTheme& theme) : root(themedWindow(theme, page.page)) {
+        ui::component::KitEnvironment::apply(root.get(), "DejaVu Sans", 13, false);
+        root->resize(900, 560);
+        root->show();
+        QApplication::processEvents();
+    }
+    ~OverlayScene() { root->close(); }
+};
+
+TEST(Scenes, AnOpenDropdownOverTheProxyCard) {
+    for (const auto& [name, theme] : {std::pair{std::string("dropdown-open-light"), lightTheme()},
+                                      std::pair{std::string("dropdown-open-dark"), darkTheme()}}) {
+        OverlayScene scene(theme);
+        scene.page.actions->show();
+        saveWithPopover(*scene.root, *scene.page.actions->popover(), name);
+        scene.page.actions->close();
+    }
+}
+
+TEST(Scenes, AnOpenDrawerOverTheProxyCard) {
+    for (const auto& [name, theme] : {std::pair{std::string("drawer-open-light"), lightTheme()},
+                                      std::pair{std::string("drawer-open-dark"), darkTheme()}}) {
+        OverlayScene scene(theme);
+        ui::component::Drawer drawer(scene.page.page, proxySettings(), ui::component::Side::RIGHT,
+                                     ui::component::ContentOwnership::OWNED);
+        // Stands in for the resolved inline style "-fx-background-color: -vesk-scrim;".
+        drawer.scrim().setObjectName("scrim");
+        drawer.scrim().setStyleSheet("#scrim { background-color: rgba(0, 0, 0, 115); }");
+        drawer.show();
+        ASSERT_TRUE(drawer.isShowing());
+        const auto file = saveSnapshotAs(*scene.root, sceneFile(name));
+        EXPECT_TRUE(std::filesystem::exists(file)) << name;
+        drawer.close();
     }
 }
 
