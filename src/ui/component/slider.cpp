@@ -78,16 +78,36 @@ void Slider::placeTicks() {
     setTickInterval(span > 0.0 ? std::max(1, base::roundHalfUpToInt(MAJOR_TICK_UNIT / span * STEPS)) : STEPS);
 }
 
-QStringList Slider::tickLabels() const {
-    QStringList labels;
+std::vector<double> Slider::tickValues() const {
     const double min = min_.get();
     const double max = max_.get();
     if (!(max >= min)) {
-        return labels;
+        return {};
     }
-    // Counted, not summed, so no rounding drift; at most one label per step.
-    for (int i = 0; i <= STEPS && min + i * MAJOR_TICK_UNIT <= max; ++i) {
-        const double value = min + i * MAJOR_TICK_UNIT;
+    std::vector<double> values{min};
+    // Counted, not summed, so no rounding drift; too fine a scale shows its
+    // bounds only.
+    const double first = std::ceil(min / MAJOR_TICK_UNIT);
+    if ((max - min) / MAJOR_TICK_UNIT <= STEPS) {
+        for (int i = 0;; ++i) {
+            const double value = (first + i) * MAJOR_TICK_UNIT;
+            if (!(value < max)) {
+                break;
+            }
+            if (value > min) {
+                values.push_back(value);
+            }
+        }
+    }
+    if (max > min) {
+        values.push_back(max);
+    }
+    return values;
+}
+
+QStringList Slider::tickLabels() const {
+    QStringList labels;
+    for (const double value : tickValues()) {
         // Whole numbers without a fraction, as a scale is read.
         const bool whole = std::floor(value) == value && std::abs(value) < 1e15;
         labels.append(whole ? QString::number(value, 'f', 0) : QString::fromStdString(base::doubleText(value)));
@@ -122,10 +142,11 @@ void Slider::paintEvent(QPaintEvent* event) {
     }
 
     const double span = max_.get() - min_.get();
+    const std::vector<double> values = tickValues();
     const QStringList texts = tickLabels();
     const int top = height() - labels;
     for (qsizetype i = 0; i < texts.size(); ++i) {
-        const double value = min_.get() + static_cast<double>(i) * MAJOR_TICK_UNIT;
+        const double value = values[static_cast<std::size_t>(i)];
         const int step = span > 0.0 ? base::roundHalfUpToInt((value - min_.get()) / span * STEPS) : 0;
         const int centre = groove.x() + handle.width() / 2 +
                            QStyle::sliderPositionFromValue(0, STEPS, step, groove.width() - handle.width());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include <QtCore/QSize>
 #include <QtCore/QStringList>
 #include <QtWidgets/QSlider>
@@ -28,12 +30,14 @@ public:
     void setValue(double value) { value_.set(value); }
     void setMin(double min) { min_.set(min); }
     void setMax(double max) { max_.set(max); }
-    // Tick marks every MAJOR_TICK_UNIT from min, under the track.
+    // Tick marks under the track at min, at each multiple of MAJOR_TICK_UNIT
+    // between, and at max.
     void setShowTickMarks(bool show);
     // The values at the major ticks written under the track.
     void setShowTickLabels(bool show);
     [[nodiscard]] bool isShowTickLabels() const noexcept { return showTickLabels_; }
-    // The labels of the major ticks, from min up to max.
+    // The values of the ticks, from min up to max, and their labels.
+    [[nodiscard]] std::vector<double> tickValues() const;
     [[nodiscard]] QStringList tickLabels() const;
 
     [[nodiscard]] QSize sizeHint() const override;

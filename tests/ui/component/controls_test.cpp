@@ -143,9 +143,12 @@ TEST(InputControls, TheSliderMarksAndLabelsItsMajorTicks) {
     slider.setMin(-10);
     slider.setMax(50);
     EXPECT_EQ(slider.tickInterval(), 417);
-    EXPECT_EQ(slider.tickLabels(), (QStringList{"-10", "15", "40"}));
+    EXPECT_EQ(slider.tickLabels(), (QStringList{"-10", "0", "25", "50"}));
     slider.setMin(0.5);
-    EXPECT_EQ(slider.tickLabels(), (QStringList{"0.5", "25.5"}));
+    EXPECT_EQ(slider.tickLabels(), (QStringList{"0.5", "25", "50"}));
+    // A range finer than a unit shows its bounds.
+    slider.setMax(0.75);
+    EXPECT_EQ(slider.tickLabels(), (QStringList{"0.5", "0.75"}));
 }
 
 TEST(InputControls, TheDatePickerHoldsNoDateUntilOneIsSetOrPicked) {
