@@ -34,6 +34,7 @@ Alert::Alert(const QString& title, QWidget* content)
     layout->addWidget(body_, 1);
     layout->addWidget(closeButton_, 0, Qt::AlignTop);
     NodeExtension::of(*this).styleClass().add("vesk-card");
+    NodeExtension::of(*titleLabel_).styleClass().add("label");
     closeButton_->setOnAction([this] { dismiss(); });
 }
 

@@ -12,7 +12,27 @@ Button::Button(const QString& text) {
     connectGuarded(static_cast<QAbstractButton*>(this), &QAbstractButton::pressed, this, [this] { armed(true); });
     connectGuarded(static_cast<QAbstractButton*>(this), &QAbstractButton::released, this, [this] { armed(false); });
     connectGuarded(static_cast<QAbstractButton*>(this), &QAbstractButton::clicked, this, [this] { fire(); });
-    loading_.addListener([&extension](bool, bool loading) { extension.pseudoClassStateChanged("loading", loading); });
+    loading_.addListener([this, &extension](bool, bool loading) {
+        extension.pseudoClassStateChanged("loading", loading);
+        dim();
+    });
+    moves_ = ScopedSubscription(extension.scene().addAncestorListener([this] { watchScopes(); }));
+    watchScopes();
+}
+
+void Button::watchScopes() {
+    scopeWatches_.clear();
+    for (QWidget* ancestor = parentWidget(); ancestor != nullptr; ancestor = ancestor->parentWidget()) {
+        NodeExtension* scope = NodeExtension::find(*ancestor);
+        if (scope != nullptr && scope->styleClass().contains("vesk-root")) {
+            scopeWatches_.emplace_back(scope->addPseudoClassListener([this] { dim(); }));
+        }
+    }
+    dim();
+}
+
+void Button::dim() {
+    NodeExtension::of(*this).opacity().set(loading_.get() && NodeExtension::isThemed(*this) ? LOADING_OPACITY : 1.0);
 }
 
 void Button::fire() {

@@ -9,7 +9,7 @@ namespace vesk::ui::component {
 Card::Card(const QString& title, QWidget* content) : titleLabel_(new QLabel(title, this)) {
     setAttribute(Qt::WA_StyledBackground);
     NodeExtension::of(*this).styleClass().add("vesk-card");
-    NodeExtension::of(*titleLabel_).styleClass().add("vesk-card-title");
+    NodeExtension::of(*titleLabel_).styleClass().addAll({"label", "vesk-card-title"});
     titleLabel_->hide();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 16, 16, 16);

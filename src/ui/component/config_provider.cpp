@@ -27,6 +27,8 @@ std::string generatedStylesheet(const std::string& css) {
 
 ConfigProvider::ConfigProvider(ContentOwnership ownership, QWidget* parent)
     : StackPane(parent), connection_(this, [this] { refreshStyle(); }), ownership_(ownership), self_(this) {
+    // A themed scope paints its canvas.
+    setAttribute(Qt::WA_StyledBackground);
     NodeExtension& extension = NodeExtension::of(*this);
     extension.styleClass().add("vesk-root");
     const auto components = stylesheetUrl(COMPONENTS_STYLESHEET);

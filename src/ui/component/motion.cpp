@@ -17,26 +17,33 @@ QWidget& requireNode(QWidget* node) {
     return *node;
 }
 
+bool configuredMotion(const QWidget& node) { return ConfigurationConnection::resolve(&node).motionEnabled(); }
+
 }  // namespace
 
 Motion::Motion(QWidget* node, AnimationClock* clock, MotionEnabled motionEnabled)
     : node_(requireNode(node)), ownClock_(clock == nullptr ? std::make_unique<TimerClock>() : nullptr),
-      clock_(clock == nullptr ? *ownClock_ : *clock), motionEnabled_(std::move(motionEnabled)) {
-    sceneListener_ = ScopedSubscription(
-        NodeExtension::of(node_).scene().window().addListener([this](QWidget*, QWidget* window) {
-            if (window == nullptr) {
-                finish();
-            } else {
-                configurationChanged();
-            }
-        }));
+      clock_(clock == nullptr ? *ownClock_ : *clock),
+      motionEnabled_(motionEnabled ? std::move(motionEnabled) : MotionEnabled(configuredMotion)),
+      connection_(&node_, [this] { configurationChanged(); }) {
+    const ObservableValue<QWidget*>& window = NodeExtension::of(node_).scene().window();
+    sceneListener_ = ScopedSubscription(window.addListener([this](QWidget*, QWidget* now) {
+        if (now == nullptr) {
+            finish();
+            connection_.close();
+        } else {
+            connection_.connect();
+        }
+    }));
+    if (window.get() != nullptr) {
+        connection_.connect();
+    }
 }
 
 Motion::~Motion() { stop(); }
 
 bool Motion::mayAnimate() const {
-    return !closed_ && NodeExtension::of(node_).scene().window().get() != nullptr &&
-           (!motionEnabled_ || motionEnabled_(node_));
+    return !closed_ && NodeExtension::of(node_).scene().window().get() != nullptr && motionEnabled_(node_);
 }
 
 void Motion::animate(Duration duration, std::initializer_list<KeyValue> values) {
@@ -77,7 +84,7 @@ void Motion::finish() {
 }
 
 void Motion::configurationChanged() {
-    if (motionEnabled_ && !motionEnabled_(node_)) {
+    if (!motionEnabled_(node_)) {
         finish();
     }
 }
@@ -89,6 +96,7 @@ void Motion::close() {
     requireFxThread();
     finish();
     closed_ = true;
+    connection_.close();
     sceneListener_.cancel();
 }
 

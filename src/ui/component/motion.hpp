@@ -10,6 +10,7 @@
 
 #include "ui/component/animation_clock.hpp"
 #include "ui/component/closeable.hpp"
+#include "ui/component/configuration_connection.hpp"
 #include "ui/component/property.hpp"
 #include "ui/component/spline_interpolator.hpp"
 #include "ui/component/subscription.hpp"
@@ -26,7 +27,9 @@ struct KeyValue {
 // time, from the properties' current values to the end values, on the shared
 // easing curve. When motion is off for the node, when the node is in no
 // window, or after close(), nothing runs and the end values are written at
-// once.
+// once. While the node is in a window the animator follows the node's
+// effective configuration (ConfigurationConnection), so a window whose
+// configuration turns motion off runs no animation.
 class Motion final : public Closeable {
 public:
     using Duration = std::chrono::milliseconds;
@@ -39,7 +42,8 @@ public:
     static constexpr SplineInterpolator EASING{0.2, 0.8, 0.2, 1.0};
 
     // A null node is a null error. Without a clock the animations run in real
-    // time; without a motion setting, motion is on.
+    // time; without a motion setting, motion is on as the node's effective
+    // configuration says.
     explicit Motion(QWidget* node, AnimationClock* clock = nullptr, MotionEnabled motionEnabled = {});
     ~Motion() override;
 
@@ -51,8 +55,9 @@ public:
     // Stops the running animation and writes the end values of the last one
     // handed over; a second call writes nothing.
     void finish();
-    // To be called when the node's motion setting may have changed: turning
-    // it off ends a running animation in its end state.
+    // Called when the node's motion setting may have changed (the
+    // configuration connection does so): turning it off ends a running
+    // animation in its end state.
     void configurationChanged();
 
     void close() override;
@@ -78,6 +83,8 @@ private:
     Duration startedAt_{0};
     bool running_ = false;
     bool closed_ = false;
+    // Active while the node is in a window.
+    ConfigurationConnection connection_;
     ScopedSubscription sceneListener_;
 };
 

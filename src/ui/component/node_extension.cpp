@@ -23,6 +23,9 @@ QStringList qtStrings(const std::vector<std::string>& texts) {
     return strings;
 }
 
+// A widget's inline style declares looked-up colours of its own.
+bool declaresColours(std::string_view style) { return style.find("-vesk-") != std::string_view::npos; }
+
 }  // namespace
 
 NodeExtension& NodeExtension::of(QWidget& widget) {
@@ -54,15 +57,43 @@ Insets NodeExtension::marginOf(const QWidget& widget) noexcept {
     return extension == nullptr ? Insets{} : extension->margin_.get();
 }
 
-void NodeExtension::place(QWidget& widget, const QRect& layoutBounds) {
-    NodeExtension* extension = find(widget);
-    if (extension == nullptr) {
-        widget.setGeometry(layoutBounds);
-        return;
+std::string NodeExtension::stylesInForce(const QWidget& widget) {
+    std::vector<const NodeExtension*> chain;
+    for (const QWidget* member = &widget; member != nullptr; member = member->parentWidget()) {
+        if (const NodeExtension* extension = find(*member)) {
+            chain.push_back(extension);
+        }
     }
-    extension->layoutBounds_ = layoutBounds;
-    extension->placed_ = true;
-    extension->applyTranslation();
+    std::string styles;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        styles += (*it)->style_.get();
+        styles += ";\n";
+    }
+    return styles;
+}
+
+bool NodeExtension::isThemed(const QWidget& widget) {
+    for (const QWidget* ancestor = widget.parentWidget(); ancestor != nullptr; ancestor = ancestor->parentWidget()) {
+        const NodeExtension* scope = find(*ancestor);
+        if (scope != nullptr && scope->hasPseudoClass("themed") && scope->styleClass_->contains("vesk-root")) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void NodeExtension::place(QWidget& widget, const QRect& layoutBounds) {
+    if (NodeExtension* extension = find(widget)) {
+        extension->place(layoutBounds);
+    } else {
+        widget.setGeometry(layoutBounds);
+    }
+}
+
+void NodeExtension::place(const QRect& layoutBounds) {
+    layoutBounds_ = layoutBounds;
+    placed_ = true;
+    applyTranslation();
 }
 
 NodeExtension::NodeExtension(QWidget& widget) : QObject(&widget), widget_(widget) {
@@ -72,7 +103,12 @@ NodeExtension::NodeExtension(QWidget& widget) : QObject(&widget), widget_(widget
     opacity_.addInvalidationListener([this] { applyOpacity(); });
     translateX_.addInvalidationListener([this] { applyTranslation(); });
     translateY_.addInvalidationListener([this] { applyTranslation(); });
-    stylesheets_->addInvalidationListener([this] { applyStyleSheet(); });
+    stylesheets_->addInvalidationListener([this] {
+        sheetText_.reset();
+        translations_.clear();
+        restyle();
+    });
+    style_.addInvalidationListener([this] { restyle(); });
 }
 
 NodeExtension::~NodeExtension() = default;
@@ -118,15 +154,73 @@ void NodeExtension::mirrorPseudoClasses() const {
     repolish();
 }
 
-// Style sheets read dynamic properties when a widget is polished.
+// Style sheets read dynamic properties when a widget is polished; a
+// selector may name any ancestor's classes, so the whole subtree is.
 void NodeExtension::repolish() const {
-    QStyle* style = widget_.style();
-    style->unpolish(&widget_);
-    style->polish(&widget_);
-    widget_.update();
+    const auto polish = [](QWidget& widget) {
+        QStyle* style = widget.style();
+        style->unpolish(&widget);
+        style->polish(&widget);
+        widget.update();
+    };
+    polish(widget_);
+    for (QWidget* descendant : widget_.findChildren<QWidget*>()) {
+        polish(*descendant);
+    }
 }
 
-void NodeExtension::applyStyleSheet() { widget_.setStyleSheet(qtStyleSheet(stylesheets_->items())); }
+bool NodeExtension::carriesStyleSheet() const { return !stylesheets_->empty() || declaresColours(style_.get()); }
+
+void NodeExtension::restyle() {
+    applyStyleSheet();
+    for (QWidget* descendant : widget_.findChildren<QWidget*>()) {
+        if (NodeExtension* below = find(*descendant); below != nullptr && below->carriesStyleSheet()) {
+            below->applyStyleSheet();
+        }
+    }
+}
+
+void NodeExtension::applyStyleSheet() {
+    // The nearest sheets and the inline styles above.
+    const NodeExtension* scope = stylesheets_->empty() ? nullptr : this;
+    for (const QWidget* ancestor = widget_.parentWidget(); ancestor != nullptr && scope == nullptr;
+         ancestor = ancestor->parentWidget()) {
+        if (const NodeExtension* extension = find(*ancestor); extension != nullptr && !extension->stylesheets_->empty()) {
+            scope = extension;
+        }
+    }
+    const std::string variables =
+        widget_.parentWidget() == nullptr ? std::string() : stylesInForce(*widget_.parentWidget());
+    QString sheet;
+    if (scope == this) {
+        sheet = translation(variables + style_.get(), {});
+    } else if (scope != nullptr && declaresColours(style_.get())) {
+        sheet = scope->translation(variables, style_.get());
+    }
+    if (sheet != widget_.styleSheet()) {
+        widget_.setStyleSheet(sheet);
+    }
+    if (!carriesStyleSheet()) {
+        moves_.reset();
+    } else if (!moves_) {
+        moves_.emplace(scene().addAncestorListener([this] { applyStyleSheet(); }));
+    }
+}
+
+QString NodeExtension::translation(const std::string& variables, const std::string& overrides) const {
+    constexpr std::size_t kept = 64;
+    auto key = std::pair(variables, overrides);
+    if (const auto found = translations_.find(key); found != translations_.end()) {
+        return found->second;
+    }
+    if (!sheetText_) {
+        sheetText_ = stylesheetText(stylesheets_->items());
+    }
+    if (translations_.size() >= kept) {
+        translations_.clear();
+    }
+    return translations_.emplace(std::move(key), qtStyleSheetOf(*sheetText_, variables, overrides)).first->second;
+}
 
 void NodeExtension::applyOpacity() {
     const double opacity = opacity_.get();

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <QtCore/QObject>
@@ -14,6 +17,7 @@
 #include "ui/component/property.hpp"
 #include "ui/component/property_map.hpp"
 #include "ui/component/scene_tracker.hpp"
+#include "ui/component/subscription.hpp"
 
 namespace vesk::ui::component {
 
@@ -27,7 +31,11 @@ namespace vesk::ui::component {
 // into the widget's dynamic properties "styleClass" and "pseudoClass" (string
 // lists, for style-sheet selectors such as [styleClass~="vesk-button"]); the
 // inline style and the stylesheets are kept as written and handed to the
-// widget translated into a Qt style sheet (style_translation.hpp); a
+// widget translated into a Qt style sheet (style_translation.hpp): a widget
+// with a stylesheet list gets its translation with the variables of its own
+// and its ancestors' inline styles, and a widget whose inline style chooses
+// colours ("-vesk-surface-background: ...") gets the sheets of the nearest
+// such scope resolved with its colours winning; a
 // change of the managed flag or the margin asks the parent for a new layout;
 // opacity below 1 is drawn through an opacity effect; translation shifts the
 // widget from where its layout put it (see place()). Scale is kept for the
@@ -45,9 +53,19 @@ public:
     [[nodiscard]] static bool isManaged(const QWidget& widget) noexcept;
     [[nodiscard]] static Insets marginOf(const QWidget& widget) noexcept;
 
+    // The inline styles in force at `widget`: its ancestors', outermost
+    // first, then its own, so a nearer declaration comes later.
+    [[nodiscard]] static std::string stylesInForce(const QWidget& widget);
+    // Whether a scope root above `widget` carries a theme ("vesk-root" with
+    // the pseudo-class "themed"): the design's colour rules apply there.
+    [[nodiscard]] static bool isThemed(const QWidget& widget);
+
     // Puts `widget` where a layout decided: at `layoutBounds` shifted by its
     // translation. Layouts place children through this.
     static void place(QWidget& widget, const QRect& layoutBounds);
+    // The same for the extension's own widget, for a layout that found the
+    // extension before.
+    void place(const QRect& layoutBounds);
 
     NodeExtension(const NodeExtension&) = delete;
     NodeExtension& operator=(const NodeExtension&) = delete;
@@ -101,7 +119,14 @@ private:
     void mirrorPseudoClasses() const;
     void applyOpacity();
     void applyTranslation();
+    // Sets the Qt style sheet of the widget, then of every widget below it
+    // that carries one of its own, since they read this one's variables.
+    void restyle();
     void applyStyleSheet();
+    [[nodiscard]] bool carriesStyleSheet() const;
+    // The translation of this widget's sheets with these variables and
+    // overrides, kept for the next widget that asks the same.
+    [[nodiscard]] QString translation(const std::string& variables, const std::string& overrides) const;
     void repolish() const;
 
     QWidget& widget_;
@@ -112,6 +137,12 @@ private:
     detail::ListenerList<> pseudoClassesChanged_;
     Property<std::string> style_{&widget_, "style"};
     std::shared_ptr<ObservableList<std::string>> stylesheets_ = ObservableList<std::string>::make();
+    // The sheets' text and their translations by (variables, overrides):
+    // the widgets below with a tone of their own mostly share a few. Both
+    // are dropped when the list changes; the translations also when they
+    // grow past a bound, as every new theme brings new variables.
+    mutable std::optional<std::string> sheetText_;
+    mutable std::map<std::pair<std::string, std::string>, QString> translations_;
     PropertyMap properties_;
     Property<double> opacity_{&widget_, "opacity", 1.0};
     Property<double> translateX_{&widget_, "translateX", 0.0};
@@ -122,6 +153,9 @@ private:
     QRect layoutBounds_;
     bool placed_ = false;
     std::unique_ptr<SceneTracker> scene_;
+    // While the widget carries a style sheet of its own: a move re-resolves
+    // it against the variables of its new ancestors.
+    std::optional<ScopedSubscription> moves_;
 };
 
 }  // namespace vesk::ui::component

@@ -34,6 +34,14 @@ public:
     [[nodiscard]] bool isSelected() const noexcept { return selected_.get(); }
     void setSelected(bool selected) { selected_.set(selected); }
 
+protected:
+    // Shows something on the Qt button without reporting it as a click.
+    template <typename Write>
+    void showQuietly(Write&& write) {
+        const EchoGuard guard(syncing_);
+        write();
+    }
+
 private:
     Property<bool> selected_{this, "selected", false};
     bool syncing_ = false;

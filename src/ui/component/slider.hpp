@@ -1,5 +1,9 @@
 #pragma once
 
+#include <vector>
+
+#include <QtCore/QSize>
+#include <QtCore/QStringList>
 #include <QtWidgets/QSlider>
 
 #include "ui/component/failure_boundary.hpp"
@@ -26,18 +30,36 @@ public:
     void setValue(double value) { value_.set(value); }
     void setMin(double min) { min_.set(min); }
     void setMax(double max) { max_.set(max); }
-    void setShowTickMarks(bool show) { setTickPosition(show ? QSlider::TicksBelow : QSlider::NoTicks); }
+    // Tick marks under the track at min, at each multiple of MAJOR_TICK_UNIT
+    // between, and at max.
+    void setShowTickMarks(bool show);
+    // The values at the major ticks written under the track.
+    void setShowTickLabels(bool show);
+    [[nodiscard]] bool isShowTickLabels() const noexcept { return showTickLabels_; }
+    // The values of the ticks, from min up to max, and their labels.
+    [[nodiscard]] std::vector<double> tickValues() const;
+    [[nodiscard]] QStringList tickLabels() const;
+
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override;
 
     static constexpr int STEPS = 1000;
+    static constexpr double MAJOR_TICK_UNIT = 25.0;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void clamp();
-    void show();
+    void showValue();
+    void placeTicks();
+    [[nodiscard]] int labelHeight() const;
 
     Property<double> min_;
     Property<double> max_;
     Property<double> value_;
     bool syncing_ = false;
+    bool showTickLabels_ = false;
 };
 
 }  // namespace vesk::ui::component

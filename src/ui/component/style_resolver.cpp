@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include <QtCore/QString>
+
 namespace vesk::ui::component {
 namespace {
 
@@ -24,6 +26,10 @@ struct Rule {
 };
 
 using Variables = std::map<std::string, std::string, std::less<>>;
+// The variables in force for one rule: sets of definitions, a later set
+// winning. Layered rather than merged: a theme holds hundreds of colours and
+// a sheet hundreds of rules.
+using Layers = std::vector<const Variables*>;
 
 std::string trim(std::string_view text) {
     const auto first = text.find_first_not_of(" \t\r\n");
@@ -118,23 +124,34 @@ bool leads(std::string_view prefix, std::string_view selector) {
     return next == ' ' || next == ':' || next == '.' || next == '>';
 }
 
-std::optional<std::string> lookUp(const std::string& value, const Variables& variables, int depth = 0) {
-    if (!isVariable(value)) {
+std::optional<std::string> lookUp(const std::string& value, const Layers& layers, int depth = 0) {
+    if (!isVariable(value) && !value.starts_with("-fx-")) {
         return value;
     }
-    const auto found = variables.find(value);
-    if (found == variables.end() || depth > 16) {
+    if (depth > 16) {
         return std::nullopt;
     }
-    return lookUp(found->second, variables, depth + 1);
+    for (auto layer = layers.rbegin(); layer != layers.rend(); ++layer) {
+        if (const auto found = (*layer)->find(value); found != (*layer)->end()) {
+            return lookUp(found->second, layers, depth + 1);
+        }
+    }
+    return std::nullopt;
+}
+
+// The next looked-up colour in a value: the theme's ("-vesk-canvas") or one
+// of the base colours the design's own controls read ("-fx-accent"), which
+// Qt knows neither of.
+std::size_t findLookUp(const std::string& value, std::size_t from) {
+    return std::min(value.find("-vesk-", from), value.find("-fx-", from));
 }
 
 // Expands every looked-up colour of a value; none when one is unknown.
-std::optional<std::string> expand(const std::string& value, const Variables& variables) {
+std::optional<std::string> expand(const std::string& value, const Layers& variables) {
     std::string expanded;
     std::size_t at = 0;
     while (at < value.size()) {
-        const auto start = value.find("-vesk-", at);
+        const auto start = findLookUp(value, at);
         if (start == std::string::npos) {
             expanded += value.substr(at);
             break;
@@ -295,7 +312,49 @@ std::string qtLengths(const std::string& value) {
     return qt;
 }
 
-enum class Carry { QT, QT_LENGTH, CODE, DROP };
+// Lengths of a value in pixels ("4 8" or "4px 8px"); none when one is no
+// plain length.
+std::optional<std::vector<double>> pixelLengths(const std::string& value) {
+    std::vector<double> lengths;
+    for (std::string part : split(value, ' ')) {
+        if (part.ends_with("px")) {
+            part.resize(part.size() - 2);
+        }
+        bool ok = false;
+        const double length = QString::fromStdString(part).toDouble(&ok);
+        if (!ok) {
+            return std::nullopt;
+        }
+        lengths.push_back(length);
+    }
+    return lengths;
+}
+
+// The space between a control's outer edge and its content: the design's
+// sizes are of the whole control, Qt's of its content.
+struct Frame {
+    double vertical = 0;
+    double horizontal = 0;
+};
+
+// The sum of the top and bottom, and of the left and right, of a CSS
+// shorthand of one to four lengths.
+Frame frameOf(const std::vector<double>& sides) {
+    switch (sides.size()) {
+        case 1:
+            return {2 * sides[0], 2 * sides[0]};
+        case 2:
+            return {2 * sides[0], 2 * sides[1]};
+        case 3:
+            return {sides[0] + sides[2], 2 * sides[1]};
+        case 4:
+            return {sides[0] + sides[2], sides[1] + sides[3]};
+        default:
+            return {};
+    }
+}
+
+enum class Carry { QT, QT_LENGTH, QT_SIZE, TEXT_BELOW, CODE, DROP };
 
 std::pair<Carry, std::string_view> carry(std::string_view name, std::string_view value) {
     static const std::map<std::string_view, std::pair<Carry, std::string_view>> table{
@@ -306,10 +365,13 @@ std::pair<Carry, std::string_view> carry(std::string_view name, std::string_view
         {"-fx-padding", {Carry::QT_LENGTH, "padding"}},
         {"-fx-font-size", {Carry::QT_LENGTH, "font-size"}},
         {"-fx-font-weight", {Carry::QT, "font-weight"}},
-        {"-fx-min-width", {Carry::QT_LENGTH, "min-width"}},
-        {"-fx-min-height", {Carry::QT_LENGTH, "min-height"}},
-        {"-fx-max-width", {Carry::QT_LENGTH, "max-width"}},
-        {"-fx-max-height", {Carry::QT_LENGTH, "max-height"}},
+        {"-fx-min-width", {Carry::QT_SIZE, "min-width"}},
+        {"-fx-min-height", {Carry::QT_SIZE, "min-height"}},
+        {"-fx-max-width", {Carry::QT_SIZE, "max-width"}},
+        {"-fx-max-height", {Carry::QT_SIZE, "max-height"}},
+        // The text colour of everything on a scope's background: Qt does not
+        // inherit colours, so it becomes a rule for every widget below.
+        {"-fx-text-background-color", {Carry::TEXT_BELOW, "color"}},
         {"-fx-opacity", {Carry::CODE, "opacity"}},
         {"-fx-effect", {Carry::CODE, "effect"}},
         {"-fx-cursor", {Carry::CODE, "cursor"}},
@@ -328,16 +390,81 @@ struct Scope {
     Variables variables;
 };
 
-}  // namespace
-
-ResolvedStyle resolveStyle(std::string_view css, std::string_view variables) {
-    Variables theme;
-    for (const Declaration& declaration : parseDeclarations(variables)) {
+// The looked-up colours the declarations of a rule read.
+std::vector<std::string> lookUpsOf(const Rule& rule) {
+    std::vector<std::string> names;
+    for (const Declaration& declaration : rule.declarations) {
         if (isVariable(declaration.name)) {
-            theme[declaration.name] = declaration.value;
+            continue;
+        }
+        const std::string& value = declaration.value;
+        for (auto start = value.find("-vesk-"); start != std::string::npos; start = value.find("-vesk-", start + 1)) {
+            auto end = start;
+            while (end < value.size() && (std::isalnum(static_cast<unsigned char>(value[end])) || value[end] == '-')) {
+                ++end;
+            }
+            names.push_back(value.substr(start, end - start));
+            start = end - 1;
         }
     }
+    return names;
+}
+
+// The looked-up colours an inline style declares; later ones win.
+Variables variablesOf(std::string_view declarations) {
+    Variables variables;
+    for (const Declaration& declaration : parseDeclarations(declarations)) {
+        if (isVariable(declaration.name)) {
+            variables[declaration.name] = declaration.value;
+        }
+    }
+    return variables;
+}
+
+}  // namespace
+
+std::optional<std::string> lookedUpColour(std::string_view name, std::string_view declarations) {
+    const Variables variables = variablesOf(declarations);
+    return lookUp(std::string(name), Layers{&variables});
+}
+
+ResolvedStyle resolveStyle(std::string_view css, std::string_view variables) {
+    return resolveStyle(css, variables, {});
+}
+
+ResolvedStyle resolveStyle(std::string_view css, std::string_view variables, std::string_view overrides) {
+    const Variables theme = variablesOf(variables);
+    const Variables inlined = variablesOf(overrides);
     const std::vector<Rule> rules = parseRules(css);
+    // The padding and border a selector ends up with, each from its last
+    // declaration: what a size of that selector has to leave out for Qt.
+    std::map<std::string, std::pair<Frame, Frame>, std::less<>> frames;
+    for (const Rule& rule : rules) {
+        for (const Declaration& declaration : rule.declarations) {
+            const bool padding = declaration.name == "-fx-padding";
+            if (padding || declaration.name == "-fx-border-width") {
+                if (const auto sides = pixelLengths(declaration.value)) {
+                    auto& [paddingFrame, borderFrame] = frames[rule.selector];
+                    (padding ? paddingFrame : borderFrame) = frameOf(*sides);
+                }
+            }
+        }
+    }
+    const auto contentSize = [&frames](const std::string& selector, std::string_view name,
+                                       const std::string& value) -> std::optional<std::string> {
+        const auto lengths = pixelLengths(value);
+        if (!lengths || lengths->size() != 1) {
+            return std::nullopt;
+        }
+        double size = lengths->front();
+        if (const auto found = frames.find(selector); found != frames.end()) {
+            const bool height = name.ends_with("height");
+            for (const Frame& frame : {found->second.first, found->second.second}) {
+                size -= height ? frame.vertical : frame.horizontal;
+            }
+        }
+        return QString::number(std::max(0.0, size), 'g', 10).toStdString() + "px";
+    };
     std::vector<Scope> scopes;
     for (const Rule& rule : rules) {
         Variables defined;
@@ -355,38 +482,47 @@ ResolvedStyle resolveStyle(std::string_view css, std::string_view variables) {
     for (const Rule& rule : rules) {
         // The variables in force for the rule: the theme's, overridden by
         // those of each scope that leads its selector, in sheet order.
-        Variables base = theme;
+        Layers base{&theme};
         for (const Scope& scope : scopes) {
             if (leads(scope.selector, rule.selector)) {
-                for (const auto& [name, value] : scope.variables) {
-                    base[name] = value;
-                }
+                base.push_back(&scope.variables);
             }
         }
-        std::vector<std::pair<std::string, Variables>> variants{{rule.selector, base}};
+        Layers own = base;
+        own.push_back(&inlined);
+        std::vector<std::pair<std::string, Layers>> variants{{rule.selector, std::move(own)}};
+        const std::vector<std::string> reads = lookUpsOf(rule);
         for (const Scope& scope : scopes) {
             // A refinement: a scope that adds a class to a leading part.
             const auto dot = scope.selector.rfind('.');
             if (dot == std::string::npos || dot == 0 || scope.selector[dot - 1] == ' ' ||
+                !leads(std::string_view(scope.selector).substr(0, dot), rule.selector) ||
                 leads(scope.selector, rule.selector)) {
                 continue;
             }
-            const std::string refined = scope.selector.substr(0, dot);
-            const bool reads = std::any_of(rule.declarations.begin(), rule.declarations.end(), [&](const Declaration& d) {
-                return !isVariable(d.name) && std::any_of(scope.variables.begin(), scope.variables.end(),
-                                                          [&](const auto& v) { return d.value.find(v.first) != std::string::npos; });
-            });
-            if (!reads || !leads(refined, rule.selector)) {
+            const bool redefined = std::any_of(reads.begin(), reads.end(),
+                                               [&](const std::string& name) { return scope.variables.contains(name); });
+            if (!redefined) {
                 continue;
             }
-            Variables variables = base;
-            for (const auto& [name, value] : scope.variables) {
-                variables[name] = value;
-            }
-            variants.emplace_back(scope.selector + rule.selector.substr(refined.size()), std::move(variables));
+            Layers layers = base;
+            layers.push_back(&scope.variables);
+            layers.push_back(&inlined);
+            variants.emplace_back(scope.selector + rule.selector.substr(dot), std::move(layers));
         }
         for (const auto& [selector, variablesInForce] : variants) {
-            std::string body;
+            // Two design declarations may land on one Qt property (the two
+            // radii): the later one holds, in the first one's place.
+            std::vector<std::pair<std::string, std::string>> body;
+            std::optional<std::string> textBelow;
+            const auto put = [&body](std::string name, std::string value) {
+                const auto same = std::find_if(body.begin(), body.end(), [&](const auto& d) { return d.first == name; });
+                if (same == body.end()) {
+                    body.emplace_back(std::move(name), std::move(value));
+                } else {
+                    same->second = std::move(value);
+                }
+            };
             for (const Declaration& declaration : rule.declarations) {
                 if (isVariable(declaration.name)) {
                     continue;
@@ -401,13 +537,21 @@ ResolvedStyle resolveStyle(std::string_view css, std::string_view variables) {
                 }
                 switch (how) {
                     case Carry::QT:
-                        body += "    " + std::string(qtName) + ": " + *value + ";\n";
+                        put(std::string(qtName), *value);
                         break;
                     case Carry::QT_LENGTH:
-                        body += "    " + std::string(qtName) + ": " + qtLengths(*value) + ";\n";
+                        put(std::string(qtName), qtLengths(*value));
                         if (qtName == "border-width") {
-                            body += "    border-style: solid;\n";
+                            put("border-style", "solid");
                         }
+                        break;
+                    case Carry::QT_SIZE:
+                        if (const auto size = contentSize(rule.selector, qtName, *value)) {
+                            put(std::string(qtName), *size);
+                        }
+                        break;
+                    case Carry::TEXT_BELOW:
+                        textBelow = *value;
                         break;
                     case Carry::CODE:
                         resolved.inCode.push_back({selector, std::string(qtName), *value});
@@ -417,8 +561,18 @@ ResolvedStyle resolveStyle(std::string_view css, std::string_view variables) {
                 }
             }
             const auto qt = qtSelector(selector);
-            if (!body.empty() && qt) {
-                resolved.styleSheet += *qt + " {\n" + body + "}\n";
+            if (!qt) {
+                continue;
+            }
+            if (!body.empty()) {
+                resolved.styleSheet += *qt + " {\n";
+                for (const auto& [name, value] : body) {
+                    resolved.styleSheet += "    " + name + ": " + value + ";\n";
+                }
+                resolved.styleSheet += "}\n";
+            }
+            if (textBelow) {
+                resolved.styleSheet += *qt + " * {\n    color: " + *textBelow + ";\n}\n";
             }
         }
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,5 +37,17 @@ struct ResolvedStyle {
 //   to `inCode`; the rest, and any declaration whose value cannot be resolved,
 //   is dropped.
 [[nodiscard]] ResolvedStyle resolveStyle(std::string_view css, std::string_view variables);
+
+// The same for the sheets as they reach one widget whose inline style sets
+// `overrides` ("-vesk-surface-background: ...;", a tone chosen per widget):
+// an inline declaration wins over the sheets' own definitions of the
+// variable, as it does in the design, in every rule and refinement.
+[[nodiscard]] ResolvedStyle resolveStyle(std::string_view css, std::string_view variables,
+                                         std::string_view overrides);
+
+// The value of the looked-up colour `name` ("-vesk-primary-filled-normal-
+// background") among `declarations` (inline styles, later ones winning),
+// followed through other looked-up colours; none when it is not defined.
+[[nodiscard]] std::optional<std::string> lookedUpColour(std::string_view name, std::string_view declarations);
 
 }  // namespace vesk::ui::component

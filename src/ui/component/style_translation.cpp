@@ -3,40 +3,56 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QFile>
 
+#include "ui/component/style_resolver.hpp"
 #include "ui/component/style_resources.hpp"
 
 namespace vesk::ui::component {
 namespace {
 
 constexpr std::string_view generatedPrefix = "data:text/css;base64,";
+constexpr std::string_view libraryFolder = ":/vesk/ui/component/";
 
-QString sheetText(std::string_view entry) {
+std::string sheetText(std::string_view entry) {
     if (entry.starts_with(generatedPrefix)) {
         const std::string_view encoded = entry.substr(generatedPrefix.size());
-        return QString::fromUtf8(
-            QByteArray::fromBase64(QByteArray(encoded.data(), static_cast<qsizetype>(encoded.size()))));
+        return QByteArray::fromBase64(QByteArray(encoded.data(), static_cast<qsizetype>(encoded.size())))
+            .toStdString();
     }
-    if (const auto path = resourcePathOf(entry)) {
-        QFile file(QString::fromStdString(*path));
-        if (file.open(QIODevice::ReadOnly)) {
-            return QString::fromUtf8(file.readAll());
+    const auto path = resourcePathOf(entry);
+    if (!path) {
+        return {};
+    }
+    if (path->starts_with(libraryFolder)) {
+        const std::string_view name = std::string_view(*path).substr(libraryFolder.size());
+        // Only a plain name: a nested path is no library sheet.
+        if (name.find('/') == std::string_view::npos && stylesheetUrl(name)) {
+            return expandedStylesheet(name);
         }
     }
-    return {};
+    QFile file(QString::fromStdString(*path));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
 }
 
 }  // namespace
 
-QString qtStyleSheet(const std::vector<std::string>& stylesheets) {
-    QString sheet;
+QString qtStyleSheet(const std::vector<std::string>& stylesheets) { return qtStyleSheet(stylesheets, {}, {}); }
+
+QString qtStyleSheet(const std::vector<std::string>& stylesheets, std::string_view variables,
+                     std::string_view overrides) {
+    return qtStyleSheetOf(stylesheetText(stylesheets), variables, overrides);
+}
+
+std::string stylesheetText(const std::vector<std::string>& stylesheets) {
+    std::string css;
     for (const auto& entry : stylesheets) {
-        const QString text = sheetText(entry);
-        if (!text.isEmpty()) {
-            sheet += text;
-            sheet += u'\n';
-        }
+        css += sheetText(entry);
+        css += '\n';
     }
-    return sheet;
+    return css;
+}
+
+QString qtStyleSheetOf(std::string_view css, std::string_view variables, std::string_view overrides) {
+    return QString::fromStdString(resolveStyle(css, variables, overrides).styleSheet);
 }
 
 }  // namespace vesk::ui::component

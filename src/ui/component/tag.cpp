@@ -10,6 +10,7 @@ namespace vesk::ui::component {
 Tag::Tag(const QString& text) : closeButton_(new QPushButton(QStringLiteral("\u00d7"), this)), label_(new QLabel(text, this)) {
     setAttribute(Qt::WA_StyledBackground);
     NodeExtension::of(*this).styleClass().add("vesk-tag");
+    NodeExtension::of(*label_).styleClass().add("label");
     NodeExtension::of(*closeButton_).styleClass().add("button");
     auto* layout = new QHBoxLayout(this);
     layout->setSpacing(4);

@@ -82,39 +82,44 @@ double LayoutEngine::crossSize(const LayoutChild& child, double mainSize) const 
     return vertical_ ? child.prefWidth(mainSize) : child.prefHeight(mainSize);
 }
 
-std::vector<LayoutEngine::Line> LayoutEngine::lines(std::span<LayoutChild* const> children, double mainSize,
-                                                    double crossSize) const {
+std::vector<double> LayoutEngine::bases(std::span<LayoutChild* const> children, double crossSize) const {
+    std::vector<double> result;
+    result.reserve(children.size());
+    for (const LayoutChild* child : children) {
+        result.push_back(base(*child, crossSize));
+    }
+    return result;
+}
+
+std::vector<LayoutEngine::Line> LayoutEngine::lines(std::span<LayoutChild* const> children,
+                                                    std::span<const double> bases, double mainSize) const {
     std::vector<Line> result;
     if (!wrap_) {
         if (!children.empty()) {
-            result.push_back(children);
+            result.push_back({children, bases});
         }
         return result;
     }
     std::size_t start = 0;
     double used = 0.0;
     for (std::size_t i = 0; i < children.size(); ++i) {
-        const double basis = base(*children[i], crossSize);
         // The first child of a line never wraps; a comparison with NaN never wraps.
-        if (i > start && used + gap_ + basis > mainSize) {
-            result.push_back(children.subspan(start, i - start));
+        if (i > start && used + gap_ + bases[i] > mainSize) {
+            result.push_back({children.subspan(start, i - start), bases.subspan(start, i - start)});
             start = i;
             used = 0.0;
         }
-        used = used + (i == start ? 0.0 : gap_) + basis;
+        used = used + (i == start ? 0.0 : gap_) + bases[i];
     }
     if (start < children.size()) {
-        result.push_back(children.subspan(start));
+        result.push_back({children.subspan(start), bases.subspan(start)});
     }
     return result;
 }
 
-void LayoutEngine::flexSizes(Line line, double mainSize, double crossSize, std::vector<double>& sizes) const {
-    const std::size_t n = line.size();
-    sizes.resize(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        sizes[i] = base(*line[i], crossSize);
-    }
+void LayoutEngine::flexSizes(const Line& line, double mainSize, double crossSize, std::vector<double>& sizes) const {
+    const std::size_t n = line.children.size();
+    sizes.assign(line.bases.begin(), line.bases.end());
     double free = mainSize - gaps(n) - sum(sizes);
     std::vector<unsigned char> frozen(n, 0);
     std::vector<double> weights(n, 0.0);
@@ -124,9 +129,9 @@ void LayoutEngine::flexSizes(Line line, double mainSize, double crossSize, std::
         double total = 0.0;
         for (std::size_t i = 0; i < n; ++i) {
             if (frozen[i] == 0) {
-                const FlexSizing sizing = flexSizing(line[i]->node());
+                const FlexSizing sizing = flexSizing(line.children[i]->node());
                 // Shrinking weighs by the basis, not the current size.
-                weights[i] = growing ? sizing.grow() : sizing.shrink() * base(*line[i], crossSize);
+                weights[i] = growing ? sizing.grow() : sizing.shrink() * line.bases[i];
                 total += weights[i];
             }
         }
@@ -138,9 +143,10 @@ void LayoutEngine::flexSizes(Line line, double mainSize, double crossSize, std::
             if (frozen[i] != 0) {
                 continue;
             }
+            const LayoutChild& child = *line.children[i];
             const double proposed = sizes[i] + weights[i] * free / total;
-            const double clamped = base::ieeeMax(mainMinimum(*line[i], crossSize),
-                                           base::ieeeMin(proposed, mainMaximum(*line[i], crossSize)));
+            const double clamped = base::ieeeMax(mainMinimum(child, crossSize),
+                                                 base::ieeeMin(proposed, mainMaximum(child, crossSize)));
             consumed += clamped - sizes[i];
             sizes[i] = clamped;
             // A NaN on either side compares unequal and so also freezes the child.
@@ -157,27 +163,34 @@ void LayoutEngine::flex(const PaneContent& content, double width, double height)
     const double main = vertical_ ? height : width;
     const double cross = vertical_ ? width : height;
     double crossCursor = vertical_ ? insets.left : insets.top;
+    // Each child's hints are read once for the pass: its basis, then its cross size at its main size.
+    const std::vector<double> childBases = bases(content.children, cross);
     std::vector<double> sizes;
-    for (const Line line : lines(content.children, main, cross)) {
+    std::vector<double> crossSizes;
+    for (const Line& line : lines(content.children, childBases, main)) {
         flexSizes(line, main, cross, sizes);
-        const std::size_t n = line.size();
+        const std::size_t n = line.children.size();
         // Overflow is never distributed as negative space.
         const double free = base::ieeeMax(0.0, main - gaps(n) - sum(sizes));
         const double step = gap_ + extraSpacing(mainAlignment_, free, n);
+        crossSizes.resize(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            crossSizes[i] = crossSize(*line.children[i], sizes[i]);
+        }
         double lineCross = cross;
         if (wrap_) {
             lineCross = 0.0;
-            for (std::size_t i = 0; i < n; ++i) {
-                lineCross = base::ieeeMax(lineCross, crossSize(*line[i], sizes[i]));
+            for (const double size : crossSizes) {
+                lineCross = base::ieeeMax(lineCross, size);
             }
         }
         double mainPos = (vertical_ ? insets.top : insets.left) + leadingOffset(mainAlignment_, free, n);
         for (std::size_t i = 0; i < n; ++i) {
-            LayoutChild& child = *line[i];
-            const double desired = crossAlignment_ == CrossAlignment::STRETCH
-                                       ? lineCross
-                                       : base::ieeeMin(crossSize(child, sizes[i]), lineCross);
-            const double c = base::ieeeMax(crossMinimum(child, sizes[i]), base::ieeeMin(desired, crossMaximum(child, sizes[i])));
+            LayoutChild& child = *line.children[i];
+            const double desired =
+                crossAlignment_ == CrossAlignment::STRETCH ? lineCross : base::ieeeMin(crossSizes[i], lineCross);
+            const double c = base::ieeeMax(crossMinimum(child, sizes[i]),
+                                           base::ieeeMin(desired, crossMaximum(child, sizes[i])));
             const double offset = leadingShare(crossAlignment_, lineCross - c);
             if (vertical_) {
                 child.resizeRelocate(crossCursor + offset, mainPos, c, sizes[i]);
@@ -190,37 +203,30 @@ void LayoutEngine::flex(const PaneContent& content, double width, double height)
     }
 }
 
-double LayoutEngine::flexHeight(std::span<LayoutChild* const> children, double width) const {
-    double total = 0.0;
-    std::vector<double> sizes;
-    for (const Line line : lines(children, width, noSize)) {
-        flexSizes(line, width, noSize, sizes);
-        double lineHeight = 0.0;
-        for (std::size_t i = 0; i < line.size(); ++i) {
-            lineHeight = base::ieeeMax(lineHeight, clampedPrefHeight(*line[i], sizes[i]));
-        }
-        total += lineHeight + gap_;
-    }
-    return children.empty() ? base::ieeeMax(0.0, total) : base::ieeeMax(0.0, total - gap_);
-}
-
-double LayoutEngine::verticalFlexWidth(std::span<LayoutChild* const> children, double height) const {
-    if (height < 0) {
-        double widest = 0.0;
+// One walk for both axes: the preferred cross size of each line at the children's resolved main sizes, the
+// lines summed with gaps when they wrap, else the largest. Without a main size the children stand in one line
+// at their preferred sizes.
+double LayoutEngine::flexCrossExtent(std::span<LayoutChild* const> children, double mainSize) const {
+    const auto preferredCross = [this](const LayoutChild& child, double main) {
+        return vertical_ ? clampedPrefWidth(child, main) : clampedPrefHeight(child, main);
+    };
+    if (mainSize < 0) {
+        double largest = 0.0;
         for (const LayoutChild* child : children) {
-            widest = base::ieeeMax(widest, clampedPrefWidth(*child, noSize));
+            largest = base::ieeeMax(largest, preferredCross(*child, noSize));
         }
-        return widest;
+        return largest;
     }
     double total = 0.0;
     std::vector<double> sizes;
-    for (const Line line : lines(children, height, noSize)) {
-        flexSizes(line, height, noSize, sizes);
-        double lineWidth = 0.0;
-        for (std::size_t i = 0; i < line.size(); ++i) {
-            lineWidth = base::ieeeMax(lineWidth, clampedPrefWidth(*line[i], sizes[i]));
+    const std::vector<double> childBases = bases(children, noSize);
+    for (const Line& line : lines(children, childBases, mainSize)) {
+        flexSizes(line, mainSize, noSize, sizes);
+        double lineCross = 0.0;
+        for (std::size_t i = 0; i < line.children.size(); ++i) {
+            lineCross = base::ieeeMax(lineCross, preferredCross(*line.children[i], sizes[i]));
         }
-        total = wrap_ ? total + (lineWidth + gap_) : base::ieeeMax(total, lineWidth);
+        total = wrap_ ? total + (lineCross + gap_) : base::ieeeMax(total, lineCross);
     }
     if (!wrap_) {
         return total;

@@ -18,13 +18,17 @@ public:
     [[nodiscard]] virtual bool managed() const = 0;
 
     // Size queries with the other dimension (noSize when not given). A child whose height depends on its width
-    // (a wrapping label) answers prefHeight(width) for that width; others ignore the argument.
-    [[nodiscard]] virtual double minWidth(double height) const = 0;
-    [[nodiscard]] virtual double prefWidth(double height) const = 0;
-    [[nodiscard]] virtual double maxWidth(double height) const = 0;
-    [[nodiscard]] virtual double minHeight(double width) const = 0;
-    [[nodiscard]] virtual double prefHeight(double width) const = 0;
-    [[nodiscard]] virtual double maxHeight(double width) const = 0;
+    // (a wrapping label) answers prefHeight(width) for that width; others ignore the argument. A child whose
+    // sizes depend on nothing hands them over once (keepSizes) and is then answered without a call: a pass asks
+    // every child many times.
+    [[nodiscard]] double minWidth(double height) const { return fixed_ ? sizes_.minWidth : computeMinWidth(height); }
+    [[nodiscard]] double prefWidth(double height) const { return fixed_ ? sizes_.prefWidth : computePrefWidth(height); }
+    [[nodiscard]] double maxWidth(double height) const { return fixed_ ? sizes_.maxWidth : computeMaxWidth(height); }
+    [[nodiscard]] double minHeight(double width) const { return fixed_ ? sizes_.minHeight : computeMinHeight(width); }
+    [[nodiscard]] double prefHeight(double width) const {
+        return fixed_ ? sizes_.prefHeight : computePrefHeight(width);
+    }
+    [[nodiscard]] double maxHeight(double width) const { return fixed_ ? sizes_.maxHeight : computeMaxHeight(width); }
 
     // Moves the child to (x, y) relative to the pane and gives it this size; nothing is rounded here.
     virtual void resizeRelocate(double x, double y, double width, double height) = 0;
@@ -36,9 +40,38 @@ public:
     [[nodiscard]] virtual std::string toString() const = 0;
 
 protected:
+    // Sizes that do not depend on the other dimension.
+    struct FixedSizes {
+        double minWidth = 0.0;
+        double prefWidth = 0.0;
+        double maxWidth = 0.0;
+        double minHeight = 0.0;
+        double prefHeight = 0.0;
+        double maxHeight = 0.0;
+    };
+
     LayoutChild() = default;
     LayoutChild(const LayoutChild&) = default;
     LayoutChild& operator=(const LayoutChild&) = default;
+
+    // Keeps sizes read once for the child's own answers; when `fixed`, the queries answer them from now on,
+    // whatever the other dimension.
+    void keepSizes(const FixedSizes& sizes, bool fixed) noexcept {
+        sizes_ = sizes;
+        fixed_ = fixed;
+    }
+    [[nodiscard]] const FixedSizes& keptSizes() const noexcept { return sizes_; }
+
+    [[nodiscard]] virtual double computeMinWidth(double height) const = 0;
+    [[nodiscard]] virtual double computePrefWidth(double height) const = 0;
+    [[nodiscard]] virtual double computeMaxWidth(double height) const = 0;
+    [[nodiscard]] virtual double computeMinHeight(double width) const = 0;
+    [[nodiscard]] virtual double computePrefHeight(double width) const = 0;
+    [[nodiscard]] virtual double computeMaxHeight(double width) const = 0;
+
+private:
+    FixedSizes sizes_;
+    bool fixed_ = false;
 };
 
 // The pane's padding, already snapped: the content rectangle starts at (left, top).

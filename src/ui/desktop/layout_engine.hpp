@@ -100,10 +100,9 @@ public:
     [[nodiscard]] double grid(const PaneContent& content, double width, bool layout, bool useMinimum) const;
     [[nodiscard]] double masonry(const PaneContent& content, double width, bool layout, bool useMinimum) const;
 
-    // The flex measurements: the preferred content height of a horizontal flex at a content width, and the
-    // preferred content width of a vertical one at a content height (noSize when not given).
-    [[nodiscard]] double flexHeight(std::span<LayoutChild* const> children, double width) const;
-    [[nodiscard]] double verticalFlexWidth(std::span<LayoutChild* const> children, double height) const;
+    // The flex measurement along the cross axis: the preferred content height of a horizontal flex at a content
+    // width, the preferred content width of a vertical one at a content height (noSize when not given).
+    [[nodiscard]] double flexCrossExtent(std::span<LayoutChild* const> children, double mainSize) const;
 
     // The dock's preferred content sizes.
     [[nodiscard]] double dockPreferredWidth(std::span<LayoutChild* const> children) const;
@@ -128,7 +127,11 @@ private:
         void configure(DimensionMode dimensionMode, double value, double minimum, double maximum) noexcept;
     };
 
-    using Line = std::span<LayoutChild* const>;
+    // One line of a flex: its children and their bases.
+    struct Line {
+        std::span<LayoutChild* const> children;
+        std::span<const double> bases;
+    };
 
     // Flex: the clamped preferred main size of a child at a cross size, its preferred cross size at a main
     // size, the lines, and the resolved main sizes of one line (written into `sizes`).
@@ -138,9 +141,10 @@ private:
     [[nodiscard]] double mainMaximum(const LayoutChild& child, double crossSize) const;
     [[nodiscard]] double crossMinimum(const LayoutChild& child, double mainSize) const;
     [[nodiscard]] double crossMaximum(const LayoutChild& child, double mainSize) const;
-    [[nodiscard]] std::vector<Line> lines(std::span<LayoutChild* const> children, double mainSize,
-                                          double crossSize) const;
-    void flexSizes(Line line, double mainSize, double crossSize, std::vector<double>& sizes) const;
+    [[nodiscard]] std::vector<double> bases(std::span<LayoutChild* const> children, double crossSize) const;
+    [[nodiscard]] std::vector<Line> lines(std::span<LayoutChild* const> children, std::span<const double> bases,
+                                          double mainSize) const;
+    void flexSizes(const Line& line, double mainSize, double crossSize, std::vector<double>& sizes) const;
     void flex(const PaneContent& content, double width, double height) const;
 
     void dock(const PaneContent& content, double width, double height) const;

@@ -97,7 +97,7 @@ double LayoutEngine::computePrefWidth(const PaneContent& content, double height)
         case LayoutMode::FLEX:
             if (vertical_) {
                 const double contentHeight = height < 0 ? noSize : base::ieeeMax(0.0, height - content.insets.vertical());
-                contentWidth = verticalFlexWidth(children, contentHeight);
+                contentWidth = flexCrossExtent(children, contentHeight);
             } else {
                 contentWidth = sumOf(children, preferred) + gaps(children.size());
             }
@@ -137,7 +137,7 @@ double LayoutEngine::computePrefHeight(const PaneContent& content, double width)
                                 }) +
                                 gaps(children.size());
             } else {
-                contentHeight = flexHeight(children, contentWidth);
+                contentHeight = flexCrossExtent(children, contentWidth);
             }
             break;
         case LayoutMode::GRID:

@@ -34,10 +34,11 @@ int pixelPosition(double value) noexcept {
     if (!(value > bottom && value < top)) {
         return base::roundHalfUpToInt(value);
     }
+    // Without branches: the fractions of positions in a pass fall either side of a half at random.
     const double truncated = static_cast<double>(static_cast<std::int64_t>(value));
-    const double whole = truncated > value ? truncated - 1.0 : truncated;
+    const double whole = truncated - static_cast<double>(truncated > value);
     // value - whole is exact, so a value just below a half stays below it.
-    return static_cast<int>(value - whole >= 0.5 ? whole + 1.0 : whole);
+    return static_cast<int>(whole + static_cast<double>(value - whole >= 0.5));
 }
 
 int pixelSize(double value) noexcept { return std::clamp(base::doubleToInt(std::ceil(value)), 0, QWIDGETSIZE_MAX); }
@@ -74,6 +75,7 @@ void ChildItems::drop(const QObject* child) noexcept {
 // The pane type is final, so its exact type identifies it, more cheaply than a cast that searches the bases.
 WidgetChild::WidgetChild(QWidget& widget, ChildItems& items, std::size_t position)
     : widget_(&widget),
+      extension_(component::NodeExtension::find(widget)),
       pane_(typeid(widget) == typeid(LayoutPane) ? static_cast<LayoutPane*>(&widget) : nullptr),
       item_(pane_ == nullptr ? &items.of(widget, position) : nullptr) {
     if (item_ == nullptr) {
@@ -82,58 +84,57 @@ WidgetChild::WidgetChild(QWidget& widget, ChildItems& items, std::size_t positio
     const QSize minimum = item_->minimumSize();
     const QSize preferred = item_->sizeHint();
     const QSize maximum = item_->maximumSize();
-    minWidth_ = minimum.width();
-    prefWidth_ = preferred.width();
-    maxWidth_ = layoutLimit(maximum.width());
-    minHeight_ = minimum.height();
-    prefHeight_ = preferred.height();
-    maxHeight_ = layoutLimit(maximum.height());
     heightForWidth_ = item_->hasHeightForWidth();
     growsDown_ = (widget.sizePolicy().verticalPolicy() & QSizePolicy::GrowFlag) != 0;
+    // Only a height that follows the width needs asking each time.
+    keepSizes({static_cast<double>(minimum.width()), static_cast<double>(preferred.width()),
+               layoutLimit(maximum.width()), static_cast<double>(minimum.height()),
+               static_cast<double>(preferred.height()), layoutLimit(maximum.height())},
+              !heightForWidth_);
 }
 
-bool WidgetChild::managed() const { return component::NodeExtension::isManaged(*widget_); }
+bool WidgetChild::managed() const { return extension_ == nullptr || extension_->managed().get(); }
 
 int WidgetChild::heightAt(double width) const {
     return heightForWidth_ && width >= 0 ? item_->heightForWidth(pixelPosition(width)) : -1;
 }
 
-double WidgetChild::minWidth(double height) const {
-    return pane_ != nullptr ? pane_->minWidth(height) : minWidth_;
+double WidgetChild::computeMinWidth(double height) const {
+    return pane_ != nullptr ? pane_->minWidth(height) : keptSizes().minWidth;
 }
 
-double WidgetChild::prefWidth(double height) const {
-    return pane_ != nullptr ? pane_->prefWidth(height) : prefWidth_;
+double WidgetChild::computePrefWidth(double height) const {
+    return pane_ != nullptr ? pane_->prefWidth(height) : keptSizes().prefWidth;
 }
 
-double WidgetChild::maxWidth(double height) const {
-    return pane_ != nullptr ? pane_->maxWidth(height) : maxWidth_;
+double WidgetChild::computeMaxWidth(double height) const {
+    return pane_ != nullptr ? pane_->maxWidth(height) : keptSizes().maxWidth;
 }
 
 // A widget whose height depends on its width (a wrapping label) needs and prefers its height at the width
 // given, as in Qt's own layouts; it grows beyond it only where its policy lets it.
-double WidgetChild::minHeight(double width) const {
+double WidgetChild::computeMinHeight(double width) const {
     if (pane_ != nullptr) {
         return pane_->minHeight(width);
     }
     const int atWidth = heightAt(width);
-    return atWidth >= 0 ? atWidth : minHeight_;
+    return atWidth >= 0 ? atWidth : keptSizes().minHeight;
 }
 
-double WidgetChild::prefHeight(double width) const {
+double WidgetChild::computePrefHeight(double width) const {
     if (pane_ != nullptr) {
         return pane_->prefHeight(width);
     }
     const int atWidth = heightAt(width);
-    return atWidth >= 0 ? atWidth : prefHeight_;
+    return atWidth >= 0 ? atWidth : keptSizes().prefHeight;
 }
 
-double WidgetChild::maxHeight(double width) const {
+double WidgetChild::computeMaxHeight(double width) const {
     if (pane_ != nullptr) {
         return pane_->maxHeight(width);
     }
     const int atWidth = heightAt(width);
-    return atWidth >= 0 && !growsDown_ ? base::ieeeMin(atWidth, maxHeight_) : maxHeight_;
+    return atWidth >= 0 && !growsDown_ ? base::ieeeMin(atWidth, keptSizes().maxHeight) : keptSizes().maxHeight;
 }
 
 void WidgetChild::resizeRelocate(double x, double y, double width, double height) {
@@ -141,7 +142,12 @@ void WidgetChild::resizeRelocate(double x, double y, double width, double height
     const int top = pixelPosition(y);
     const int right = pixelPosition(x + width);
     const int bottom = pixelPosition(y + height);
-    component::NodeExtension::place(*widget_, QRect(left, top, std::max(0, right - left), std::max(0, bottom - top)));
+    const QRect bounds(left, top, std::max(0, right - left), std::max(0, bottom - top));
+    if (extension_ != nullptr) {
+        extension_->place(bounds);
+    } else {
+        widget_->setGeometry(bounds);
+    }
 }
 
 std::string WidgetChild::toString() const {

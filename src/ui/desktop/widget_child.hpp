@@ -11,6 +11,10 @@
 
 class QObject;
 class QWidget;
+
+namespace vesk::ui::component {
+class NodeExtension;
+}
 class QWidgetItem;
 class QWidgetItemV2;
 
@@ -47,17 +51,19 @@ public:
     WidgetChild(QWidget& widget, ChildItems& items, std::size_t position);
 
     [[nodiscard]] bool managed() const override;
-    [[nodiscard]] double minWidth(double height) const override;
-    [[nodiscard]] double prefWidth(double height) const override;
-    [[nodiscard]] double maxWidth(double height) const override;
-    [[nodiscard]] double minHeight(double width) const override;
-    [[nodiscard]] double prefHeight(double width) const override;
-    [[nodiscard]] double maxHeight(double width) const override;
     // Rounds the edges to whole pixels, so neighbours that touch keep touching.
     void resizeRelocate(double x, double y, double width, double height) override;
     [[nodiscard]] const void* node() const override { return widget_; }
     // "ClassName@address[objectName=name]"
     [[nodiscard]] std::string toString() const override;
+
+protected:
+    [[nodiscard]] double computeMinWidth(double height) const override;
+    [[nodiscard]] double computePrefWidth(double height) const override;
+    [[nodiscard]] double computeMaxWidth(double height) const override;
+    [[nodiscard]] double computeMinHeight(double width) const override;
+    [[nodiscard]] double computePrefHeight(double width) const override;
+    [[nodiscard]] double computeMaxHeight(double width) const override;
 
 private:
     // The height at a width for a widget whose height depends on its width; -1 for any other widget or when no
@@ -65,15 +71,11 @@ private:
     [[nodiscard]] int heightAt(double width) const;
 
     QWidget* widget_;
+    // Looked up once: the managed flag and the placement both go through it.
+    component::NodeExtension* extension_;
     const LayoutPane* pane_;
     QWidgetItem* item_;
-    // The item's answers, taken once: the engine asks each several times per pass.
-    double minWidth_ = 0.0;
-    double prefWidth_ = 0.0;
-    double maxWidth_ = 0.0;
-    double minHeight_ = 0.0;
-    double prefHeight_ = 0.0;
-    double maxHeight_ = 0.0;
+    // The item's answers are taken once (keepSizes): the engine asks each several times per pass.
     bool heightForWidth_ = false;
     bool growsDown_ = false;
 };

@@ -53,8 +53,25 @@ TEST(ConfigProvider, AFreshProviderCarriesItsStyleAtOnce) {
     EXPECT_FALSE(extension.hasPseudoClass("themed"));
     EXPECT_EQ(provider.getEffectiveConfig(), defaults);
     EXPECT_EQ(provider.getConfig(), std::nullopt);
-    // What Qt receives is the translation of that model.
-    EXPECT_TRUE(provider.styleSheet().contains(QString::fromStdString(defaults.stylesheet())));
+    // What Qt receives is the translation of that model: the shapes of the
+    // sheets, the generated sizes after them, no colour without a theme.
+    const QString sheet = provider.styleSheet();
+    const QString card = "*[styleClass~=\"vesk-card\"] {\n";
+    EXPECT_TRUE(sheet.contains(card + "    border-radius: 8px;\n    border-width: 1px;\n    border-style: solid;\n"
+                                      "    padding: 16px;\n}\n"));
+    EXPECT_TRUE(sheet.contains(card + "    border-radius: 8.0px;\n    padding: 24.0px;\n}\n"));
+    EXPECT_LT(sheet.indexOf("padding: 16px;"), sheet.indexOf("padding: 24.0px;"));
+    EXPECT_FALSE(sheet.contains("[pseudoClass~=\"themed\"] *[styleClass~=\"vesk-card\"]"));
+    EXPECT_FALSE(sheet.contains("-vesk-"));
+    EXPECT_FALSE(sheet.contains("-fx-"));
+
+    // A theme's colours reach the colour rules at once.
+    provider.setThemeCss("-vesk-canvas: #fafafa; -vesk-surface-raised: #ffffff; -vesk-divider: #e5e7eb;");
+    EXPECT_TRUE(provider.styleSheet().contains("*[styleClass~=\"vesk-root\"][pseudoClass~=\"themed\"] {\n"
+                                               "    background-color: #fafafa;\n}\n"));
+    EXPECT_TRUE(provider.styleSheet().contains(
+        "*[styleClass~=\"vesk-root\"][pseudoClass~=\"themed\"] *[styleClass~=\"vesk-card\"] {\n"
+        "    background-color: #ffffff;\n    border-color: #e5e7eb;\n}\n"));
 }
 
 TEST(ConfigProvider, KeepsTheStylesheetListInOrderThroughThemeAndConfigurationChanges) {

@@ -15,6 +15,7 @@
 #include "ui/component/button.hpp"
 #include "ui/component/card.hpp"
 #include "ui/component/checkbox.hpp"
+#include "ui/component/config_provider.hpp"
 #include "ui/component/date_picker.hpp"
 #include "ui/component/input.hpp"
 #include "ui/component/node_extension.hpp"
@@ -22,6 +23,7 @@
 #include "ui/component/slider.hpp"
 #include "ui/component/switch.hpp"
 #include "ui/component/tag.hpp"
+#include "ui/component/toggle_group.hpp"
 
 namespace vesk::ui::component {
 namespace {
@@ -68,6 +70,54 @@ TEST(InputControls, RadiosAreNotExclusiveOutsideAGroup) {
     EXPECT_TRUE(first->isChecked());
 }
 
+TEST(InputControls, RadiosOfAGroupExcludeEachOther) {
+    QWidget window;
+    auto* first = inside<Radio>(&window, "a");
+    auto* second = inside<Radio>(&window, "b");
+    auto group = std::make_unique<ToggleGroup>();
+    second->setSelected(true);
+    first->setToggleGroup(group.get());
+    second->setToggleGroup(group.get());
+    EXPECT_EQ(group->getSelectedToggle(), second);
+    window.show();
+    QTest::mouseClick(first, Qt::LeftButton);
+    EXPECT_TRUE(first->isSelected());
+    EXPECT_FALSE(second->isSelected());
+    EXPECT_FALSE(second->isChecked());
+    EXPECT_EQ(group->getSelectedToggle(), first);
+    // Clicking the selected one keeps it; deselecting it in code empties the group.
+    QTest::mouseClick(first, Qt::LeftButton);
+    EXPECT_TRUE(first->isSelected());
+    first->setSelected(false);
+    EXPECT_EQ(group->getSelectedToggle(), nullptr);
+    second->setSelected(true);
+    delete second;
+    EXPECT_EQ(group->getSelectedToggle(), nullptr);
+    EXPECT_EQ(group->getToggles(), (std::vector<Radio*>{first}));
+    // A group that ends lets its members go.
+    group.reset();
+    EXPECT_EQ(first->getToggleGroup(), nullptr);
+    first->setSelected(true);
+}
+
+TEST(InputControls, TheCheckboxShowsIndeterminateAndAClickClearsIt) {
+    QWidget window;
+    auto* box = inside<Checkbox>(&window, "All");
+    window.show();
+    box->setIndeterminate(true);
+    EXPECT_EQ(box->checkState(), Qt::PartiallyChecked);
+    EXPECT_FALSE(box->isSelected());
+    box->setSelected(true);
+    EXPECT_EQ(box->checkState(), Qt::PartiallyChecked);
+    QTest::mouseClick(box, Qt::LeftButton);
+    EXPECT_FALSE(box->isIndeterminate());
+    EXPECT_FALSE(box->isSelected());
+    EXPECT_EQ(box->checkState(), Qt::Unchecked);
+    QTest::mouseClick(box, Qt::LeftButton);
+    EXPECT_TRUE(box->isSelected());
+    EXPECT_EQ(box->checkState(), Qt::Checked);
+}
+
 TEST(InputControls, TheSliderKeepsItsDoubleValueWithinItsBounds) {
     Slider slider(0, 100, 150);
     EXPECT_EQ(slider.getValue(), 100.0);
@@ -79,6 +129,26 @@ TEST(InputControls, TheSliderKeepsItsDoubleValueWithinItsBounds) {
     slider.setMax(20);
     EXPECT_EQ(slider.getValue(), 20.0);
     EXPECT_EQ(slider.QSlider::value(), Slider::STEPS);
+}
+
+TEST(InputControls, TheSliderMarksAndLabelsItsMajorTicks) {
+    Slider slider(0, 100, 40);
+    const int plainHeight = slider.sizeHint().height();
+    slider.setShowTickMarks(true);
+    EXPECT_EQ(slider.tickPosition(), QSlider::TicksBelow);
+    EXPECT_EQ(slider.tickInterval(), 250);
+    slider.setShowTickLabels(true);
+    EXPECT_EQ(slider.tickLabels(), (QStringList{"0", "25", "50", "75", "100"}));
+    EXPECT_GT(slider.sizeHint().height(), plainHeight);
+    slider.setMin(-10);
+    slider.setMax(50);
+    EXPECT_EQ(slider.tickInterval(), 417);
+    EXPECT_EQ(slider.tickLabels(), (QStringList{"-10", "0", "25", "50"}));
+    slider.setMin(0.5);
+    EXPECT_EQ(slider.tickLabels(), (QStringList{"0.5", "25", "50"}));
+    // A range finer than a unit shows its bounds.
+    slider.setMax(0.75);
+    EXPECT_EQ(slider.tickLabels(), (QStringList{"0.5", "0.75"}));
 }
 
 TEST(InputControls, TheDatePickerHoldsNoDateUntilOneIsSetOrPicked) {
@@ -114,6 +184,29 @@ TEST(Button, LoadingSuppressesFiringAndShowsItsPseudoClass) {
     QTest::mouseClick(button, Qt::LeftButton);
     button->fire();
     EXPECT_EQ(fired, 2);
+}
+
+// Qt style sheets carry no opacity: the button dims itself while loading
+// in a themed scope, and follows the theme coming and going.
+TEST(Button, LoadingDimsItInAThemedScope) {
+    const auto button = std::make_unique<Button>("Save");
+    const Property<double>& opacity = NodeExtension::of(*button).opacity();
+    ConfigProvider scope(ContentOwnership::EXTERNAL);
+    scope.setContent(button.get());
+    button->setLoading(true);
+    EXPECT_EQ(opacity.get(), 1.0);
+    scope.setThemeCss("-vesk-canvas: #ffffff;");
+    EXPECT_EQ(opacity.get(), Button::LOADING_OPACITY);
+    button->setLoading(false);
+    EXPECT_EQ(opacity.get(), 1.0);
+    button->setLoading(true);
+    scope.clearTheme();
+    EXPECT_EQ(opacity.get(), 1.0);
+    scope.setThemeCss("-vesk-canvas: #ffffff;");
+    EXPECT_EQ(opacity.get(), Button::LOADING_OPACITY);
+    // Out of the scope it is not dimmed.
+    scope.setContent(nullptr);
+    EXPECT_EQ(opacity.get(), 1.0);
 }
 
 TEST(Button, ShrinksWhileArmedAndAtOnceOnceClosed) {
@@ -204,7 +297,7 @@ TEST(Card, TheTopSlotHoldsTheHeaderElseANonBlankTitle) {
     EXPECT_EQ(card.top(), nullptr);
     EXPECT_EQ(card.center(), content);
     EXPECT_EQ(classesOf(card), Classes{"vesk-card"});
-    EXPECT_EQ(classesOf(card.titleLabel()), Classes{"vesk-card-title"});
+    EXPECT_EQ(classesOf(card.titleLabel()), (Classes{"label", "vesk-card-title"}));
     card.setTitle("Proxy");
     EXPECT_EQ(card.top(), &card.titleLabel());
     card.setTitle("   ");

@@ -5,6 +5,7 @@
 #include <QtWidgets/QWidget>
 
 #include "base/failure.hpp"
+#include "ui/component/config_provider.hpp"
 #include "ui/component/manual_clock.hpp"
 #include "ui/component/motion.hpp"
 #include "ui/component/node_extension.hpp"
@@ -102,6 +103,40 @@ TEST(Motion, TurningMotionOffOrLeavingTheWindowEndsTheAnimationAtItsEnd) {
             scene.node->setParent(&scene.window);
         }
     }
+}
+
+ComponentConfig withMotion(bool motion) {
+    const ComponentConfig d = ComponentConfig::defaults();
+    return {d.fontFamily(), d.fontSize(), d.density(), d.radius(), motion, d.locale()};
+}
+
+// Without a motion setting of its own the animator follows the effective
+// configuration of the node's window.
+TEST(Motion, FollowsTheWindowsConfiguration) {
+    ConfigProvider window(ContentOwnership::OWNED);
+    auto* node = new QWidget;
+    window.setContent(node);
+    testing::ManualClock clock;
+    Motion motion(node, &clock);
+    Property<double>& opacity = NodeExtension::of(*node).opacity();
+    window.show();
+
+    motion.animate(Motion::DURATION_MEDIUM, {{&opacity, 0.5}});
+    EXPECT_TRUE(motion.isRunning());
+    clock.advance(milliseconds(50));
+    EXPECT_GT(opacity.get(), 0.5);
+    // Turned off mid-way: the end at once, and no animation after it.
+    window.setConfig(withMotion(false));
+    EXPECT_FALSE(motion.isRunning());
+    EXPECT_EQ(opacity.get(), 0.5);
+    motion.animate(Motion::DURATION_MEDIUM, {{&opacity, 0.2}});
+    EXPECT_FALSE(motion.isRunning());
+    EXPECT_FALSE(clock.isStarted());
+    EXPECT_EQ(opacity.get(), 0.2);
+    window.setConfig(withMotion(true));
+    motion.animate(Motion::DURATION_MEDIUM, {{&opacity, 1.0}});
+    EXPECT_TRUE(motion.isRunning());
+    motion.close();
 }
 
 TEST(Motion, RefusesANullNodeAndClosesOnce) {

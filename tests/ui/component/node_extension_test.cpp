@@ -88,19 +88,42 @@ TEST(NodeExtension, ThePropertyMapTellsOfRealChangesByKey) {
     EXPECT_EQ(heard, (std::vector<std::string>{"watched", "other", "watched", "watched"}));
 }
 
-// The stylesheet list is model state; Qt gets its translation, with the
-// generated sheets decoded.
-TEST(NodeExtension, TheWidgetGetsItsStylesheetListTranslated) {
-    QWidget widget;
-    NodeExtension& extension = NodeExtension::of(widget);
-    extension.stylesheets().add("data:text/css;base64," + QByteArray("QWidget { color: red; }").toBase64().toStdString());
-    extension.stylesheets().add("qrc:/vesk/tests/extra.css");
-    extension.stylesheets().add("no-such-sheet.css");
-    extension.style().set("-vesk-canvas: #ffffff;");
-    EXPECT_EQ(widget.styleSheet(),
-              "QWidget { color: red; }\n/* A stylesheet of the tests: an extra sheet for providers. */\n\n");
-    extension.stylesheets().setAll({});
-    EXPECT_EQ(widget.styleSheet(), "");
+std::string generatedSheet(const char* css) {
+    return "data:text/css;base64," + QByteArray(css).toBase64().toStdString();
+}
+
+// The stylesheet list and the inline styles are model state; Qt gets their
+// translation, with the looked-up colours in force where the widget stands.
+TEST(NodeExtension, TheWidgetGetsItsStylesheetListTranslatedWithTheColoursInForce) {
+    QWidget root;
+    NodeExtension& scope = NodeExtension::of(root);
+    scope.style().set("-vesk-ink: #111111");
+    scope.stylesheets().add(
+        generatedSheet(".chip { -vesk-fill: #222222; -fx-background-color: -vesk-fill; -fx-text-fill: -vesk-ink; }"));
+    scope.stylesheets().add("qrc:/vesk/tests/extra.css");
+    scope.stylesheets().add("no-such-sheet.css");
+    const auto chipRule = [](const char* fill, const char* ink) {
+        return QString("*[styleClass~=\"chip\"] {\n    background-color: %1;\n    color: %2;\n}\n").arg(fill, ink);
+    };
+    EXPECT_EQ(root.styleSheet(), chipRule("#222222", "#111111"));
+
+    // A widget below that chooses a colour gets the scope's sheets with its
+    // own colour winning over the sheet's; a new theme reaches it.
+    auto chip = std::make_unique<QWidget>(&root);
+    NodeExtension::of(*chip).style().set("-vesk-fill: #333333;");
+    EXPECT_EQ(chip->styleSheet(), chipRule("#333333", "#111111"));
+    scope.style().set("-vesk-ink: #444444;");
+    EXPECT_EQ(chip->styleSheet(), chipRule("#333333", "#444444"));
+    // Out of every scope nothing reads its colour; back in, it is resolved again.
+    chip->setParent(nullptr);
+    EXPECT_EQ(chip->styleSheet(), "");
+    chip->setParent(&root);
+    EXPECT_EQ(chip->styleSheet(), chipRule("#333333", "#444444"));
+    NodeExtension::of(*chip).style().set("");
+    EXPECT_EQ(chip->styleSheet(), "");
+
+    scope.stylesheets().setAll({});
+    EXPECT_EQ(root.styleSheet(), "");
 }
 
 TEST(NodeExtension, TranslationShiftsTheWidgetFromWhereItsLayoutPutIt) {

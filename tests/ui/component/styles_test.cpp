@@ -78,5 +78,41 @@ TEST(StyleResolver, ARuleIsRepeatedForEachRefinementOfItsVariables) {
               "*[styleClass~=\"b\"][styleClass~=\"outlined\"]:hover {\n    color: transparent;\n}\n");
 }
 
+// One rule in, the Qt rules out, per mapping that a control's look depends on.
+TEST(StyleResolver, TranslatesEachKindOfDeclaration) {
+    struct Case {
+        const char* name;
+        const char* css;
+        const char* variables;
+        const char* overrides;
+        const char* qt;
+    };
+    const Case cases[] = {
+        {"an inline colour wins over the sheet's own",
+         ".t { -vesk-fill: #111111; -fx-background-color: -vesk-fill; }", "", "-vesk-fill: #222222;",
+         "*[styleClass~=\"t\"] {\n    background-color: #222222;\n}\n"},
+        {"sizes are of the content: the selector's padding and border come off",
+         ".b { -fx-padding: 4 14; -fx-border-width: 1; }\n.b { -fx-min-height: 32px; -fx-max-width: 100; }", "", "",
+         "*[styleClass~=\"b\"] {\n    padding: 4px 14px;\n    border-width: 1px;\n    border-style: solid;\n}\n"
+         "*[styleClass~=\"b\"] {\n    min-height: 22px;\n    max-width: 70px;\n}\n"},
+        {"the two radii give one property, the later value",
+         ".c { -fx-background-radius: 8; -fx-border-radius: 6; }", "", "",
+         "*[styleClass~=\"c\"] {\n    border-radius: 6px;\n}\n"},
+        {"the text colour of a scope reaches every widget below",
+         ".r:themed { -fx-text-background-color: -vesk-text; }", "-vesk-text: #f3f4f6;", "",
+         "*[styleClass~=\"r\"][pseudoClass~=\"themed\"] * {\n    color: #f3f4f6;\n}\n"},
+        {"the design's own base colours mean nothing to Qt",
+         ".p { -fx-background-color: -fx-control-inner-background; -fx-padding: 2; }", "", "",
+         "*[styleClass~=\"p\"] {\n    padding: 2px;\n}\n"},
+        {"a type selector stands by itself", "QLabel.x { -fx-text-fill: red; }", "", "",
+         "QLabel[styleClass~=\"x\"] {\n    color: red;\n}\n"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(resolveStyle(c.css, c.variables, c.overrides).styleSheet, c.qt) << c.name;
+    }
+    EXPECT_EQ(lookedUpColour("-vesk-a", "-vesk-a: -vesk-b; -vesk-b: #123456; -vesk-a: -vesk-b;"), "#123456");
+    EXPECT_EQ(lookedUpColour("-vesk-c", "-vesk-a: #123456;"), std::nullopt);
+}
+
 }  // namespace
 }  // namespace vesk::ui::component

@@ -54,16 +54,16 @@ public:
     }
 
     [[nodiscard]] bool managed() const override { return managed_; }
-    [[nodiscard]] double minWidth(double) const override { return width_.min; }
-    [[nodiscard]] double prefWidth(double) const override { return width_.pref; }
-    [[nodiscard]] double maxWidth(double) const override { return width_.max; }
-    [[nodiscard]] double minHeight(double width) const override {
+    [[nodiscard]] double computeMinWidth(double) const override { return width_.min; }
+    [[nodiscard]] double computePrefWidth(double) const override { return width_.pref; }
+    [[nodiscard]] double computeMaxWidth(double) const override { return width_.max; }
+    [[nodiscard]] double computeMinHeight(double width) const override {
         return area_ > 0 && width > 0 ? area_ / width : height_.min;
     }
-    [[nodiscard]] double prefHeight(double width) const override {
+    [[nodiscard]] double computePrefHeight(double width) const override {
         return area_ > 0 && width > 0 ? area_ / width : height_.pref;
     }
-    [[nodiscard]] double maxHeight(double) const override { return height_.max; }
+    [[nodiscard]] double computeMaxHeight(double) const override { return height_.max; }
     void resizeRelocate(double x, double y, double width, double height) override {
         placed_ = Rect{x, y, width, height};
         ++placements_;

@@ -171,18 +171,20 @@ TEST(FlexMeasure, HeightOfWrappedLinesAndWidthOfColumn) {
     scene.add(100, 30);
     const auto children = scene.content().children;
     // Lines {20, 40} and {30}: 40 + 10 + 30.
-    EXPECT_DOUBLE_EQ(row.flexHeight(children, 300), 80);
-    EXPECT_DOUBLE_EQ(row.flexHeight(children, 320), 40);
-    EXPECT_DOUBLE_EQ(row.flexHeight({}, 320), 0);
+    EXPECT_DOUBLE_EQ(row.flexCrossExtent(children, 300), 80);
+    EXPECT_DOUBLE_EQ(row.flexCrossExtent(children, 320), 40);
+    EXPECT_DOUBLE_EQ(row.flexCrossExtent({}, 320), 0);
+    // Without a width, as a column without a height, the children stand in one line.
+    EXPECT_DOUBLE_EQ(row.flexCrossExtent(children, noSize), 40);
 
     LayoutEngine column(LayoutMode::FLEX);
     column.configureFlex(true, 10, MainAlignment::START, CrossAlignment::START, true);
     // Heights 20, 40 | 30 in a content height of 70: lines 100 and 100 wide, gap between.
-    EXPECT_DOUBLE_EQ(column.verticalFlexWidth(children, 70), 210);
-    EXPECT_DOUBLE_EQ(column.verticalFlexWidth(children, noSize), 100);
-    EXPECT_DOUBLE_EQ(column.verticalFlexWidth({}, 70), 0);
+    EXPECT_DOUBLE_EQ(column.flexCrossExtent(children, 70), 210);
+    EXPECT_DOUBLE_EQ(column.flexCrossExtent(children, noSize), 100);
+    EXPECT_DOUBLE_EQ(column.flexCrossExtent({}, 70), 0);
     column.configureFlex(true, 10, MainAlignment::START, CrossAlignment::START, false);
-    EXPECT_DOUBLE_EQ(column.verticalFlexWidth(children, 70), 100);
+    EXPECT_DOUBLE_EQ(column.flexCrossExtent(children, 70), 100);
 }
 
 TEST(FlexMeasure, WrappingTextTakesTheHeightOfItsWidth) {
@@ -192,8 +194,8 @@ TEST(FlexMeasure, WrappingTextTakesTheHeightOfItsWidth) {
     scene.add(100, 20).area(4000);
     scene.add(100, 20).area(4000);
     // Grown or not, each is 100 wide at a content width of 200, so 40 tall; shrunk to 50 wide, 80 tall.
-    EXPECT_DOUBLE_EQ(row.flexHeight(scene.content().children, 200), 40);
-    EXPECT_DOUBLE_EQ(row.flexHeight(scene.content().children, 100), 80);
+    EXPECT_DOUBLE_EQ(row.flexCrossExtent(scene.content().children, 200), 40);
+    EXPECT_DOUBLE_EQ(row.flexCrossExtent(scene.content().children, 100), 80);
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include "ui/component/node_extension.hpp"
 #include "ui/component/switch.hpp"
 #include "ui/component/tag.hpp"
+#include "ui/component/util.hpp"
+#include "ui/scenes/scene_theme.hpp"
 
 namespace vesk::testing {
 
@@ -20,8 +22,10 @@ QWidget* proxyCard() {
     headerRow->setContentsMargins(0, 0, 0, 10);
     auto* name = new Input("Local API");
     auto* status = new Tag("Connected");
+    // The tone the toolkit gives a connected proxy's tag.
+    Util::style(status, surfaceTone("success", "soft"));
     headerRow->addWidget(name, 1);
-    headerRow->addWidget(status);
+    headerRow->addWidget(status, 0, Qt::AlignVCenter);
 
     auto* content = new QWidget;
     auto* fields = new QVBoxLayout(content);

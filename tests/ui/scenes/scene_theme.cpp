@@ -5,15 +5,10 @@
 
 #include <QtWidgets/QVBoxLayout>
 
-#include "ui/component/node_extension.hpp"
-#include "ui/component/style_resolver.hpp"
-#include "ui/component/style_resources.hpp"
 
 namespace vesk::testing {
 namespace component = ui::component;
 namespace {
-
-using component::NodeExtension;
 
 std::string hex(const QColor& colour) { return colour.name(QColor::HexRgb).toStdString(); }
 
@@ -21,6 +16,12 @@ struct Tone {
     std::string_view name;
     QColor base;
 };
+
+QColor mix(const QColor& tone, const QColor& surface, double amount) {
+    const auto channel = [&](int t, int s) { return static_cast<int>(s + (t - s) * amount + 0.5); };
+    return {channel(tone.red(), surface.red()), channel(tone.green(), surface.green()),
+            channel(tone.blue(), surface.blue())};
+}
 
 void add(std::string& out, std::string_view name, const QColor& colour) {
     out += "-vesk-";
@@ -31,7 +32,8 @@ void add(std::string& out, std::string_view name, const QColor& colour) {
 // One tone's palette: each appearance, selected or not, in each state.
 void addTone(std::string& out, const Tone& tone, const SceneTheme& theme) {
     const QColor base = tone.base;
-    const QColor soft = theme.dark ? base.darker(300) : base.lighter(185);
+    // A soft tone is the tone washed into the raised surface.
+    const QColor soft = mix(base, theme.surfaceRaised, theme.dark ? 0.28 : 0.14);
     constexpr std::array states{"normal", "hovered", "pressed", "disabled"};
     for (const char* selected : {"", "-selected"}) {
         for (int s = 0; s < 4; ++s) {
@@ -84,25 +86,21 @@ SceneTheme lightTheme() { return {false, QColor("#f9fafb"), QColor("#ffffff")}; 
 
 SceneTheme darkTheme() { return {true, QColor("#111827"), QColor("#1f2937")}; }
 
-std::unique_ptr<QWidget> themedRoot(const SceneTheme& theme) {
-    auto root = std::make_unique<QWidget>();
-    root->setAttribute(Qt::WA_StyledBackground);
-    NodeExtension& extension = NodeExtension::of(*root);
-    extension.styleClass().add("vesk-root");
-    extension.pseudoClassStateChanged("themed", true);
-    extension.style().set(theme.variables());
-    extension.stylesheets().add(std::string(component::COMPONENTS_STYLESHEET));
-    // Stands in for the sheet a provider generates from its configuration
-    // (control paddings, card padding at the standard density).
-    const std::string configured =
-        ".button { -fx-padding: 6 14; }\n.vesk-card { -fx-padding: 24; }\n"
-        ".spinner, .combo-box-base { -fx-min-height: 32; -fx-max-height: 32; }\n";
-    const auto resolved = component::resolveStyle(
-        component::expandedStylesheet(component::COMPONENTS_STYLESHEET) + configured, extension.style().get());
-    root->setStyleSheet(QString::fromStdString(resolved.styleSheet));
-    auto* layout = new QVBoxLayout(root.get());
+std::string surfaceTone(std::string_view tone, std::string_view appearance) {
+    const std::string palette = "-vesk-" + std::string(tone) + "-" + std::string(appearance);
+    return "-vesk-surface-background: " + palette + "-normal-background;" + "-vesk-surface-foreground: " + palette +
+           "-normal-foreground;" + "-vesk-surface-border: " + palette + "-normal-border;" +
+           "-vesk-surface-hover: " + palette + "-hovered-background;";
+}
+
+std::unique_ptr<component::App> themedWindow(const SceneTheme& theme, QWidget* scene) {
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(24, 24, 24, 24);
-    return root;
+    layout->addWidget(scene);
+    auto window = std::make_unique<component::App>(page, component::ContentOwnership::OWNED);
+    window->setThemeCss(theme.variables());
+    return window;
 }
 
 }  // namespace vesk::testing

@@ -2,9 +2,12 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include <QtGui/QColor>
 #include <QtWidgets/QWidget>
+
+#include "ui/component/app.hpp"
 
 namespace vesk::testing {
 
@@ -20,9 +23,13 @@ struct SceneTheme {
 [[nodiscard]] SceneTheme lightTheme();
 [[nodiscard]] SceneTheme darkTheme();
 
-// A stand-in for a themed provider: a root ("vesk-root", pseudo-class
-// "themed") carrying the theme's colours and the library's stylesheets,
-// resolved into its Qt style sheet.
-[[nodiscard]] std::unique_ptr<QWidget> themedRoot(const SceneTheme& theme);
+// The inline style by which the toolkit gives a surface (a card, a tag) a
+// tone and appearance: its four surface colours from that palette.
+[[nodiscard]] std::string surfaceTone(std::string_view tone, std::string_view appearance);
+
+// The window root of a scene: an App that carries the theme's colours as the
+// toolkit hands them over and owns a page holding `scene`, 24 pixels in from
+// the window's edges.
+[[nodiscard]] std::unique_ptr<ui::component::App> themedWindow(const SceneTheme& theme, QWidget* scene);
 
 }  // namespace vesk::testing

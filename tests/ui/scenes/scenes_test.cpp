@@ -10,7 +10,6 @@
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
-#include <QtWidgets/QLayout>
 
 #include "ui/component/app.hpp"
 #include "ui/component/card.hpp"
@@ -19,6 +18,10 @@
 #include "ui/component/kit_environment.hpp"
 #include "ui/component/node_extension.hpp"
 #include "ui/component/popover.hpp"
+#include "ui/component/style_resolver.hpp"
+#include "ui/component/tag.hpp"
+#include "ui/component/util.hpp"
+#include "ui/scenes/controls_scene.hpp"
 #include "ui/scenes/display_scene.hpp"
 #include "ui/scenes/option_scene.hpp"
 #include "ui/scenes/overlay_scene.hpp"
@@ -40,18 +43,19 @@ std::filesystem::path sceneFile(const std::string& name) {
     return folder / (name + ".png");
 }
 
-// Saves the scene that `make` builds as "<name>-light.png" and "<name>-dark.png".
+// Saves the scene that `make` builds as "<name>-light.png" and "<name>-dark.png", each in a window with that theme.
 void saveInBothThemes(const std::string& name, QWidget* (*make)()) {
     for (const auto& [suffix, theme] : {std::pair{"-light", lightTheme()}, std::pair{"-dark", darkTheme()}}) {
-        const auto root = themedRoot(theme);
-        root->layout()->addWidget(make());
-        root->show();
-        const auto file = saveSnapshotAs(*root, sceneFile(name + suffix));
+        const auto window = themedWindow(theme, make());
+        window->show();
+        const auto file = saveSnapshotAs(*window, sceneFile(name + suffix));
         EXPECT_TRUE(std::filesystem::exists(file)) << name << suffix;
     }
 }
 
 TEST(Scenes, ProxyCardInALightAndADarkTheme) { saveInBothThemes("proxy-card", proxyCard); }
+
+TEST(Scenes, ControlsInALightAndADarkTheme) { saveInBothThemes("controls", controlsScene); }
 
 TEST(Scenes, CalendarAndNumberInputInALightAndADarkTheme) {
     saveInBothThemes("calendar-number", calendarAndNumberScene);
@@ -71,8 +75,7 @@ TEST(Scenes, DisplayComponentsInALightAndADarkTheme) {
     ASSERT_TRUE(harbour.save(picture));
     for (const auto& [name, theme] : {std::pair{std::string("display-light"), lightTheme()},
                                       std::pair{std::string("display-dark"), darkTheme()}}) {
-        const auto root = themedRoot(theme);
-        root->layout()->addWidget(displayPage(picture));
+        const auto root = themedWindow(theme, displayPage(picture));
         root->show();
         const auto* image = root->findChild<ui::component::Image*>("scene-image");
         QDeadlineTimer deadline(5000);
@@ -88,9 +91,8 @@ TEST(Scenes, DisplayComponentsInALightAndADarkTheme) {
 TEST(Scenes, ASortedTableWithWidgetCellsInALightAndADarkTheme) {
     for (const auto& [name, theme] : {std::pair{std::string("table-light"), lightTheme()},
                                       std::pair{std::string("table-dark"), darkTheme()}}) {
-        const auto root = themedRoot(theme);
         auto* scene = new TableScene;
-        root->layout()->addWidget(scene);
+        const auto root = themedWindow(theme, scene);
         root->show();
         for (int i = 0; i < 3; ++i) {
             QApplication::processEvents();
@@ -103,22 +105,39 @@ TEST(Scenes, ASortedTableWithWidgetCellsInALightAndADarkTheme) {
 
 TEST(Scenes, AThemedCardTakesTheThemesColourAndAnUnthemedOneThePalettes) {
     for (const SceneTheme& theme : {lightTheme(), darkTheme()}) {
-        const auto root = themedRoot(theme);
         auto* card = new ui::component::Card("Title", new QWidget);
-        root->layout()->addWidget(card);
-        root->show();
+        const auto window = themedWindow(theme, card);
+        window->show();
         QApplication::processEvents();
         const QImage picture = card->grab().toImage();
         EXPECT_EQ(picture.pixelColor(picture.width() / 2, picture.height() - 4), theme.surfaceRaised);
+        // The canvas around it is the theme's too.
+        EXPECT_EQ(window->grab().toImage().pixelColor(4, 4), theme.canvas);
     }
-    QWidget plain;
     auto* card = new ui::component::Card("Title", new QWidget);
-    card->setParent(&plain);
-    card->resize(200, 100);
+    ui::component::App plain(card, ui::component::ContentOwnership::OWNED);
+    plain.resize(200, 100);
     plain.show();
     QApplication::processEvents();
     const QImage picture = plain.grab().toImage();
-    EXPECT_EQ(picture.pixelColor(100, 96), plain.palette().color(QPalette::Window));
+    EXPECT_EQ(picture.pixelColor(100, 90), plain.palette().color(QPalette::Window));
+}
+
+// The toolkit's inline tone on one surface, through the real translation,
+// and again after the window's theme changes.
+TEST(Scenes, AToneChosenInlineColoursTheSurfaceAndFollowsTheTheme) {
+    auto* tag = new ui::component::Tag("Connected");
+    ui::component::Util::style(tag, surfaceTone("success", "soft"));
+    const auto window = themedWindow(lightTheme(), tag);
+    window->show();
+    for (const SceneTheme& theme : {lightTheme(), darkTheme()}) {
+        window->setThemeCss(theme.variables());
+        QApplication::processEvents();
+        const auto expected = ui::component::lookedUpColour("-vesk-success-soft-normal-background", theme.variables());
+        ASSERT_TRUE(expected.has_value());
+        const QImage picture = tag->grab().toImage();
+        EXPECT_EQ(picture.pixelColor(picture.width() / 2, 2), QColor(QString::fromStdString(*expected)));
+    }
 }
 
 // Lets the pop-over's entrance run to its end.
@@ -152,9 +171,8 @@ void saveWithPopover(QWidget& root, ui::component::Popover& popover, const std::
 TEST(Scenes, AnOpenMultipleSelectBesideACheckableTree) {
     for (const auto& [name, theme] : {std::pair{std::string("option-controls-light"), lightTheme()},
                                       std::pair{std::string("option-controls-dark"), darkTheme()}}) {
-        const auto root = themedRoot(theme);
         const OptionScene scene = optionScene();
-        root->layout()->addWidget(scene.content);
+        const auto root = themedWindow(theme, scene.content);
         root->resize(720, 400);
         root->show();
         QApplication::processEvents();
@@ -166,9 +184,8 @@ TEST(Scenes, AnOpenMultipleSelectBesideACheckableTree) {
 TEST(Scenes, AnOpenTreeSelect) {
     for (const auto& [name, theme] : {std::pair{std::string("tree-select-light"), lightTheme()},
                                       std::pair{std::string("tree-select-dark"), darkTheme()}}) {
-        const auto root = themedRoot(theme);
         const TreeSelectScene scene = treeSelectScene();
-        root->layout()->addWidget(scene.content);
+        const auto root = themedWindow(theme, scene.content);
         root->resize(400, 320);
         root->show();
         QApplication::processEvents();
@@ -181,20 +198,16 @@ TEST(Scenes, AnOpenTreeSelect) {
 // The proxy page in a window root, themed and without motion, so pop-ups
 // show at their final place at once.
 struct OverlayScene {
-    std::unique_ptr<QWidget> root;
-    ui::component::App* app;
     ProxyPage page = proxyPage();
+    std::unique_ptr<ui::component::App> root;
 
-    explicit OverlayScene(const SceneTheme& theme) : root(themedRoot(theme)) {
-        app = new ui::component::App(page.page, ui::component::ContentOwnership::OWNED);
-        app->setThemeCss(theme.variables());
-        ui::component::KitEnvironment::apply(app, "DejaVu Sans", 13, false);
-        root->layout()->addWidget(app);
+    explicit OverlayScene(const SceneTheme& theme) : root(themedWindow(theme, page.page)) {
+        ui::component::KitEnvironment::apply(root.get(), "DejaVu Sans", 13, false);
         root->resize(900, 560);
         root->show();
         QApplication::processEvents();
     }
-    ~OverlayScene() { app->close(); }
+    ~OverlayScene() { root->close(); }
 };
 
 TEST(Scenes, AnOpenDropdownOverTheProxyCard) {

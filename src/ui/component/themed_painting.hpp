@@ -1,0 +1,32 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include <QtCore/QRect>
+#include <QtGui/QColor>
+#include <QtGui/QPainter>
+#include <QtWidgets/QWidget>
+
+namespace vesk::ui::component {
+
+// What Qt style sheets cannot draw without images the controls paint in the
+// theme's colours over or instead of Qt's own, only inside a themed scope.
+
+// The looked-up colour `name` as it stands at `widget`; none outside a
+// themed scope or when the theme lacks it.
+[[nodiscard]] std::optional<QColor> themedColour(const QWidget& widget, std::string_view name);
+
+// What an indicator shows inside its box.
+enum class IndicatorMark { NONE, CHECK, DASH, DOT };
+
+// Paints a check box's box or a radio's circle in `box` over Qt's own.
+// Nothing happens, and false is returned, when `control` is disabled, in no
+// themed scope, or the theme lacks the colours.
+bool paintThemedIndicator(QWidget& control, const QRect& box, bool round, bool selected, IndicatorMark mark);
+
+// Paints a slider's track through `groove` and its thumb filling `handle`
+// (divider and primary colours), instead of Qt's; false as above.
+bool paintThemedSlider(QWidget& slider, QPainter& painter, const QRect& groove, const QRect& handle);
+
+}  // namespace vesk::ui::component
