@@ -1,0 +1,83 @@
+#include "ui/component/steps.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+
+#include "base/failure.hpp"
+#include "ui/component/node_extension.hpp"
+
+namespace vesk::ui::component {
+namespace {
+
+[[noreturn]] void outOfRange(int step) {
+    throw base::IndexError("Index out of range: " + std::to_string(step));
+}
+
+const char* stateClass(int step, int current) {
+    if (step < current) {
+        return "vesk-step-complete";
+    }
+    return step == current ? "vesk-step-current" : "vesk-step-waiting";
+}
+
+}  // namespace
+
+Steps::Steps(const std::vector<QString>& titles) {
+    NodeExtension::of(*this).styleClass().add("vesk-steps");
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(SPACING);
+    listeners_.emplace_back(steps_->addListener([this](const ListChange<QString>&) { refresh(); }));
+    listeners_.emplace_back(currentStep_.addInvalidationListener([this] { refresh(); }));
+    steps_->addAll(titles);
+}
+
+void Steps::setCurrentStepValue(int step) {
+    const auto count = static_cast<std::ptrdiff_t>(steps_->size());
+    if (step < 0 || (count == 0 && step != 0) || (count > 0 && step >= count)) {
+        outOfRange(step);
+    }
+    currentStep_.set(step);
+}
+
+void Steps::setCurrentStep(int step) {
+    if (steps_->empty()) {
+        outOfRange(step);
+    }
+    setCurrentStepValue(step);
+}
+
+int Steps::clampedStep(int step) const noexcept {
+    return std::clamp(step, 0, std::max(0, static_cast<int>(steps_->size()) - 1));
+}
+
+void Steps::refresh() {
+    const int current = clampedStep(currentStep_.get());
+    if (current != currentStep_.get()) {
+        // The write runs this again, and that run rebuilds the row.
+        currentStep_.set(current);
+        return;
+    }
+    auto& row = static_cast<QHBoxLayout&>(*layout());
+    while (QLayoutItem* item = row.takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (std::size_t i = 0; i < steps_->size(); ++i) {
+        const int step = static_cast<int>(i);
+        if (step > 0) {
+            row.addWidget(new QLabel(QString::fromUtf8(ARROW)));
+        }
+        auto* label = new QLabel(QString::number(step + 1) + ". " + steps_->at(i));
+        auto& classes = NodeExtension::of(*label).styleClass();
+        classes.add("label");
+        classes.add(stateClass(step, currentStep_.get()));
+        row.addWidget(label);
+    }
+    row.addStretch();
+}
+
+}  // namespace vesk::ui::component
