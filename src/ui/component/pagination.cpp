@@ -25,6 +25,7 @@ Pagination::Pagination(int totalItems, int pageSize)
     row->addWidget(previous_);
     row->addWidget(label_);
     row->addWidget(next_);
+    row->addStretch();
     for (const Property<int>* property : {&totalItems_, &pageSize_, &currentPage_}) {
         listeners_.emplace_back(property->addInvalidationListener([this] { refresh(); }));
     }

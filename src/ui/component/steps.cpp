@@ -69,7 +69,9 @@ void Steps::refresh() {
     for (std::size_t i = 0; i < steps_->size(); ++i) {
         const int step = static_cast<int>(i);
         if (step > 0) {
-            row.addWidget(new QLabel(QString::fromUtf8(ARROW)));
+            auto* arrow = new QLabel(QString::fromUtf8(ARROW));
+            NodeExtension::of(*arrow).styleClass().add("label");
+            row.addWidget(arrow);
         }
         auto* label = new QLabel(QString::number(step + 1) + ". " + steps_->at(i));
         auto& classes = NodeExtension::of(*label).styleClass();

@@ -14,6 +14,10 @@ namespace vesk::ui::component {
 Tabs::Tabs() {
     NodeExtension::of(*this).styleClass().add("vesk-tabs");
     setTabsClosable(false);
+    // No frame around the pages and no base line under the tabs: the pages lie
+    // on the surface the tabs lie on, and the selected tab is underlined.
+    setDocumentMode(true);
+    tabBar()->setDrawBase(false);
     connectGuarded(this, &QTabWidget::currentChanged, this, [this](int index) {
         if (!reconciling_) {
             selected_.set(index);

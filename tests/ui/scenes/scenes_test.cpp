@@ -20,6 +20,7 @@
 #include "ui/component/node_extension.hpp"
 #include "ui/component/popover.hpp"
 #include "ui/scenes/display_scene.hpp"
+#include "ui/scenes/navigation_scene.hpp"
 #include "ui/scenes/option_scene.hpp"
 #include "ui/scenes/overlay_scene.hpp"
 #include "ui/scenes/proxy_card_scene.hpp"
@@ -110,6 +111,19 @@ TEST(Scenes, AThemedCardTakesTheThemesColourAndAnUnthemedOneThePalettes) {
     QApplication::processEvents();
     const QImage picture = plain.grab().toImage();
     EXPECT_EQ(picture.pixelColor(100, 96), plain.palette().color(QPalette::Window));
+}
+
+TEST(Scenes, NavigationControlsInALightAndADarkTheme) {
+    for (const auto& [name, theme] : {std::pair{std::string("navigation-light"), lightTheme()},
+                                      std::pair{std::string("navigation-dark"), darkTheme()}}) {
+        const auto root = themedRoot(theme);
+        root->layout()->addWidget(navigationPage());
+        root->resize(560, 420);
+        root->show();
+        QApplication::processEvents();
+        const auto file = saveSnapshotAs(*root, sceneFile(name));
+        EXPECT_TRUE(std::filesystem::exists(file)) << name;
+    }
 }
 
 // Lets the pop-over's entrance run to its end.
