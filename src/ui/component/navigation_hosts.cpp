@@ -9,20 +9,9 @@
 
 #include "base/failure.hpp"
 #include "ui/component/node_extension.hpp"
+#include "ui/component/required.hpp"
 
 namespace vesk::ui::component {
-namespace {
-
-template <typename P>
-P& required(P* pointer) {
-    if (pointer == nullptr) {
-        throw base::MissingValueError();
-    }
-    return *pointer;
-}
-
-}  // namespace
-
 AnchorHost::AnchorHost(AnimationClock* clock)
     : sections_(new QWidget), scrollPane_(new QScrollArea), anchor_(new Anchor(scrollPane_, clock)) {
     NodeExtension::of(*this).styleClass().add("vesk-anchor-host");
@@ -48,7 +37,7 @@ void AnchorHost::setSections(const std::vector<QString>& titles, const std::vect
         throw base::ArgumentError(std::string("Anchor titles and sections must be paired"));
     }
     for (QWidget* section : sections) {
-        required(section);
+        static_cast<void>(required(section));
     }
     const Anchor::ItemRef remembered = anchor_->getActiveItem();
     auto& column = static_cast<QVBoxLayout&>(*sections_->layout());
@@ -109,7 +98,7 @@ DropdownHost::DropdownHost(const QString& title)
     : contentPane_(*new StackPane), dropdown_(new Dropdown(title, &contentPane_)) {}
 
 void DropdownHost::setContent(QWidget* content) {
-    required(content);
+    static_cast<void>(required(content));
     for (QWidget* child : contentPane_.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
         if (child != content) {
             contentPane_.removeChild(*child);
@@ -126,6 +115,18 @@ FloatButtonHost::FloatButtonHost(const QString& title)
     button_.attachTo(&*root_);
 }
 
-void FloatButtonHost::setContent(QWidget* content) { replaceBottom(*root_, content_, &required(content), button_); }
+void DropdownHost::close() {
+    if (dropdown_) {
+        dropdown_->close();
+    }
+}
+
+void FloatButtonHost::close() {
+    if (root_) {
+        button_.close();
+    }
+}
+
+void FloatButtonHost::setContent(QWidget* content) { replaceBottom(*root_, content_, required(content), button_); }
 
 }  // namespace vesk::ui::component

@@ -35,6 +35,8 @@ public:
     }
     [[nodiscard]] W& operator*() const noexcept { return *widget_; }
     [[nodiscard]] W* operator->() const noexcept { return widget_.data(); }
+    // False once the widget has ended (with the parent that adopted it).
+    [[nodiscard]] explicit operator bool() const noexcept { return widget_ != nullptr; }
 
 private:
     QPointer<W> widget_;
@@ -94,7 +96,8 @@ public:
     // (parent cleared). A null content is a null error.
     void setContent(QWidget* content);
 
-    void close() override { dropdown_->close(); }
+    // Closes the dropdown and its content; nothing once the dropdown has ended.
+    void close() override;
 
 private:
     StackPane& contentPane_;
@@ -116,8 +119,9 @@ public:
     // leaves (parent cleared). A null content is a null error.
     void setContent(QWidget* content);
 
-    // Ends the button's press animation; the widgets stay.
-    void close() override { button_.close(); }
+    // Ends the button's press animation; the widgets stay. Nothing once the
+    // root has ended.
+    void close() override;
 
 private:
     Unadopted<StackPane> root_;

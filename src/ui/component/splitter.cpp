@@ -4,9 +4,9 @@
 #include <cmath>
 #include <numeric>
 #include <string>
-#include <unordered_set>
 
 #include "base/failure.hpp"
+#include "ui/component/distinct_widgets.hpp"
 #include "ui/component/node_extension.hpp"
 
 namespace vesk::ui::component {
@@ -19,15 +19,7 @@ Splitter::Splitter(const std::vector<QWidget*>& panes) : Guarded<QSplitter>(Qt::
 }
 
 void Splitter::setPanes(const std::vector<QWidget*>& panes) {
-    std::unordered_set<const QWidget*> wanted;
-    for (const QWidget* pane : panes) {
-        if (pane == nullptr) {
-            throw base::MissingValueError();
-        }
-        if (!wanted.insert(pane).second) {
-            throw base::ArgumentError(std::string("duplicate splitter pane"));
-        }
-    }
+    const auto wanted = distinctWidgets(panes, "duplicate splitter pane");
     for (QWidget* pane : this->panes()) {
         if (!wanted.contains(pane)) {
             pane->setParent(nullptr);

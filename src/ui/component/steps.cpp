@@ -1,20 +1,15 @@
 #include "ui/component/steps.hpp"
 
 #include <algorithm>
-#include <string>
 
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 
-#include "base/failure.hpp"
+#include "ui/component/index_range.hpp"
 #include "ui/component/node_extension.hpp"
 
 namespace vesk::ui::component {
 namespace {
-
-[[noreturn]] void outOfRange(int step) {
-    throw base::IndexError("Index out of range: " + std::to_string(step));
-}
 
 const char* stateClass(int step, int current) {
     if (step < current) {
@@ -36,18 +31,13 @@ Steps::Steps(const std::vector<QString>& titles) {
 }
 
 void Steps::setCurrentStepValue(int step) {
-    const auto count = static_cast<std::ptrdiff_t>(steps_->size());
-    if (step < 0 || (count == 0 && step != 0) || (count > 0 && step >= count)) {
-        outOfRange(step);
-    }
+    requireRestingIndex(step, steps_->size());
     currentStep_.set(step);
 }
 
 void Steps::setCurrentStep(int step) {
-    if (steps_->empty()) {
-        outOfRange(step);
-    }
-    setCurrentStepValue(step);
+    requireItemIndex(step, steps_->size());
+    currentStep_.set(step);
 }
 
 int Steps::clampedStep(int step) const noexcept {

@@ -1,11 +1,11 @@
 #include "ui/component/tabs.hpp"
 
 #include <string>
-#include <unordered_set>
 
 #include <QtWidgets/QTabBar>
 
 #include "base/failure.hpp"
+#include "ui/component/distinct_widgets.hpp"
 #include "ui/component/echo_guard.hpp"
 #include "ui/component/node_extension.hpp"
 
@@ -31,15 +31,7 @@ void Tabs::setPages(const std::vector<QString>& titles, const std::vector<QWidge
     if (titles.size() != pages.size()) {
         throw base::ArgumentError(std::string("Tab titles and pages must be paired"));
     }
-    std::unordered_set<const QWidget*> wanted;
-    for (const QWidget* page : pages) {
-        if (page == nullptr) {
-            throw base::MissingValueError();
-        }
-        if (!wanted.insert(page).second) {
-            throw base::ArgumentError(std::string("duplicate tab page"));
-        }
-    }
+    const auto wanted = distinctWidgets(pages, "duplicate tab page");
     {
         const EchoGuard guard(reconciling_);
         for (int index = count() - 1; index >= 0; --index) {

@@ -470,6 +470,18 @@ TEST(NavigationHosts, TheirContentReplacesTheLastContent) {
     dropdown->close();
 }
 
+TEST(NavigationHosts, AHostWhoseNodeEndedWithItsParentClosesQuietly) {
+    const auto floating = NavigationLayoutAdapter::floatButton("Add");
+    const auto dropdown = NavigationLayoutAdapter::dropdown("More");
+    {
+        QWidget parent;
+        floating->node().setParent(&parent);
+        dropdown->node().setParent(&parent);
+    }
+    EXPECT_EQ(outcome([&] { floating->close(); }), "ok");
+    EXPECT_EQ(outcome([&] { dropdown->close(); }), "ok");
+}
+
 TEST(NavigationLayoutAdapter, BreadcrumbLinksAndButtonsCallBack) {
     QWidget window;
     auto* breadcrumb = new Breadcrumb;
