@@ -90,7 +90,8 @@ void NavigationLayoutAdapter::tabs(Tabs& tabs, const std::vector<QString>& title
 
 std::unique_ptr<IndexLink> NavigationLayoutAdapter::tabsSelection(Tabs& tabs) {
     requireFxThread();
-    return std::make_unique<IndexLink>(&tabs, &tabs.selectedIndexProperty(), [&tabs](int index) { tabs.select(index); });
+    return std::make_unique<IndexLink>(&tabs, &tabs.selectedIndexProperty(),
+                                       [&tabs](int index) { tabs.select(index); });
 }
 
 std::unique_ptr<DropdownHost> NavigationLayoutAdapter::dropdown(const QString& title) {

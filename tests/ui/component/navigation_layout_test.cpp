@@ -195,7 +195,11 @@ TEST(Tabs, ReconcilesTheTabsByPage) {
         std::vector<std::string> shown;
     };
     const Case cases[] = {
-        {"kept in place, retitled", {"x", "y", "z"}, {0, 1, 2}, "ok", {"x:page0:page0", "y:page1:page1", "z:page2:page2"}},
+        {"kept in place, retitled",
+         {"x", "y", "z"},
+         {0, 1, 2},
+         "ok",
+         {"x:page0:page0", "y:page1:page1", "z:page2:page2"}},
         {"moved and one gone", {"c", "a"}, {2, 0}, "ok", {"c:page2:page2", "a:page0:page0"}},
         {"a new page", {"a", "d", "b"}, {0, 3, 1}, "ok", {"a:page0:page0", "d:page3:", "b:page1:page1"}},
         {"none", {}, {}, "ok", {}},
@@ -222,6 +226,21 @@ TEST(Tabs, ReconcilesTheTabsByPage) {
             EXPECT_EQ(page->parent() != nullptr, listed) << testCase.name << " " << page->objectName().toStdString();
         }
     }
+}
+
+TEST(Tabs, AReconciliationChangesTheSelectedIndexAtMostOnce) {
+    TabsFixture fixture(4);
+    NavigationLayoutAdapter::tabs(fixture.tabs, {"a", "b", "c"}, {fixture.pages[0], fixture.pages[1], fixture.pages[2]});
+    fixture.tabs.select(2);
+    std::vector<int> seen;
+    const ScopedSubscription watch(
+        fixture.tabs.selectedIndexProperty().addListener([&](int, int index) { seen.push_back(index); }));
+    // The selected page moves to the front while others go and come.
+    NavigationLayoutAdapter::tabs(fixture.tabs, {"c", "d"}, {fixture.pages[2], fixture.pages[3]});
+    EXPECT_EQ(fixture.tabs.currentWidget(), fixture.pages[2]);
+    EXPECT_EQ(seen, (std::vector<int>{0}));
+    NavigationLayoutAdapter::tabs(fixture.tabs, {}, {});
+    EXPECT_EQ(seen, (std::vector<int>{0, -1}));
 }
 
 TEST(Tabs, TheUserCannotCloseATab) {
