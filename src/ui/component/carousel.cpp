@@ -1,20 +1,12 @@
 #include "ui/component/carousel.hpp"
 
-#include <string>
 
 #include "base/failure.hpp"
+#include "ui/component/index_range.hpp"
 #include "ui/component/node_extension.hpp"
 #include "ui/component/ui_thread.hpp"
 
 namespace vesk::ui::component {
-namespace {
-
-[[noreturn]] void outOfRange(int index) {
-    throw base::IndexError("Index out of range: " + std::to_string(index));
-}
-
-}  // namespace
-
 Carousel::Carousel(std::vector<QWidget*> slides, AnimationClock* clock)
     : ownClock_(clock == nullptr ? std::make_unique<TimerClock>() : nullptr),
       clock_(clock == nullptr ? *ownClock_ : *clock) {
@@ -61,18 +53,13 @@ void Carousel::adopt(const std::vector<QWidget*>& slides) {
 }
 
 void Carousel::setIndexValue(int index) {
-    const auto count = static_cast<int>(slides_->size());
-    if (index < 0 || (count > 0 && index >= count) || (count == 0 && index != 0)) {
-        outOfRange(index);
-    }
+    requireRestingIndex(index, slides_->size());
     index_.set(index);
 }
 
 void Carousel::setIndex(int index) {
-    if (slides_->empty()) {
-        outOfRange(index);
-    }
-    setIndexValue(index);
+    requireItemIndex(index, slides_->size());
+    index_.set(index);
 }
 
 void Carousel::next() {

@@ -192,12 +192,15 @@ std::string qtPseudoClass(std::string_view name) {
 
 // Parts of controls that Qt draws itself instead of as widgets of their own:
 // a rule for one goes to the sub-control of the widget class that draws it.
+// A part draws its own text, which the design styles as its label.
 struct Part {
     std::string_view styleClass;
     std::string_view qt;
+    std::string_view label = ".label";
 };
 constexpr std::array PARTS{Part{"table-row-cell", "QTableView::item"}, Part{"column-header", "QHeaderView::section"},
-                           Part{"column-header-background", "QHeaderView"}};
+                           Part{"column-header-background", "QHeaderView"},
+                           Part{"tab", "QTabBar::tab", ".tab-label"}};
 
 // The states of a part that Qt tells apart; none for the others (":empty").
 std::optional<std::string> qtPartPseudoClass(std::string_view name) {
@@ -254,8 +257,7 @@ std::optional<std::string> qtSelector(std::string_view selector) {
     const Part* part = nullptr;
     for (const auto& [combinator, compound] : compounds(selector)) {
         if (part != nullptr) {
-            // A part draws its own label.
-            if (compound == ".label") {
+            if (compound == part->label) {
                 continue;
             }
             return std::nullopt;

@@ -51,7 +51,9 @@ TEST(StyleResolver, PartsThatQtDrawsItselfGoToTheirSubControls) {
         ".table-view .column-header .label { -fx-text-fill: -vesk-text; }\n"
         ".table-row-cell:empty { -fx-background-color: transparent; }\n"
         ".column-header .graphic { -fx-text-fill: -vesk-text; }\n"
-        ".table-view > .column-header-background { -fx-background-color: -vesk-text; }",
+        ".table-view > .column-header-background { -fx-background-color: -vesk-text; }\n"
+        ".vesk-tabs .tab:selected .tab-label { -fx-text-fill: -vesk-text; }\n"
+        ".vesk-tabs .tab .label { -fx-text-fill: -vesk-text; }",
         "-vesk-text: #111827;");
     EXPECT_EQ(resolved.styleSheet,
               "*[styleClass~=\"vesk-root\"][pseudoClass~=\"themed\"] QTableView::item:selected {\n"
@@ -62,6 +64,9 @@ TEST(StyleResolver, PartsThatQtDrawsItselfGoToTheirSubControls) {
               "}\n"
               "*[styleClass~=\"table-view\"] > QHeaderView {\n"
               "    background-color: #111827;\n"
+              "}\n"
+              "*[styleClass~=\"vesk-tabs\"] QTabBar::tab:selected {\n"
+              "    color: #111827;\n"
               "}\n");
 }
 

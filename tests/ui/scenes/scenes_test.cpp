@@ -23,6 +23,7 @@
 #include "ui/component/util.hpp"
 #include "ui/scenes/controls_scene.hpp"
 #include "ui/scenes/display_scene.hpp"
+#include "ui/scenes/navigation_scene.hpp"
 #include "ui/scenes/option_scene.hpp"
 #include "ui/scenes/overlay_scene.hpp"
 #include "ui/scenes/pickers_scene.hpp"
@@ -137,6 +138,19 @@ TEST(Scenes, AToneChosenInlineColoursTheSurfaceAndFollowsTheTheme) {
         ASSERT_TRUE(expected.has_value());
         const QImage picture = tag->grab().toImage();
         EXPECT_EQ(picture.pixelColor(picture.width() / 2, 2), QColor(QString::fromStdString(*expected)));
+    }
+}
+
+TEST(Scenes, NavigationControlsInALightAndADarkTheme) {
+    for (const auto& [name, theme] : {std::pair{std::string("navigation-light"), lightTheme()},
+                                      std::pair{std::string("navigation-dark"), darkTheme()}}) {
+        const auto root = themedRoot(theme);
+        root->layout()->addWidget(navigationPage());
+        root->resize(560, 420);
+        root->show();
+        QApplication::processEvents();
+        const auto file = saveSnapshotAs(*root, sceneFile(name));
+        EXPECT_TRUE(std::filesystem::exists(file)) << name;
     }
 }
 
