@@ -141,18 +141,7 @@ TEST(Scenes, AToneChosenInlineColoursTheSurfaceAndFollowsTheTheme) {
     }
 }
 
-TEST(Scenes, NavigationControlsInALightAndADarkTheme) {
-    for (const auto& [name, theme] : {std::pair{std::string("navigation-light"), lightTheme()},
-                                      std::pair{std::string("navigation-dark"), darkTheme()}}) {
-        const auto root = themedRoot(theme);
-        root->layout()->addWidget(navigationPage());
-        root->resize(560, 420);
-        root->show();
-        QApplication::processEvents();
-        const auto file = saveSnapshotAs(*root, sceneFile(name));
-        EXPECT_TRUE(std::filesystem::exists(file)) << name;
-    }
-}
+TEST(Scenes, NavigationControlsInALightAndADarkTheme) { saveInBothThemes("navigation", navigationPage); }
 
 // Lets the pop-over's entrance run to its end.
 void settle() {
