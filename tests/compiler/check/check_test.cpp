@@ -1603,6 +1603,15 @@ INSTANTIATE_TEST_SUITE_P(
                     "annotation Run implements TypeTarget, RuntimeRetention {\n    let action: Function<Integer()>\n}\n"
                     "@Run(action: ::helperOfHidden)\nstruct S {\n}\n",
                     "VESK-COMPILE-NOT-VISIBLE", 7, 16},
+        // a callback's result under an expected type: a literal return does not retype the others, and a
+        // block without a lone expression statement yields nothing
+        InvalidCase{"fun act(action: Function<Void()>) {\n}\nfun act<R>(action: Function<R()>): R {\n    return action()\n}\n"
+                    "fun f(n: Integer): Long {\n    let w: Long = act(action: { printLine(\"w\"); if n > 0 { return n }; return 5 })\n"
+                    "    return w\n}\n",
+                    "VESK-COMPILE-TYPE-MISMATCH", 8, 22},
+        InvalidCase{"fun act(action: Function<Void()>) {\n}\nfun act<R>(action: Function<R()>): R {\n    return action()\n}\n"
+                    "fun g(): Long {\n    let v: Long = act(action: { let a = 1; a + 1 })\n    return v\n}\n",
+                    "VESK-COMPILE-TYPE-MISMATCH", 8, 22},
         // function values and field literals have no text form
         InvalidCase{"fun twice(n: Integer): Integer {\n    return n * 2\n}\nfun f(): String {\n    return \"f: \" ++ ::twice\n}\n",
                     "VESK-COMPILE-INVALID-OPERAND", 6, 23},
