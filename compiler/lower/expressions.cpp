@@ -313,7 +313,8 @@ CoreExpressionPtr BodyLowering::binary(NodeId node) {
     CoreExpressionPtr first = chainLinks(links.subspan(end - firstLinks, firstLinks), std::nullopt);
     end -= firstLinks;
     const std::int32_t switchIndex = number(node);
-    CoreExpressionPtr value = CoreExpression::LocalRead::make({.nodeIndex = number(node), .localIndex = local, .type = type});
+    CoreExpressionPtr value =
+        CoreExpression::LocalRead::make({.nodeIndex = number(node), .localIndex = local, .type = type});
     const std::int32_t blockIndex = number(node);
     std::vector<core::CoreStatementPtr> statements;
     for (; end > chainSegment; end -= chainSegment) {
@@ -342,9 +343,9 @@ CoreExpressionPtr BodyLowering::chainLinks(std::span<const NodeId> links, std::o
         indexes.push_back(number(link));
     }
     const NodeId firstOperand = tree_.child(links.back(), slot(NodeKind::Binary, "left"));
-    CoreExpressionPtr left =
-        start ? CoreExpression::LocalRead::make({.nodeIndex = number(firstOperand), .localIndex = *start, .type = typeOf(firstOperand)})
-              : expression(firstOperand);
+    CoreExpressionPtr left = start ? CoreExpression::LocalRead::make(
+                                         {.nodeIndex = number(firstOperand), .localIndex = *start, .type = typeOf(firstOperand)})
+                                   : expression(firstOperand);
     for (std::size_t i = links.size(); i-- > 0;) {
         const NodeId link = links[i];
         const auto linkOperator = binaryOperator(tree_.token(tree_.node(link).token).kind);
