@@ -463,9 +463,10 @@ CoreTypePtr Checker::applyCall(Body& body, NodeId callNode, NodeId nameNode, std
         }
     }
     // A lambda typed with its result open to choose the overload has its result: it says more of a type
-    // parameter than the expected type (`Any?`, `Number`) does. A lone integer literal there is typed again
-    // with what the expected type makes of the result, as a literal argument is (`let l: Long = act(action:
-    // { 5 })`); typing a literal twice reports nothing and declares nothing.
+    // parameter than the expected type (`Any?`, `Number`) does. Integer literals that give the result (a lone
+    // one, or the value of each of its returns) are typed again with what the expected type makes of the
+    // result, as a literal argument is (`let l: Long = act(action: { 5 })`); typing a literal twice reports
+    // nothing and declares nothing.
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const auto typed = pretyped.find(arguments[i]);
         const NodeId value = valueOf(arguments[i]);
@@ -473,14 +474,14 @@ CoreTypePtr Checker::applyCall(Body& body, NodeId callNode, NodeId nameNode, std
             continue;
         }
         const CoreTypePtr& parameterType = candidate.parameters[static_cast<std::size_t>(binding.parameters[i])].type;
-        const auto statements = syntax.children(syntax.child(value, slot(NodeKind::Lambda, "body")));
         const CoreTypePtr wanted = substituteAll(parameterType, hints);
-        if (statements.size() == 1 && syntax.node(statements[0]).kind == NodeKind::ExpressionStatement &&
-            syntax.node(syntax.child(statements[0], 0)).kind == NodeKind::IntegerLiteral &&
-            wanted->is<CoreType::Function>() && !mentionsInference(wanted) && !assignable(wanted, typed->second) &&
-            typed->second->is<CoreType::Function>()) {
-            const CoreTypePtr result = expression(body, syntax.child(statements[0], 0),
-                                                  wanted->as<CoreType::Function>().returnType());
+        const std::vector<NodeId> literals = literalResults(body.file, value);
+        if (!literals.empty() && wanted->is<CoreType::Function>() && !mentionsInference(wanted) &&
+            !assignable(wanted, typed->second) && typed->second->is<CoreType::Function>()) {
+            CoreTypePtr result;
+            for (const NodeId literal : literals) {
+                result = expression(body, literal, wanted->as<CoreType::Function>().returnType());
+            }
             typed->second = CoreType::Function::make(result, typed->second->as<CoreType::Function>().parameterTypes(),
                                                      core::CoreNullability::NON_NULL);
             program_.files[body.file].lambdas[value].type = typed->second;

@@ -385,6 +385,8 @@ public:
     // A local's type at this point: its declared type, non-null where a test has shown it.
     [[nodiscard]] CoreTypePtr localType(const Body& body, const LocalEntry& local) const;
     [[nodiscard]] NullFacts nullFacts(const Body& body, NodeId condition) const;
+    // The facts of a `&&` (`conjunction`) or `||` whose left side gave `facts`, with right side `right`.
+    void extendFacts(const Body& body, NullFacts& facts, bool conjunction, NodeId right) const;
     // Drops what is known of the locals the node may assign (lambdas aside).
     void forgetAssignedIn(Body& body, NodeId node);
     void forgetAssignedIn(const Body& body, std::set<std::int32_t>& known, NodeId node) const;
@@ -400,7 +402,14 @@ public:
     void resolve(Body& body, NodeId node, Resolution resolution);
     [[nodiscard]] CoreTypePtr identifier(Body& body, NodeId node);
     [[nodiscard]] CoreTypePtr member(Body& body, NodeId node, const CoreTypePtr& expected = nullptr);
+    // The integer literals that give a lambda's result: its lone expression statement, or the values of its
+    // returns when each is one; empty otherwise.
+    [[nodiscard]] std::vector<NodeId> literalResults(std::size_t file, NodeId lambda) const;
     [[nodiscard]] CoreTypePtr binary(Body& body, NodeId node, const CoreTypePtr& expected);
+    // One link of an operator chain: `typedLeft` is the type of the link before it (null for the first,
+    // which types its own left operand); `facts` carries a `&&` or `||` chain's null facts so far.
+    [[nodiscard]] CoreTypePtr binaryLink(Body& body, NodeId node, const CoreTypePtr& expected,
+                                         const CoreTypePtr& typedLeft, NullFacts& facts);
     [[nodiscard]] CoreTypePtr lambda(Body& body, NodeId node, const CoreTypePtr& expected);
     [[nodiscard]] CoreTypePtr collection(Body& body, NodeId node, const CoreTypePtr& expected);
     [[nodiscard]] CoreTypePtr conditional(Body& body, NodeId node, const CoreTypePtr& expected);

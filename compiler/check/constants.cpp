@@ -29,8 +29,16 @@ void Checker::checkConstants() {
                 case NodeKind::CodePointLiteral:
                 case NodeKind::BooleanLiteral:
                 case NodeKind::NullLiteral: return absentNode;
+                case NodeKind::Binary: {
+                    // A chain of one operator in a loop: its first operand, then each link's right one.
+                    const std::vector<NodeId> chain = syntax.operatorChain(node);
+                    NodeId found = offending(syntax.child(chain.back(), slot(NodeKind::Binary, "left")));
+                    for (std::size_t i = chain.size(); found == absentNode && i-- > 0;) {
+                        found = offending(syntax.child(chain[i], slot(NodeKind::Binary, "right")));
+                    }
+                    return found;
+                }
                 case NodeKind::Unary:
-                case NodeKind::Binary:
                 case NodeKind::CollectionLiteral:
                     for (const NodeId child : syntax.children(node)) {
                         if (const NodeId found = offending(child); found != absentNode) {

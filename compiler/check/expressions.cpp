@@ -394,6 +394,22 @@ std::optional<std::string> Checker::withoutTextForm(const CoreTypePtr& type) con
 }
 
 CoreTypePtr Checker::binary(Body& body, NodeId node, const CoreTypePtr& expected) {
+    // A chain of one operator (`a + b + c ...`) nests to the left as deep as it is long: its links are
+    // typed innermost first, in a loop, each taking the type of the one before as its left operand.
+    const std::vector<NodeId> chain = tree(body.file).operatorChain(node);
+    CoreTypePtr type;
+    NullFacts facts;
+    for (std::size_t i = chain.size(); i-- > 0;) {
+        type = binaryLink(body, chain[i], expected, type, facts);
+        if (i > 0) {
+            type = record(body, chain[i], type);
+        }
+    }
+    return type;
+}
+
+CoreTypePtr Checker::binaryLink(Body& body, NodeId node, const CoreTypePtr& expected, const CoreTypePtr& typedLeft,
+                                NullFacts& facts) {
     const SyntaxTree& syntax = tree(body.file);
     const NodeId leftNode = syntax.child(node, slot(NodeKind::Binary, "left"));
     const NodeId rightNode = syntax.child(node, slot(NodeKind::Binary, "right"));
@@ -402,21 +418,29 @@ CoreTypePtr Checker::binary(Body& body, NodeId node, const CoreTypePtr& expected
     const auto invalid = [&](NodeId at, const std::string& message) {
         report(body.file, at, DiagnosticCode::InvalidOperand, message);
     };
+    const auto typeLeft = [&](const CoreTypePtr& wanted) {
+        return typedLeft ? typedLeft : expression(body, leftNode, wanted);
+    };
     switch (op) {
         case TokenKind::AmpAmp:
         case TokenKind::PipePipe: {
-            expectType(body, leftNode, boolean);
+            const bool conjunction = op == TokenKind::AmpAmp;
+            if (!typedLeft) {
+                expectType(body, leftNode, boolean);
+                facts = nullFacts(body, leftNode);
+            }
             // The right side runs only when the left is true (`&&`) or false (`||`).
             std::set<std::int32_t> before = body.knownNonNull;
-            NullFacts facts = nullFacts(body, leftNode);
-            body.knownNonNull.merge(op == TokenKind::AmpAmp ? facts.whenTrue : facts.whenFalse);
+            std::set<std::int32_t> shown = conjunction ? facts.whenTrue : facts.whenFalse;
+            body.knownNonNull.merge(shown);
             expectType(body, rightNode, boolean);
             restoreKnown(body, std::move(before), rightNode);
+            extendFacts(body, facts, conjunction, rightNode);
             return boolean;
         }
         case TokenKind::EqualEqual:
         case TokenKind::BangEqual: {
-            const CoreTypePtr left = expression(body, leftNode, nullptr);
+            const CoreTypePtr left = typeLeft(nullptr);
             const CoreTypePtr right = expression(body, rightNode, left);
             if (!assignable(left, right) && !assignable(right, left) &&
                 !assignable(nonNull(left)->asNullable(), right) && !assignable(nonNull(right)->asNullable(), left)) {
@@ -447,7 +471,7 @@ CoreTypePtr Checker::binary(Body& body, NodeId node, const CoreTypePtr& expected
                 right = expression(body, rightNode, resultExpected);
                 left = expression(body, leftNode, right);
             } else {
-                left = expression(body, leftNode, resultExpected);
+                left = typeLeft(resultExpected);
                 right = expression(body, rightNode, left);
             }
             if (isDynamic(left) || isDynamic(right)) {
@@ -463,6 +487,9 @@ CoreTypePtr Checker::binary(Body& body, NodeId node, const CoreTypePtr& expected
         }
         case TokenKind::PlusPlus: {
             for (const NodeId operand : {leftNode, rightNode}) {
+                if (operand == leftNode && typedLeft) {
+                    continue;  // the chain's join before this one: a String
+                }
                 const CoreTypePtr type = expression(body, operand, nullptr);
                 if (isVoid(type)) {
                     invalid(operand, "'++' needs a value with a text form, found Void");
@@ -473,7 +500,7 @@ CoreTypePtr Checker::binary(Body& body, NodeId node, const CoreTypePtr& expected
             return builtinType("String", {});
         }
         case TokenKind::QuestionQuestion: {
-            const CoreTypePtr left = expression(body, leftNode, nullptr);
+            const CoreTypePtr left = typeLeft(nullptr);
             if (isDynamic(left)) {
                 expression(body, rightNode, expected);
                 return left;
@@ -586,6 +613,31 @@ CoreTypePtr Checker::lambda(Body& body, NodeId node, const CoreTypePtr& expected
     done.parameters = std::move(parameterLocals);
     done.type = type;
     return refused ? dynamicType() : type;
+}
+
+std::vector<NodeId> Checker::literalResults(std::size_t file, NodeId lambda) const {
+    const SyntaxTree& syntax = tree(file);
+    const NodeId block = syntax.child(lambda, slot(NodeKind::Lambda, "body"));
+    const auto statements = syntax.children(block);
+    const auto isLiteral = [&](NodeId node) { return syntax.node(node).kind == NodeKind::IntegerLiteral; };
+    if (statements.size() == 1 && syntax.node(statements[0]).kind == NodeKind::ExpressionStatement) {
+        const NodeId value = syntax.child(statements[0], 0);
+        return isLiteral(value) ? std::vector<NodeId>{value} : std::vector<NodeId>{};
+    }
+    // Its own returns: those of a lambda inside return from that one (a builder block runs in place).
+    const auto& blocks = program_.files[file].builderBlocks;
+    std::vector<NodeId> values;
+    bool all = true;
+    syntax.walk(block, [&](NodeId node) {
+        const NodeKind kind = syntax.node(node).kind;
+        if (kind == NodeKind::ReturnStatement) {
+            const NodeId value = syntax.child(node, slot(NodeKind::ReturnStatement, "value"));
+            all = all && isLiteral(value);
+            values.push_back(value);
+        }
+        return all && (kind != NodeKind::Lambda || blocks.contains(node));
+    });
+    return all ? values : std::vector<NodeId>{};
 }
 
 CoreTypePtr Checker::collection(Body& body, NodeId node, const CoreTypePtr& expected) {

@@ -133,24 +133,21 @@ private:
 
     // The first assignment of `field` below `node`, outside lambdas (builder blocks run in place).
     [[nodiscard]] NodeId firstAssignment(NodeId node, std::int32_t field) const {
-        const Node& current = syntax_.node(node);
-        if (current.kind == NodeKind::Lambda && !results_.builderBlocks.contains(node)) {
-            return absentNode;
-        }
-        if (current.kind == NodeKind::Assignment) {
-            const NodeId target = syntax_.child(node, slot(NodeKind::Assignment, "target"));
-            if (fieldOf(target) == field) {
-                return target;
+        NodeId found = absentNode;
+        syntax_.walk(node, [&](NodeId id) {
+            const Node& current = syntax_.node(id);
+            if (found != absentNode || (current.kind == NodeKind::Lambda && !results_.builderBlocks.contains(id))) {
+                return false;
             }
-        }
-        for (const NodeId child : syntax_.children(node)) {
-            if (child != absentNode) {
-                if (const NodeId found = firstAssignment(child, field); found != absentNode) {
-                    return found;
+            if (current.kind == NodeKind::Assignment) {
+                const NodeId target = syntax_.child(id, slot(NodeKind::Assignment, "target"));
+                if (fieldOf(target) == field) {
+                    found = target;
                 }
             }
-        }
-        return absentNode;
+            return found == absentNode;
+        });
+        return found;
     }
 
     void block(NodeId node, Flow& flow) {
@@ -380,6 +377,15 @@ private:
         }
         if (kind == NodeKind::Switch) {
             switchExpression(node, flow);
+            return;
+        }
+        if (kind == NodeKind::Binary) {
+            // A chain of one operator in a loop: its first operand, then each link's right one.
+            const std::vector<NodeId> chain = syntax_.operatorChain(node);
+            expression(syntax_.child(chain.back(), slot(NodeKind::Binary, "left")), flow);
+            for (std::size_t i = chain.size(); i-- > 0;) {
+                expression(syntax_.child(chain[i], slot(NodeKind::Binary, "right")), flow);
+            }
             return;
         }
         if (const auto found = results_.resolutions.find(node); found != results_.resolutions.end() && found->second.implicitThis) {

@@ -49,22 +49,29 @@ NullFacts Checker::nullFacts(const Body& body, NodeId condition) const {
             }
             return facts;
         }
-        // True when both are; false says nothing of either (and the reverse for `||`). What the left side
-        // shows holds after the right side only for the locals the right side does not assign.
-        case TokenKind::AmpAmp: {
-            facts.whenTrue = nullFacts(body, left).whenTrue;
-            forgetAssignedIn(body, facts.whenTrue, right);
-            facts.whenTrue.merge(nullFacts(body, right).whenTrue);
-            return facts;
-        }
+        case TokenKind::AmpAmp:
         case TokenKind::PipePipe: {
-            facts.whenFalse = nullFacts(body, left).whenFalse;
-            forgetAssignedIn(body, facts.whenFalse, right);
-            facts.whenFalse.merge(nullFacts(body, right).whenFalse);
+            // A chain of the operator, in a loop from its first operand.
+            const std::vector<NodeId> chain = syntax.operatorChain(condition);
+            facts = nullFacts(body, syntax.child(chain.back(), slot(NodeKind::Binary, "left")));
+            for (std::size_t i = chain.size(); i-- > 0;) {
+                extendFacts(body, facts, syntax.token(node.token).kind == TokenKind::AmpAmp,
+                            syntax.child(chain[i], slot(NodeKind::Binary, "right")));
+            }
             return facts;
         }
         default: return facts;
     }
+}
+
+// `&&` is true when both sides are; false says nothing of either (and the reverse for `||`). What the
+// left side shows holds after the right side only for the locals the right side does not assign.
+void Checker::extendFacts(const Body& body, NullFacts& facts, bool conjunction, NodeId right) const {
+    std::set<std::int32_t>& kept = conjunction ? facts.whenTrue : facts.whenFalse;
+    (conjunction ? facts.whenFalse : facts.whenTrue).clear();
+    forgetAssignedIn(body, kept, right);
+    NullFacts shown = nullFacts(body, right);
+    kept.merge(conjunction ? shown.whenTrue : shown.whenFalse);
 }
 
 void Checker::forgetAssignedIn(Body& body, NodeId node) {
@@ -78,15 +85,15 @@ void Checker::forgetAssignedIn(const Body& body, std::set<std::int32_t>& known, 
     const SyntaxTree& syntax = tree(body.file);
     // A lambda assigns its own copies of what it captures, but a builder block runs in place, and which
     // lambdas are blocks is known only once their call is checked: both may undo what is known.
-    if (syntax.node(node).kind == NodeKind::Assignment) {
-        const std::int32_t local = testedLocal(body, syntax.child(node, slot(NodeKind::Assignment, "target")));
-        if (local >= 0) {
-            known.erase(local);
+    syntax.walk(node, [&](NodeId id) {
+        if (syntax.node(id).kind == NodeKind::Assignment) {
+            const std::int32_t local = testedLocal(body, syntax.child(id, slot(NodeKind::Assignment, "target")));
+            if (local >= 0) {
+                known.erase(local);
+            }
         }
-    }
-    for (const NodeId child : syntax.children(node)) {
-        forgetAssignedIn(body, known, child);
-    }
+        return true;
+    });
 }
 
 void Checker::restoreKnown(Body& body, std::set<std::int32_t> known, NodeId node) {

@@ -194,20 +194,18 @@ bool Checker::terminates(std::size_t file, NodeId node, bool yieldEnds) const {
 
 bool Checker::breaks(std::size_t file, NodeId node) const {
     const SyntaxTree& syntax = tree(file);
-    switch (syntax.node(node).kind) {
-        case NodeKind::BreakStatement: return true;
-        // A break inside these leaves them, not the loop outside.
-        case NodeKind::WhileStatement:
-        case NodeKind::ForStatement:
-        case NodeKind::Lambda: return false;
-        default:
-            for (const NodeId child : syntax.children(node)) {
-                if (child != absentNode && breaks(file, child)) {
-                    return true;
-                }
-            }
-            return false;
-    }
+    bool found = false;
+    syntax.walk(node, [&](NodeId id) {
+        switch (syntax.node(id).kind) {
+            case NodeKind::BreakStatement: found = true; return false;
+            // A break inside these leaves them, not the loop outside.
+            case NodeKind::WhileStatement:
+            case NodeKind::ForStatement:
+            case NodeKind::Lambda: return false;
+            default: return !found;
+        }
+    });
+    return found;
 }
 
 void Checker::checkStatement(Body& body, NodeId statement) {

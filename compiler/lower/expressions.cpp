@@ -292,29 +292,68 @@ CoreExpressionPtr BodyLowering::unary(NodeId node) {
                                         .type = typeOf(node)});
 }
 
+// A chain of one operator nests to the left as deep as it is long (`a + b + c ...`): it is lowered in a
+// loop, and one longer than a segment (`chainSegment` links) as `let $chain = <first segment>` around a
+// switch over it whose one case runs `$chain = $chain op ...` a segment at a time and yields the last.
+// The core tree of a chain is then never deeper than a segment, so no later stage walks it deeper;
+// evaluation order, grouping and short-circuiting are those of the chain.
 CoreExpressionPtr BodyLowering::binary(NodeId node) {
-    const auto op = binaryOperator(tree_.token(tree_.node(node).token).kind);
-    if (!op) {
-        fail(node, "an operator without a core form");
+    const std::vector<NodeId> chain = tree_.operatorChain(node);
+    if (chain.size() <= chainSegment) {
+        return chainLinks(chain, std::nullopt);
     }
-    // A long chain of one operator nests to the left: lower it without recursion.
-    std::vector<NodeId> chain{node};
-    while (tree_.node(tree_.child(chain.back(), slot(NodeKind::Binary, "left"))).kind == NodeKind::Binary) {
-        chain.push_back(tree_.child(chain.back(), slot(NodeKind::Binary, "left")));
+    const std::span<const NodeId> links(chain);
+    // Segments from the innermost link out; the first takes what does not fill a whole one.
+    std::size_t end = chain.size();
+    const std::size_t firstLinks = end - chainSegment * ((end - 1) / chainSegment);
+    const NodeId firstEnd = chain[end - firstLinks];
+    const CoreTypePtr type = typeOf(firstEnd);
+    const std::int32_t local = hidden(type, core::CoreLocalKind::VARIABLE, "$chain");
+    const std::int32_t index = number(node);
+    CoreExpressionPtr first = chainLinks(links.subspan(end - firstLinks, firstLinks), std::nullopt);
+    end -= firstLinks;
+    const std::int32_t switchIndex = number(node);
+    CoreExpressionPtr value =
+        CoreExpression::LocalRead::make({.nodeIndex = number(node), .localIndex = local, .type = type});
+    const std::int32_t blockIndex = number(node);
+    std::vector<core::CoreStatementPtr> statements;
+    for (; end > chainSegment; end -= chainSegment) {
+        const std::int32_t statementIndex = number(chain[end - chainSegment]);
+        statements.push_back(core::CoreStatement::LocalAssignment::make(
+            {.nodeIndex = statementIndex,
+             .localIndex = local,
+             .value = chainLinks(links.subspan(end - chainSegment, chainSegment), local)}));
     }
+    const std::int32_t yieldIndex = number(node);
+    statements.push_back(core::CoreStatement::YieldStatement::make(
+        {.nodeIndex = yieldIndex, .value = chainLinks(links.first(end), local)}));
+    std::vector<core::CoreSwitchCase> cases;
+    cases.emplace_back(core::CoreSwitchCase::Fields{
+        .pattern = core::CorePattern::Wildcard::instance(),
+        .body = core::CoreBlock::make({.nodeIndex = blockIndex, .statements = std::move(statements)})});
+    CoreExpressionPtr run = CoreExpression::Switch::make(
+        {.nodeIndex = switchIndex, .value = std::move(value), .cases = std::move(cases), .type = typeOf(node)});
+    return CoreExpression::Let::make(
+        {.nodeIndex = index, .localIndex = local, .initializer = std::move(first), .body = std::move(run)});
+}
+
+CoreExpressionPtr BodyLowering::chainLinks(std::span<const NodeId> links, std::optional<std::int32_t> start) {
     std::vector<std::int32_t> indexes;
-    for (const NodeId link : chain) {
+    for (const NodeId link : links) {
         indexes.push_back(number(link));
     }
-    CoreExpressionPtr left = expression(tree_.child(chain.back(), slot(NodeKind::Binary, "left")));
-    for (std::size_t i = chain.size(); i-- > 0;) {
-        const NodeId link = chain[i];
+    const NodeId firstOperand = tree_.child(links.back(), slot(NodeKind::Binary, "left"));
+    CoreExpressionPtr left = start ? CoreExpression::LocalRead::make(
+                                         {.nodeIndex = number(firstOperand), .localIndex = *start, .type = typeOf(firstOperand)})
+                                   : expression(firstOperand);
+    for (std::size_t i = links.size(); i-- > 0;) {
+        const NodeId link = links[i];
         const auto linkOperator = binaryOperator(tree_.token(tree_.node(link).token).kind);
         if (!linkOperator) {
             fail(link, "an operator without a core form");
         }
         CoreExpressionPtr right = expression(tree_.child(link, slot(NodeKind::Binary, "right")));
-        const NodeId leftNode = i + 1 < chain.size() ? chain[i + 1] : tree_.child(chain.back(), slot(NodeKind::Binary, "left"));
+        const NodeId leftNode = tree_.child(link, slot(NodeKind::Binary, "left"));
         if (*linkOperator == core::CoreBinaryOperator::STRING_CONCAT && builtinIdOf(typeOf(leftNode)) != "std.core.String") {
             // `++` joins texts: a left operand that is no String joins by its text form.
             const CoreTypePtr text = lowering_.builtin("String");

@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -272,6 +273,9 @@ private:
     [[nodiscard]] CoreExpressionPtr identifier(NodeId node);
     [[nodiscard]] CoreExpressionPtr member(NodeId node);
     [[nodiscard]] CoreExpressionPtr binary(NodeId node);
+    // The `links` of an operator chain (outermost first) over its first operand, or over local `start`
+    // holding the value of the links below them.
+    [[nodiscard]] CoreExpressionPtr chainLinks(std::span<const NodeId> links, std::optional<std::int32_t> start);
     [[nodiscard]] CoreExpressionPtr unary(NodeId node);
     // A field read, getter call or built-in member on a receiver already lowered.
     [[nodiscard]] CoreExpressionPtr memberOf(std::int32_t index, CoreExpressionPtr receiver, const Resolution& how,

@@ -61,7 +61,7 @@ NodeId Parser::parseBinary(int minimumLevel) {
         const int next = op.associativity == Associativity::Right ? op.level : op.level + 1;
         const DepthGuard guard(*this);
         const NodeId right = guard.ok ? parseBinary(next) : errorNode();
-        left = make(NodeKind::Binary, token, firstTokenOf(left), {left, right});
+        left = makeBinary(token, left, right);
         previousNonAssociative = op.associativity == Associativity::None ? op.level : -1;
     }
 }

@@ -1,6 +1,7 @@
 #include "compiler/syntax/parser.hpp"
 
 #include <algorithm>
+#include <array>
 
 #include "compiler/syntax/lexer.hpp"
 #include "compiler/syntax/parser_internal.hpp"
@@ -124,15 +125,38 @@ NodeId Parser::finish(NodeKind k, const Mark& m, std::uint32_t token, std::uint1
     return static_cast<NodeId>(nodes_.size() - 1);
 }
 
-void Parser::noteHeight(std::span<const NodeId> kids) {
+void Parser::noteHeight(std::span<const NodeId> kids, std::uint32_t above, std::uint32_t least) {
     std::uint32_t height = 0;
     for (const NodeId kid : kids) {
         height = std::max(height, heights_[kid]);
     }
-    heights_.push_back(height + 1);
-    if (height + 1 > maximumTreeHeight) {
+    heights_.push_back(std::max(height + above, least));
+    if (heights_.back() > maximumTreeHeight) {
         noteTooDeep();
     }
+}
+
+NodeId Parser::makeBinary(std::uint32_t token, NodeId left, NodeId right) {
+    const TokenKind op = tokens_[token].kind;
+    const auto continues = [&](NodeId operand) {
+        const Node& n = nodes_[operand];
+        return n.kind == NodeKind::Binary && tokens_[n.token].kind == op && formsChain(op);
+    };
+    // The links below this one, counted up to a segment.
+    std::size_t below = 0;
+    for (NodeId link = left; below < chainSegment && continues(link); link = children_[nodes_[link].childStart]) {
+        ++below;
+    }
+    const NodeId id = add(NodeKind::Binary, token, firstTokenOf(left), {left, right}, 0);
+    const std::array<NodeId, 2> both{left, right};
+    if (below < chainSegment) {
+        noteHeight(both);
+    } else {
+        // Past a segment the chain grows no higher: its later operands stand a segment deep.
+        const std::array<NodeId, 1> operand{right};
+        noteHeight(operand, static_cast<std::uint32_t>(chainSegment), heights_[left]);
+    }
+    return id;
 }
 
 void Parser::noteTooDeep() {

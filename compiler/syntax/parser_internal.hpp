@@ -41,8 +41,10 @@ struct BinaryOperator {
 // exhaust the stack.
 constexpr int maximumNesting = 256;
 // The height of a syntax tree beyond which the parser stops: chains built by
-// loops (`a + b + ...`, `x.f().g()...`, `else if ...`) are as deep to every
-// later walk as nesting is.
+// loops (`x.f().g()...`, `a[0][0]...`, `else if ...`) are as deep to every
+// later walk as nesting is. A chain of one left-associative operator
+// (`a + b + ...`) counts no more than one segment of it (`chainSegment`):
+// every walk follows it in a loop, and the lowering takes it in segments.
 constexpr std::uint32_t maximumTreeHeight = 512;
 
 class Parser {
@@ -128,6 +130,16 @@ private:
     // the last consumed token.
     NodeId make(NodeKind k, std::uint32_t token, std::uint32_t firstToken, std::initializer_list<NodeId> kids,
                 std::uint16_t flags = 0) {
+        const NodeId id = add(k, token, firstToken, kids, flags);
+        noteHeight(std::span<const NodeId>(kids.begin(), kids.size()));
+        return id;
+    }
+    // A binary operator node; a left operand of the same operator continues its chain and adds no
+    // height (see `SyntaxTree::chainedLeft`).
+    NodeId makeBinary(std::uint32_t token, NodeId left, NodeId right);
+    // Adds a node without noting its height.
+    NodeId add(NodeKind k, std::uint32_t token, std::uint32_t firstToken, std::initializer_list<NodeId> kids,
+               std::uint16_t flags) {
         Node n;
         n.kind = k;
         n.flags = flags;
@@ -138,13 +150,13 @@ private:
         n.childCount = static_cast<std::uint32_t>(kids.size());
         children_.insert(children_.end(), kids.begin(), kids.end());
         nodes_.push_back(n);
-        noteHeight(std::span<const NodeId>(kids.begin(), kids.size()));
         return static_cast<NodeId>(nodes_.size() - 1);
     }
 
-    // Records the height of the node just added from its children's; past
-    // the limit, reports once and gives up on the rest of the file.
-    void noteHeight(std::span<const NodeId> kids);
+    // Records the height of the node just added, `above` levels over its
+    // highest child and at least `least`; past the limit, reports once and
+    // gives up on the rest of the file.
+    void noteHeight(std::span<const NodeId> kids, std::uint32_t above = 1, std::uint32_t least = 0);
     // Reports NESTING-TOO-DEEP once and gives up on the rest of the file.
     void noteTooDeep();
 

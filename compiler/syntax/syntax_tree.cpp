@@ -55,6 +55,39 @@ NodeId SyntaxTree::child(NodeId id, std::size_t slot) const noexcept {
     return slot < n.childCount ? children_[n.childStart + slot] : absentNode;
 }
 
+bool formsChain(TokenKind op) noexcept {
+    switch (op) {
+        case TokenKind::PipePipe:
+        case TokenKind::AmpAmp:
+        case TokenKind::PlusPlus:
+        case TokenKind::Plus:
+        case TokenKind::Minus:
+        case TokenKind::Star:
+        case TokenKind::Slash:
+        case TokenKind::Percent: return true;
+        default: return false;
+    }
+}
+
+NodeId SyntaxTree::chainedLeft(NodeId id) const noexcept {
+    const Node& n = nodes_[id];
+    if (n.kind != NodeKind::Binary) {
+        return absentNode;
+    }
+    const NodeId left = child(id, slot(NodeKind::Binary, "left"));
+    const TokenKind op = tokens_[n.token].kind;
+    const Node& l = nodes_[left];
+    return l.kind == NodeKind::Binary && tokens_[l.token].kind == op && formsChain(op) ? left : absentNode;
+}
+
+std::vector<NodeId> SyntaxTree::operatorChain(NodeId id) const {
+    std::vector<NodeId> chain{id};
+    for (NodeId left = chainedLeft(id); left != absentNode; left = chainedLeft(left)) {
+        chain.push_back(left);
+    }
+    return chain;
+}
+
 std::string_view SyntaxTree::tokenText(std::uint32_t index) const noexcept {
     const Token& t = tokens_[index];
     return file_->text().substr(t.byteStart, t.byteEnd - t.byteStart);

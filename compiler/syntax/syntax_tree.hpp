@@ -155,6 +155,15 @@ enum NodeFlag : std::uint16_t {
     Internal = 1 << 10,       // declarations: visible in their module only
 };
 
+// Whether a left operand of the same binary operator continues a chain of it (see
+// `SyntaxTree::chainedLeft`): the left-associative operators.
+[[nodiscard]] bool formsChain(TokenKind op) noexcept;
+
+// The links of an operator chain taken at once: the lowering holds the value of each segment of a
+// longer chain in a local the next segment starts from, so a chain's core tree is no deeper than a
+// segment, and the parser counts a long chain's height as that of one segment over its operands.
+inline constexpr std::size_t chainSegment = 16;
+
 struct Node {
     NodeKind kind = NodeKind::Absent;
     std::uint16_t flags = 0;
@@ -195,6 +204,30 @@ public:
     // The name a token spells: an identifier without its backticks.
     [[nodiscard]] std::string_view nameText(std::uint32_t index) const noexcept;
     [[nodiscard]] TextSpan span(NodeId id) const noexcept;
+
+    // A chain of one left-associative operator (`a + b + c`, `p && q && r`) nests to the left as deep
+    // as it is long; the parser does not count that nesting against the tree height, so every walk
+    // follows such a chain in a loop. The left operand of `id` when it continues the chain (a Binary
+    // of the same operator), else absentNode.
+    [[nodiscard]] NodeId chainedLeft(NodeId id) const noexcept;
+    // The links of the chain ending at Binary `id`, outermost first (just `id` when its left operand
+    // is no link). The innermost link's left operand is the chain's first operand.
+    [[nodiscard]] std::vector<NodeId> operatorChain(NodeId id) const;
+    // Visits `from` and every node below it, parents before children and in source order, in a loop:
+    // `visit(id)` returns false to skip what is below `id`. Absent slots are not visited.
+    template <typename Visit>
+    void walk(NodeId from, Visit&& visit) const {
+        std::vector<NodeId> pending{from};
+        while (!pending.empty()) {
+            const NodeId id = pending.back();
+            pending.pop_back();
+            if (id == absentNode || !visit(id)) {
+                continue;
+            }
+            const auto kids = children(id);
+            pending.insert(pending.end(), kids.rbegin(), kids.rend());
+        }
+    }
 
     // The value of a string or code point literal token, escapes resolved.
     [[nodiscard]] std::string literalText(std::uint32_t index) const;

@@ -141,7 +141,8 @@ TEST(ParserRecoveryTest, DeepNestingIsReportedNotOverflowed) {
 }
 
 // Chains the parser builds in loops are as deep to every later walk of the tree: past the limit
-// they are refused like nesting; below it they parse.
+// they are refused like nesting; below it they parse. A chain of one operator is not nesting: it
+// parses at any length, but operators taking turns still nest.
 TEST(ParserRecoveryTest, LongChainsAreRefusedPastTheLimit) {
     const auto repeat = [](std::string_view piece, std::size_t times) {
         std::string text;
@@ -150,7 +151,17 @@ TEST(ParserRecoveryTest, LongChainsAreRefusedPastTheLimit) {
         }
         return text;
     };
-    for (const std::string_view piece : {".trim()", " && b", " + b", "[0]", " else if b {\n}"}) {
+    for (const std::string_view piece : {" && b", " || b", " + b", " ++ b", " * b", " + (b * c + d)"}) {
+        const testing::Parsed flat = parseText("fun f() {\n    a" + repeat(piece, 100000) + "\n}\n");
+        EXPECT_TRUE(flat.diagnostics.empty()) << piece;
+    }
+    // The operands of a long chain stand a segment deep: a deep one meets the limit sooner.
+    const std::string deep = "b" + repeat(".trim()", 250);
+    EXPECT_TRUE(parseText("fun f() {\n    a + " + deep + "\n}\n").diagnostics.empty());
+    const testing::Parsed deepOperand = parseText("fun f() {\n    a" + repeat(" + b", 100) + " + " + deep + "\n}\n");
+    ASSERT_EQ(deepOperand.diagnostics.size(), 1u);
+    EXPECT_EQ(deepOperand.diagnostics.all().front().code, DiagnosticCode::NestingTooDeep);
+    for (const std::string_view piece : {".trim()", " + b - b", " ?? b", "[0]", " else if b {\n}"}) {
         const std::string head = piece.starts_with(" else") ? "if a {\n}" : "a";
         const testing::Parsed deep = parseText("fun f() {\n    " + head + repeat(piece, 100000) + "\n}\n");
         ASSERT_EQ(deep.diagnostics.size(), 1u) << piece;

@@ -985,7 +985,8 @@ INSTANTIATE_TEST_SUITE_P(
         InvalidCase{"fun f() {\n    let x = Void\n}\n", "VESK-COMPILE-UNKNOWN-NAME", 3, 13}),
     caseName);
 
-// A chain too long for the parser is reported once; the checker does not walk it.
+// A chain too long for the parser is reported once; the checker does not walk it. A chain of one
+// operator is no nesting: it checks at any length, in a loop.
 TEST(CheckDiagnostics, ChainsPastTheLimitAreOneError) {
     const auto repeat = [](std::string_view piece, std::size_t times) {
         std::string text;
@@ -995,9 +996,25 @@ TEST(CheckDiagnostics, ChainsPastTheLimitAreOneError) {
         return text;
     };
     for (const std::string& text :
+         {"fun f(b: Boolean, s: String?): Boolean {\n    return s != null" + repeat(" && b", 50000) +
+              " && s.codePointSize() > 0\n}\n",
+          "fun f(b: Boolean): Boolean {\n    var x = b\n    while x" + repeat(" || b", 50000) +
+              " {\n        x = false\n    }\n    return x\n}\n",
+          "fun f(n: Integer): Long {\n    let l: Long = 1" + repeat(" + 2", 50000) + "\n    return l\n}\n",
+          "fun f(n: Double): Double {\n    return n" + repeat(" * n", 50000) + "\n}\n",
+          "fun f(n: Integer): String {\n    return n" + repeat(" ++ n", 50000) + "\n}\n",
+          "let big: Integer = 1" + repeat(" - 1", 50000) + "\n"}) {
+        const auto diagnostics = checkProbe(text);
+        EXPECT_TRUE(diagnostics.empty()) << describe(diagnostics).substr(0, 400);
+    }
+    // What the chain's links report is reported once, at the link.
+    const auto mismatch = checkProbe("fun f(n: Integer): Integer {\n    return n" + repeat(" + n", 50000) + " + \"a\"\n}\n");
+    ASSERT_EQ(mismatch.size(), 1U) << describe(mismatch).substr(0, 400);
+    EXPECT_EQ(mismatch[0].code, "VESK-COMPILE-INVALID-OPERAND");
+    for (const std::string& text :
          {"fun f(s: String): String {\n    return s" + repeat(".trim()", 7000) + "\n}\n",
-          "fun f(b: Boolean): Boolean {\n    return b" + repeat(" && b", 8400) + "\n}\n",
-          "fun f(n: Integer): Integer {\n    return n" + repeat(" + n", 12000) + "\n}\n",
+          "fun f(n: Integer): Integer {\n    return n" + repeat(" * n / n", 12000) + "\n}\n",
+          "fun f(n: Integer): Integer {\n    return n" + repeat(" + n - n", 12000) + "\n}\n",
           "fun f(n: List<Integer>): Integer {\n    return n" + repeat("[0]", 13000) + "\n}\n",
           "fun f(n: Integer): Integer {\n    if n == 0 {\n        return 0\n    }" +
               repeat(" else if n == 1 {\n        return 1\n    }", 19000) + "\n    return 2\n}\n"}) {
@@ -1586,6 +1603,15 @@ INSTANTIATE_TEST_SUITE_P(
                     "annotation Run implements TypeTarget, RuntimeRetention {\n    let action: Function<Integer()>\n}\n"
                     "@Run(action: ::helperOfHidden)\nstruct S {\n}\n",
                     "VESK-COMPILE-NOT-VISIBLE", 7, 16},
+        // a callback's result under an expected type: a literal return does not retype the others, and a
+        // block without a lone expression statement yields nothing
+        InvalidCase{"fun act(action: Function<Void()>) {\n}\nfun act<R>(action: Function<R()>): R {\n    return action()\n}\n"
+                    "fun f(n: Integer): Long {\n    let w: Long = act(action: { printLine(\"w\"); if n > 0 { return n }; return 5 })\n"
+                    "    return w\n}\n",
+                    "VESK-COMPILE-TYPE-MISMATCH", 8, 22},
+        InvalidCase{"fun act(action: Function<Void()>) {\n}\nfun act<R>(action: Function<R()>): R {\n    return action()\n}\n"
+                    "fun g(): Long {\n    let v: Long = act(action: { let a = 1; a + 1 })\n    return v\n}\n",
+                    "VESK-COMPILE-TYPE-MISMATCH", 8, 22},
         // function values and field literals have no text form
         InvalidCase{"fun twice(n: Integer): Integer {\n    return n * 2\n}\nfun f(): String {\n    return \"f: \" ++ ::twice\n}\n",
                     "VESK-COMPILE-INVALID-OPERAND", 6, 23},
@@ -1609,6 +1635,11 @@ INSTANTIATE_TEST_SUITE_P(
         "    let c: Number = act(action: { 1 })\n    printLine(act(action: { 1 }))\n"
         "    printLine(withContext(value: \"cfg\", action: { 1 }))\n    act(action: { printLine(\"x\") })\n"
         "    let l: Long = id(x: 5)\n    let m: Long = act(action: { 5 })\n    return l + m\n}\n",
+        // ... and a lambda whose returns are literals, each typed with what the expected type makes of R
+        "fun act(action: Function<Void()>) {\n}\nfun act<R>(action: Function<R()>): R {\n    return action()\n}\n"
+        "fun use(flag: Boolean): Double {\n    let w: Long = act(action: { printLine(\"w\"); return 5 })\n"
+        "    let d: Double = act(action: {\n        if flag {\n            return 1\n        }\n        return 2\n    })\n"
+        "    let n: Number = act(action: { printLine(\"n\"); return 3 })\n    printLine(w)\n    printLine(n)\n    return d\n}\n",
         // reads through a wildcard give Any?
         "class Cell<T> {\n    var item: T\n    constructor(item: T) {\n        this.item = item\n    }\n}\n"
         "fun f(c: Cell<?>, xs: List<?>): Any? {\n    let first: Any? = xs[0]\n    return c.item ?? first\n}\n"),

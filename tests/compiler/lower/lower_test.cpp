@@ -475,6 +475,26 @@ TEST(LowerModules, SurviveTheArtifactRoundTrip) {
     EXPECT_FALSE(read.annotations.empty());
 }
 
+// A chain of one operator thousands of links long lowers in segments, so its core tree is shallow: the
+// artifact, whose reader refuses records nested deeper than 2048 levels, carries it.
+TEST(LongChains, LowerShallowEnoughForTheArtifact) {
+    const auto chain = [](std::string_view first, std::string_view link, std::size_t times) {
+        std::string text(first);
+        for (std::size_t i = 0; i < times; ++i) {
+            text += link;
+        }
+        return text;
+    };
+    const Probe probe("fun sum(n: Integer): Integer {\n    return " + chain("n", " + n", 5000) +
+                      "\n}\nfun all(b: Boolean): Boolean {\n    return " + chain("b", " && b", 5000) +
+                      "\n}\nfun text(n: Integer): String {\n    return " + chain("n", " ++ n", 5000) + "\n}\n");
+    ASSERT_EQ(probe.checkErrors(), "");
+    ASSERT_TRUE(probe.lowered.diagnostics.empty()) << render(probe.lowered.diagnostics.front());
+    const assemble::AssembledProgram assembled = assemble::assembleProgram(probe.lowered);
+    const core::CoreProgramArtifact read = core::readProgramArtifact(core::writeProgramArtifact(assembled.artifact));
+    EXPECT_EQ(read.store().program().records().size(), assembled.artifact.store().program().records().size());
+}
+
 }  // namespace
 }  // namespace vesk::compiler::lower
 
