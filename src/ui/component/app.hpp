@@ -46,7 +46,7 @@ public:
     [[nodiscard]] Notification& getNotifications() const noexcept { return *notifications_; }
     // The layer over the content for floating widgets (a drawer's scrim and
     // panel). Clicks where it has no child reach the content below.
-    [[nodiscard]] StackPane& getOverlay() const noexcept { return *overlay_; }
+    [[nodiscard]] StackPane& getOverlay() const noexcept override { return *overlay_; }
 
 private:
     std::vector<Closeable*> owned_;

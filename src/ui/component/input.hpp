@@ -41,13 +41,17 @@ public:
     PasswordField();
 };
 
-// A multi-line text area ("text-input", "text-area", "vesk-input").
-class TextArea final : public Guarded<QPlainTextEdit>, public TextInputControl {
+// A multi-line text area ("text-input", "text-area", "vesk-input"); the
+// mention input builds on it.
+class TextArea : public Guarded<QPlainTextEdit>, public TextInputControl {
 public:
     explicit TextArea(const QString& text = {});
 
     [[nodiscard]] QWidget& node() noexcept override { return *this; }
     [[nodiscard]] Property<QString>& textProperty() noexcept override { return text_; }
+    [[nodiscard]] const QString& getText() const noexcept { return text_.get(); }
+    void setText(const QString& text) { text_.set(text); }
+    void setPromptText(const QString& prompt) { setPlaceholderText(prompt); }
 
 private:
     Property<QString> text_;

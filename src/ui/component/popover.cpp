@@ -9,21 +9,16 @@
 #include <QtGui/QMouseEvent>
 #include <QtGui/QScreen>
 #include <QtGui/QWindow>
-#include <QtWidgets/QApplication>
+#include <QtWidgets/QLayout>
 
 #include "base/failure.hpp"
-#include "ui/component/configuration_connection.hpp"
+#include "ui/component/application_filter.hpp"
+#include "ui/component/motion_setting.hpp"
 #include "ui/component/node_extension.hpp"
 #include "ui/component/stack_pane.hpp"
 #include "ui/component/ui_thread.hpp"
 
 namespace vesk::ui::component {
-namespace {
-
-bool motionEnabledFor(const QWidget& node) { return ConfigurationConnection::resolve(&node).motionEnabled(); }
-
-}  // namespace
-
 // The pop-up window. It does not take the keyboard from the owner's window
 // (an input keeps receiving what is typed while its suggestions show), so it
 // hides itself: while it shows, it watches the application for a press
@@ -36,31 +31,23 @@ public:
         setAttribute(Qt::WA_ShowWithoutActivating);
         setAttribute(Qt::WA_TranslucentBackground);
     }
-    Window(const Window&) = delete;
-    Window& operator=(const Window&) = delete;
-    ~Window() override { qApp->removeEventFilter(this); }
 
 protected:
     void showEvent(QShowEvent* event) override {
         StackPane::showEvent(event);
-        qApp->installEventFilter(this);
+        autoHide_ = std::make_unique<ApplicationFilter>([this](QObject& watched, QEvent& seen) {
+            const bool consumed = hidesOn(watched, seen);
+            if (consumed || isOwnerWindowHiding(watched, seen)) {
+                hide();
+            }
+            return consumed;
+        });
     }
 
     void hideEvent(QHideEvent* event) override {
-        qApp->removeEventFilter(this);
+        autoHide_.reset();
         StackPane::hideEvent(event);
         popover_.hidden();
-    }
-
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        bool consumed = false;
-        guarded(FailureSite::EVENT_HANDLER, [&] {
-            consumed = hidesOn(*watched, *event);
-            if (consumed || isOwnerWindowHiding(*watched, *event)) {
-                hide();
-            }
-        });
-        return consumed;
     }
 
 private:
@@ -91,12 +78,15 @@ private:
     }
 
     Popover& popover_;
+    std::unique_ptr<ApplicationFilter> autoHide_;
 };
 
 Popover::Popover(QWidget* owner, QWidget* content, ContentOwnership ownership, AnimationClock* clock)
     : owner_(owner), window_(std::make_unique<Window>(*this)),
       provider_(new ConfigProvider(content, ownership, window_.get())),
       theme_(owner, *provider_), motion_(provider_, clock, motionEnabledFor) {
+    provider_->setAttribute(Qt::WA_StyledBackground);
+    provider_->layout()->setContentsMargins(PADDING, PADDING, PADDING, PADDING);
     NodeExtension::of(*provider_).styleClass().add("vesk-popover");
     window_->insertChild(*provider_);
 }
@@ -120,11 +110,12 @@ void Popover::show() {
     }
     try {
         theme_.connect();
-        ownerWatch_ = ScopedSubscription(NodeExtension::of(*owner_).scene().window().addListener([this](QWidget*, QWidget* window) {
-            if (window == nullptr) {
-                close();
-            }
-        }));
+        ownerWatch_ = ScopedSubscription(
+            NodeExtension::of(*owner_).scene().window().addListener([this](QWidget*, QWidget* window) {
+                if (window == nullptr) {
+                    close();
+                }
+            }));
         window_->adjustSize();
         const QScreen* screen = owner_->screen();
         const QRect bounds(owner_->mapToGlobal(QPoint(0, 0)), owner_->size());

@@ -30,6 +30,8 @@ class Popover final : public Closeable {
 public:
     // The gap between the owner's bottom edge and the panel.
     static constexpr int GAP = 4;
+    // The space inside the panel's border, as a card's.
+    static constexpr int PADDING = 16;
     // Where the panel's entrance starts, relative to its place.
     static constexpr QPoint ENTER_OFFSET{0, -8};
 

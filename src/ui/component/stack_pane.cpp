@@ -6,15 +6,24 @@
 #include <QtWidgets/QLayout>
 #include <QtWidgets/QStyle>
 
+#include "base/host_numbers.hpp"
 #include "ui/component/node_extension.hpp"
 #include "ui/component/property_map.hpp"
 
 namespace vesk::ui::component {
 namespace {
 
+using base::roundHalfUpToInt;
+
 const PropertyKey<Qt::Alignment>& alignmentKey() {
     static const PropertyKey<Qt::Alignment> key("stackpane-alignment");
     return key;
+}
+
+// `area` less `margin`, rounded half up to pixels.
+QRect inset(const QRect& area, const Insets& margin) {
+    return area.adjusted(roundHalfUpToInt(margin.left), roundHalfUpToInt(margin.top),
+                         -roundHalfUpToInt(margin.right), -roundHalfUpToInt(margin.bottom));
 }
 
 }  // namespace
@@ -55,18 +64,24 @@ public:
         return item;
     }
 
-    [[nodiscard]] QSize sizeHint() const override { return largest(&QLayoutItem::sizeHint); }
-    [[nodiscard]] QSize minimumSize() const override { return largest(&QLayoutItem::minimumSize); }
+    [[nodiscard]] QSize sizeHint() const override {
+        return largest(&QLayoutItem::sizeHint).grownBy(contentsMargins());
+    }
+    [[nodiscard]] QSize minimumSize() const override {
+        return largest(&QLayoutItem::minimumSize).grownBy(contentsMargins());
+    }
 
-    void setGeometry(const QRect& area) override {
-        QLayout::setGeometry(area);
+    void setGeometry(const QRect& bounds) override {
+        QLayout::setGeometry(bounds);
+        const QRect area = bounds.marginsRemoved(contentsMargins());
         for (QLayoutItem* item : items_) {
             QWidget* child = item->widget();
             if (child == nullptr || !NodeExtension::isManaged(*child) || child->isHidden()) {
                 continue;
             }
             const Qt::Alignment alignment = alignmentOf(*child);
-            QSize size = area.size().boundedTo(item->maximumSize()).expandedTo(item->minimumSize());
+            const QRect cell = inset(area, NodeExtension::marginOf(*child));
+            QSize size = cell.size().boundedTo(item->maximumSize()).expandedTo(item->minimumSize());
             if (alignment & Qt::AlignHorizontal_Mask) {
                 size.setWidth(std::min(size.width(), std::max(item->sizeHint().width(), item->minimumSize().width())));
             }
@@ -77,7 +92,7 @@ public:
             const Qt::Alignment placed =
                 (alignment & Qt::AlignHorizontal_Mask ? alignment & Qt::AlignHorizontal_Mask : Qt::AlignHCenter) |
                 (alignment & Qt::AlignVertical_Mask ? alignment & Qt::AlignVertical_Mask : Qt::AlignVCenter);
-            NodeExtension::place(*child, QStyle::alignedRect(Qt::LeftToRight, placed, size, area));
+            NodeExtension::place(*child, QStyle::alignedRect(Qt::LeftToRight, placed, size, cell));
         }
     }
 
@@ -96,7 +111,10 @@ private:
         for (const QLayoutItem* item : items_) {
             const QWidget* child = item->widget();
             if (child != nullptr && NodeExtension::isManaged(*child) && !child->isHidden()) {
-                size = size.expandedTo((item->*measure)());
+                const Insets margin = NodeExtension::marginOf(*child);
+                size = size.expandedTo((item->*measure)().grownBy(
+                    QMargins(roundHalfUpToInt(margin.left), roundHalfUpToInt(margin.top),
+                             roundHalfUpToInt(margin.right), roundHalfUpToInt(margin.bottom))));
             }
         }
         return size;

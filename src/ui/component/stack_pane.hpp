@@ -9,10 +9,11 @@
 namespace vesk::ui::component {
 
 // A widget whose children lie on top of each other, the first at the bottom,
-// each as large as the pane (within its maximum size) and placed by its
-// alignment, centred by default. Its size hints are the largest of its
-// children's. Children that are not managed (NodeExtension) are left where
-// they are.
+// each as large as the pane less its padding (the layout's contents margins,
+// none by default) and the child's margin (NodeExtension), within its
+// maximum size, and placed there by its alignment, centred by default. Its
+// size hints are the largest of its children's with their margins. Children
+// that are not managed (NodeExtension) are left where they are.
 class StackPane : public Guarded<QWidget> {
 public:
     explicit StackPane(QWidget* parent = nullptr);

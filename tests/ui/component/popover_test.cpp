@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <QtGui/QScreen>
 #include <QtTest/QTest>
@@ -12,6 +15,7 @@
 #include "support/failures.hpp"
 #include "ui/component/app.hpp"
 #include "ui/component/closing_probe.hpp"
+#include "ui/component/drawer.hpp"
 #include "ui/component/kit_environment.hpp"
 #include "ui/component/manual_clock.hpp"
 #include "ui/component/node_extension.hpp"
@@ -191,6 +195,24 @@ TEST(Popover, ClosesOwnedContentAndHandsBackExternalContent) {
             delete content;
         }
     }
+}
+
+TEST(Popover, TheFloatingPanelsRefuseOtherThreads) {
+    Scene scene;
+    Drawer drawer(scene.owner, new QLabel("Drawer"), Side::LEFT);
+    const std::vector<std::function<void()>> operations{
+        [&] { scene.popover.show(); }, [&] { scene.popover.hide(); }, [&] { scene.popover.close(); },
+        [&] { drawer.show(); },        [&] { drawer.hide(); },        [&] { drawer.close(); },
+    };
+    for (const auto& operation : operations) {
+        std::string outcome;
+        std::thread worker([&] { outcome = vesk::testing::outcome(operation); });
+        worker.join();
+        EXPECT_EQ(outcome, "StateError: JavaFX application thread required");
+    }
+    EXPECT_FALSE(scene.popover.isShowing());
+    EXPECT_FALSE(scene.popover.isClosed());
+    drawer.close();
 }
 
 }  // namespace

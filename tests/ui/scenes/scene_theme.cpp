@@ -87,7 +87,14 @@ SceneTheme darkTheme() { return {true, QColor("#111827"), QColor("#1f2937")}; }
 std::unique_ptr<QWidget> themedRoot(const SceneTheme& theme) {
     auto root = std::make_unique<QWidget>();
     root->setAttribute(Qt::WA_StyledBackground);
-    NodeExtension& extension = NodeExtension::of(*root);
+    applyTheme(*root, theme);
+    auto* layout = new QVBoxLayout(root.get());
+    layout->setContentsMargins(24, 24, 24, 24);
+    return root;
+}
+
+void applyTheme(QWidget& root, const SceneTheme& theme) {
+    NodeExtension& extension = NodeExtension::of(root);
     extension.styleClass().add("vesk-root");
     extension.pseudoClassStateChanged("themed", true);
     extension.style().set(theme.variables());
@@ -97,10 +104,7 @@ std::unique_ptr<QWidget> themedRoot(const SceneTheme& theme) {
     const std::string configured = ".button { -fx-padding: 6 14; }\n.vesk-card { -fx-padding: 24; }\n";
     const auto resolved = component::resolveStyle(
         component::expandedStylesheet(component::COMPONENTS_STYLESHEET) + configured, extension.style().get());
-    root->setStyleSheet(QString::fromStdString(resolved.styleSheet));
-    auto* layout = new QVBoxLayout(root.get());
-    layout->setContentsMargins(24, 24, 24, 24);
-    return root;
+    root.setStyleSheet(QString::fromStdString(resolved.styleSheet));
 }
 
 }  // namespace vesk::testing

@@ -12,12 +12,16 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLayout>
 
+#include "ui/component/app.hpp"
 #include "ui/component/card.hpp"
+#include "ui/component/drawer.hpp"
 #include "ui/component/image.hpp"
+#include "ui/component/kit_environment.hpp"
 #include "ui/component/node_extension.hpp"
 #include "ui/component/popover.hpp"
 #include "ui/scenes/display_scene.hpp"
 #include "ui/scenes/option_scene.hpp"
+#include "ui/scenes/overlay_scene.hpp"
 #include "ui/scenes/proxy_card_scene.hpp"
 #include "ui/scenes/scene_theme.hpp"
 #include "ui/scenes/table_scene.hpp"
@@ -162,6 +166,69 @@ TEST(Scenes, AnOpenTreeSelect) {
         scene.select->treeView().expandAll();
         scene.select->button().click();
         saveWithPopover(*root, scene.select->popover(), name);
+    }
+}
+
+// The proxy page in a window root, themed and without motion, so pop-ups
+// show at their final place at once.
+struct OverlayScene {
+    std::unique_ptr<QWidget> root;
+    ui::component::App* app;
+    ProxyPage page = proxyPage();
+
+    explicit OverlayScene(const SceneTheme& theme) : root(themedRoot(theme)) {
+        app = new ui::component::App(page.page, ui::component::ContentOwnership::OWNED);
+        app->setThemeCss(theme.variables());
+        ui::component::KitEnvironment::apply(app, "DejaVu Sans", 13, false);
+        root->layout()->addWidget(app);
+        root->resize(900, 560);
+        root->show();
+        QApplication::processEvents();
+    }
+    ~OverlayScene() { app->close(); }
+};
+
+TEST(Scenes, AnOpenDropdownOverTheProxyCard) {
+    for (const auto& [name, theme] : {std::pair{std::string("dropdown-open-light"), lightTheme()},
+                                      std::pair{std::string("dropdown-open-dark"), darkTheme()}}) {
+        OverlayScene scene(theme);
+        scene.page.actions->show();
+        ASSERT_TRUE(scene.page.actions->isShowing());
+        // The pop-up is a window of its own: it is themed like the root and
+        // drawn into the picture where it lies on the screen.
+        QWidget& popup = scene.page.actions->popover()->popup();
+        applyTheme(popup, theme);
+        QApplication::processEvents();
+        // The picture spans both, in case the pop-up reaches beyond the window.
+        const QRect window(scene.root->mapToGlobal(QPoint(0, 0)), scene.root->size());
+        const QRect both = window.united(popup.geometry());
+        QImage picture(both.size(), QImage::Format_ARGB32);
+        picture.fill(theme.canvas);
+        {
+            QPainter painter(&picture);
+            painter.drawPixmap(window.topLeft() - both.topLeft(), scene.root->grab());
+            painter.drawPixmap(popup.pos() - both.topLeft(), popup.grab());
+        }
+        const auto file = sceneFile(name);
+        ASSERT_TRUE(picture.save(QString::fromStdString(file.string()), "PNG")) << name;
+        scene.page.actions->close();
+    }
+}
+
+TEST(Scenes, AnOpenDrawerOverTheProxyCard) {
+    for (const auto& [name, theme] : {std::pair{std::string("drawer-open-light"), lightTheme()},
+                                      std::pair{std::string("drawer-open-dark"), darkTheme()}}) {
+        OverlayScene scene(theme);
+        ui::component::Drawer drawer(scene.page.page, proxySettings(), ui::component::Side::RIGHT,
+                                     ui::component::ContentOwnership::OWNED);
+        // Stands in for the resolved inline style "-fx-background-color: -vesk-scrim;".
+        drawer.scrim().setObjectName("scrim");
+        drawer.scrim().setStyleSheet("#scrim { background-color: rgba(0, 0, 0, 115); }");
+        drawer.show();
+        ASSERT_TRUE(drawer.isShowing());
+        const auto file = saveSnapshotAs(*scene.root, sceneFile(name));
+        EXPECT_TRUE(std::filesystem::exists(file)) << name;
+        drawer.close();
     }
 }
 

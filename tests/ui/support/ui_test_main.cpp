@@ -24,5 +24,9 @@ int main(int argc, char** argv) {
     QFont font(family);
     font.setPixelSize(13);
     QApplication::setFont(font);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // Widgets ended later (replaced content, rebuilt rows) are ended before
+    // the application, so nothing is left for the leak check.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return result;
 }
