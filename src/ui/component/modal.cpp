@@ -59,6 +59,7 @@ Modal::Modal(QWidget* owner, const std::optional<QString>& title, QWidget* conte
       root_(new ConfigProvider(content, ownership, dialog_.get())), theme_(owner, *root_),
       motion_(root_, clock, motionEnabledFor) {
     NodeExtension::of(*root_).styleClass().add("vesk-card");
+    root_->layout()->setContentsMargins(PADDING, PADDING, PADDING, PADDING);
     dialog_->setWindowTitle(title.value_or(QString()));
     dialog_->layout()->addWidget(root_);
 }

@@ -26,6 +26,8 @@ namespace vesk::ui::component {
 // every window closes it for good. UI thread only, except isShowing().
 class Modal final : public Closeable {
 public:
+    // The space inside the dialog's border, as a card's.
+    static constexpr int PADDING = 16;
     // Where the entrance starts, relative to the dialog's place.
     static constexpr QPoint ENTER_OFFSET{0, 18};
 

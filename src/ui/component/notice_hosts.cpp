@@ -14,6 +14,7 @@
 #include "ui/component/node_extension.hpp"
 #include "ui/component/notification.hpp"
 #include "ui/component/stack_pane.hpp"
+#include "ui/component/text_label.hpp"
 #include "ui/component/ui_thread.hpp"
 
 namespace vesk::ui::component {
@@ -150,7 +151,7 @@ Message::~Message() = default;
 std::shared_ptr<Handle> Message::show(const QString& text, std::chrono::milliseconds duration,
                                       std::function<void()> closed) {
     requireFxThread();
-    auto* label = new QLabel(text);
+    QLabel* label = textLabel(text);
     NodeExtension::of(*label).styleClass().add("vesk-message");
     auto entry = std::make_shared<Entry>(*this, *label, duration, std::move(closed));
     try {
@@ -181,7 +182,7 @@ std::shared_ptr<Handle> Notification::show(const QString& title, QWidget* conten
     card->setMaximumWidth(WIDTH);
     auto& layout = *new QVBoxLayout(card.get());
     layout.setSpacing(SPACING);
-    layout.addWidget(new QLabel(title));
+    layout.addWidget(textLabel(title));
     if (content != nullptr) {
         layout.addWidget(content);
     }

@@ -5,6 +5,8 @@
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
 
+#include "ui/component/text_label.hpp"
+
 namespace vesk::ui::component {
 namespace {
 
@@ -16,7 +18,7 @@ QWidget* body(const QString& question, Button& cancel, Button& confirm) {
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(spacing);
-    layout->addWidget(new QLabel(question));
+    layout->addWidget(textLabel(question));
     auto* row = new QHBoxLayout;
     row->setSpacing(spacing);
     row->addWidget(&cancel);

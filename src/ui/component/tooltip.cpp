@@ -4,12 +4,15 @@
 
 #include <QtCore/QEvent>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLayout>
 
 #include "ui/component/app.hpp"
 #include "ui/component/failure_boundary.hpp"
 #include "ui/component/node_extension.hpp"
+#include "ui/component/popover.hpp"
 #include "ui/component/required.hpp"
 #include "ui/component/stack_pane.hpp"
+#include "ui/component/text_label.hpp"
 #include "ui/component/ui_thread.hpp"
 
 namespace vesk::ui::component {
@@ -39,8 +42,9 @@ private:
 
 Tooltip::Tooltip(QWidget* owner, const QString& text)
     : owner_(required(owner)), tip_(std::make_unique<Window>(*this)),
-      root_(new ConfigProvider(new QLabel(text), ContentOwnership::OWNED, tip_.get())), theme_(owner, *root_) {
+      root_(new ConfigProvider(textLabel(text), ContentOwnership::OWNED, tip_.get())), theme_(owner, *root_) {
     NodeExtension::of(*root_).styleClass().add("vesk-popover");
+    root_->layout()->setContentsMargins(Popover::PADDING, Popover::PADDING, Popover::PADDING, Popover::PADDING);
     tip_->insertChild(*root_);
     delay_.setSingleShot(true);
     delay_.setInterval(SHOW_DELAY_MS);
@@ -125,7 +129,8 @@ void Tooltip::show() {
     }
     attachOwner();
     theme_.connect();
-    tip_->adjustSize();
+    // As large as its text (adjustSize would keep a window 100 high).
+    tip_->resize(tip_->sizeHint());
     tip_->move(owner_->mapToGlobal(QPoint(0, owner_->height() + GAP)));
     tip_->show();
 }

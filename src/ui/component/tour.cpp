@@ -12,6 +12,7 @@
 #include "ui/component/deferred_end.hpp"
 #include "ui/component/node_extension.hpp"
 #include "ui/component/required.hpp"
+#include "ui/component/text_label.hpp"
 #include "ui/component/ui_thread.hpp"
 
 namespace vesk::ui::component {
@@ -84,8 +85,8 @@ void Tour::goTo(int index) {
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(spacing);
-    column->addWidget(new QLabel(step.title()));
-    column->addWidget(new QLabel(step.description()));
+    column->addWidget(textLabel(step.title()));
+    column->addWidget(textLabel(step.description()));
     auto* row = new QHBoxLayout;
     row->setSpacing(spacing);
     column->addLayout(row);
