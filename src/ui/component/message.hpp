@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include <QtCore/QPoint>
 #include <QtCore/QString>
 #include <QtWidgets/QWidget>
 
@@ -24,6 +25,7 @@ public:
     static constexpr int SPACING = 8;
     // Where a toast's entrance starts, relative to its place.
     static constexpr QPoint ENTER_OFFSET{0, -12};
+    static constexpr std::chrono::milliseconds DEFAULT_DURATION{3000};
 
     explicit Message(App& app);
     ~Message() override;
@@ -34,6 +36,8 @@ public:
     // closed App: "Component root is closed".
     std::shared_ptr<Handle> show(const QString& text, std::chrono::milliseconds duration,
                                  std::function<void()> closed = {});
+    // A toast of DEFAULT_DURATION.
+    std::shared_ptr<Handle> success(const QString& text) { return show(text, DEFAULT_DURATION); }
     [[nodiscard]] int getVisibleCount() const noexcept { return static_cast<int>(entries_.size()); }
 
     [[nodiscard]] App& app() const noexcept { return app_; }

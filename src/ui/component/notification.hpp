@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include <QtCore/QPoint>
 #include <QtCore/QString>
 #include <QtWidgets/QWidget>
 

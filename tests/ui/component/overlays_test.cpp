@@ -21,8 +21,10 @@
 #include "ui/component/app.hpp"
 #include "ui/component/button.hpp"
 #include "ui/component/modal.hpp"
+#include "ui/component/drawer.hpp"
 #include "ui/component/node_extension.hpp"
 #include "ui/component/overlay_adapter.hpp"
+#include "ui/component/overlay_host.hpp"
 #include "ui/component/popconfirm.hpp"
 #include "ui/component/tooltip.hpp"
 #include "ui/component/tour.hpp"
@@ -447,6 +449,24 @@ TEST(OverlayAdapter, ReportsAFailedShowOnceUntilAskedAgain) {
     adapter->close();
     settle();
     delete content;
+}
+
+TEST(OverlayHost, AWrappedPartOfAWindowHostsItsOwnDrawers) {
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* part = new QWidget;
+    auto* anchor = new QPushButton("Anchor", part);
+    OverlayHost::Layer* layer = OverlayHost::wrap(part).release();
+    column->addWidget(layer);
+    window.resize(400, 300);
+    window.show();
+    QApplication::processEvents();
+    EXPECT_EQ(&OverlayHost::nearest(anchor), static_cast<OverlayHost*>(layer));
+    Drawer drawer(anchor, new QLabel("Inside"), Side::LEFT, ContentOwnership::OWNED);
+    drawer.show();
+    EXPECT_EQ(drawer.scrim().parentWidget(), &layer->getOverlay());
+    drawer.close();
+    settle();
 }
 
 }  // namespace
