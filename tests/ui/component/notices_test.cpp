@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <QtCore/QPointer>
 #include <QtTest/QTest>
@@ -194,6 +197,27 @@ TEST(NoticeHost, ReplacesOrRemovesItsNoticeWithoutReporting) {
     EXPECT_FALSE(host->isNoticeShown());
     EXPECT_EQ(reports, 0);
     host->close();
+}
+
+TEST(NoticeHost, RefusesOtherThreads) {
+    Window window;
+    const auto host = window.host(true);
+    const std::vector<std::function<void()>> operations{
+        [&] { host->update(QString("Saved"), 10, true, [] {}); },
+        [&] { host->content(window.page); },
+        [&] { host->close(); },
+        [&] { static_cast<void>(window.app.getMessages().show("Saved", milliseconds(10))); },
+        [&] { static_cast<void>(window.app.getNotifications().show("Saved", nullptr)); },
+    };
+    for (std::size_t i = 0; i < operations.size(); ++i) {
+        SCOPED_TRACE(i);
+        std::string result;
+        std::thread worker([&] { result = outcome(operations[i]); });
+        worker.join();
+        EXPECT_EQ(result, "StateError: JavaFX application thread required");
+    }
+    EXPECT_FALSE(host->isOpen());
+    EXPECT_EQ(window.app.getMessages().getVisibleCount(), 0);
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <variant>
 #include <vector>
@@ -467,6 +469,41 @@ TEST(OverlayHost, AWrappedPartOfAWindowHostsItsOwnDrawers) {
     EXPECT_EQ(drawer.scrim().parentWidget(), &layer->getOverlay());
     drawer.close();
     settle();
+}
+
+TEST(Overlays, RefuseOtherThreadsBeforeChangingAnything) {
+    Window window;
+    Modal modal(window.owner, std::nullopt, new QLabel("Inside"));
+    Tooltip tooltip(window.owner, "tip");
+    Tour tour({{window.owner, "Step", "About it"}});
+    auto adapter = OverlayAdapter::tooltip(QString("tip"));
+    window.page->layout()->addWidget(adapter.get());
+    adapter->setContent(new QPushButton("Anchor"), nullptr);
+    const std::vector<std::function<void()>> operations{
+        [&] { modal.show(); },
+        [&] { modal.hide(); },
+        [&] { modal.close(); },
+        [&] { tooltip.show(); },
+        [&] { tooltip.close(); },
+        [&] { tour.start(); },
+        [&] { tour.close(); },
+        [&] { adapter->setText(QString("other")); },
+        [&] { adapter->setOpen(true, [] {}); },
+        [&] { adapter->setTourSteps({}, {}, {}); },
+        [&] { adapter->dismiss(); },
+        [&] { adapter->close(); },
+    };
+    for (std::size_t i = 0; i < operations.size(); ++i) {
+        SCOPED_TRACE(i);
+        std::string result;
+        std::thread worker([&] { result = outcome(operations[i]); });
+        worker.join();
+        EXPECT_EQ(result, "StateError: JavaFX application thread required");
+    }
+    EXPECT_FALSE(modal.isShowing() || modal.isClosed() || tooltip.isClosed() || adapter->isOpen());
+    adapter->close();
+    modal.close();
+    tooltip.close();
 }
 
 }  // namespace
