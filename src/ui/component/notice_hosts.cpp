@@ -1,6 +1,7 @@
 #include <memory>
 #include <utility>
 
+#include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
@@ -37,15 +38,15 @@ QVBoxLayout& column(QWidget& host, int spacing) {
 class NoticeEntry : public Handle, public std::enable_shared_from_this<NoticeEntry> {
 public:
     NoticeEntry(App& app, QWidget& layer, QWidget& notice, std::function<void()> closed)
-        : app_(app), layer_(&layer), notice_(&notice), motion_(std::make_unique<Motion>(&notice, nullptr, motionEnabledFor)),
+        : app_(&app), layer_(&layer), notice_(&notice), motion_(std::make_unique<Motion>(&notice, nullptr, motionEnabledFor)),
           closed_(std::move(closed)) {}
 
     // Registers with the App, shows the notice as the column's lowest and
     // starts its entrance from `offset`.
     void open(const QPoint& offset) {
-        app_.own(*this);
+        app_->own(*this);
         if (layer_->parentWidget() == nullptr) {
-            app_.insertChild(*layer_);
+            app_->insertChild(*layer_);
             layer_->show();
         }
         layer_->layout()->addWidget(notice_);
@@ -80,9 +81,12 @@ private:
             // It may be closing from its own close button.
             notice_->deleteLater();
         }
-        app_.release(*this);
-        if (layer_ != nullptr && layer_->layout()->isEmpty() && layer_->parentWidget() == &app_) {
-            app_.removeChild(*layer_);
+        // A handle may outlive the window root.
+        if (app_ != nullptr) {
+            app_->release(*this);
+            if (layer_ != nullptr && layer_->layout()->isEmpty() && layer_->parentWidget() == app_) {
+                app_->removeChild(*layer_);
+            }
         }
         forget();
         if (closed_) {
@@ -93,7 +97,7 @@ private:
     // Takes the entry out of its host's list.
     virtual void forget() = 0;
 
-    App& app_;
+    QPointer<App> app_;
     QPointer<QWidget> layer_;
     QPointer<QWidget> notice_;
     std::unique_ptr<Motion> motion_;
