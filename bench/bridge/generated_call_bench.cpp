@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <optional>
 
 #include "bindings/binding_linkage.hpp"
 #include "bridge/generated_table.hpp"
@@ -13,6 +14,9 @@
 #include "execution/execution_state.hpp"
 #include "execution/test_program_parts.hpp"
 #include "jvm/host_string.hpp"
+#include "truffle/nodes/intrinsics.hpp"
+#include "truffle/values/runtime_type.hpp"
+#include "truffle/values/string_value.hpp"
 
 namespace {
 
@@ -59,7 +63,7 @@ std::string lengthId() {
 
 void generatedOverDirect(benchmark::State& bench) {
     Run run;
-    const std::string id = lengthId();
+    const std::optional<std::string> id = lengthId();  // made once, as a call site holds its id
     const auto text = jvm::String::of("generated");
     const std::vector<jvm::Ref> arguments{text};
     constexpr int calls = 1000;
@@ -91,5 +95,32 @@ void generatedOverDirect(benchmark::State& bench) {
     bench.counters["ratio"] = generatedNs / directNs;
 }
 BENCHMARK(generatedOverDirect);
+
+// The same call as Vesk code makes it: the host call intrinsic with the call
+// id as a Vesk string and a Vesk string receiver (converted to a host string
+// on every call), its Integer result converted back; per call.
+void intrinsicCall(benchmark::State& bench) {
+    Run run;
+    const auto id = lengthId();
+    truffle::IntrinsicRegistry registry;
+    bridge::registerHostCallIntrinsics(registry);
+    const truffle::IntrinsicOperationPtr& operation = registry.find(abi::IntrinsicId::JAR_INVOKE);
+    const std::vector<truffle::RuntimeValues::Value> arguments{
+        truffle::RuntimeValues::string(std::u16string(id.begin(), id.end())),
+        truffle::RuntimeValues::string(u"generated")};
+    const truffle::RuntimeValues::RuntimeType integer = truffle::RuntimeValues::RuntimeTypes::integerType();
+    const truffle::RuntimeValues::Value none;
+    const truffle::IntrinsicCall call{none, arguments, &integer.type(), &run.state->context(), nullptr, nullptr,
+                                      run.state.get()};
+    auto& callbacks = run.state->callbacks();
+    callbacks.hostCall([&] {
+        callbacks.invoke([&] {
+            for (auto _ : bench) {
+                benchmark::DoNotOptimize(operation->execute(call));
+            }
+        });
+    });
+}
+BENCHMARK(intrinsicCall);
 
 }  // namespace

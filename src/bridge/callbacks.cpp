@@ -1,9 +1,13 @@
 #include "bridge/callbacks.hpp"
 
+#include <array>
+#include <charconv>
+#include <mutex>
 #include <tuple>
 
 #include "bridge/binding_failures.hpp"
 #include "bridge/jar_binding_runtime.hpp"
+#include "bridge/java_application_state.hpp"
 #include "jvm/boxes.hpp"
 #include "jvm/functional.hpp"
 #include "jvm/host_failures.hpp"
@@ -12,6 +16,23 @@
 
 namespace vesk::bridge {
 namespace {
+
+// A proxy's answer to the host's root methods: identity equality and hash,
+// and `text` for its text form; none for any other root method.
+template <typename Text>
+std::optional<jvm::Ref> rootAnswer(const jvm::Proxy& proxy, const jvm::Method& method, std::span<const jvm::Ref> args,
+                                   const Text& text) {
+    if (&method == &jvm::Method::rootEquals()) {
+        return jvm::Boolean::of(!args.empty() && args[0].get() == &proxy);
+    }
+    if (&method == &jvm::Method::rootHashCode()) {
+        return jvm::integerOf(proxy.identityHash());
+    }
+    if (&method == &jvm::Method::rootToString()) {
+        return jvm::String::of(text());
+    }
+    return std::nullopt;
+}
 
 // Routes the calls of one callback object into the guest function.
 class CallbackHandler final : public jvm::ProxyHandler {
@@ -29,14 +50,8 @@ public:
         const std::string& interface = key_.type()->binaryName();
         switch (method.kind()) {
             case jvm::MethodKind::ROOT:
-                if (&method == &jvm::Method::rootEquals()) {
-                    return jvm::Boolean::of(!args.empty() && args[0].get() == &proxy);
-                }
-                if (&method == &jvm::Method::rootHashCode()) {
-                    return jvm::integerOf(proxy.identityHash());
-                }
-                if (&method == &jvm::Method::rootToString()) {
-                    return jvm::String::of("Vesk function as " + interface);
+                if (auto answer = rootAnswer(proxy, method, args, [&] { return "Vesk function as " + interface; })) {
+                    return *answer;
                 }
                 throw base::StateError("unexpected Object method " + method.toString());
             case jvm::MethodKind::DEFAULT: return method.invokeDefault(proxy, args);
@@ -67,6 +82,53 @@ private:
     std::vector<ResultConversionPtr> parameterAdapters_;
     ArgumentConversionPtr returnConversion_;
     bool voidReturn_;
+};
+
+// Runs the calls of a host function object made for a guest value, and
+// keeps that value as the object's state.
+class FunctionObjectHandler final : public jvm::ProxyHandler, public JavaApplicationObject::StateHandler {
+public:
+    FunctionObjectHandler(JavaFunctionShape shape, truffle::RuntimeValues::Value state,
+                          JavaFunctionShapes::Invoker invoker)
+        : shape_(shape), state_(std::move(state)), invoker_(std::move(invoker)) {}
+
+    jvm::Ref invoke(jvm::Proxy& proxy, const jvm::Method& method, std::span<const jvm::Ref> args) override {
+        switch (method.kind()) {
+            case jvm::MethodKind::ROOT:
+                if (auto answer = rootAnswer(proxy, method, args, [&] {
+                        return interfaceOf(shape_)->binaryName() + "@" + hex(proxy.identityHash());
+                    })) {
+                    return *answer;
+                }
+                throw base::StateError(std::string("Unsupported function object method"));
+            case jvm::MethodKind::DEFAULT: return method.invokeDefault(proxy, args);
+            case jvm::MethodKind::ABSTRACT: break;
+        }
+        return invoker_(args);
+    }
+
+    [[nodiscard]] truffle::RuntimeValues::Value state() const override {
+        const std::lock_guard hold(mutex_);
+        return state_;
+    }
+    void state(truffle::RuntimeValues::Value value) override {
+        truffle::RuntimeValues::Value released;  // let go outside the lock
+        const std::lock_guard hold(mutex_);
+        released = std::exchange(state_, std::move(value));
+    }
+
+private:
+    // Lower-case hexadecimal of the hash's 32 bits, without leading zeros.
+    static std::string hex(std::int32_t hash) {
+        std::array<char, 8> digits{};
+        const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), static_cast<std::uint32_t>(hash), 16);
+        return {digits.data(), end.ptr};
+    }
+
+    const JavaFunctionShape shape_;
+    mutable std::mutex mutex_;
+    truffle::RuntimeValues::Value state_;
+    const JavaFunctionShapes::Invoker invoker_;
 };
 
 constexpr std::string_view shapeNames[] = {
@@ -118,6 +180,18 @@ jvm::Ref adaptCallback(ClassCatalog& classes, const std::shared_ptr<const JavaCa
     });
 }
 
+const std::type_info& faceType(JavaFunctionShape shape) noexcept {
+    switch (shape) {
+        case JavaFunctionShape::ACTION: return typeid(jvm::Runnable);
+        case JavaFunctionShape::SUPPLIER: return typeid(jvm::Supplier);
+        case JavaFunctionShape::CONSUMER: return typeid(jvm::Consumer);
+        case JavaFunctionShape::FUNCTION: return typeid(jvm::Function);
+        case JavaFunctionShape::BI_CONSUMER: return typeid(jvm::BiConsumer);
+        case JavaFunctionShape::BI_FUNCTION: return typeid(jvm::BiFunction);
+    }
+    return typeid(jvm::Runnable);
+}
+
 std::string_view name(JavaFunctionShape shape) noexcept { return shapeNames[static_cast<std::size_t>(shape)]; }
 
 const std::shared_ptr<const jvm::Class>& interfaceOf(JavaFunctionShape shape) noexcept {
@@ -155,6 +229,13 @@ jvm::Ref JavaFunctionShapes::invoke(JavaFunctionShape shape, const jvm::Ref& fun
             return faceOf<jvm::BiFunction>(function, interface).apply(args[0], args[1]);
     }
     return nullptr;
+}
+
+std::shared_ptr<jvm::Proxy> JavaFunctionShapes::adapt(JavaFunctionShape shape, truffle::RuntimeValues::Value state,
+                                                      Invoker invoker) {
+    return jvm::makeProxy(std::vector{interfaceOf(shape), javaApplicationObjectInterface()},
+                          std::make_shared<FunctionObjectHandler>(shape, std::move(state),
+                                                                  base::requirePresent(std::move(invoker), "invoker")));
 }
 
 }  // namespace vesk::bridge

@@ -6,6 +6,7 @@
 #include "base/component.hpp"
 #include "bridge/binding_failures.hpp"
 #include "bridge/binding_types.hpp"
+#include "bridge/contract_classes.hpp"
 #include "jvm/host_failures.hpp"
 
 namespace vesk::bridge {
@@ -150,6 +151,14 @@ std::vector<NominalPtr> ClassCatalog::nominalReferences(const jvm::Class& type) 
 }
 
 jvm::Ref ClassCatalog::argument(const jvm::Ref& value) {
+    // Only the contract's own values resolve; every other value passes on
+    // after one class comparison (no failing type test on the call path).
+    const jvm::Class* type = value != nullptr ? &value->hostClass() : nullptr;
+    const ContractClasses& contract = contractClasses();
+    if (type == nullptr || (type != contract.builtin.get() && type != contract.nominal.get() &&
+                            type != contract.enumValue.get())) {
+        return value;
+    }
     if (const auto* reference = dynamic_cast<const JarBindingClassReference*>(value.get())) {
         return std::const_pointer_cast<jvm::Class>(resolve(ClassReferencePtr(value, reference)));
     }

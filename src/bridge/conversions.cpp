@@ -115,9 +115,7 @@ public:
 
 class ScalarResult final : public ResultConversion {
 public:
-    ResultPtr apply(ClassCatalog&, const jvm::Ref& value) const override {
-        return std::make_shared<const JarBindingResult::Scalar>(value);
-    }
+    ResultPtr apply(ClassCatalog&, const jvm::Ref& value) const override { return JarBindingResult::Scalar::of(value); }
 };
 
 bool closable(const jvm::Ref& value) { return jvm::library().autoCloseable->isInstance(value.get()); }
@@ -383,14 +381,14 @@ ResultPtr dynamicResult(ClassCatalog& classes, const jvm::Ref& value) {
         }
     }
     if (const auto* byte = dynamic_cast<const jvm::Byte*>(&object)) {
-        return std::make_shared<const JarBindingResult::Scalar>(jvm::integerOf(byte->value()));
+        return JarBindingResult::Scalar::of(jvm::integerOf(byte->value()));
     }
     if (const auto* shortBox = dynamic_cast<const jvm::Short*>(&object)) {
-        return std::make_shared<const JarBindingResult::Scalar>(jvm::integerOf(shortBox->value()));
+        return JarBindingResult::Scalar::of(jvm::integerOf(shortBox->value()));
     }
     if (dynamic_cast<const jvm::Character*>(&object) || dynamic_cast<const jvm::String*>(&object) ||
         dynamic_cast<const jvm::Number*>(&object) || dynamic_cast<const jvm::Boolean*>(&object)) {
-        return std::make_shared<const JarBindingResult::Scalar>(value);
+        return JarBindingResult::Scalar::of(value);
     }
     return std::make_shared<const JarBindingResult::Reference>(value, object.hostClass().binaryName(),
                                                               classes.nominalReferences(object.hostClass()));
@@ -401,14 +399,14 @@ ResultPtr boxedResult(const JavaBoxedType& type, const jvm::Ref& value) {
         if (!box) {
             throw jvm::castFailure(value ? value->hostClass().typeName() : std::string("null"), boxName);
         }
-        return std::make_shared<const JarBindingResult::Scalar>(jvm::integerOf(box->value()));
+        return JarBindingResult::Scalar::of(jvm::integerOf(box->value()));
     };
     switch (type.primitive()) {
         case JavaPrimitive::BOOLEAN:
         case JavaPrimitive::INT:
         case JavaPrimitive::LONG:
         case JavaPrimitive::FLOAT:
-        case JavaPrimitive::DOUBLE: return std::make_shared<const JarBindingResult::Scalar>(value);
+        case JavaPrimitive::DOUBLE: return JarBindingResult::Scalar::of(value);
         case JavaPrimitive::BYTE: return asInt(dynamic_cast<const jvm::Byte*>(value.get()), "java.lang.Byte");
         case JavaPrimitive::SHORT: return asInt(dynamic_cast<const jvm::Short*>(value.get()), "java.lang.Short");
         case JavaPrimitive::CHAR:

@@ -4,12 +4,14 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 
 #include "base/failure.hpp"
 #include "base/text.hpp"
 #include "bridge/binding_failures.hpp"
 #include "bridge/call_logs.hpp"
 #include "bridge/host_types.hpp"
+#include "bridge/java_application_state.hpp"
 #include "bridge/java_value_adapter.hpp"
 #include "bridge/jvm_jar_binding_runtime.hpp"
 #include "execution/execution_state.hpp"
@@ -137,7 +139,7 @@ std::optional<std::string> callIdOf(const Value& call) {
 // guest value refreshes it (host code may have changed its fields).
 void synchronizeJarArguments(JvmJarBindingRuntime& runtime, const std::vector<jvm::Ref>& arguments) {
     for (const jvm::Ref& argument : arguments) {
-        if (argument != nullptr) {
+        if (argument != nullptr && JavaApplicationState::isApplicationObject(*argument)) {
             static_cast<void>(runtime.bridge().fromJava(runtime.applicationClassLoader().get(), argument));
         }
     }
@@ -185,9 +187,31 @@ private:
     std::shared_ptr<RunLink> own_;
 };
 
+// A call on the calling thread with the run's lock lent out.
+template <typename Invoke>
+ResultPtr lentCall(execution::ExecutionState& state, Invoke&& invoke) {
+    ResultPtr result = state.callbacks().hostCall(std::forward<Invoke>(invoke));
+    if (result == nullptr) {
+        throw jvm::castFailure("null", "vesk.bridge.JarBindingResult");
+    }
+    return result;
+}
+
+// The call of `id` by the runtime, on the thread `invokeJar` chooses. The host
+// runtime's calls inside a borrowed execution find a text id as it is, without
+// converting it: the common path of every host call.
+ResultPtr runCall(const std::shared_ptr<JarBindingRuntime>& runtime, JvmJarBindingRuntime* host,
+                  execution::ExecutionState& state, const Value& id, const std::vector<jvm::Ref>& arguments) {
+    if (host != nullptr && id.kind() == ValueKind::String && state.callbacks().isBorrowedExecution()) {
+        const std::u16string& text = id.as<truffle::RuntimeValues::StringValue>().text();
+        return lentCall(state, [&] { return host->invoke(std::u16string_view(text), arguments); });
+    }
+    return invokeJar(runtime, host != nullptr, state, callIdOf(id), arguments);
+}
+
 Value jarInvoke(const truffle::IntrinsicCall& call) {
     execution::ExecutionState& state = *base::requirePresent(call.state, "state");
-    const std::optional<std::string> callId = callIdOf(truffle::IntrinsicOperands::argument(call, 0));
+    const Value& id = truffle::IntrinsicOperands::argument(call, 0);
     const Value& receiver = truffle::IntrinsicOperands::argument(call, 1);
     std::shared_ptr<JarBindingRuntime> runtime =
         std::dynamic_pointer_cast<JarBindingRuntime>(state.context().jarBindingRuntime());
@@ -196,10 +220,16 @@ Value jarInvoke(const truffle::IntrinsicCall& call) {
     }
     auto* host = dynamic_cast<JvmJarBindingRuntime*>(runtime.get());
     try {
-        RunLinkPtr run = host != nullptr ? host->runLink(state) : nullptr;
-        // Without a registered run (no host runtime), guest functions reach the
-        // run through a link of this call alone, so the runtime gives its own answer.
-        const CallScopedLink scoped(run, state);
+        // Only guest functions need the run's link. Without a registered run
+        // (no host runtime), they reach the run through a link of this call
+        // alone, so the runtime gives its own answer.
+        const bool functions = std::any_of(call.arguments.begin() + 1, call.arguments.end(),
+                                           [](const Value& argument) { return argument.kind() == ValueKind::Closure; });
+        RunLinkPtr run = functions && host != nullptr ? host->runLink(state) : nullptr;
+        std::optional<CallScopedLink> scoped;
+        if (functions) {
+            scoped.emplace(run, state);
+        }
         std::vector<jvm::Ref> arguments;
         arguments.reserve(call.arguments.size());
         for (std::size_t i = 1; i < call.arguments.size(); ++i) {
@@ -209,9 +239,9 @@ Value jarInvoke(const truffle::IntrinsicCall& call) {
         std::exception_ptr failure;
         try {
             const ManagedHostResource* resource = managedReceiver(receiver);
-            result = resource != nullptr && runtime->closesResource(callId)
+            result = resource != nullptr && runtime->closesResource(callIdOf(id))
                          ? closeResource(*resource)
-                         : invokeJar(runtime, host != nullptr, state, callId, arguments);
+                         : runCall(runtime, host, state, id, arguments);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -236,11 +266,7 @@ ResultPtr invokeJar(const std::shared_ptr<JarBindingRuntime>& runtime, bool host
                     const std::vector<jvm::Ref>& arguments) {
     const bool needsThread = hostRuntime || hasCallback(arguments);
     if (!needsThread || state.callbacks().isBorrowedExecution()) {
-        ResultPtr result = state.callbacks().hostCall([&] { return runtime->invoke(call, arguments); });
-        if (result == nullptr) {
-            throw jvm::castFailure("null", "vesk.bridge.JarBindingResult");
-        }
-        return result;
+        return lentCall(state, [&] { return runtime->invoke(call, arguments); });
     }
     const auto outcome = std::make_shared<CallOutcome>();
     // The call logs where the caller does, while the caller waits for it.

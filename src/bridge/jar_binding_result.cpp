@@ -1,7 +1,11 @@
 #include "bridge/jar_binding_result.hpp"
 
+#include <array>
+
 #include "base/component.hpp"
 #include "base/hash.hpp"
+#include "jvm/boxes.hpp"
+#include "jvm/library.hpp"
 
 namespace vesk::bridge {
 namespace {
@@ -63,6 +67,45 @@ std::string_view name(JarBindingResult::Kind kind) noexcept {
         case Kind::RESOURCE_CLOSED: return "ResourceClosed";
     }
     return "";
+}
+
+std::shared_ptr<const JarBindingResult::Scalar> JarBindingResult::Scalar::of(jvm::Ref value) {
+    constexpr std::int32_t smallest = -128;
+    constexpr std::size_t sharedIntegers = 256;
+    struct Shared {
+        std::array<std::shared_ptr<const Scalar>, sharedIntegers> integers;
+        std::shared_ptr<const Scalar> yes;
+        std::shared_ptr<const Scalar> no;
+    };
+    static const Shared shared = [] {
+        Shared made;
+        for (std::size_t i = 0; i < sharedIntegers; ++i) {
+            made.integers[i] = std::make_shared<const Scalar>(jvm::integerOf(smallest + static_cast<std::int32_t>(i)));
+        }
+        made.yes = std::make_shared<const Scalar>(jvm::Boolean::of(true));
+        made.no = std::make_shared<const Scalar>(jvm::Boolean::of(false));
+        return made;
+    }();
+    const jvm::Class* type = value != nullptr ? &value->hostClass() : nullptr;  // no failing type tests
+    const jvm::Library& library = jvm::library();
+    if (type != library.integer.get() && type != library.boolean.get()) {
+        return std::make_shared<const Scalar>(std::move(value));
+    }
+    if (const auto* box = dynamic_cast<const jvm::Integer*>(value.get())) {
+        const std::int32_t number = box->value();
+        if (number >= smallest && number < smallest + static_cast<std::int32_t>(sharedIntegers)) {
+            const auto& result = shared.integers[static_cast<std::size_t>(number - smallest)];
+            if (result->value() == value) {
+                return result;
+            }
+        }
+    } else if (const auto* flag = dynamic_cast<const jvm::Boolean*>(value.get())) {
+        const auto& result = flag->value() ? shared.yes : shared.no;
+        if (result->value() == value) {
+            return result;
+        }
+    }
+    return std::make_shared<const Scalar>(std::move(value));
 }
 
 bool JarBindingResult::Scalar::operator==(const JarBindingResult& other) const {

@@ -57,6 +57,10 @@ public:
 class JarBindingResult::Scalar final : public JarBindingResult {
 public:
     explicit Scalar(jvm::Ref value) : value_(std::move(value)) {}
+    // The result of `value`; one shared result per shared box of the host
+    // (the two Booleans, the Integers -128..127), so most int and boolean
+    // results allocate nothing.
+    [[nodiscard]] static std::shared_ptr<const Scalar> of(jvm::Ref value);
     [[nodiscard]] Kind kind() const noexcept override { return Kind::SCALAR; }
     [[nodiscard]] const jvm::Ref& value() const noexcept { return value_; }
     [[nodiscard]] bool operator==(const JarBindingResult& other) const override;

@@ -103,6 +103,24 @@ std::shared_ptr<JavaApplicationBridge::Handler> JavaApplicationBridge::handler(c
     return found;
 }
 
+void JavaApplicationBridge::allocate(const jvm::ClassSpace* loader, const jvm::Ref& self, const std::string& key) {
+    handler(loader)->allocate(key, self);
+}
+
+void JavaApplicationBridge::construct(const jvm::ClassSpace* loader, const jvm::Ref& self, const std::string& key,
+                                      std::span<const jvm::Ref> arguments) {
+    const std::shared_ptr<Handler> found = handler(loader);
+    const std::vector<jvm::Ref> values(arguments.begin(), arguments.end());  // the caller may reuse its array
+    found->construct(key, values, self);
+}
+
+jvm::Ref JavaApplicationBridge::invoke(const jvm::ClassSpace* loader, const jvm::Ref& receiver, const std::string& key,
+                                       std::span<const jvm::Ref> arguments) {
+    const std::shared_ptr<Handler> found = handler(loader);
+    const std::vector<jvm::Ref> values(arguments.begin(), arguments.end());
+    return found->invoke(key, receiver, values);
+}
+
 truffle::RuntimeValues::Value JavaApplicationBridge::invokeHost(
     const jvm::ClassSpace* loader, const jvm::Ref& receiver, const std::string& key,
     std::span<const truffle::RuntimeValues::Value> arguments, truffle::RuntimeValues::RuntimeType receiverType,

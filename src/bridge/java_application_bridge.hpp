@@ -23,10 +23,24 @@ namespace vesk::bridge {
 // may use the bridge itself.
 class JavaApplicationBridge {
 public:
+    // The marker of the constructor a generated host class offers the
+    // generated classes that extend it: it attaches nothing, so only the
+    // subclass's own allocation or construction makes the instance's one
+    // Vesk object. Nothing reads it.
+    enum class SuperCall { INSTANCE };
+
     // A run's handler (the run's application dispatch).
     class Handler {
     public:
         virtual ~Handler() = default;
+        // The Vesk object of a new host instance, without a Vesk constructor.
+        virtual void allocate(const std::string& key, const jvm::Ref& self) = 0;
+        // The Vesk object of a new host instance, made by the constructor of `key`.
+        virtual void construct(const std::string& key, std::span<const jvm::Ref> arguments, const jvm::Ref& self) = 0;
+        // Runs the Vesk declaration of `key` for a host caller; the host form
+        // of its result, none for no result.
+        [[nodiscard]] virtual jvm::Ref invoke(const std::string& key, const jvm::Ref& receiver,
+                                              std::span<const jvm::Ref> arguments) = 0;
         // The guest value of the host method's result, or the empty value.
         [[nodiscard]] virtual truffle::RuntimeValues::Value invokeHost(
             const std::string& key, const jvm::Ref& receiver, std::span<const truffle::RuntimeValues::Value> arguments,
@@ -76,6 +90,13 @@ public:
 
     // Forwarding: find the handler, call it outside the lock. A missing
     // receiver fails "receiver", a missing value given to `fromJava` "value".
+    // Host classes do not name their class space: generated classes pass the
+    // space they are defined in (the application class space).
+    void allocate(const jvm::ClassSpace* loader, const jvm::Ref& self, const std::string& key);
+    void construct(const jvm::ClassSpace* loader, const jvm::Ref& self, const std::string& key,
+                   std::span<const jvm::Ref> arguments);
+    [[nodiscard]] jvm::Ref invoke(const jvm::ClassSpace* loader, const jvm::Ref& receiver, const std::string& key,
+                                  std::span<const jvm::Ref> arguments);
     [[nodiscard]] truffle::RuntimeValues::Value invokeHost(const jvm::ClassSpace* loader, const jvm::Ref& receiver,
                                                            const std::string& key,
                                                            std::span<const truffle::RuntimeValues::Value> arguments,

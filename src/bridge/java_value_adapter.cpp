@@ -6,7 +6,8 @@
 #include "base/text.hpp"
 #include "bridge/binding_failures.hpp"
 #include "bridge/host_types.hpp"
-#include "bridge/java_application_dispatch.hpp"
+#include "bridge/java_application_state.hpp"
+#include "bridge/jvm_jar_binding_runtime.hpp"
 #include "execution/execution_state.hpp"
 #include "jvm/boxes.hpp"
 #include "jvm/functional.hpp"
@@ -155,10 +156,7 @@ Value mappedGuest(const jvm::Ref& value) {
     if (const auto* carried = dynamic_cast<const GuestValueObject*>(value.get())) {
         return carried->value();
     }
-    if (const auto* application = dynamic_cast<const JavaApplicationObject*>(value.get())) {
-        return application->state();
-    }
-    return Value();
+    return JavaApplicationState::stateOf(value);
 }
 
 template <JarBindingResult::Kind K>
@@ -235,10 +233,18 @@ jvm::Ref jarArgument(const Value& value, const execution::ExecutionState* state,
         case ValueKind::Class:
             return hostRef(HostTypes::classArgument(value.as<RV::ClassValue>(),
                                                     *annotationsFor(state, "JAR class argument type is unavailable")));
-        case ValueKind::Enum:
-            // Enums the runtime does not bind go as they are: the catalog names them in its failure.
-            return hostRef(HostTypes::enumArgument(value.as<RV::EnumValue>(),
-                                                   *annotationsFor(state, "JAR enum argument execution is unavailable")));
+        case ValueKind::Enum: {
+            auto argument = HostTypes::enumArgument(value.as<RV::EnumValue>(),
+                                                    *annotationsFor(state, "JAR enum argument execution is unavailable"));
+            // With the host runtime, an enum it does not bind has no host constant (there are no generated
+            // application enum classes): it travels as the guest value itself, as containers do, and comes
+            // back as itself. Other runtimes get the reference, and their catalog names the enum if it fails.
+            auto* host = dynamic_cast<JvmJarBindingRuntime*>(state->context().jarBindingRuntime().get());
+            if (host != nullptr && !host->bindsEnum(*argument->type())) {
+                return std::make_shared<GuestValueObject>(value);
+            }
+            return hostRef(std::move(argument));
+        }
         case ValueKind::Array:
         case ValueKind::List:
         case ValueKind::Map:

@@ -1,6 +1,7 @@
 #include "bridge/jvm_jar_binding_runtime.hpp"
 
 #include "base/component.hpp"
+#include "base/text.hpp"
 #include "bridge/binding_failures.hpp"
 #include "bridge/java_application_dispatch.hpp"
 #include "execution/suppression.hpp"
@@ -84,9 +85,9 @@ std::shared_ptr<JvmJarBindingRuntime> JvmJarBindingRuntime::closedWorld(
         runtime->classes_ = std::make_shared<ClassCatalog>(runtime->classLoader_, classes);
         for (const auto& [id, call] : calls.calls) {
             const LinkedCall& linked = *base::requirePresent(call, "call");
-            runtime->calls_.emplace(id, BoundCall{call, linked.receiver() ? runtime->classLoader_->find(
-                                                                                 ownerName(*linked.declaration()))
-                                                                           : nullptr});
+            runtime->calls_.emplace(
+                id, std::make_shared<const BoundCall>(BoundCall{
+                        call, linked.receiver() ? runtime->classLoader_->find(ownerName(*linked.declaration())) : nullptr}));
         }
         runtime->linkage_ = base::requirePresent(std::move(linkage), "linkage");
         runtime->resources_ = base::component::copyPresent(std::move(resources));
@@ -107,10 +108,20 @@ ResultPtr JvmJarBindingRuntime::invoke(const std::optional<std::string>& callId,
     if (found == calls_.end()) {
         throw bindingFailure("unknown JAR binding call " + idText(callId));
     }
-    // Shared: a call its caller abandoned may still run when `close` empties the map.
-    const std::shared_ptr<const LinkedCall> linked = found->second.call;
-    const std::shared_ptr<const jvm::Class> knownOwner = found->second.owner;
-    const LinkedCall& call = *linked;
+    return callBound(found->second, arguments);
+}
+
+ResultPtr JvmJarBindingRuntime::invoke(std::u16string_view callId, const std::vector<jvm::Ref>& arguments) {
+    const auto found = calls_.find(callId);
+    if (found == calls_.end()) {
+        throw bindingFailure("unknown JAR binding call " + base::utf16ToUtf8Lossy(callId));
+    }
+    return callBound(found->second, arguments);
+}
+
+ResultPtr JvmJarBindingRuntime::callBound(const std::shared_ptr<const BoundCall> bound,
+                                          const std::vector<jvm::Ref>& arguments) {
+    const LinkedCall& call = *bound->call;
     const std::size_t expected = call.expectedArguments();
     if (arguments.size() != expected) {
         throw bindingFailure("JAR binding call expected " + std::to_string(expected) + " arguments but received " +
@@ -119,18 +130,33 @@ ResultPtr JvmJarBindingRuntime::invoke(const std::optional<std::string>& callId,
     const jvm::ContextClassSpace::Scope context(applicationClassLoader());
     ClassCatalog& classes = *classes_;
     try {
-        std::vector<jvm::Ref> values(expected);
+        // Most calls pass every value on as it came (no class or enum value to
+        // resolve, no box to adapt): those hand the caller's array to the
+        // adapter. The first changed value starts a copy.
+        std::optional<std::vector<jvm::Ref>> converted;
+        const auto put = [&](std::size_t i, jvm::Ref value) {
+            if (!converted) {
+                if (value == arguments[i]) {
+                    return;
+                }
+                converted.emplace();
+                converted->reserve(expected);
+                converted->insert(converted->end(), arguments.begin(), arguments.begin() + static_cast<std::ptrdiff_t>(i));
+            }
+            converted->push_back(std::move(value));
+        };
         const std::size_t receiverCount = call.receiver() ? 1 : 0;
         const JavaBindingCallable& declaration = *call.declaration();
         if (receiverCount == 1) {
-            const auto owner = knownOwner != nullptr ? knownOwner : classes.load(ownerName(declaration));
+            const auto owner = bound->owner != nullptr ? bound->owner : classes.load(ownerName(declaration));
             jvm::Ref receiver = classes.argument(arguments[0]);
             compatible(*owner, receiver);
-            values[0] = std::move(receiver);
+            put(0, std::move(receiver));
         }
         for (std::size_t i = 0; i < call.parameters().size(); ++i) {
-            values[i + receiverCount] = call.parameters()[i]->apply(classes, arguments[i + receiverCount]);
+            put(i + receiverCount, call.parameters()[i]->apply(classes, arguments[i + receiverCount]));
         }
+        const std::vector<jvm::Ref>& values = converted ? *converted : arguments;
         const bool closing = call.closesResource() && jvm::library().autoCloseable->isInstance(values[0].get());
         const jvm::Ref raw = call.target()->invoke(&values);
         if (closing) {
@@ -161,7 +187,7 @@ bool JvmJarBindingRuntime::closesResource(const std::optional<std::string>& call
     if (found == calls_.end()) {
         throw bindingFailure("Unknown JAR binding call: " + idText(callId));
     }
-    return found->second.call->closesResource();
+    return found->second->call->closesResource();
 }
 
 ResultPtr JvmJarBindingRuntime::referenceResult(const jvm::Ref& value) {
@@ -219,13 +245,17 @@ const HostReference& instanceOf(const truffle::HostApplicationInstance& receiver
 
 }  // namespace
 
-std::unique_ptr<execution::BridgeRegistration> JvmJarBindingRuntime::registerRun(const execution::RuntimeProgram&,
-                                                                                const execution::BridgeTargets&,
-                                                                                const execution::GuestValueFactory&,
+std::unique_ptr<execution::BridgeRegistration> JvmJarBindingRuntime::registerRun(const execution::RuntimeProgram& program,
+                                                                                const execution::BridgeTargets& targets,
+                                                                                const execution::GuestValueFactory& values,
                                                                                 execution::ExecutionState& state) {
     requireOpen();
     auto link = std::make_shared<RunLink>(state);
-    auto dispatch = std::make_shared<JavaApplicationDispatch>(linkage_, link);
+    auto dispatch = std::make_shared<JavaApplicationDispatch>(
+        linkage_, link, classLoader_,
+        JavaApplicationDispatch::Program{.tables = dynamic_cast<const truffle::RuntimeProgram*>(&program),
+                                         .targets = dynamic_cast<const truffle::ProgramBridgeTargets*>(&targets),
+                                         .values = dynamic_cast<const truffle::GuestValueFactory*>(&values)});
     return std::make_unique<RunRegistration>(bridge_->registerHandler(std::vector{classLoader_}, std::move(dispatch)),
                                              std::move(link));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <map>
 #include <memory>
 #include <optional>
@@ -85,6 +87,9 @@ public:
 
     [[nodiscard]] ResultPtr invoke(const std::optional<std::string>& callId,
                                    const std::vector<jvm::Ref>& arguments) override;
+    // The same for an id held as UTF-16 text (a Vesk string), found without
+    // converting or copying it.
+    [[nodiscard]] ResultPtr invoke(std::u16string_view callId, const std::vector<jvm::Ref>& arguments);
     [[nodiscard]] bool closesResource(const std::optional<std::string>& callId) override;
     [[nodiscard]] ResultPtr referenceResult(const jvm::Ref& value) override;
     [[nodiscard]] bool bindsEnum(const JarBindingClassReference& reference);
@@ -135,16 +140,52 @@ private:
 
     // Call ids are long (about 190 characters) and share their first fields
     // within a module: the table hashes the last part (kind, owner, member,
-    // descriptor) and still compares whole ids.
+    // descriptor) and still compares whole ids. Ids are ASCII, so a UTF-16 id
+    // (a Vesk string) hashes and compares unit by unit without conversion.
     struct IdTailHash {
+        using is_transparent = void;
+        static constexpr std::size_t tail = 64;
+        [[nodiscard]] std::size_t operator()(std::string_view id) const noexcept {
+            return std::hash<std::string_view>{}(id.substr(id.size() > tail ? id.size() - tail : 0));
+        }
         [[nodiscard]] std::size_t operator()(const std::string& id) const noexcept {
-            constexpr std::size_t tail = 64;
-            const std::string_view text(id);
-            return std::hash<std::string_view>{}(text.size() > tail ? text.substr(text.size() - tail) : text);
+            return (*this)(std::string_view(id));
+        }
+        // The tail narrowed to bytes: the same hash as the id's UTF-8 text.
+        [[nodiscard]] std::size_t operator()(std::u16string_view id) const noexcept {
+            const std::u16string_view last = id.substr(id.size() > tail ? id.size() - tail : 0);
+            std::array<char, tail> bytes{};
+            std::transform(last.begin(), last.end(), bytes.begin(),
+                           [](char16_t unit) { return static_cast<char>(unit); });
+            return (*this)(std::string_view(bytes.data(), last.size()));
+        }
+    };
+    struct IdEqual {
+        using is_transparent = void;
+        [[nodiscard]] bool operator()(const std::string& left, const std::string& right) const noexcept {
+            return left == right;
+        }
+        // Unit by unit without an early exit, which the compiler vectorises.
+        [[nodiscard]] bool operator()(std::u16string_view left, const std::string& right) const noexcept {
+            if (left.size() != right.size()) {
+                return false;
+            }
+            unsigned difference = 0;
+            for (std::size_t i = 0; i < left.size(); ++i) {
+                difference |= static_cast<unsigned>(left[i]) ^ static_cast<unsigned char>(right[i]);
+            }
+            return difference == 0;
+        }
+        [[nodiscard]] bool operator()(const std::string& left, std::u16string_view right) const noexcept {
+            return (*this)(right, left);
         }
     };
 
-    std::unordered_map<std::string, BoundCall, IdTailHash> calls_;
+    // Checks, converts and calls one linked call; held shared, since a call
+    // its caller abandoned may still run when `close` empties the table.
+    [[nodiscard]] ResultPtr callBound(std::shared_ptr<const BoundCall> bound, const std::vector<jvm::Ref>& arguments);
+
+    std::unordered_map<std::string, std::shared_ptr<const BoundCall>, IdTailHash, IdEqual> calls_;
     std::shared_ptr<ClassCatalog> classes_;
     std::shared_ptr<const jvm::ClassSpace> classLoader_;
     std::shared_ptr<const JavaApplicationLinkage> linkage_;

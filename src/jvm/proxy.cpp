@@ -48,17 +48,27 @@ std::int32_t intResult(const Ref& result) {
 }
 
 std::shared_ptr<Proxy> makeProxy(const std::shared_ptr<const Class>& interface, std::shared_ptr<ProxyHandler> handler) {
-    static_cast<void>(base::requirePresent(interface, "interface"));
-    if (!interface->isInterface()) {
-        throw base::ArgumentError(interface->binaryName() + " is not an interface");
+    return makeProxy(std::vector{interface}, std::move(handler));
+}
+
+std::shared_ptr<Proxy> makeProxy(const std::vector<std::shared_ptr<const Class>>& interfaces,
+                                 std::shared_ptr<ProxyHandler> handler) {
+    if (interfaces.empty()) {
+        throw base::MissingValueError(std::string("interface"));
     }
-    if (!interface->proxyMaker()) {
-        throw base::UnsupportedOperationError("no proxy form for " + interface->binaryName());
+    for (const auto& interface : interfaces) {
+        if (!base::requirePresent(interface, "interface")->isInterface()) {
+            throw base::ArgumentError(interface->binaryName() + " is not an interface");
+        }
+    }
+    const ProxyMaker maker = interfaces.front()->proxyMaker();
+    if (!maker) {
+        throw base::UnsupportedOperationError("no proxy form for " + interfaces.front()->binaryName());
     }
     auto proxyClass = Class::make(
-        ClassSpec{.binaryName = "jdk.proxy.$Proxy", .superclass = library().object, .interfaces = {interface}},
+        ClassSpec{.binaryName = "jdk.proxy.$Proxy", .superclass = library().object, .interfaces = interfaces},
         library().classClass);
-    return interface->proxyMaker()(std::move(proxyClass), std::move(handler));
+    return maker(std::move(proxyClass), std::move(handler));
 }
 
 }  // namespace vesk::jvm

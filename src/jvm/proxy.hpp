@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "jvm/host_class.hpp"
 #include "jvm/method.hpp"
@@ -41,6 +42,12 @@ private:
 // Fails with an argument error for a class that is no interface, and with an
 // unsupported-operation error for an interface without a proxy form.
 [[nodiscard]] std::shared_ptr<Proxy> makeProxy(const std::shared_ptr<const Class>& interface,
+                                               std::shared_ptr<ProxyHandler> handler);
+// An object implementing every interface of `interfaces`, made by the first
+// one's proxy form: the others may only add methods the handler answers
+// without a C++ face (markers, default methods). An empty list fails as a
+// missing interface.
+[[nodiscard]] std::shared_ptr<Proxy> makeProxy(const std::vector<std::shared_ptr<const Class>>& interfaces,
                                                std::shared_ptr<ProxyHandler> handler);
 
 // The proxy face of a library or fixture interface `Face`: `Body` derives

@@ -5,6 +5,7 @@
 #include "execution/host_services.hpp"
 #include "truffle/nodes/truffle_execution_backend.hpp"
 #include "truffle/program/prepared_program.hpp"
+#include "truffle/program/program_bridge_targets.hpp"
 
 namespace vesk::runtime {
 namespace {
@@ -48,7 +49,7 @@ std::shared_ptr<const PreparedTruffleProgram> prepareProgram(const core::CorePro
     auto executable = std::make_shared<const ExecutableProgram>(
         std::make_shared<const EntryPoint>(program, std::move(root)), nullptr, program->annotations(),
         std::shared_ptr<const execution::GuestValueFactory>(program, &program->values()), program->tables(),
-        std::make_shared<const execution::BridgeTargets>());
+        std::make_shared<const truffle::ProgramBridgeTargets>(program));
     return std::make_shared<const PreparedTruffleProgram>(
         std::make_shared<const truffle::TruffleExecutionBackend>(program->sourceMap()), std::move(executable));
 }

@@ -184,6 +184,9 @@ namespace {
 
 class NoHandler final : public JavaApplicationBridge::Handler {
 public:
+    void allocate(const std::string&, const jvm::Ref&) override {}
+    void construct(const std::string&, std::span<const jvm::Ref>, const jvm::Ref&) override {}
+    jvm::Ref invoke(const std::string&, const jvm::Ref&, std::span<const jvm::Ref>) override { return nullptr; }
     truffle::RuntimeValues::Value invokeHost(const std::string&, const jvm::Ref&,
                                              std::span<const truffle::RuntimeValues::Value>,
                                              truffle::RuntimeValues::RuntimeType,
@@ -356,23 +359,10 @@ TEST(HostCallValues, ScalarsTakeTheExpectedWidth) {
 namespace vesk::bridge {
 namespace {
 
-// An instance of a generated host class: its Vesk value and one mirrored field.
-class Mirrored final : public jvm::Object, public JavaApplicationObject {
+// An instance of a generated host class.
+class Mirrored final : public JavaApplicationInstance {
 public:
     [[nodiscard]] const jvm::Class& hostClass() const noexcept override { return *jvm::library().object; }
-    [[nodiscard]] truffle::RuntimeValues::Value state() const override { return state_; }
-    void state(truffle::RuntimeValues::Value value) override { state_ = std::move(value); }
-    bool writeField(const std::string& field, const jvm::Ref& value) override {
-        if (field != "count") {
-            return false;
-        }
-        count = value;
-        return true;
-    }
-    jvm::Ref count;
-
-private:
-    truffle::RuntimeValues::Value state_;
 };
 
 class Adder final : public JavaDirectCall {
@@ -388,7 +378,7 @@ public:
 }  // namespace
 
 // Host-backed guest objects: a host method runs through the application call
-// table with the run's lock lent out; a field write reaches the mirror.
+// table with the run's lock lent out; a field write needs the Vesk object.
 TEST(HostBackedObjects, HostMethodsAndFieldMirrorsGoThroughTheRunsDispatch) {
     const auto adder = std::make_shared<Adder>();
     testhost::TestRun run(std::make_shared<const JavaApplicationLinkage>(JavaApplicationLinkage::Calls{{"add", adder}},
@@ -408,10 +398,8 @@ TEST(HostBackedObjects, HostMethodsAndFieldMirrorsGoThroughTheRunsDispatch) {
                                                               truffle::RuntimeValues::RuntimeTypes::integerType(), {})),
                            "VESK-RUNTIME-0008", "Unknown Java application call: missing");
 
-    calls.writeField(*run.state, receiver, "count", Value::ofInteger(3));
-    EXPECT_EQ(mirrored->count->toString(), "3");
-    EXPECT_EQ(stateFailure([&] { calls.writeField(*run.state, receiver, "other", Value::ofInteger(3)); }),
-              "Vesk application field cannot be written");
+    EXPECT_EQ(stateFailure([&] { calls.writeField(*run.state, receiver, "count", Value::ofInteger(3)); }),
+              "Java application receiver has no Vesk object");
     mirrored->state(Value::ofInteger(9));
     EXPECT_EQ(run.runtime->bridge().fromJava(run.runtime->applicationClassLoader().get(), mirrored).asInteger(), 9);
 }

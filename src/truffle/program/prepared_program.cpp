@@ -455,15 +455,26 @@ void PreparedProgram::prepareRoots() {
 
 std::shared_ptr<const FunctionRootNode> PreparedProgram::function(std::string_view packageName,
                                                                   std::string_view name) const {
+    const std::optional<DefinitionId> id = functionDefinition(packageName, name);
+    return id ? roots_.at(*id) : nullptr;
+}
+
+std::optional<DefinitionId> PreparedProgram::functionDefinition(std::string_view packageName,
+                                                                std::string_view name) const {
     for (const DefinitionId& id : order_) {
         const auto named = names_.find(id);
         if (named == names_.end() || named->second.role != core::CoreDefinitionRole::FUNCTION ||
             named->second.name != name || named->second.packageName != packageName) {
             continue;
         }
-        return roots_.at(id);
+        return id;
     }
-    return nullptr;
+    return std::nullopt;
+}
+
+CallTargetPtr PreparedProgram::bridgeTarget(const DefinitionId& callable) const {
+    const auto root = roots_.find(callable);
+    return root != roots_.end() ? CallTargetPtr(root->second) : nullptr;
 }
 
 // ---- tables

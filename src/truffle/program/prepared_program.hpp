@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -38,6 +39,12 @@ public:
     // The function `name` of package `packageName`, or null.
     [[nodiscard]] std::shared_ptr<const FunctionRootNode> function(std::string_view packageName,
                                                                    std::string_view name) const;
+    // The definition of that function, or none.
+    [[nodiscard]] std::optional<core::DefinitionId> functionDefinition(std::string_view packageName,
+                                                                       std::string_view name) const;
+    // The call target of a prepared callable (what generated host classes
+    // invoke by key), or null.
+    [[nodiscard]] CallTargetPtr bridgeTarget(const core::DefinitionId& callable) const;
     [[nodiscard]] const std::shared_ptr<const RuntimeSourceMap>& sourceMap() const noexcept { return sourceMap_; }
     [[nodiscard]] const std::shared_ptr<const RuntimeProgram>& tables() const noexcept { return tables_; }
     [[nodiscard]] std::size_t rootCount() const noexcept { return roots_.size(); }

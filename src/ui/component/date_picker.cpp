@@ -1,7 +1,10 @@
 #include "ui/component/date_picker.hpp"
 
+#include <QtCore/QEvent>
+#include <QtCore/QSignalBlocker>
 #include <QtWidgets/QCalendarWidget>
 
+#include "ui/component/drop_down_arrow.hpp"
 #include "ui/component/echo_guard.hpp"
 #include "ui/component/node_extension.hpp"
 
@@ -26,6 +29,41 @@ DatePicker::DatePicker() {
         }
     });
     value_.addListener([this](const Value&, const Value& value) { show(value); });
+    calendarWidget()->installEventFilter(this);
+    setStyleSheet(dropDownSheet("QDateEdit"));
+    indentEditor(*lineEdit());
+}
+
+void DatePicker::paintEvent(QPaintEvent* event) {
+    QDateEdit::paintEvent(event);
+    paintDropDownChevron(*this);
+}
+
+void DatePicker::setSelectableDays(const Value& first, const Value& last) {
+    firstSelectable_ = first;
+    lastSelectable_ = last;
+    if (calendarWidget()->isVisible()) {
+        limitPopup();
+    }
+}
+
+bool DatePicker::isSelectableDay(QDate day) const noexcept {
+    return !(firstSelectable_ && day < *firstSelectable_) && !(lastSelectable_ && day > *lastSelectable_);
+}
+
+bool DatePicker::eventFilter(QObject* watched, QEvent* event) {
+    // The field gives the pop-up its own range each time it opens it.
+    if (watched == calendarWidget() && event->type() == QEvent::Show) {
+        guarded(FailureSite::EVENT_HANDLER, [this] { limitPopup(); });
+    }
+    return Guarded<QDateEdit>::eventFilter(watched, event);
+}
+
+void DatePicker::limitPopup() {
+    QCalendarWidget& calendar = *calendarWidget();
+    // Clamping the pop-up's own selection must not write the field.
+    const QSignalBlocker quiet(calendar);
+    calendar.setDateRange(firstSelectable_.value_or(minimumDate()), lastSelectable_.value_or(maximumDate()));
 }
 
 void DatePicker::show(const Value& value) {

@@ -17,6 +17,8 @@ namespace vesk::ui::component {
 class DatePicker final : public Guarded<QDateEdit> {
 public:
     using Value = std::optional<QDate>;
+    class DateRange;
+    class Range;
 
     DatePicker();
 
@@ -25,8 +27,21 @@ public:
     void setValue(const Value& value) { value_.set(value); }
     void setPromptText(const QString& prompt) { setSpecialValueText(prompt.isEmpty() ? QStringLiteral(" ") : prompt); }
 
+    // Limits the days the pop-up offers to `first` to `last` (none: open on
+    // that side). Typed dates are not limited.
+    void setSelectableDays(const Value& first, const Value& last);
+    [[nodiscard]] bool isSelectableDay(QDate day) const noexcept;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     void show(const Value& value);
+    void limitPopup();
+
+    Value firstSelectable_;
+    Value lastSelectable_;
 
     Property<Value> value_{this, "value"};
     bool syncing_ = false;

@@ -14,6 +14,8 @@ namespace vesk::ui::component {
 // thousandth of the range; a drag stores the value of the step reached.
 class Slider final : public Guarded<QSlider> {
 public:
+    class Range;
+
     Slider() : Slider(0.0, 100.0, 0.0) {}
     Slider(double min, double max, double value);
 

@@ -75,4 +75,13 @@ void Util::style(QWidget* node, const std::optional<std::string>& css) {
     NodeExtension::of(*node).style().set(css.value_or(std::string()));
 }
 
+void Util::discardLater(QWidget* node) {
+    if (node == nullptr) {
+        return;
+    }
+    node->hide();
+    node->setParent(nullptr);
+    node->deleteLater();
+}
+
 }  // namespace vesk::ui::component

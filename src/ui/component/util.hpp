@@ -37,6 +37,11 @@ public:
     // for null. UI thread only.
     static void closeTree(QWidget* node);
 
+    // Takes `node` out of its parent at once and ends it when control is back
+    // in the event loop, as a signal of it or of a child may still be
+    // running. Nothing for null.
+    static void discardLater(QWidget* node);
+
     // Replaces the whole inline style of `node`; none clears it. A null node
     // is a null error.
     static void style(QWidget* node, const std::optional<std::string>& css);

@@ -87,24 +87,22 @@ SceneTheme darkTheme() { return {true, QColor("#111827"), QColor("#1f2937")}; }
 std::unique_ptr<QWidget> themedRoot(const SceneTheme& theme) {
     auto root = std::make_unique<QWidget>();
     root->setAttribute(Qt::WA_StyledBackground);
-    applyTheme(*root, theme);
-    auto* layout = new QVBoxLayout(root.get());
-    layout->setContentsMargins(24, 24, 24, 24);
-    return root;
-}
-
-void applyTheme(QWidget& root, const SceneTheme& theme) {
-    NodeExtension& extension = NodeExtension::of(root);
+    NodeExtension& extension = NodeExtension::of(*root);
     extension.styleClass().add("vesk-root");
     extension.pseudoClassStateChanged("themed", true);
     extension.style().set(theme.variables());
     extension.stylesheets().add(std::string(component::COMPONENTS_STYLESHEET));
     // Stands in for the sheet a provider generates from its configuration
     // (control paddings, card padding at the standard density).
-    const std::string configured = ".button { -fx-padding: 6 14; }\n.vesk-card { -fx-padding: 24; }\n";
+    const std::string configured =
+        ".button { -fx-padding: 6 14; }\n.vesk-card { -fx-padding: 24; }\n"
+        ".spinner, .combo-box-base { -fx-min-height: 32; -fx-max-height: 32; }\n";
     const auto resolved = component::resolveStyle(
         component::expandedStylesheet(component::COMPONENTS_STYLESHEET) + configured, extension.style().get());
-    root.setStyleSheet(QString::fromStdString(resolved.styleSheet));
+    root->setStyleSheet(QString::fromStdString(resolved.styleSheet));
+    auto* layout = new QVBoxLayout(root.get());
+    layout->setContentsMargins(24, 24, 24, 24);
+    return root;
 }
 
 }  // namespace vesk::testing

@@ -25,8 +25,4 @@ struct SceneTheme {
 // resolved into its Qt style sheet.
 [[nodiscard]] std::unique_ptr<QWidget> themedRoot(const SceneTheme& theme);
 
-// Makes `root` such a stand-in (a pop-up window's root, say), without
-// adding a layout.
-void applyTheme(QWidget& root, const SceneTheme& theme);
-
 }  // namespace vesk::testing

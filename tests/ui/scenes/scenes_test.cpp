@@ -30,6 +30,7 @@
 #include "ui/scenes/display_scene.hpp"
 #include "ui/scenes/option_scene.hpp"
 #include "ui/scenes/overlay_scene.hpp"
+#include "ui/scenes/pickers_scene.hpp"
 #include "ui/scenes/proxy_card_scene.hpp"
 #include "ui/scenes/scene_theme.hpp"
 #include "ui/scenes/table_scene.hpp"
@@ -47,16 +48,24 @@ std::filesystem::path sceneFile(const std::string& name) {
     return folder / (name + ".png");
 }
 
-TEST(Scenes, ProxyCardInALightAndADarkTheme) {
-    for (const auto& [name, theme] : {std::pair{std::string("proxy-card-light"), lightTheme()},
-                                      std::pair{std::string("proxy-card-dark"), darkTheme()}}) {
+// Saves the scene that `make` builds as "<name>-light.png" and "<name>-dark.png".
+void saveInBothThemes(const std::string& name, QWidget* (*make)()) {
+    for (const auto& [suffix, theme] : {std::pair{"-light", lightTheme()}, std::pair{"-dark", darkTheme()}}) {
         const auto root = themedRoot(theme);
-        root->layout()->addWidget(proxyCard());
+        root->layout()->addWidget(make());
         root->show();
-        const auto file = saveSnapshotAs(*root, sceneFile(name));
-        EXPECT_TRUE(std::filesystem::exists(file)) << name;
+        const auto file = saveSnapshotAs(*root, sceneFile(name + suffix));
+        EXPECT_TRUE(std::filesystem::exists(file)) << name << suffix;
     }
 }
+
+TEST(Scenes, ProxyCardInALightAndADarkTheme) { saveInBothThemes("proxy-card", proxyCard); }
+
+TEST(Scenes, CalendarAndNumberInputInALightAndADarkTheme) {
+    saveInBothThemes("calendar-number", calendarAndNumberScene);
+}
+
+TEST(Scenes, PickersInALightAndADarkTheme) { saveInBothThemes("pickers", pickersScene); }
 
 TEST(Scenes, DisplayComponentsInALightAndADarkTheme) {
     QTemporaryDir folder;
@@ -201,24 +210,7 @@ TEST(Scenes, AnOpenDropdownOverTheProxyCard) {
                                       std::pair{std::string("dropdown-open-dark"), darkTheme()}}) {
         OverlayScene scene(theme);
         scene.page.actions->show();
-        ASSERT_TRUE(scene.page.actions->isShowing());
-        // The pop-up is a window of its own: it is themed like the root and
-        // drawn into the picture where it lies on the screen.
-        QWidget& popup = scene.page.actions->popover()->popup();
-        applyTheme(popup, theme);
-        QApplication::processEvents();
-        // The picture spans both, in case the pop-up reaches beyond the window.
-        const QRect window(scene.root->mapToGlobal(QPoint(0, 0)), scene.root->size());
-        const QRect both = window.united(popup.geometry());
-        QImage picture(both.size(), QImage::Format_ARGB32);
-        picture.fill(theme.canvas);
-        {
-            QPainter painter(&picture);
-            painter.drawPixmap(window.topLeft() - both.topLeft(), scene.root->grab());
-            painter.drawPixmap(popup.pos() - both.topLeft(), popup.grab());
-        }
-        const auto file = sceneFile(name);
-        ASSERT_TRUE(picture.save(QString::fromStdString(file.string()), "PNG")) << name;
+        saveWithPopover(*scene.root, *scene.page.actions->popover(), name);
         scene.page.actions->close();
     }
 }
