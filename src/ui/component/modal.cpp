@@ -58,7 +58,7 @@ Modal::Modal(QWidget* owner, const std::optional<QString>& title, QWidget* conte
     : owner_(required(owner)), dialog_(std::make_unique<Dialog>(*this)),
       root_(new ConfigProvider(content, ownership, dialog_.get())), theme_(owner, *root_),
       motion_(root_, clock, motionEnabledFor) {
-    NodeExtension::of(*root_).styleClass().add("vesk-card");
+    NodeExtension::of(*root_).styleClass().addAll({"vesk-card", "vesk-modal"});
     root_->layout()->setContentsMargins(PADDING, PADDING, PADDING, PADDING);
     dialog_->setWindowTitle(title.value_or(QString()));
     dialog_->layout()->addWidget(root_);

@@ -268,8 +268,11 @@ TEST(Scenes, AModalATooltipAndTwoToastsOverTheProxyCard) {
         // (a window manager would place it).
         QWidget& dialog = modal.dialog();
         QWidget& tip = tooltip.tip();
-        applyTheme(dialog, theme);
-        applyTheme(tip, theme);
+        for (auto [window, provider] : {std::pair<QWidget*, QWidget*>{&dialog, &modal.root()},
+                                        std::pair<QWidget*, QWidget*>{&tip, &tooltip.root()}}) {
+            ui::component::NodeExtension::of(*provider).pseudoClassStateChanged("themed", true);
+            window->setStyleSheet(scene.root->styleSheet());
+        }
         QApplication::processEvents();
         dialog.adjustSize();
         tip.resize(tip.sizeHint());
