@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/failure.hpp"
+#include "ui/component/child_picking.hpp"
 
 namespace vesk::ui::component {
 
@@ -16,6 +17,16 @@ OverlayHost& OverlayHost::nearest(const QWidget* node) {
         }
     }
     throw base::StateError(std::string("Drawer requires an OverlayHost ancestor"));
+}
+
+std::unique_ptr<OverlayHost::Layer> OverlayHost::wrap(QWidget* node) { return std::make_unique<Layer>(node); }
+
+OverlayHost::Layer::Layer(QWidget* content) : overlay_(new StackPane) {
+    if (content != nullptr) {
+        insertChild(*content);
+    }
+    pickOnChildrenOnly(*overlay_);
+    insertChild(*overlay_);
 }
 
 }  // namespace vesk::ui::component

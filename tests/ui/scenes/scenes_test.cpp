@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -10,17 +11,25 @@
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLayout>
+#include <QtWidgets/QLineEdit>
 
 #include "ui/component/app.hpp"
+#include "ui/component/button.hpp"
 #include "ui/component/card.hpp"
 #include "ui/component/drawer.hpp"
 #include "ui/component/image.hpp"
 #include "ui/component/kit_environment.hpp"
+#include "ui/component/message.hpp"
+#include "ui/component/modal.hpp"
 #include "ui/component/node_extension.hpp"
 #include "ui/component/popover.hpp"
 #include "ui/component/style_resolver.hpp"
 #include "ui/component/tag.hpp"
 #include "ui/component/util.hpp"
+#include "ui/component/tooltip.hpp"
 #include "ui/scenes/controls_scene.hpp"
 #include "ui/scenes/display_scene.hpp"
 #include "ui/scenes/navigation_scene.hpp"
@@ -237,6 +246,69 @@ TEST(Scenes, AnOpenDrawerOverTheProxyCard) {
         const auto file = saveSnapshotAs(*scene.root, sceneFile(name));
         EXPECT_TRUE(std::filesystem::exists(file)) << name;
         drawer.close();
+    }
+}
+
+// The confirmation dialog of the proxy page: a question, what it does, and
+// its two answers.
+QWidget* removalQuestion() {
+    auto* body = new QWidget;
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    for (const char* text : {"Remove the proxy \"local-api\"?", "The relay stops forwarding to 127.0.0.1:8080."}) {
+        auto* label = new QLabel(text);
+        ui::component::NodeExtension::of(*label).styleClass().add("label");
+        column->addWidget(label);
+    }
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(new ui::component::Button("Cancel"));
+    row->addWidget(new ui::component::Button("Remove"));
+    column->addLayout(row);
+    return body;
+}
+
+TEST(Scenes, AModalATooltipAndTwoToastsOverTheProxyCard) {
+    for (const auto& [name, theme] : {std::pair{std::string("overlays-light"), lightTheme()},
+                                      std::pair{std::string("overlays-dark"), darkTheme()}}) {
+        OverlayScene scene(theme);
+        const auto first = scene.app->getMessages().show("Proxy saved", std::chrono::minutes(1));
+        const auto second = scene.app->getMessages().show("Connected to the relay", std::chrono::minutes(1));
+        ui::component::Tooltip tooltip(scene.page.page->findChild<QLineEdit*>(), "Where the relay is reached");
+        tooltip.show();
+        ui::component::Modal modal(scene.page.page, QString("Remove proxy"), removalQuestion());
+        modal.show();
+        ASSERT_TRUE(tooltip.isShowing() && modal.isShowing()) << name;
+        // Pop-ups are windows of their own: themed like the root and drawn
+        // into the picture where they lie, the dialog centred over the page
+        // (a window manager would place it).
+        QWidget& dialog = modal.dialog();
+        QWidget& tip = tooltip.tip();
+        for (auto [window, provider] : {std::pair<QWidget*, QWidget*>{&dialog, &modal.root()},
+                                        std::pair<QWidget*, QWidget*>{&tip, &tooltip.root()}}) {
+            ui::component::NodeExtension::of(*provider).pseudoClassStateChanged("themed", true);
+            window->setStyleSheet(scene.root->styleSheet());
+        }
+        QApplication::processEvents();
+        dialog.adjustSize();
+        tip.resize(tip.sizeHint());
+        const QRect window(scene.root->mapToGlobal(QPoint(0, 0)), scene.root->size());
+        dialog.move(window.center() + QPoint(-dialog.width() / 2, 100 - dialog.height() / 2));
+        settle();
+
+        QImage picture(window.size(), QImage::Format_ARGB32);
+        picture.fill(theme.canvas);
+        {
+            QPainter painter(&picture);
+            painter.drawPixmap(0, 0, scene.root->grab());
+            painter.drawPixmap(tip.pos() - window.topLeft(), tip.grab());
+            painter.drawPixmap(dialog.pos() - window.topLeft(), dialog.grab());
+        }
+        const auto file = sceneFile(name);
+        ASSERT_TRUE(picture.save(QString::fromStdString(file.string()), "PNG")) << name;
+        modal.close();
+        tooltip.close();
     }
 }
 
