@@ -273,8 +273,8 @@ TEST(Scenes, AModalATooltipAndTwoToastsOverTheProxyCard) {
     for (const auto& [name, theme] : {std::pair{std::string("overlays-light"), lightTheme()},
                                       std::pair{std::string("overlays-dark"), darkTheme()}}) {
         OverlayScene scene(theme);
-        const auto first = scene.app->getMessages().show("Proxy saved", std::chrono::minutes(1));
-        const auto second = scene.app->getMessages().show("Connected to the relay", std::chrono::minutes(1));
+        const auto first = scene.root->getMessages().show("Proxy saved", std::chrono::minutes(1));
+        const auto second = scene.root->getMessages().show("Connected to the relay", std::chrono::minutes(1));
         ui::component::Tooltip tooltip(scene.page.page->findChild<QLineEdit*>(), "Where the relay is reached");
         tooltip.show();
         ui::component::Modal modal(scene.page.page, QString("Remove proxy"), removalQuestion());
