@@ -5,6 +5,8 @@
     bindgen.py --descriptions DIR --modules DIR --check    fail, naming them, when texts are stale
     bindgen.py --descriptions DIR --cpp DIR                write the C++ call table (one source a module)
 
+A description with a "package" writes that one package into a hand-written module.
+
 The description format is in docs/bindings.md.
 """
 
@@ -46,9 +48,10 @@ def main(argv: list[str]) -> int:
             stale = [path for path, text in sorted(texts.items())
                      if not (options.modules / path).exists()
                      or (options.modules / path).read_text(encoding="utf-8") != text]
-            # A binding module's folder holds generated texts only: any other text is left from an older description.
+            # A binding module's folder, and a binding package's own folder, holds generated texts only: any
+            # other text is left from an older description.
             left = sorted(str(found.relative_to(options.modules)) for module in registry.modules
-                          for found in (options.modules / module.folder).glob("**/*.vesk")
+                          for found in (options.modules / module.folder).glob("*.vesk" if module.package else "**/*.vesk")
                           if str(found.relative_to(options.modules)) not in texts)
             if options.check:
                 for path in stale:
