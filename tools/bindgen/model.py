@@ -66,6 +66,7 @@ class Callback:
 class Member:
     signature: Signature
     cpp: str | None  # the C++ expression of a linked member; none leaves it declared only
+    number: int | None = None  # the entry's number in the whole table: its adapter is `Call<number>`
 
 
 @dataclass
@@ -175,6 +176,7 @@ class Registry:
         self.own: dict[tuple[str, str], BoundType] = {}
         self.arrays: dict[str, ArrayHelper] = {}  # by element binary name
         self.callbacks: dict[str, Callback] = {}
+        self.numbers: dict[int, str] = {}  # entry numbers taken, with the member that took each
         for line, method, face, cls in STANDARD_CALLBACKS:
             self.add_callback(line, method, face, cls)
 
@@ -220,11 +222,17 @@ class Registry:
                 cpp_class=spec.get("cpp", {}).get("class"),
             )
             for entry in spec.get("members", []):
-                line, cpp = (entry, None) if isinstance(entry, str) else (entry["sig"], entry.get("cpp"))
+                line, cpp, number = ((entry, None, None) if isinstance(entry, str)
+                                     else (entry["sig"], entry.get("cpp"), entry.get("n")))
                 try:
-                    bound.members.append(Member(parse_signature(line), cpp))
+                    bound.members.append(Member(parse_signature(line), cpp, number))
                 except DescriptionError as failure:
                     raise DescriptionError(f"{path}: {header.name}: {failure}") from failure
+                if number is not None:
+                    if number in self.numbers:
+                        raise DescriptionError(f"{path}: {header.name}.{line}: entry number {number} is "
+                                               f"{self.numbers[number]}'s")
+                    self.numbers[number] = f"{header.name}.{line}"
             module.types.append(bound)
             self.own[(module.space, header.name)] = bound
             self.types.setdefault(header.name, bound)

@@ -233,6 +233,9 @@ class Refusals(unittest.TestCase):
             ("a bad member line", [{"type": "interface org.A", "members": ["int get(("]}], "org.A"),
             ("a bad shape", [{"type": "struct org.A"}], "unknown type shape"),
             ("a primitive array", [{"type": "interface org.A", "members": ["int[] all()"]}], "no array helper"),
+            ("an entry number taken twice",
+             [{"type": "class org.A", "members": [{"n": 1, "sig": "void a()"}, {"n": 1, "sig": "void b()"}]}],
+             "entry number 1 is org.A.void a()'s"),
         ]
         for what, types, message in rows:
             with self.subTest(what):
