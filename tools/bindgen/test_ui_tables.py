@@ -25,6 +25,43 @@ ROWS = {
         dev.vesklanguage.theme.ColorMath parse static_method 390 int OWNED
         dev.vesklanguage.theme.ColorMath tone static_method 388 int OWNED
     """,
+    "ui.desktop.kit.internal": """
+        dev.vesklanguage.ui.component.App <init> constructor 93 RESOURCE OWNED
+        dev.vesklanguage.ui.component.App close instance_method 202 void OWNED
+        dev.vesklanguage.ui.component.Button <init> constructor 29 RESOURCE OWNED
+        dev.vesklanguage.ui.component.Button close instance_method 204 void OWNED
+        dev.vesklanguage.ui.component.Button setLoading instance_method 5 void OWNED
+        dev.vesklanguage.ui.component.Input <init> constructor 48 OPAQUE OWNED
+        dev.vesklanguage.ui.component.Input password static_method 135 OPAQUE OWNED
+        dev.vesklanguage.ui.component.Select$Searchable getSelect instance_method 60 OPAQUE BORROWED
+        dev.vesklanguage.ui.component.TableCellSlot columnId instance_method 259 text OWNED
+        dev.vesklanguage.ui.component.TableCellSlot row instance_method 201 variable OWNED
+        dev.vesklanguage.ui.component.Table <init> constructor 27 RESOURCE OWNED
+        dev.vesklanguage.ui.component.Table cellNodes instance_method 158 void OWNED
+        dev.vesklanguage.ui.component.Table cellSlots instance_method 185 void OWNED
+        dev.vesklanguage.ui.component.Table close instance_method 225 void OWNED
+        dev.vesklanguage.ui.component.TableSortState <init> constructor 242 OPAQUE OWNED
+        dev.vesklanguage.ui.component.TableSortState columnId instance_method 260 text OWNED
+        dev.vesklanguage.ui.component.TableSortState descending instance_method 163 boolean OWNED
+        dev.vesklanguage.ui.component.ValueLink close instance_method 233 void OWNED
+        dev.vesklanguage.ui.component.ValueLink text static_method 131 RESOURCE OWNED
+        dev.vesklanguage.ui.component.ValueLink unbind instance_method 234 void OWNED
+        dev.vesklanguage.ui.component.ValueLink update instance_method 153 void OWNED
+        dev.vesklanguage.ui.component.SelectionLink close instance_method 221 void OWNED
+        dev.vesklanguage.ui.component.SelectionLink unbind instance_method 222 void OWNED
+        dev.vesklanguage.ui.component.SelectionLink update instance_method 151 void OWNED
+        dev.vesklanguage.ui.component.InputAdapter select static_method 97 OPAQUE OWNED
+        dev.vesklanguage.ui.component.InputAdapter selectOptions static_method 249 void OWNED
+        dev.vesklanguage.ui.component.InputAdapter selectValue static_method 103 RESOURCE OWNED
+        dev.vesklanguage.ui.component.DisplayAdapter rows static_method 92 void OWNED
+        dev.vesklanguage.ui.component.DisplayAdapter tableSelected static_method 265 RESOURCE OWNED
+        dev.vesklanguage.ui.component.NavigationLayoutAdapter buttonAction static_method 20 void OWNED
+        dev.vesklanguage.ui.component.KitEnvironment apply static_method 98 void OWNED
+        dev.vesklanguage.ui.component.KitEnvironment clear static_method 274 void OWNED
+        dev.vesklanguage.ui.component.Util closeNode static_method 275 void OWNED
+        dev.vesklanguage.ui.component.Util emptyItems static_method 250 OPAQUE OWNED
+        dev.vesklanguage.ui.component.Util style static_method 107 void OWNED
+    """,
     "ui.desktop.internal": """
         dev.vesklanguage.ui.desktop.LayoutPane <init> constructor 333 OPAQUE OWNED
         dev.vesklanguage.ui.desktop.LayoutPane breakpoint instance_method 322 void OWNED
@@ -47,6 +84,9 @@ DESCRIPTORS = {
         "(ZDLdev/vesklanguage/ui/desktop/MainAlignment;Ldev/vesklanguage/ui/desktop/CrossAlignment;Z)V",
     ("dev.vesklanguage.ui.desktop.LayoutPane", "dockItem"): "(Ljavafx/scene/Node;Ldev/vesklanguage/ui/desktop/DockArea;)V",
     ("dev.vesklanguage.theme.ColorMath", "parse"): "(Ljava/lang/String;)I",
+    ("dev.vesklanguage.ui.component.ValueLink", "update"): "(Ljava/lang/Object;Ljava/util/function/Consumer;)V",
+    ("dev.vesklanguage.ui.component.TableCellSlot", "row"): "()Ljava/lang/Object;",
+    ("dev.vesklanguage.ui.component.Input", "password"): "()Ljavafx/scene/control/PasswordField;",
 }
 
 

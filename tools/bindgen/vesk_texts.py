@@ -279,10 +279,8 @@ def module_of(package: str, registry: Registry) -> BindingModule | None:
     return max(candidates, key=lambda m: len(m.space), default=None)
 
 
-def manifest_text(module: BindingModule, registry: Registry) -> str:
-    requirements = ['dependency(repository: "vesk", name: "std", version: 1)']
-    requirements += [f'dependency(repository: "vesk", name: "{m.name}", version: {m.version})'
-                     for m in module_dependencies(module, registry)]
+def api_entries(module: BindingModule) -> list[str]:
+    """The manifest's `jarType` entry of each bound type."""
     api = []
     for bound in module.types:
         members = ", ".join(f'"{m}"' for m in dict.fromkeys(member.signature.name for member in bound.members))
@@ -293,6 +291,20 @@ def manifest_text(module: BindingModule, registry: Registry) -> str:
         if bound.vesk_name != bound.binary.rsplit(".", 1)[-1].replace("$", "_"):
             entry += f', alias: "{bound.vesk_name}"'
         api.append(entry + ")")
+    return api
+
+
+def missing_api_entries(module: BindingModule, manifest: str) -> list[str]:
+    """The entries of a binding package that its hand-written module's manifest lacks (spacing aside)."""
+    flat = re.sub(r"\s+", " ", manifest).replace("[ ", "[").replace(" ]", "]")
+    return [entry for entry in api_entries(module) if entry not in flat]
+
+
+def manifest_text(module: BindingModule, registry: Registry) -> str:
+    requirements = ['dependency(repository: "vesk", name: "std", version: 1)']
+    requirements += [f'dependency(repository: "vesk", name: "{m.name}", version: {m.version})'
+                     for m in module_dependencies(module, registry)]
+    api = api_entries(module)
     lines = ["public fun manifest(): Module {", f"{INDENT}return module(", f'{INDENT * 2}name: "{module.name}",',
              f"{INDENT * 2}version: {module.version},", f'{INDENT * 2}exports: ["{module.name}"],',
              f"{INDENT * 2}dependencies: [", *[f"{INDENT * 3}{r}," for r in requirements], f"{INDENT * 2}],",
