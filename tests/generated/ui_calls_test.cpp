@@ -17,6 +17,7 @@
 #include "jvm/boxes.hpp"
 #include "ui/binding/host_node.hpp"
 #include "ui/binding/ui_classes.hpp"
+#include "ui/component/node_extension.hpp"
 #include "ui/desktop/layout_pane.hpp"
 
 namespace vesk::generated::binding {
@@ -26,13 +27,13 @@ using ui::binding::HostNode;
 using ui::binding::uiClasses;
 using ui::desktop::LayoutPane;
 
-// The layout pane's entries as the binding runtime calls them, on the UI thread.
-class LayoutPaneEntries : public testing::Test {
+// The widget entries as the binding runtime calls them, on the UI thread.
+class UiEntries : public testing::Test {
 protected:
-    bridge::ResultPtr call(const std::string& member, const std::vector<jvm::Ref>& arguments) {
+    bridge::ResultPtr call(const std::string& member, const std::vector<jvm::Ref>& arguments,
+                           const std::string& owner = "dev.vesklanguage.ui.desktop.LayoutPane") {
         for (const auto& [key, linked] : linkedCalls().calls) {
-            if (linked->declaration()->owner() == "dev.vesklanguage.ui.desktop.LayoutPane" &&
-                linked->declaration()->name() == member) {
+            if (linked->declaration()->owner() == owner && linked->declaration()->name() == member) {
                 return runtime->invoke(key, arguments);
             }
         }
@@ -45,9 +46,10 @@ protected:
         const auto made = call("<init>", {setting(uiClasses().layoutMode, mode)});
         return std::dynamic_pointer_cast<HostNode>(made->as<bridge::JarBindingResult::Reference>().value());
     }
-    std::string failure(const std::string& member, const std::vector<jvm::Ref>& arguments) {
+    std::string failure(const std::string& member, const std::vector<jvm::Ref>& arguments,
+                        const std::string& owner = "dev.vesklanguage.ui.desktop.LayoutPane") {
         try {
-            (void)call(member, arguments);
+            (void)call(member, arguments, owner);
         } catch (const bridge::JarBindingInvocationException& error) {
             try {
                 std::rethrow_exception(error.failure());
@@ -61,7 +63,7 @@ protected:
         std::dynamic_pointer_cast<bridge::JvmJarBindingRuntime>(BindingLinkage().closedWorld());
 };
 
-TEST_F(LayoutPaneEntries, MakeAndConfigureThePane) {
+TEST_F(UiEntries, MakeAndConfigureThePane) {
     const auto pane = newPane("GRID");
     ASSERT_NE(pane, nullptr);
     const LayoutPane& widget = pane->as<LayoutPane>();
@@ -82,7 +84,7 @@ TEST_F(LayoutPaneEntries, MakeAndConfigureThePane) {
     EXPECT_EQ(widget.engine().gridSpan(button), 2);
 }
 
-TEST_F(LayoutPaneEntries, RefuseAMissingSetting) {
+TEST_F(UiEntries, RefuseAMissingSetting) {
     const auto pane = newPane("FLEX");
     EXPECT_EQ(failure("configureFlex", {pane, jvm::Boolean::of(true), jvm::Double::of(4.0), nullptr,
                                         setting(uiClasses().crossAlignment, "CENTER"), jvm::Boolean::of(false)}),
@@ -90,7 +92,7 @@ TEST_F(LayoutPaneEntries, RefuseAMissingSetting) {
     EXPECT_EQ(failure("<init>", {nullptr}), "The layout mode is required");
 }
 
-TEST_F(LayoutPaneEntries, APaneNoParentOwnsEndsWithItsLastHolder) {
+TEST_F(UiEntries, APaneNoParentOwnsEndsWithItsLastHolder) {
     QPointer<LayoutPane> loose;
     QPointer<LayoutPane> owned;
     LayoutPane parent(ui::desktop::LayoutMode::BOX);
@@ -104,6 +106,24 @@ TEST_F(LayoutPaneEntries, APaneNoParentOwnsEndsWithItsLastHolder) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(loose.isNull());
     EXPECT_FALSE(owned.isNull());
+}
+
+TEST_F(UiEntries, StyleAndKitEnvironmentReachTheWidget) {
+    const std::string util = "dev.vesklanguage.ui.component.Util";
+    const std::string kit = "dev.vesklanguage.ui.component.KitEnvironment";
+    const auto pane = newPane("BOX");
+    auto& style = ui::component::NodeExtension::of(pane->as<LayoutPane>()).style();
+    (void)call("style", {pane, jvm::String::of("-fx-padding: 4;")}, util);
+    EXPECT_EQ(style.get(), "-fx-padding: 4;");
+    (void)call("style", {pane, nullptr}, util);
+    EXPECT_EQ(style.get(), "");
+
+    // The host's none reaches the member as no text, which it refuses as any empty family.
+    EXPECT_EQ(failure("apply", {pane, nullptr, jvm::Double::of(13.0), jvm::Boolean::of(false)}, kit),
+              "Font family must be a nonempty CSS string");
+    EXPECT_EQ(failure("apply", {pane, jvm::String::of("Inter"), jvm::Double::of(13.0), jvm::Boolean::of(false)}, kit),
+              "no failure");
+    EXPECT_EQ(failure("clear", {pane}, kit), "no failure");
 }
 
 }  // namespace
