@@ -48,10 +48,10 @@ def main(argv: list[str]) -> int:
             stale = [path for path, text in sorted(texts.items())
                      if not (options.modules / path).exists()
                      or (options.modules / path).read_text(encoding="utf-8") != text]
-            # A binding module's folder, and a binding package's own folder, holds generated texts only: any
-            # other text is left from an older description.
+            # A binding module's folder, or a binding package's, holds generated texts only: any other text is
+            # left from an older description.
             left = sorted(str(found.relative_to(options.modules)) for module in registry.modules
-                          for found in (options.modules / module.folder).glob("*.vesk" if module.package else "**/*.vesk")
+                          for found in (options.modules / module.folder).glob("**/*.vesk")
                           if str(found.relative_to(options.modules)) not in texts)
             # A binding package's module lists the package's types in its own, hand-written manifest.
             unlisted = [(module.name, entry) for module in registry.modules if module.package
