@@ -17,6 +17,8 @@
 #include "jvm/boxes.hpp"
 #include "ui/binding/host_node.hpp"
 #include "ui/binding/ui_classes.hpp"
+#include "ui/component/button.hpp"
+#include "ui/component/input.hpp"
 #include "ui/component/node_extension.hpp"
 #include "ui/desktop/layout_pane.hpp"
 
@@ -124,6 +126,35 @@ TEST_F(UiEntries, StyleAndKitEnvironmentReachTheWidget) {
     EXPECT_EQ(failure("apply", {pane, jvm::String::of("Inter"), jvm::Double::of(13.0), jvm::Boolean::of(false)}, kit),
               "no failure");
     EXPECT_EQ(failure("clear", {pane}, kit), "no failure");
+}
+
+TEST_F(UiEntries, AButtonIsAResourceItsCloseEnds) {
+    const std::string owner = "dev.vesklanguage.ui.component.Button";
+    QPointer<ui::component::Button> widget;
+    {
+        const auto made = call("<init>", {jvm::String::of("Save")}, owner);
+        ASSERT_EQ(made->kind(), bridge::JarBindingResult::Kind::RESOURCE_REFERENCE);
+        const auto button =
+            std::dynamic_pointer_cast<HostNode>(made->as<bridge::JarBindingResult::ResourceReference>().value());
+        widget = &button->as<ui::component::Button>();
+        EXPECT_EQ(widget->text().toStdString(), "Save");
+        (void)call("setLoading", {button, jvm::Boolean::of(true)}, owner);
+        EXPECT_TRUE(widget->isLoading());
+        EXPECT_EQ(call("close", {button}, owner)->kind(), bridge::JarBindingResult::Kind::RESOURCE_CLOSED);
+        // Closed, the widget lives on while Vesk still holds it.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(widget.isNull());
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(widget.isNull());
+}
+
+TEST_F(UiEntries, AnInputIsANodeOfItsClass) {
+    const auto made = call("<init>", {}, "dev.vesklanguage.ui.component.Input");
+    const auto input = std::dynamic_pointer_cast<HostNode>(made->as<bridge::JarBindingResult::Reference>().value());
+    ASSERT_NE(input, nullptr);
+    EXPECT_TRUE(uiClasses().textInputControl->isInstance(input.get()));
+    EXPECT_NO_THROW((void)input->as<ui::component::Input>());
 }
 
 }  // namespace

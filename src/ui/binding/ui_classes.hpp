@@ -20,6 +20,10 @@ struct UiClasses {
     std::shared_ptr<const jvm::Class> crossAlignment;
     std::shared_ptr<const jvm::Class> dimensionMode;
     std::shared_ptr<const jvm::Class> dockArea;
+    std::shared_ptr<const jvm::Class> textInputControl;
+    std::shared_ptr<const jvm::Class> textField;
+    std::shared_ptr<const jvm::Class> input;
+    std::shared_ptr<const jvm::Class> button;
 
     [[nodiscard]] std::vector<std::shared_ptr<const jvm::Class>> all() const;
 };
