@@ -7,11 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "base/failure.hpp"
 #include "bindings/binding_linkage.hpp"
-#include "bridge/binding_failures.hpp"
 #include "bridge/generated_table.hpp"
 #include "bridge/jar_binding_result.hpp"
+#include "generated/entry_calls.hpp"
 #include "jvm/boxes.hpp"
 #include "jvm/host_string.hpp"
 
@@ -63,12 +62,7 @@ TEST(ColorMathCalls, MatchTheBindingModuleText) {
 class ColorMathEntries : public testing::Test {
 protected:
     bridge::ResultPtr call(const std::string& member, const std::vector<jvm::Ref>& arguments) {
-        for (const auto& [key, linked] : linkedCalls().calls) {
-            if (linked->declaration()->owner() == colorMath && linked->declaration()->name() == member) {
-                return runtime->invoke(key, arguments);
-            }
-        }
-        throw base::StateError("no entry " + member);
+        return entries::callEntry(*runtime, colorMath, member, arguments);
     }
     static const jvm::Ref& value(const bridge::ResultPtr& result) {
         return result->as<bridge::JarBindingResult::Scalar>().value();
@@ -93,17 +87,8 @@ TEST_F(ColorMathEntries, CallTheMembers) {
 }
 
 TEST_F(ColorMathEntries, PassTheMembersFailuresOn) {
-    const auto failure = [&](const std::string& member, const std::vector<jvm::Ref>& arguments) -> std::string {
-        try {
-            (void)call(member, arguments);
-        } catch (const bridge::JarBindingInvocationException& error) {
-            try {
-                std::rethrow_exception(error.failure());
-            } catch (const base::ArgumentError& cause) {
-                return cause.message().value_or("");
-            }
-        }
-        return "no failure";
+    const auto failure = [&](const std::string& member, const std::vector<jvm::Ref>& arguments) {
+        return entries::memberFailure([&] { return call(member, arguments); });
     };
     EXPECT_EQ(failure("parse", {nullptr}), "Expected #RRGGBB or #RRGGBBAA");
     EXPECT_EQ(failure("parse", {jvm::String::of("#2563EB ")}), "Expected #RRGGBB or #RRGGBBAA");

@@ -9,11 +9,10 @@
 #include <QPointer>
 #include <QPushButton>
 
-#include "base/failure.hpp"
 #include "bindings/binding_linkage.hpp"
-#include "bridge/binding_failures.hpp"
 #include "bridge/generated_table.hpp"
 #include "bridge/jar_binding_result.hpp"
+#include "generated/entry_calls.hpp"
 #include "jvm/boxes.hpp"
 #include "ui/binding/host_node.hpp"
 #include "ui/binding/ui_classes.hpp"
@@ -34,12 +33,7 @@ class UiEntries : public testing::Test {
 protected:
     bridge::ResultPtr call(const std::string& member, const std::vector<jvm::Ref>& arguments,
                            const std::string& owner = "dev.vesklanguage.ui.desktop.LayoutPane") {
-        for (const auto& [key, linked] : linkedCalls().calls) {
-            if (linked->declaration()->owner() == owner && linked->declaration()->name() == member) {
-                return runtime->invoke(key, arguments);
-            }
-        }
-        throw base::StateError("no entry " + member);
+        return entries::callEntry(*runtime, owner, member, arguments);
     }
     static jvm::Ref setting(const std::shared_ptr<const jvm::Class>& type, std::string_view name) {
         return type->enumConstant(name);
@@ -50,16 +44,7 @@ protected:
     }
     std::string failure(const std::string& member, const std::vector<jvm::Ref>& arguments,
                         const std::string& owner = "dev.vesklanguage.ui.desktop.LayoutPane") {
-        try {
-            (void)call(member, arguments, owner);
-        } catch (const bridge::JarBindingInvocationException& error) {
-            try {
-                std::rethrow_exception(error.failure());
-            } catch (const base::Failure& cause) {
-                return cause.message().value_or("");
-            }
-        }
-        return "no failure";
+        return entries::memberFailure([&] { return call(member, arguments, owner); });
     }
     std::shared_ptr<bridge::JvmJarBindingRuntime> runtime =
         std::dynamic_pointer_cast<bridge::JvmJarBindingRuntime>(BindingLinkage().closedWorld());
