@@ -1,11 +1,12 @@
 // A host call through the generated binding table against a direct C++ call
-// of the same host function: CharSequence.length of a host string, on the
-// borrowed-execution path (no thread, the run's lock lent out and taken back).
-// `generatedOverDirect` reports both per-call times and their ratio.
+// of the same host function, on the borrowed-execution path (no thread, the
+// run's lock lent out and taken back): CharSequence.length of a host string,
+// and the component library's ColorMath.format. Each reports both per-call
+// times and their ratio. `intrinsicCall` is the length call as Vesk code
+// makes it.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <optional>
 
 #include "bindings/binding_linkage.hpp"
 #include "bridge/generated_table.hpp"
@@ -13,7 +14,9 @@
 #include "execution/execution_context.hpp"
 #include "execution/execution_state.hpp"
 #include "execution/test_program_parts.hpp"
+#include "jvm/boxes.hpp"
 #include "jvm/host_string.hpp"
+#include "theme/color_math.hpp"
 #include "truffle/nodes/intrinsics.hpp"
 #include "truffle/values/runtime_type.hpp"
 #include "truffle/values/string_value.hpp"
@@ -47,28 +50,36 @@ public:
     std::unique_ptr<execution::BridgeRegistration> registration;
 };
 
-std::string lengthId() {
+constexpr std::string_view lengthTail = ":instance_method:java.lang.CharSequence:length:()I";
+
+// The generated table's call id ending in `tail`, made once, as a call site
+// holds its id.
+std::string callId(std::string_view tail) {
     for (const auto& [id, call] : generated::binding::linkedCalls().calls) {
-        if (id.ends_with(":instance_method:java.lang.CharSequence:length:()I")) {
+        if (id.ends_with(tail)) {
             return id;
         }
     }
     return {};
 }
 
-// The host function itself, called as C++ code calls it.
+// The host functions themselves, called as C++ code calls them.
 [[gnu::noinline]] jvm::Ref directLength(const std::shared_ptr<jvm::String>& text) {
     return bridge::boxResult(static_cast<std::int32_t>(text->units().size()));
 }
 
-void generatedOverDirect(benchmark::State& bench) {
+[[gnu::noinline]] jvm::Ref directFormat(std::int32_t color) {
+    return bridge::table::text(theme::ColorMath::format(color));
+}
+
+template <class Direct>
+void generatedOverDirect(benchmark::State& bench, std::string_view tail, const std::vector<jvm::Ref>& arguments,
+                         Direct direct) {
     Run run;
-    const std::optional<std::string> id = lengthId();  // made once, as a call site holds its id
-    const auto text = jvm::String::of("generated");
-    const std::vector<jvm::Ref> arguments{text};
+    const std::string id = callId(tail);
     constexpr int calls = 1000;
     std::chrono::nanoseconds generated{0};
-    std::chrono::nanoseconds direct{0};
+    std::chrono::nanoseconds directTime{0};
     auto& callbacks = run.state->callbacks();
     callbacks.hostCall([&] {
         callbacks.invoke([&] {
@@ -79,29 +90,42 @@ void generatedOverDirect(benchmark::State& bench) {
                 }
                 const auto middle = std::chrono::steady_clock::now();
                 for (int i = 0; i < calls; ++i) {
-                    benchmark::DoNotOptimize(directLength(text));
+                    benchmark::DoNotOptimize(direct());
                 }
                 const auto end = std::chrono::steady_clock::now();
                 generated += middle - start;
-                direct += end - middle;
+                directTime += end - middle;
             }
         });
     });
     const double total = static_cast<double>(bench.iterations()) * calls;
     const double generatedNs = static_cast<double>(generated.count()) / total;
-    const double directNs = static_cast<double>(direct.count()) / total;
+    const double directNs = static_cast<double>(directTime.count()) / total;
     bench.counters["generated_ns"] = generatedNs;
     bench.counters["direct_ns"] = directNs;
     bench.counters["ratio"] = generatedNs / directNs;
 }
-BENCHMARK(generatedOverDirect);
+
+void lengthOverDirect(benchmark::State& bench) {
+    const auto text = jvm::String::of("generated");
+    generatedOverDirect(bench, lengthTail, {text},
+                        [&] { return directLength(text); });
+}
+BENCHMARK(lengthOverDirect);
+
+void colorFormatOverDirect(benchmark::State& bench) {
+    constexpr std::int32_t blue = 0x2563EBFF;
+    generatedOverDirect(bench, ":static_method:dev.vesklanguage.theme.ColorMath:format:(I)Ljava/lang/String;",
+                        {jvm::integerOf(blue)}, [] { return directFormat(blue); });
+}
+BENCHMARK(colorFormatOverDirect);
 
 // The same call as Vesk code makes it: the host call intrinsic with the call
 // id as a Vesk string and a Vesk string receiver (converted to a host string
 // on every call), its Integer result converted back; per call.
 void intrinsicCall(benchmark::State& bench) {
     Run run;
-    const auto id = lengthId();
+    const std::string id = callId(lengthTail);
     truffle::IntrinsicRegistry registry;
     bridge::registerHostCallIntrinsics(registry);
     const truffle::IntrinsicOperationPtr& operation = registry.find(abi::IntrinsicId::JAR_INVOKE);

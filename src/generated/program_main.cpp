@@ -1,15 +1,15 @@
 // The `main` of an executable that carries a program calling host classes of
-// the binding call table: as the plain program main, with the program's host
-// bindings in place of none.
+// the binding call table: as the plain program main, with the generated
+// binding table's linkage in place of none.
 #include <memory>
 
-#include "generated/program_linkage.hpp"
+#include "bindings/binding_linkage.hpp"
 #include "platform/host/host_platform.hpp"
 #include "runtime/embedded/carried_program.hpp"
 #include "runtime/native_application_main.hpp"
 
 int main(int argc, char** argv) {
     return vesk::runtime::NativeApplicationMain::main(
-        vesk::runtime::carriedProgram(std::make_shared<const vesk::generated::ProgramLinkage>()), argc, argv,
-        vesk::platform::host::HostPlatform::standard());
+        vesk::runtime::carriedProgram(std::make_shared<const vesk::generated::binding::BindingLinkage>()), argc,
+        argv, vesk::platform::host::HostPlatform::standard());
 }

@@ -5,6 +5,8 @@
     bindgen.py --descriptions DIR --modules DIR --check    fail, naming them, when texts are stale
     bindgen.py --descriptions DIR --cpp DIR                write the C++ call table (one source a module)
 
+A description with a "package" writes that one package into a hand-written module.
+
 The description format is in docs/bindings.md.
 """
 
@@ -19,7 +21,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parent))
 from cpp_table import index_source, module_source  # noqa: E402
 from host_types import DescriptionError  # noqa: E402
 from model import read_all  # noqa: E402
-from vesk_texts import module_texts  # noqa: E402
+from vesk_texts import missing_api_entries, module_texts  # noqa: E402
 
 
 def _write_if_changed(path: Path, text: str) -> None:
@@ -46,16 +48,23 @@ def main(argv: list[str]) -> int:
             stale = [path for path, text in sorted(texts.items())
                      if not (options.modules / path).exists()
                      or (options.modules / path).read_text(encoding="utf-8") != text]
-            # A binding module's folder holds generated texts only: any other text is left from an older description.
+            # A binding module's folder, or a binding package's, holds generated texts only: any other text is
+            # left from an older description.
             left = sorted(str(found.relative_to(options.modules)) for module in registry.modules
                           for found in (options.modules / module.folder).glob("**/*.vesk")
                           if str(found.relative_to(options.modules)) not in texts)
+            # A binding package's module lists the package's types in its own, hand-written manifest.
+            unlisted = [(module.name, entry) for module in registry.modules if module.package
+                        for entry in missing_api_entries(module, (options.modules / module.name.replace(".", "/")
+                                                                  / "module.vesk").read_text(encoding="utf-8"))]
+            for name, entry in unlisted:
+                print(f"the manifest of {name} lacks {entry}", file=sys.stderr)
             if options.check:
                 for path in stale:
                     print(f"stale binding text: {options.modules / path}", file=sys.stderr)
                 for path in left:
                     print(f"binding text no description gives: {options.modules / path}", file=sys.stderr)
-                if stale or left:
+                if stale or left or unlisted:
                     print("run tools/bindgen/bindgen.py --descriptions bindings --modules modules", file=sys.stderr)
                     return 1
             else:

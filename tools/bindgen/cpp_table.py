@@ -88,6 +88,20 @@ class _Types:
         return "OPAQUE"
 
 
+def result_kind(bound: BoundType, function: Function, registry: Registry, module: BindingModule) -> str:
+    """What a caller gets back: a scalar's name, "void", "text", or a reference's binding kind."""
+    if function.kind == "constructor":
+        return _Types(registry, module).kind(bound.binary)
+    result = function.member.signature.result
+    if result.primitive:
+        return result.name
+    if result.name == "java.lang.String":
+        return "text"
+    if result.variable:
+        return "variable"
+    return _Types(registry, module).kind(result.name)
+
+
 def _face(host: HostType, registry: Registry, module: BindingModule) -> tuple[str, str]:
     """The C++ type an adapter reads a reference as, and the host class it tests it against."""
     if host.variable or host.wildcard or host.name == "java.lang.Object":
@@ -229,15 +243,20 @@ def module_source(module: BindingModule, registry: Registry, description: str) -
     adapters: list[str] = []
     links: list[str] = []
     index = 0
-    for bound in module.types:
-        for function in functions_of(bound, Names(registry, bound.vesk_package, module)):
-            if function.member.cpp is None:
-                continue
-            adapters += _adapter(index, bound, function, registry)
-            links.append(f"    t::link(calls, {_cpp_string(function.call_id)},")
-            links.append(f"            {_callable(bound, function, types, registry)},")
-            links.append(f"            std::make_shared<const Call{index}>());")
-            index += 1
+    linked = [(bound, function) for bound in module.types
+              for function in functions_of(bound, Names(registry, bound.vesk_package, module))
+              if function.member.cpp is not None]
+    numbered = {function.member.number is not None for _, function in linked}
+    if len(numbered) > 1:
+        # Counted and given numbers could meet: a module numbers all its linked entries or none.
+        raise DescriptionError(f"{module.source}: some linked members have entry numbers and some do not")
+    for bound, function in linked:
+        number = index if function.member.number is None else function.member.number
+        adapters += _adapter(number, bound, function, registry)
+        links.append(f"    t::link(calls, {_cpp_string(function.call_id)},")
+        links.append(f"            {_callable(bound, function, types, registry)},")
+        links.append(f"            std::make_shared<const Call{number}>());")
+        index = max(index, number) + 1
     for helper in module.arrays:
         for kind, member, adapter in _array_adapters(helper, index):
             adapters += adapter

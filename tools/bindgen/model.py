@@ -66,6 +66,7 @@ class Callback:
 class Member:
     signature: Signature
     cpp: str | None  # the C++ expression of a linked member; none leaves it declared only
+    number: int | None = None  # the entry's number in the whole table: its adapter is `Call<number>`
 
 
 @dataclass
@@ -111,34 +112,46 @@ class ArrayHelper:
 
 @dataclass
 class BindingModule:
+    """A binding module, or one binding package (`package`) of a hand-written module (`name`).
+
+    A binding package is its own binding module as far as call ids go (its digest names the
+    package), but its texts are one package folder of the hand-written module: no manifest.
+    """
+
     name: str
     version: int
     root: str
-    target: str  # the manifest's target expression
+    target: str | None  # the manifest's target expression; none for a binding package
     source: Path
+    package: str | None = None
     includes: list[str] = field(default_factory=list)
     types: list[BoundType] = field(default_factory=list)
     arrays: list[ArrayHelper] = field(default_factory=list)
 
     @property
+    def space(self) -> str:
+        """The Vesk package the host root maps to: the binding package, or the module's name."""
+        return self.package or self.name
+
+    @property
     def digest(self) -> str:
-        return sha256(f"{SCHEME}:{self.name}:{self.version}")
+        return sha256(f"{SCHEME}:{self.space}:{self.version}")
 
     @property
     def folder(self) -> str:
-        return self.name.replace(".", "/")
+        return self.space.replace(".", "/")
 
     @property
     def cpp_name(self) -> str:
-        return "".join(capitalised(part) for part in self.name.split("."))
+        return "".join(capitalised(part) for part in self.space.split("."))
 
     def vesk_package(self, host_package: str) -> str:
-        """The module name and the host package's remainder below the root; outside it, the whole host name."""
+        """The space and the host package's remainder below the root; outside it, the whole host name."""
         if host_package == self.root:
-            return self.name
+            return self.space
         if host_package.startswith(self.root + "."):
-            return self.name + host_package[len(self.root):]
-        return self.name + "." + host_package
+            return self.space + host_package[len(self.root):]
+        return self.space + "." + host_package
 
 
 def _target(spec: dict) -> str:
@@ -163,6 +176,7 @@ class Registry:
         self.own: dict[tuple[str, str], BoundType] = {}
         self.arrays: dict[str, ArrayHelper] = {}  # by element binary name
         self.callbacks: dict[str, Callback] = {}
+        self.numbers: dict[int, str] = {}  # entry numbers taken, with the member that took each
         for line, method, face, cls in STANDARD_CALLBACKS:
             self.add_callback(line, method, face, cls)
 
@@ -175,19 +189,25 @@ class Registry:
             data = json.loads(path.read_text(encoding="utf-8"))
         except json.JSONDecodeError as failure:
             raise DescriptionError(f"{path}: {failure}") from failure
+        package = data.get("package")
+        if package is not None and not package.startswith(data["module"] + "."):
+            raise DescriptionError(f"{path}: the package {package} is not inside the module {data['module']}")
+        if package is None and "target" not in data:
+            raise DescriptionError(f"{path}: a binding module names its target")
         module = BindingModule(
             name=data["module"],
             version=int(data["version"]),
             root=data["root"],
-            target=_target(data["target"]),
+            target=_target(data["target"]) if package is None else None,
             source=path,
+            package=package,
             includes=list(data.get("includes", [])),
         )
         for callback in data.get("callbacks", []):
             self.add_callback(callback["type"], callback["method"], callback["cpp"]["face"], callback["cpp"]["class"])
         for spec in data.get("types", []):
             header = parse_header(spec["type"])
-            if (module.name, header.name) in self.own:
+            if (module.space, header.name) in self.own:
                 raise DescriptionError(f"{path}: {header.name} is described twice")
             package = header.name.rsplit(".", 1)[0]
             bound = BoundType(
@@ -202,16 +222,22 @@ class Registry:
                 cpp_class=spec.get("cpp", {}).get("class"),
             )
             for entry in spec.get("members", []):
-                line, cpp = (entry, None) if isinstance(entry, str) else (entry["sig"], entry.get("cpp"))
+                line, cpp, number = ((entry, None, None) if isinstance(entry, str)
+                                     else (entry["sig"], entry.get("cpp"), entry.get("n")))
                 try:
-                    bound.members.append(Member(parse_signature(line), cpp))
+                    bound.members.append(Member(parse_signature(line), cpp, number))
                 except DescriptionError as failure:
                     raise DescriptionError(f"{path}: {header.name}: {failure}") from failure
+                if number is not None:
+                    if number in self.numbers:
+                        raise DescriptionError(f"{path}: {header.name}.{line}: entry number {number} is "
+                                               f"{self.numbers[number]}'s")
+                    self.numbers[number] = f"{header.name}.{line}"
             module.types.append(bound)
-            self.own[(module.name, header.name)] = bound
+            self.own[(module.space, header.name)] = bound
             self.types.setdefault(header.name, bound)
         for element in data.get("arrays", []):
-            helper = ArrayHelper(module, parse_type(element), module.name)
+            helper = ArrayHelper(module, parse_type(element), module.space)
             module.arrays.append(helper)
             self.arrays[helper.element.name] = helper
         self.modules.append(module)
@@ -219,8 +245,8 @@ class Registry:
 
     def find(self, binary: str, module: "BindingModule | None" = None) -> BoundType | None:
         """The binding of a host type as `module` sees it."""
-        if module is not None and (module.name, binary) in self.own:
-            return self.own[(module.name, binary)]
+        if module is not None and (module.space, binary) in self.own:
+            return self.own[(module.space, binary)]
         return self.types.get(binary)
 
     def type_parameters(self, binary: str) -> list[TypeParameter]:

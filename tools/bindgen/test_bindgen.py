@@ -177,6 +177,46 @@ class GeneratedTexts(unittest.TestCase):
                     self.assertTrue(text.startswith(f"package {package}\n"))
 
 
+# A binding package: one package of the hand-written module host.app, naming a type of host.core.
+PACKAGE = {
+    "module": "host.app",
+    "package": "host.app.colors",
+    "version": 3,
+    "root": "org.colors",
+    "types": [{"type": "class org.colors.Paint", "members": ["static int mix(int, int)", "org.math.Decimal level()"]}],
+}
+
+
+class BindingPackages(unittest.TestCase):
+    def read(self, *descriptions: dict) -> dict[str, str]:
+        with tempfile.TemporaryDirectory() as folder:
+            paths = []
+            for index, description in enumerate(descriptions):
+                path = Path(folder) / f"{index}.json"
+                path.write_text(json.dumps(description), encoding="utf-8")
+                paths.append(path)
+            registry = read_all(paths)
+            texts: dict[str, str] = {}
+            for module in registry.modules:
+                texts.update(module_texts(module, registry))
+            return texts
+
+    def test_a_package_writes_its_own_texts_into_the_module(self) -> None:
+        texts = {path: text for path, text in self.read(CORE, PACKAGE).items() if path.startswith("host/app")}
+        # No manifest: the module's own is hand-written.
+        self.assertEqual(sorted(texts), ["host/app/colors/Paint.vesk"])
+        paint = texts["host/app/colors/Paint.vesk"]
+        self.assertTrue(paint.startswith("package host.app.colors\n\nimport host.core.math.Decimal\n"))
+        self.assertIn("public fun paintMix(arg0: Integer, arg1: Integer): Integer {", paint)
+        # The package is its own binding module for the call ids.
+        digests = {call.split(":")[1] for call in re.findall(r'call: "([^"]*)"', paint)}
+        self.assertEqual(digests, {sha256("java-v19:host.app.colors:3")})
+
+    def test_a_package_outside_its_module_is_refused(self) -> None:
+        with self.assertRaisesRegex(DescriptionError, "not inside the module"):
+            self.read({**PACKAGE, "package": "other.colors"})
+
+
 class Refusals(unittest.TestCase):
     def read(self, description: dict) -> None:
         with tempfile.TemporaryDirectory() as folder:
@@ -193,6 +233,9 @@ class Refusals(unittest.TestCase):
             ("a bad member line", [{"type": "interface org.A", "members": ["int get(("]}], "org.A"),
             ("a bad shape", [{"type": "struct org.A"}], "unknown type shape"),
             ("a primitive array", [{"type": "interface org.A", "members": ["int[] all()"]}], "no array helper"),
+            ("an entry number taken twice",
+             [{"type": "class org.A", "members": [{"n": 1, "sig": "void a()"}, {"n": 1, "sig": "void b()"}]}],
+             "entry number 1 is org.A.void a()'s"),
         ]
         for what, types, message in rows:
             with self.subTest(what):

@@ -255,7 +255,7 @@ def type_text(bound: BoundType, registry: Registry) -> str:
 
 
 def arrays_text(module: BindingModule, registry: Registry) -> str:
-    names = Names(registry, module.name, module)
+    names = Names(registry, module.space, module)
     lines = _arrays(module, names)
     return _resolve(lines, names, {h.vesk_name for h in module.arrays})
 
@@ -269,20 +269,18 @@ def module_dependencies(module: BindingModule, registry: Registry) -> list[Bindi
     used: set[str] = set()
     for bound in module.types:
         used |= {package for package, _ in _render(bound, registry)[1].imports}
-    owners = {owner.name for owner in (module_of(package, registry) for package in used) if owner is not None}
-    return [other for other in registry.modules if other is not module and other.name in owners]
+    owners = {owner.space for owner in (module_of(package, registry) for package in used) if owner is not None}
+    return [other for other in registry.modules if other is not module and other.space in owners]
 
 
 def module_of(package: str, registry: Registry) -> BindingModule | None:
     """The module whose name is the longest prefix of a Vesk package."""
-    candidates = [m for m in registry.modules if package == m.name or package.startswith(m.name + ".")]
-    return max(candidates, key=lambda m: len(m.name), default=None)
+    candidates = [m for m in registry.modules if package == m.space or package.startswith(m.space + ".")]
+    return max(candidates, key=lambda m: len(m.space), default=None)
 
 
-def manifest_text(module: BindingModule, registry: Registry) -> str:
-    requirements = ['dependency(repository: "vesk", name: "std", version: 1)']
-    requirements += [f'dependency(repository: "vesk", name: "{m.name}", version: {m.version})'
-                     for m in module_dependencies(module, registry)]
+def api_entries(module: BindingModule) -> list[str]:
+    """The manifest's `jarType` entry of each bound type."""
     api = []
     for bound in module.types:
         members = ", ".join(f'"{m}"' for m in dict.fromkeys(member.signature.name for member in bound.members))
@@ -293,6 +291,20 @@ def manifest_text(module: BindingModule, registry: Registry) -> str:
         if bound.vesk_name != bound.binary.rsplit(".", 1)[-1].replace("$", "_"):
             entry += f', alias: "{bound.vesk_name}"'
         api.append(entry + ")")
+    return api
+
+
+def missing_api_entries(module: BindingModule, manifest: str) -> list[str]:
+    """The entries of a binding package that its hand-written module's manifest lacks (spacing aside)."""
+    flat = re.sub(r"\s+", " ", manifest).replace("[ ", "[").replace(" ]", "]")
+    return [entry for entry in api_entries(module) if entry not in flat]
+
+
+def manifest_text(module: BindingModule, registry: Registry) -> str:
+    requirements = ['dependency(repository: "vesk", name: "std", version: 1)']
+    requirements += [f'dependency(repository: "vesk", name: "{m.name}", version: {m.version})'
+                     for m in module_dependencies(module, registry)]
+    api = api_entries(module)
     lines = ["public fun manifest(): Module {", f"{INDENT}return module(", f'{INDENT * 2}name: "{module.name}",',
              f"{INDENT * 2}version: {module.version},", f'{INDENT * 2}exports: ["{module.name}"],',
              f"{INDENT * 2}dependencies: [", *[f"{INDENT * 3}{r}," for r in requirements], f"{INDENT * 2}],",
@@ -303,10 +315,10 @@ def manifest_text(module: BindingModule, registry: Registry) -> str:
 
 
 def module_texts(module: BindingModule, registry: Registry) -> dict[str, str]:
-    """Every text of a module by its path below the modules folder."""
-    texts = {f"{module.folder}/module.vesk": manifest_text(module, registry)}
+    """Every text of a module by its path below the modules folder; a binding package has no manifest of its own."""
+    texts = {} if module.package else {f"{module.folder}/module.vesk": manifest_text(module, registry)}
     for bound in module.types:
         texts[type_path(bound)] = type_text(bound, registry)
     if module.arrays:
-        texts[module.name.replace(".", "/") + "/JavaArrays.vesk"] = arrays_text(module, registry)
+        texts[module.folder + "/JavaArrays.vesk"] = arrays_text(module, registry)
     return texts

@@ -1,5 +1,3 @@
-#include "generated/binding_calls.hpp"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -9,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "base/failure.hpp"
-#include "bridge/binding_failures.hpp"
+#include "bindings/binding_linkage.hpp"
+#include "bridge/generated_table.hpp"
 #include "bridge/jar_binding_result.hpp"
-#include "generated/program_linkage.hpp"
+#include "generated/entry_calls.hpp"
 #include "jvm/boxes.hpp"
 #include "jvm/host_string.hpp"
 
-namespace vesk::generated {
+namespace vesk::generated::binding {
 namespace {
 
 std::string text(const std::string& path) {
@@ -37,12 +35,18 @@ std::set<std::string> callIds(const std::string& path) {
     return ids;
 }
 
-TEST(BindingCalls, MatchTheBindingModuleText) {
-    const auto table = bindingCalls();
+constexpr const char* colorMath = "dev.vesklanguage.theme.ColorMath";
+
+// The colour functions share the one generated table with every other binding.
+TEST(ColorMathCalls, MatchTheBindingModuleText) {
+    const auto table = linkedCalls();
     const std::set<std::string> declared = callIds(VESK_MODULES_DIR "/ui/theme/internal/ColorMath.vesk");
     ASSERT_EQ(declared.size(), 7u);
     std::set<std::string> keys;
     for (const auto& [key, call] : table.calls) {
+        if (call->declaration()->owner() != colorMath) {
+            continue;
+        }
         keys.insert(key);
         // Kind, owner, member and descriptor of the key are those of the declaration.
         const auto& declaration = *call->declaration();
@@ -58,18 +62,13 @@ TEST(BindingCalls, MatchTheBindingModuleText) {
 class ColorMathEntries : public testing::Test {
 protected:
     bridge::ResultPtr call(const std::string& member, const std::vector<jvm::Ref>& arguments) {
-        for (const auto& [key, linked] : bindingCalls().calls) {
-            if (linked->declaration()->name() == member) {
-                return runtime->invoke(key, arguments);
-            }
-        }
-        throw base::StateError("no entry " + member);
+        return entries::callEntry(*runtime, colorMath, member, arguments);
     }
     static const jvm::Ref& value(const bridge::ResultPtr& result) {
         return result->as<bridge::JarBindingResult::Scalar>().value();
     }
     std::shared_ptr<bridge::JvmJarBindingRuntime> runtime =
-        std::dynamic_pointer_cast<bridge::JvmJarBindingRuntime>(ProgramLinkage().closedWorld());
+        std::dynamic_pointer_cast<bridge::JvmJarBindingRuntime>(BindingLinkage().closedWorld());
 };
 
 TEST_F(ColorMathEntries, CallTheMembers) {
@@ -88,17 +87,8 @@ TEST_F(ColorMathEntries, CallTheMembers) {
 }
 
 TEST_F(ColorMathEntries, PassTheMembersFailuresOn) {
-    const auto failure = [&](const std::string& member, const std::vector<jvm::Ref>& arguments) -> std::string {
-        try {
-            (void)call(member, arguments);
-        } catch (const bridge::JarBindingInvocationException& error) {
-            try {
-                std::rethrow_exception(error.failure());
-            } catch (const base::ArgumentError& cause) {
-                return cause.message().value_or("");
-            }
-        }
-        return "no failure";
+    const auto failure = [&](const std::string& member, const std::vector<jvm::Ref>& arguments) {
+        return entries::memberFailure([&] { return call(member, arguments); });
     };
     EXPECT_EQ(failure("parse", {nullptr}), "Expected #RRGGBB or #RRGGBBAA");
     EXPECT_EQ(failure("parse", {jvm::String::of("#2563EB ")}), "Expected #RRGGBB or #RRGGBBAA");
@@ -108,4 +98,4 @@ TEST_F(ColorMathEntries, PassTheMembersFailuresOn) {
 }
 
 }  // namespace
-}  // namespace vesk::generated
+}  // namespace vesk::generated::binding

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+
+#include <QPointer>
+#include <QWidget>
+
+#include "base/failure.hpp"
+#include "jvm/host_class.hpp"
+#include "jvm/object.hpp"
+#include "ui/component/ui_thread.hpp"
+
+namespace vesk::ui::binding {
+
+// A widget of the component library as the binding runtime sees it: a host
+// object of its binding class. The node keeps the widget alive while Vesk
+// holds it; when the last holder lets go, a widget that no parent owns is
+// deleted (later, on the widget's own thread), one that a parent owns stays
+// the parent's.
+class HostNode final : public jvm::Object {
+public:
+    HostNode(std::shared_ptr<const jvm::Class> type, QWidget* widget);
+    ~HostNode() override;
+
+    // A new widget handed to Vesk, made on the UI thread: elsewhere, or with no
+    // application object, a state error before anything is made.
+    template <class W, class... Arguments>
+    [[nodiscard]] static std::shared_ptr<HostNode> create(std::shared_ptr<const jvm::Class> type,
+                                                          Arguments&&... arguments) {
+        component::requireFxThread();
+        return std::make_shared<HostNode>(std::move(type), new W(std::forward<Arguments>(arguments)...));
+    }
+
+    [[nodiscard]] const jvm::Class& hostClass() const noexcept override { return *type_; }
+
+    // The widget; none when something else deleted it.
+    [[nodiscard]] QWidget* widget() const noexcept { return widget_.data(); }
+
+    // The widget as its own class: a state error once it is gone.
+    template <class W>
+    [[nodiscard]] W& as() const {
+        auto* widget = dynamic_cast<W*>(widget_.data());
+        if (widget == nullptr) {
+            throw base::StateError("The widget of " + type_->binaryName() + " was deleted");
+        }
+        return *widget;
+    }
+
+private:
+    std::shared_ptr<const jvm::Class> type_;
+    QPointer<QWidget> widget_;
+};
+
+// The widget of a possibly absent node argument.
+[[nodiscard]] inline QWidget* widgetOf(const std::shared_ptr<HostNode>& node) noexcept {
+    return node ? node->widget() : nullptr;
+}
+
+}  // namespace vesk::ui::binding

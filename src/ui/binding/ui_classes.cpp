@@ -1,0 +1,61 @@
+#include "ui/binding/ui_classes.hpp"
+
+#include <string_view>
+#include <vector>
+
+#include "jvm/library.hpp"
+#include "ui/desktop/layout_enums.hpp"
+
+namespace vesk::ui::binding {
+namespace {
+
+std::shared_ptr<const jvm::Class> type(std::string name, std::shared_ptr<const jvm::Class> superclass,
+                                       std::vector<std::shared_ptr<const jvm::Class>> interfaces = {}) {
+    return jvm::Class::make(
+        {.binaryName = std::move(name), .superclass = std::move(superclass), .interfaces = std::move(interfaces)},
+        jvm::library().classClass);
+}
+
+std::shared_ptr<const jvm::Class> setting(std::string name, std::initializer_list<std::string_view> constants) {
+    return jvm::Class::make({.binaryName = "dev.vesklanguage.ui.desktop." + std::move(name),
+                             .superclass = jvm::library().enumBase,
+                             .enumConstants = std::vector<std::string>(constants.begin(), constants.end())},
+                            jvm::library().classClass);
+}
+
+UiClasses made() {
+    auto node = type("javafx.scene.Node", jvm::library().object);
+    auto layoutPane = type("dev.vesklanguage.ui.desktop.LayoutPane", node);
+    auto textInputControl = type("javafx.scene.control.TextInputControl", node);
+    auto textField = type("javafx.scene.control.TextField", textInputControl);
+    auto input = type("dev.vesklanguage.ui.component.Input", textField);
+    // Closable: the binding runtime reports its close as the resource's end.
+    auto button = type("dev.vesklanguage.ui.component.Button", node, {jvm::library().autoCloseable});
+    return {
+        .node = std::move(node),
+        .layoutPane = std::move(layoutPane),
+        .layoutMode = setting("LayoutMode", {VESK_LAYOUT_MODES(VESK_CONSTANT_NAME)}),
+        .mainAlignment = setting("MainAlignment", {VESK_MAIN_ALIGNMENTS(VESK_CONSTANT_NAME)}),
+        .crossAlignment = setting("CrossAlignment", {VESK_CROSS_ALIGNMENTS(VESK_CONSTANT_NAME)}),
+        .dimensionMode = setting("DimensionMode", {VESK_DIMENSION_MODES(VESK_CONSTANT_NAME)}),
+        .dockArea = setting("DockArea", {VESK_DOCK_AREAS(VESK_CONSTANT_NAME)}),
+        .textInputControl = std::move(textInputControl),
+        .textField = std::move(textField),
+        .input = std::move(input),
+        .button = std::move(button),
+    };
+}
+
+}  // namespace
+
+std::vector<std::shared_ptr<const jvm::Class>> UiClasses::all() const {
+    return {node,     layoutPane,       layoutMode, mainAlignment, crossAlignment, dimensionMode,
+            dockArea, textInputControl, textField,  input,         button};
+}
+
+const UiClasses& uiClasses() {
+    static const UiClasses classes = made();
+    return classes;
+}
+
+}  // namespace vesk::ui::binding

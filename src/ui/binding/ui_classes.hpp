@@ -1,0 +1,44 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/failure.hpp"
+#include "jvm/enum_constant.hpp"
+#include "jvm/host_class.hpp"
+
+namespace vesk::ui::binding {
+
+// The host classes of the component library's widgets and settings that the
+// binding table links, in one application class space.
+struct UiClasses {
+    std::shared_ptr<const jvm::Class> node;
+    std::shared_ptr<const jvm::Class> layoutPane;
+    std::shared_ptr<const jvm::Class> layoutMode;
+    std::shared_ptr<const jvm::Class> mainAlignment;
+    std::shared_ptr<const jvm::Class> crossAlignment;
+    std::shared_ptr<const jvm::Class> dimensionMode;
+    std::shared_ptr<const jvm::Class> dockArea;
+    std::shared_ptr<const jvm::Class> textInputControl;
+    std::shared_ptr<const jvm::Class> textField;
+    std::shared_ptr<const jvm::Class> input;
+    std::shared_ptr<const jvm::Class> button;
+
+    [[nodiscard]] std::vector<std::shared_ptr<const jvm::Class>> all() const;
+};
+
+[[nodiscard]] const UiClasses& uiClasses();
+
+// A setting's C++ constant from its host constant: the host classes list the
+// constants in the C++ order. A setting is required: none is an argument error.
+template <class E>
+[[nodiscard]] E settingOf(const std::shared_ptr<jvm::Object>& value, const std::string& what) {
+    const auto* constant = dynamic_cast<const jvm::EnumConstant*>(value.get());
+    if (constant == nullptr) {
+        throw base::ArgumentError(what + " is required");
+    }
+    return static_cast<E>(constant->ordinal());
+}
+
+}  // namespace vesk::ui::binding

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QPointer>
+#include <QPushButton>
+
+#include "bindings/binding_linkage.hpp"
+#include "bridge/generated_table.hpp"
+#include "bridge/jar_binding_result.hpp"
+#include "generated/entry_calls.hpp"
+#include "jvm/boxes.hpp"
+#include "ui/binding/host_node.hpp"
+#include "ui/binding/ui_classes.hpp"
+#include "ui/component/button.hpp"
+#include "ui/component/input.hpp"
+#include "ui/component/node_extension.hpp"
+#include "ui/desktop/layout_pane.hpp"
+
+namespace vesk::generated::binding {
+namespace {
+
+using ui::binding::HostNode;
+using ui::binding::uiClasses;
+using ui::desktop::LayoutPane;
+
+// The widget entries as the binding runtime calls them, on the UI thread.
+class UiEntries : public testing::Test {
+protected:
+    bridge::ResultPtr call(const std::string& member, const std::vector<jvm::Ref>& arguments,
+                           const std::string& owner = "dev.vesklanguage.ui.desktop.LayoutPane") {
+        return entries::callEntry(*runtime, owner, member, arguments);
+    }
+    static jvm::Ref setting(const std::shared_ptr<const jvm::Class>& type, std::string_view name) {
+        return type->enumConstant(name);
+    }
+    std::shared_ptr<HostNode> newPane(std::string_view mode) {
+        const auto made = call("<init>", {setting(uiClasses().layoutMode, mode)});
+        return std::dynamic_pointer_cast<HostNode>(made->as<bridge::JarBindingResult::Reference>().value());
+    }
+    std::string failure(const std::string& member, const std::vector<jvm::Ref>& arguments,
+                        const std::string& owner = "dev.vesklanguage.ui.desktop.LayoutPane") {
+        return entries::memberFailure([&] { return call(member, arguments, owner); });
+    }
+    std::shared_ptr<bridge::JvmJarBindingRuntime> runtime =
+        std::dynamic_pointer_cast<bridge::JvmJarBindingRuntime>(BindingLinkage().closedWorld());
+};
+
+TEST_F(UiEntries, MakeAndConfigureThePane) {
+    const auto pane = newPane("GRID");
+    ASSERT_NE(pane, nullptr);
+    const LayoutPane& widget = pane->as<LayoutPane>();
+    EXPECT_EQ(widget.engine().mode(), ui::desktop::LayoutMode::GRID);
+    (void)call("configureGrid", {pane, jvm::integerOf(3), jvm::Double::of(8.0)});
+    (void)call("breakpoint", {pane, jvm::Double::of(600.0), jvm::integerOf(5)});
+    EXPECT_EQ(widget.engine().columnCount(400.0), 3);
+    EXPECT_EQ(widget.engine().columnCount(800.0), 5);
+    (void)call("clearBreakpoints", {pane});
+    EXPECT_EQ(widget.engine().columnCount(800.0), 3);
+    (void)call("configureWidth", {pane, setting(uiClasses().dimensionMode, "FIXED"), jvm::Double::of(320.0),
+                                  jvm::Double::of(0.0), jvm::Double::of(1000.0)});
+    EXPECT_EQ(widget.engine().widthMode(), ui::desktop::DimensionMode::FIXED);
+
+    auto* button = new QPushButton("One", &pane->as<LayoutPane>());
+    const auto child = std::make_shared<HostNode>(uiClasses().node, button);
+    (void)call("gridItem", {pane, child, jvm::integerOf(2)});
+    EXPECT_EQ(widget.engine().gridSpan(button), 2);
+}
+
+TEST_F(UiEntries, RefuseAMissingSetting) {
+    const auto pane = newPane("FLEX");
+    EXPECT_EQ(failure("configureFlex", {pane, jvm::Boolean::of(true), jvm::Double::of(4.0), nullptr,
+                                        setting(uiClasses().crossAlignment, "CENTER"), jvm::Boolean::of(false)}),
+              "The main alignment is required");
+    EXPECT_EQ(failure("<init>", {nullptr}), "The layout mode is required");
+}
+
+TEST_F(UiEntries, APaneNoParentOwnsEndsWithItsLastHolder) {
+    QPointer<LayoutPane> loose;
+    QPointer<LayoutPane> owned;
+    LayoutPane parent(ui::desktop::LayoutMode::BOX);
+    {
+        const auto first = newPane("STACK");
+        const auto second = newPane("STACK");
+        loose = &first->as<LayoutPane>();
+        owned = &second->as<LayoutPane>();
+        owned->setParent(&parent);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(loose.isNull());
+    EXPECT_FALSE(owned.isNull());
+}
+
+TEST_F(UiEntries, StyleAndKitEnvironmentReachTheWidget) {
+    const std::string util = "dev.vesklanguage.ui.component.Util";
+    const std::string kit = "dev.vesklanguage.ui.component.KitEnvironment";
+    const auto pane = newPane("BOX");
+    auto& style = ui::component::NodeExtension::of(pane->as<LayoutPane>()).style();
+    (void)call("style", {pane, jvm::String::of("-fx-padding: 4;")}, util);
+    EXPECT_EQ(style.get(), "-fx-padding: 4;");
+    (void)call("style", {pane, nullptr}, util);
+    EXPECT_EQ(style.get(), "");
+
+    // The host's none reaches the member as no text, which it refuses as any empty family.
+    EXPECT_EQ(failure("apply", {pane, nullptr, jvm::Double::of(13.0), jvm::Boolean::of(false)}, kit),
+              "Font family must be a nonempty CSS string");
+    EXPECT_EQ(failure("apply", {pane, jvm::String::of("Inter"), jvm::Double::of(13.0), jvm::Boolean::of(false)}, kit),
+              "no failure");
+    EXPECT_EQ(failure("clear", {pane}, kit), "no failure");
+}
+
+TEST_F(UiEntries, AButtonIsAResourceItsCloseEnds) {
+    const std::string owner = "dev.vesklanguage.ui.component.Button";
+    QPointer<ui::component::Button> widget;
+    {
+        const auto made = call("<init>", {jvm::String::of("Save")}, owner);
+        ASSERT_EQ(made->kind(), bridge::JarBindingResult::Kind::RESOURCE_REFERENCE);
+        const auto button =
+            std::dynamic_pointer_cast<HostNode>(made->as<bridge::JarBindingResult::ResourceReference>().value());
+        widget = &button->as<ui::component::Button>();
+        EXPECT_EQ(widget->text().toStdString(), "Save");
+        (void)call("setLoading", {button, jvm::Boolean::of(true)}, owner);
+        EXPECT_TRUE(widget->isLoading());
+        EXPECT_EQ(call("close", {button}, owner)->kind(), bridge::JarBindingResult::Kind::RESOURCE_CLOSED);
+        // Closed, the widget lives on while Vesk still holds it.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(widget.isNull());
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(widget.isNull());
+}
+
+TEST_F(UiEntries, AnInputIsANodeOfItsClass) {
+    const auto made = call("<init>", {}, "dev.vesklanguage.ui.component.Input");
+    const auto input = std::dynamic_pointer_cast<HostNode>(made->as<bridge::JarBindingResult::Reference>().value());
+    ASSERT_NE(input, nullptr);
+    EXPECT_TRUE(uiClasses().textInputControl->isInstance(input.get()));
+    EXPECT_NO_THROW((void)input->as<ui::component::Input>());
+}
+
+}  // namespace
+}  // namespace vesk::generated::binding
