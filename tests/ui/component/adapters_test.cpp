@@ -124,5 +124,29 @@ TEST(DisplayAdapterRows, EqualRowsChangeNothingAndTheSelectedRowStaysSelected) {
     EXPECT_THROW(rows<Row>(nullptr, {}), base::MissingValueError);
 }
 
+TEST(DisplayAdapterColumns, EqualSpecsKeepTheColumnsAndAColumnThatStopsSortingLeavesTheSortOrder) {
+    using Spec = TableColumnSpec<Row>;
+    const Spec::Display name = [](const Row& row) { return row.name; };
+    const Spec::Comparator byName = [](const Row& a, const Row& b) { return QString::compare(a.name, b.name); };
+    Table<Row> table;
+    tableColumns(table, {Spec("name", "Name", name, byName, false), Spec("other", "Other", name, byName, false)});
+    const auto first = table.getColumns().items();
+    table.getSortOrder().setAll({first[0], first[1]});
+    const ChangeCount<std::shared_ptr<TableColumn>> columnChanges(table.getColumns());
+
+    tableColumns(table, {Spec("name", "Name", name, byName, false), Spec("other", "Other", name, byName, false)});
+    EXPECT_EQ(table.getColumns().items(), first);  // the same objects, no column event
+    EXPECT_EQ(columnChanges.changes, 0);
+    EXPECT_EQ(table.getSortOrder().size(), 2U);
+
+    tableColumns(table, {Spec("name", "Name", name, {}, false), Spec("other", "Other", name, byName, false)});
+    EXPECT_EQ(table.getColumns().items(), first);
+    EXPECT_EQ(table.getSortOrder().items(), (std::vector<std::shared_ptr<TableColumn>>{first[1]}));
+
+    tableColumns(table, {Spec("name", "Name", name, {}, false)});  // "other" goes, and with it its sort
+    EXPECT_EQ(table.getColumns().items(), (std::vector<std::shared_ptr<TableColumn>>{first[0]}));
+    EXPECT_TRUE(table.getSortOrder().items().empty());
+}
+
 }  // namespace
 }  // namespace vesk::ui::component
