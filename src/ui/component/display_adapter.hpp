@@ -8,6 +8,7 @@
 
 #include "base/failure.hpp"
 #include "ui/component/observable_list.hpp"
+#include "ui/component/required.hpp"
 #include "ui/component/table.hpp"
 
 // The display adapter's table glue: replacing a table's rows on every render
@@ -46,10 +47,7 @@ bool selectRow(Table<T>& table, const T& row) {
 // is a null error.
 template <typename T>
 void rows(Table<T>* table, const std::vector<T>& rows) {
-    if (table == nullptr) {
-        throw base::MissingValueError();
-    }
-    const std::optional<T> selected = selectedRow(*table);
+    const std::optional<T> selected = selectedRow(*required(table));
     if (!table->getSource()) {
         table->setSource(ObservableList<T>::make(rows));
     } else if (table->getSource()->items() != rows) {

@@ -10,6 +10,7 @@
 #include "ui/component/node_extension.hpp"
 #include "ui/component/observable_list.hpp"
 #include "ui/component/property_map.hpp"
+#include "ui/component/required.hpp"
 #include "ui/component/segmented.hpp"
 #include "ui/component/select.hpp"
 #include "ui/component/select_multiple.hpp"
@@ -42,14 +43,6 @@ bool replaceUnlessEqual(ObservableList<T>& list, const std::vector<T>& options) 
     return true;
 }
 
-template <typename C>
-C& control(C* pointer) {
-    if (pointer == nullptr) {
-        throw base::MissingValueError();
-    }
-    return *pointer;
-}
-
 }  // namespace detail
 
 template <OptionValue T>
@@ -75,7 +68,7 @@ template <OptionValue T>
 // of its own to replace: state error "Select was not built from options".
 template <OptionValue T>
 void selectOptions(Select<T>* select, const std::vector<T>& options) {
-    Select<T>& target = detail::control(select);
+    Select<T>& target = *required(select);
     auto* const list = NodeExtension::of(target).properties().get(detail::selectOptionsKey<T>);
     if (list == nullptr) {
         throw base::StateError(std::string("Select was not built from options"));
@@ -91,30 +84,30 @@ void selectOptions(Select<T>* select, const std::vector<T>& options) {
 // The multiple select drops chosen items that are no longer options.
 template <OptionValue T>
 void multipleOptions(typename Select<T>::Multiple* select, const std::vector<T>& options) {
-    detail::replaceUnlessEqual(detail::control(select).getOptions(), options);
+    detail::replaceUnlessEqual(required(select)->getOptions(), options);
 }
 
 // The searchable select filters the new options with its current search.
 template <OptionValue T>
 void searchableOptions(typename Select<T>::Searchable* select, const std::vector<T>& options) {
-    detail::replaceUnlessEqual(detail::control(select).getOptions(), options);
+    detail::replaceUnlessEqual(required(select)->getOptions(), options);
 }
 
 // The cascader resets on any change of its root options.
 inline void cascaderOptions(Cascader* cascader, const std::vector<Cascader::Item>& options) {
-    detail::replaceUnlessEqual(detail::control(cascader).getItems(), options);
+    detail::replaceUnlessEqual(required(cascader)->getItems(), options);
 }
 
 template <OptionValue T>
 void segmentedItems(Segmented<T>* control, const std::vector<T>& items) {
-    detail::replaceUnlessEqual(detail::control(control).getItems(), items);
+    detail::replaceUnlessEqual(required(control)->getItems(), items);
 }
 
 // Compared with the options last handed over, since the transfer holds them
 // split into its available and chosen sides.
 template <OptionValue T>
 void transferOptions(Transfer<T>* transfer, const std::vector<T>& options) {
-    Transfer<T>& target = detail::control(transfer);
+    Transfer<T>& target = *required(transfer);
     PropertyMap& properties = NodeExtension::of(target).properties();
     if (const auto* memo = properties.get(detail::transferOptionsKey<T>); memo != nullptr && *memo == options) {
         return;
