@@ -10,6 +10,7 @@
 #include "base/failure.hpp"
 #include "option_testing.hpp"
 #include "ui/component/display_adapter.hpp"
+#include "ui/component/list.hpp"
 #include "ui/component/select_builders.hpp"
 #include "ui/component/table_columns.hpp"
 
@@ -146,6 +147,29 @@ TEST(DisplayAdapterColumns, EqualSpecsKeepTheColumnsAndAColumnThatStopsSortingLe
     tableColumns(table, {Spec("name", "Name", name, {}, false)});  // "other" goes, and with it its sort
     EXPECT_EQ(table.getColumns().items(), (std::vector<std::shared_ptr<TableColumn>>{first[0]}));
     EXPECT_TRUE(table.getSortOrder().items().empty());
+}
+
+TEST(DisplayAdapterLists, EqualItemsChangeNothingAndTheSelectedItemSurvivesAReplacement) {
+    List<Option> list;
+    items(&list, options({"a", "b", "c"}));
+    auto link = selected(&list);
+    std::vector<Option> reports;
+    link->update(Option(QStringLiteral("b")), [&](const Option& value) { reports.push_back(value); });
+    ASSERT_EQ(list.selectionModel()->selectedRows().size(), 1);
+    EXPECT_EQ(list.selectionModel()->selectedRows().front().row(), 1);
+    const ChangeCount<Option> count(list.getItems());
+
+    items(&list, options({"a", "b", "c"}));
+    EXPECT_EQ(count.changes, 0);
+    items(&list, options({"b", "d"}));
+    EXPECT_EQ(list.getSelected(), Option(QStringLiteral("b")));
+    EXPECT_EQ(list.selectionModel()->selectedRows().front().row(), 0);
+
+    list.selectionModel()->select(list.model()->index(1, 0), QItemSelectionModel::ClearAndSelect);
+    EXPECT_EQ(reports.back(), Option(QStringLiteral("d")));  // the user's pick
+    link->update(Option(), [&](const Option& value) { reports.push_back(value); });
+    EXPECT_TRUE(list.selectionModel()->selectedRows().isEmpty());
+    EXPECT_THROW(items<Option>(nullptr, {}), base::MissingValueError);
 }
 
 }  // namespace
