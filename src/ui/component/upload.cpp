@@ -18,6 +18,7 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include "logging/dependency_logger.hpp"
+#include "ui/component/button.hpp"
 #include "ui/component/node_extension.hpp"
 #include "ui/component/ui_thread.hpp"
 
@@ -94,9 +95,9 @@ Upload::Upload(std::unique_ptr<FileChooser> chooser, TaskPool& pool, QWidget* pa
     column->setContentsMargins(0, 0, 0, 0);
     auto* const toolbar = new QHBoxLayout;
     toolbar->setContentsMargins(0, 0, 0, 0);
-    auto* const choose = new QPushButton(QStringLiteral("Choose files"));
-    auto* const retry = new QPushButton(QStringLiteral("Retry"));
-    auto* const cancelButton = new QPushButton(QStringLiteral("Cancel"));
+    auto* const choose = new Button(QStringLiteral("Choose files"));
+    auto* const retry = new Button(QStringLiteral("Retry"));
+    auto* const cancelButton = new Button(QStringLiteral("Cancel"));
     toolbar->addWidget(choose);
     toolbar->addWidget(retry);
     toolbar->addWidget(cancelButton);
@@ -104,6 +105,7 @@ Upload::Upload(std::unique_ptr<FileChooser> chooser, TaskPool& pool, QWidget* pa
     column->addLayout(toolbar);
     column->addWidget(list_);
     list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    NodeExtension::of(*list_).styleClass().add("list-view");
     connectGuarded(choose, &QPushButton::clicked, this, [this] { chooseFiles(); });
     connectGuarded(retry, &QPushButton::clicked, this, [this] { retrySelected(); });
     connectGuarded(cancelButton, &QPushButton::clicked, this, [this] { cancelSelected(); });
