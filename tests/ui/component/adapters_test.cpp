@@ -6,10 +6,12 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QString>
+#include <QtWidgets/QLabel>
 
 #include "base/failure.hpp"
 #include "option_testing.hpp"
 #include "ui/component/display_adapter.hpp"
+#include "ui/component/display_factories.hpp"
 #include "ui/component/list.hpp"
 #include "ui/component/select_builders.hpp"
 #include "ui/component/table_columns.hpp"
@@ -170,6 +172,34 @@ TEST(DisplayAdapterLists, EqualItemsChangeNothingAndTheSelectedItemSurvivesARepl
     link->update(Option(), [&](const Option& value) { reports.push_back(value); });
     EXPECT_TRUE(list.selectionModel()->selectedRows().isEmpty());
     EXPECT_THROW(items<Option>(nullptr, {}), base::MissingValueError);
+}
+
+TEST(DisplayAdapterFactories, DescriptionsCardSlotsAndCalendarLinks) {
+    Descriptions grid;
+    QLabel* const host = new QLabel;
+    descriptions(&grid, {QStringLiteral("Host")}, {host});
+    EXPECT_THROW(descriptions(&grid, {QStringLiteral("a"), QStringLiteral("b")}, {new QLabel}), base::ArgumentError);
+    EXPECT_EQ(grid.rows(), 1);  // refused before any row went
+    descriptions(&grid, {}, {});
+    EXPECT_EQ(grid.rows(), 0);
+    delete host;
+
+    const auto panel = card(QStringLiteral("Proxy"));
+    QLabel footer;
+    cardSlots(panel.get(), nullptr, &footer);
+    EXPECT_EQ(panel->bottom(), &footer);
+    cardSlots(panel.get(), nullptr, nullptr);
+    EXPECT_EQ(panel->bottom(), nullptr);
+
+    Calendar calendar;
+    auto date = calendarValue(&calendar);
+    auto month = calendarMonth(&calendar);
+    const YearMonth shown = calendar.getDisplayedMonth();
+    date->update(QDate(2020, 2, 3), [](const Calendar::Value&) {});
+    EXPECT_EQ(calendar.getDisplayedMonth(), shown);  // the date does not move the month
+    month->update(YearMonth{2021, 7}, [](const YearMonth&) {});
+    EXPECT_EQ(calendar.valueProperty().get(), Calendar::Value(QDate(2020, 2, 3)));
+    calendar.close();
 }
 
 }  // namespace
