@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <QtCore/QCoreApplication>
+#include <QtGui/QImage>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QScrollBar>
 
@@ -96,6 +97,25 @@ TEST_F(VirtualListTest, RowsOnlyFromTheItemsAndTheSlotsDoNotGrow) {
     QCoreApplication::processEvents();
     EXPECT_EQ(list_.requestedItems().back(), 99999);
     EXPECT_EQ(list_.slotCount(), 5U);
+}
+
+// Pixels of the first row that differ from the viewport's corner.
+int inked(QWidget& viewport) {
+    const QImage picture = viewport.grab(QRect(0, 0, viewport.width(), 32)).toImage();
+    const QColor ground = picture.pixelColor(0, 0);
+    int count = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            count += picture.pixelColor(x, y) != ground ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+TEST_F(VirtualListTest, WithoutAConsumerRowsShowTheirItemsTextAndWithOneOnlyTheirNodes) {
+    EXPECT_GT(inked(*list_.viewport()), 0);
+    list_.rows([](const std::vector<int>&) {});
+    EXPECT_EQ(inked(*list_.viewport()), 0);
 }
 
 TEST_F(VirtualListTest, RefusedCallsAndClose) {
