@@ -4,7 +4,6 @@
 // ratio of 100,000 items over 1,000 for both (only rows on screen have nodes, so both stay near 1).
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include <QScrollBar>
 
 #include "qt_bench_main.hpp"
+#include "scroll_ratios.hpp"
 #include "ui/component/listy.hpp"
 
 namespace {
@@ -70,17 +70,8 @@ void scrollStep(benchmark::State& state) {
     list.close();
 }
 
-// Per item count the time of a step and the row nodes alive, then 100,000 items over 1,000 for both.
 void printRatios(const vesk::bench::TimesReporter& times) {
-    const double small = times.time("VirtualListScrollStep/1000");
-    const double large = times.time("VirtualListScrollStep/100000");
-    const double smallRows = times.counter("VirtualListScrollStep/1000", "rows");
-    const double largeRows = times.counter("VirtualListScrollStep/100000", "rows");
-    std::printf("\n%-8s %12s %12s\n", "items", "step (us)", "rows alive");
-    std::printf("%-8s %12.1f %12.0f\n", "1000", small, smallRows);
-    std::printf("%-8s %12.1f %12.0f\n", "100000", large, largeRows);
-    std::printf("%-8s %12.2f %12.2f\n", "ratio", small > 0 ? large / small : 0.0,
-                smallRows > 0 ? largeRows / smallRows : 0.0);
+    vesk::bench::printScrollRatios(times, "VirtualListScrollStep", "items", "rows", "rows alive");
 }
 
 }  // namespace
