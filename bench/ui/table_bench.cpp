@@ -5,7 +5,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +17,7 @@
 #include "ui/component/table.hpp"
 #include "ui/component/table_columns.hpp"
 #include "qt_bench_main.hpp"
+#include "scroll_ratios.hpp"
 
 namespace {
 
@@ -89,17 +89,8 @@ void scrollStep(benchmark::State& state) {
     table.close();
 }
 
-// Per row count the time of a step and the cells alive, then 100,000 rows over 1,000 for both.
 void printRatios(const vesk::bench::TimesReporter& times) {
-    const double small = times.time("TableScrollStep/1000");
-    const double large = times.time("TableScrollStep/100000");
-    const double smallCells = times.counter("TableScrollStep/1000", "cells");
-    const double largeCells = times.counter("TableScrollStep/100000", "cells");
-    std::printf("\n%-8s %12s %12s\n", "rows", "step (us)", "cells alive");
-    std::printf("%-8s %12.1f %12.0f\n", "1000", small, smallCells);
-    std::printf("%-8s %12.1f %12.0f\n", "100000", large, largeCells);
-    std::printf("%-8s %12.2f %12.2f\n", "ratio", small > 0 ? large / small : 0.0,
-                smallCells > 0 ? largeCells / smallCells : 0.0);
+    vesk::bench::printScrollRatios(times, "TableScrollStep", "rows", "cells", "cells alive");
 }
 
 }  // namespace

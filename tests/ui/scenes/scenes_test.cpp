@@ -39,6 +39,7 @@
 #include "ui/scenes/proxy_card_scene.hpp"
 #include "ui/scenes/scene_theme.hpp"
 #include "ui/scenes/table_scene.hpp"
+#include "ui/scenes/upload_scene.hpp"
 #include "ui/support/widget_snapshot.hpp"
 
 // The screenshot scenes of the component library. Each renders one scene and
@@ -108,6 +109,22 @@ TEST(Scenes, ASortedTableWithWidgetCellsInALightAndADarkTheme) {
             QApplication::processEvents();
         }
         EXPECT_EQ(scene->table().storedSlots().size(), 10U) << name;
+        const auto file = saveSnapshotAs(*root, sceneFile(name));
+        EXPECT_TRUE(std::filesystem::exists(file)) << name;
+    }
+}
+
+TEST(Scenes, AnUploadListWithAnItemInEachStateInALightAndADarkTheme) {
+    for (const auto& [name, theme] : {std::pair{std::string("upload-light"), lightTheme()},
+                                      std::pair{std::string("upload-dark"), darkTheme()}}) {
+        const auto root = themedRoot(theme);
+        auto* scene = new UploadScene;
+        root->layout()->addWidget(scene);
+        root->show();
+        for (int i = 0; i < 3; ++i) {
+            QApplication::processEvents();
+        }
+        EXPECT_EQ(scene->upload().getItems().at(1)->text(), "photos.zip \u00b7 UPLOADING 46%") << name;
         const auto file = saveSnapshotAs(*root, sceneFile(name));
         EXPECT_TRUE(std::filesystem::exists(file)) << name;
     }
