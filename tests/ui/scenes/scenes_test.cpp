@@ -117,9 +117,8 @@ TEST(Scenes, ASortedTableWithWidgetCellsInALightAndADarkTheme) {
 TEST(Scenes, AnUploadListWithAnItemInEachStateInALightAndADarkTheme) {
     for (const auto& [name, theme] : {std::pair{std::string("upload-light"), lightTheme()},
                                       std::pair{std::string("upload-dark"), darkTheme()}}) {
-        const auto root = themedRoot(theme);
         auto* scene = new UploadScene;
-        root->layout()->addWidget(scene);
+        const auto root = themedWindow(theme, scene);
         root->show();
         for (int i = 0; i < 3; ++i) {
             QApplication::processEvents();
