@@ -22,6 +22,8 @@ std::filesystem::path absoluteCleanPath(const std::filesystem::path& path) {
     return clean;
 }
 
+bool neverCancelled() { return false; }
+
 std::shared_ptr<const ExecutionContext> ExecutionContext::create(ExecutionSettings settings) {
     if (settings.applicationDirectory) {
         settings.applicationDirectory = absoluteCleanPath(*settings.applicationDirectory);
@@ -37,6 +39,11 @@ ExecutionContext::ExecutionContext(ExecutionSettings settings) : settings_(std::
     require(settings_.cancellation, "cancellation");
     require(settings_.jarBindingRuntime, "jarBindingRuntime");
     require(settings_.platform, "platform");
+}
+
+bool ExecutionContext::cancellationPolled() const noexcept {
+    const auto* const signal = settings_.cancellation.target<bool (*)()>();
+    return signal == nullptr || *signal != &neverCancelled;
 }
 
 std::string ExecutionContext::timeZone() const {

@@ -27,6 +27,10 @@ using ExitStatusCell = std::atomic<std::int32_t>;
 
 // What a host hands to `create`, each member at its default unless named:
 // `ExecutionContext::create({.output = writer, .platform = services})`.
+// The cancellation signal of a run that only an interrupt of its threads
+// cancels (the default): it never fires, so a wait need not look at it.
+bool neverCancelled();
+
 // Members are named in this order. Every member has an initializer so that
 // one left out of a designated list is not a missing-initializer warning.
 struct ExecutionSettings {
@@ -40,7 +44,7 @@ struct ExecutionSettings {
     std::shared_ptr<TextWriter> output = std::make_shared<DiscardingWriter>();
     std::shared_ptr<TextWriter> expectedOutput = std::make_shared<DiscardingWriter>();
     std::vector<std::string> arguments{};
-    std::function<bool()> cancellation = [] { return false; };
+    std::function<bool()> cancellation = &neverCancelled;
     std::string applicationPackage{};
     // Stored made absolute (against the current directory) and cleaned.
     std::optional<std::filesystem::path> applicationDirectory{};
@@ -71,6 +75,8 @@ public:
     }
     [[nodiscard]] const std::vector<std::string>& arguments() const noexcept { return settings_.arguments; }
     [[nodiscard]] const std::function<bool()>& cancellation() const noexcept { return settings_.cancellation; }
+    // Whether the cancellation signal may fire, that is, it is not `neverCancelled`.
+    [[nodiscard]] bool cancellationPolled() const noexcept;
     [[nodiscard]] const std::string& applicationPackage() const noexcept { return settings_.applicationPackage; }
     [[nodiscard]] const std::optional<std::filesystem::path>& applicationDirectory() const noexcept {
         return settings_.applicationDirectory;

@@ -32,6 +32,9 @@ TEST(ExecutionContext, DefaultsOfEmptySettings) {
     EXPECT_FALSE(context->applicationDirectory().has_value());
     EXPECT_EQ(context->exitStatus().load(), 0);
     EXPECT_FALSE(context->cancellation()());
+    // The default signal never fires; any other one may and is looked at.
+    EXPECT_FALSE(context->cancellationPolled());
+    EXPECT_TRUE(ExecutionContext::create({.cancellation = [] { return false; }})->cancellationPolled());
     EXPECT_EQ(context->workingDirectory(), absoluteCleanPath(std::filesystem::current_path()));
     EXPECT_NE(context->jarBindingRuntime(), nullptr);
     EXPECT_NE(context->platform(), nullptr);

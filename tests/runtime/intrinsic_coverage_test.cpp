@@ -45,15 +45,13 @@ std::set<IntrinsicId> builtinOperations() {
     return ids;
 }
 
-// Declared and not bound yet, each listed in docs/intrinsics.md: the class,
-// function, parameter and annotation reflection, the JSON tree and schema
-// operations, field handles and snapshots. Any other unbound one fails.
+// Declared and not bound yet, each listed in docs/intrinsics.md: the
+// function, constructor, parameter and annotation reflection, the JSON tree
+// and schema operations, function snapshots. Any other unbound one fails.
 const std::set<IntrinsicId> notBoundYet{
-    IntrinsicId::CLASS_NAME,
     IntrinsicId::CLASS_ANNOTATION,
     IntrinsicId::CLASS_FUNCTIONS,
     IntrinsicId::CLASS_CONSTRUCTORS,
-    IntrinsicId::FIELD_OWNER,
     IntrinsicId::FIELD_ANNOTATION,
     IntrinsicId::FUNCTION_NAME,
     IntrinsicId::FUNCTION_OWNER,
@@ -69,15 +67,12 @@ const std::set<IntrinsicId> notBoundYet{
     IntrinsicId::FIELD_CONTEXT_FIELD,
     IntrinsicId::FUNCTION_INVOCATION_PROCEED,
     IntrinsicId::FUNCTION_COMPLETION_SUCCEEDED,
-    IntrinsicId::FIELD_HANDLE_READ,
-    IntrinsicId::FIELD_HANDLE_WRITE,
     IntrinsicId::FUNCTION_ANNOTATION,
     IntrinsicId::PARAMETER_ANNOTATION,
     IntrinsicId::JSON_SCHEMA,
     IntrinsicId::JSON_FUNCTION_SCHEMA,
     IntrinsicId::JSON_FUNCTION_INVOKE,
     IntrinsicId::FUNCTION_SNAPSHOT,
-    IntrinsicId::CLASS_SNAPSHOT,
 };
 
 TEST(IntrinsicCoverage, EveryDeclaredOperationIsBound) {

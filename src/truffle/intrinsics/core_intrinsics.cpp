@@ -58,8 +58,14 @@ Value delay(const IntrinsicCall& call) {
     const std::int64_t seconds = IntrinsicOperands::longInteger(argument(call, 0));
     const std::int32_t nanoseconds = IntrinsicOperands::integer(argument(call, 1));
     try {
+        const execution::ExecutionContext& running = context(call);
+        const PlatformDuration duration(seconds, nanoseconds);
         run.callbacks().hostCall([&] {
-            cancellableDelay(context(call).cancellation(), PlatformDuration(seconds, nanoseconds));
+            if (running.cancellationPolled()) {
+                cancellableDelay(running.cancellation(), duration);
+            } else {
+                interruptibleDelay(duration);
+            }
         });
     } catch (const execution::InterruptedError& interrupted) {
         execution::ThreadInterrupt::current()->interrupt();

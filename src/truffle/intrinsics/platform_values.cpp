@@ -96,4 +96,17 @@ void cancellableDelay(const CancellationSignal& cancellation, PlatformDuration d
     }
 }
 
+void interruptibleDelay(PlatformDuration duration, const MonotonicClock& clock) {
+    if (execution::ThreadInterrupt::current()->isInterrupted()) {
+        throw execution::InterruptedError(std::string("delay cancelled"));
+    }
+    // Bounded spans keep the sleep's deadline arithmetic from overflowing.
+    constexpr std::int64_t span = 3'600'000'000'000;
+    const std::int64_t total = duration.totalNanoseconds();
+    const std::int64_t started = clock.nanoseconds();
+    for (std::int64_t remaining = total; remaining > 0; remaining = total - (clock.nanoseconds() - started)) {
+        clock.sleepFor(std::chrono::nanoseconds(std::min(remaining, span)));
+    }
+}
+
 }  // namespace vesk::truffle

@@ -99,4 +99,10 @@ private:
 void cancellableDelay(const CancellationSignal& cancellation, PlatformDuration duration,
                       const MonotonicClock& clock = MonotonicClock::system());
 
+// The delay of a run whose cancellation arrives only as an interrupt of the
+// thread: one sleep to the deadline (in spans of at most an hour), so that a
+// sleeping task costs no wake-up every slice. An interrupt set before it fails
+// with "delay cancelled", one during the sleep with the sleep's own.
+void interruptibleDelay(PlatformDuration duration, const MonotonicClock& clock = MonotonicClock::system());
+
 }  // namespace vesk::truffle

@@ -42,8 +42,9 @@ std::shared_ptr<const ProgramAnnotationRuntime> annotationsOf(const IntrinsicCal
 // The runtime that answers for `type` through `binding`: a frozen binding its
 // own; a live one the run's current runtime for a type that program knows,
 // else its own. Missing-value failure "annotations" when there is none.
-const ProgramAnnotationRuntime& select(const IntrinsicCall& call, const RV::ReflectionBindingPtr& binding,
-                                       const core::CoreType& type) {
+std::shared_ptr<const ProgramAnnotationRuntime> selectShared(const IntrinsicCall& call,
+                                                             const RV::ReflectionBindingPtr& binding,
+                                                             const core::CoreType& type) {
     if (binding == nullptr) {
         throw base::MissingValueError("binding");
     }
@@ -55,11 +56,16 @@ const ProgramAnnotationRuntime& select(const IntrinsicCall& call, const RV::Refl
         }
         selected = current->forType(type, std::move(selected));
     }
-    const auto* runtime = dynamic_cast<const ProgramAnnotationRuntime*>(selected.get());
+    auto runtime = std::dynamic_pointer_cast<const ProgramAnnotationRuntime>(std::move(selected));
     if (runtime == nullptr) {
         throw base::MissingValueError("annotations");
     }
-    return *runtime;
+    return runtime;
+}
+
+const ProgramAnnotationRuntime& select(const IntrinsicCall& call, const RV::ReflectionBindingPtr& binding,
+                                       const core::CoreType& type) {
+    return *selectShared(call, binding, type);
 }
 
 // The runtime that answers for a field value: the one its binding selects for its owner type.
@@ -74,6 +80,12 @@ core::CoreTypePtr builtin(const char* id, std::vector<core::CoreTypePtr> argumen
 }
 
 core::CoreTypePtr classType(const core::CoreTypePtr& reflected) { return builtin("std.core.Class", {reflected}); }
+
+// A class value of `reflected` over the binding of the value it was reached from.
+Value classOver(const RV::RuntimeType& reflected, const RV::ReflectionBindingPtr& binding) {
+    const core::CoreTypePtr type = reflected.shared();
+    return RV::ClassValue::make(classType(type), type, binding);
+}
 
 // The class literal's call carries the literal's type argument as its type.
 Value classLiteral(const IntrinsicCall& call) {
@@ -135,6 +147,20 @@ Value classFields(const IntrinsicCall& call) {
     return RV::ListValue::make(RV::RuntimeType::of(listType), std::move(frozen));
 }
 
+// The reflected type's display name, as the class value prints.
+Value className(const IntrinsicCall& call) {
+    return IntrinsicOperands::string(base::utf8ToUtf16(as<RV::ClassValue>(call.receiver).text()));
+}
+
+// The same class over a frozen binding to the runtime that answers for it
+// now: later revisions of the program do not change what it reflects.
+Value classSnapshot(const IntrinsicCall& call) {
+    const RV::ClassValue& owner = as<RV::ClassValue>(call.receiver);
+    const RV::ReflectionBindingPtr frozen =
+        RV::ReflectionBinding::make(selectShared(call, owner.binding(), owner.reflectedType().type()), true);
+    return RV::ClassValue::make(owner.type().shared(), owner.reflectedType().shared(), frozen);
+}
+
 Value classIsValue(const IntrinsicCall& call) {
     return Value::ofBoolean(as<RV::ClassValue>(call.receiver).reflectedType().isValueType());
 }
@@ -161,29 +187,65 @@ Value fieldName(const IntrinsicCall& call) {
 
 Value fieldType(const IntrinsicCall& call) {
     const RV::FieldValue& field = as<RV::FieldValue>(call.receiver);
-    const core::CoreTypePtr reflected = field.fieldType().shared();
-    return RV::ClassValue::make(classType(reflected), reflected, field.binding());
+    return classOver(field.fieldType(), field.binding());
+}
+
+// The type whose fields listed this one (the declaring parent of an inherited
+// field is not it).
+Value fieldOwner(const IntrinsicCall& call) {
+    const RV::FieldValue& field = as<RV::FieldValue>(call.receiver);
+    return classOver(field.ownerType(), field.binding());
 }
 
 // An unset field reads as the ordinary field read reports it.
-Value fieldRead(const IntrinsicCall& call) {
-    const RV::FieldValue& field = as<RV::FieldValue>(call.receiver);
+Value readThrough(const IntrinsicCall& call, const RV::FieldValue& field, const Value& receiver) {
     const ProgramAnnotationRuntime& annotations = selectFor(call, field);
     execution::ExecutionState& state = RunServices::state(call);
-    const Value value = catchable(call, [&] { return annotations.readField(field, argument(call, 0), state); });
+    const Value value = catchable(call, [&] { return annotations.readField(field, receiver, state); });
     if (value.isEmpty()) {
         throwHostFailure(HostFailureKind::IllegalState, "field has not been initialized", state, call.location);
     }
     return value;
 }
 
-Value fieldWrite(const IntrinsicCall& call) {
-    const RV::FieldValue& field = as<RV::FieldValue>(call.receiver);
+Value writeThrough(const IntrinsicCall& call, const RV::FieldValue& field, const Value& receiver,
+                   const Value& value) {
     const ProgramAnnotationRuntime& annotations = selectFor(call, field);
     return catchable(call, [&] {
-        annotations.writeField(field, argument(call, 0), argument(call, 1), RunServices::state(call));
+        annotations.writeField(field, receiver, value, RunServices::state(call));
         return Value();
     });
+}
+
+Value fieldRead(const IntrinsicCall& call) {
+    return readThrough(call, as<RV::FieldValue>(call.receiver), argument(call, 0));
+}
+
+Value fieldWrite(const IntrinsicCall& call) {
+    return writeThrough(call, as<RV::FieldValue>(call.receiver), argument(call, 0), argument(call, 1));
+}
+
+// The host object of a `FieldHandle<T>` receiver (`FIELD_BIND`'s value).
+const RV::FieldHandle& handleOf(const IntrinsicCall& call) {
+    const auto* handle = call.receiver.kind() == RV::ValueKind::Opaque
+                             ? dynamic_cast<const RV::FieldHandle*>(call.receiver.as<RV::OpaqueValue>().value().get())
+                             : nullptr;
+    if (handle == nullptr) {
+        throw base::MissingValueError("field handle");
+    }
+    return *handle;
+}
+
+// A handle reads and writes its object's field as `Field.read` and
+// `Field.write` would: the same checks, copies, interceptors and observers.
+Value fieldHandleRead(const IntrinsicCall& call) {
+    const RV::FieldHandle& handle = handleOf(call);
+    return readThrough(call, handle.field(), Value(RV::Ref<RV::ObjectValue>(&handle.object())));
+}
+
+Value fieldHandleWrite(const IntrinsicCall& call) {
+    const RV::FieldHandle& handle = handleOf(call);
+    return writeThrough(call, handle.field(), Value(RV::Ref<RV::ObjectValue>(&handle.object())), argument(call, 0));
 }
 
 Value fieldIdentity(const IntrinsicCall& call) {
@@ -240,6 +302,8 @@ constexpr std::array bindings{
     IntrinsicBinding{IntrinsicId::CLASS_LITERAL, &classLiteral},
     IntrinsicBinding{IntrinsicId::VALUE_CLASS, &valueClass},
     IntrinsicBinding{IntrinsicId::CLASS_FIELDS, &classFields},
+    IntrinsicBinding{IntrinsicId::CLASS_NAME, &className},
+    IntrinsicBinding{IntrinsicId::CLASS_SNAPSHOT, &classSnapshot},
     IntrinsicBinding{IntrinsicId::CLASS_IS_VALUE, &classIsValue},
     IntrinsicBinding{IntrinsicId::FIELD_IS_PUBLIC, &fieldIsPublic},
     IntrinsicBinding{IntrinsicId::FIELD_HAS_ANNOTATION, &fieldHasAnnotation},
@@ -247,10 +311,13 @@ constexpr std::array bindings{
     IntrinsicBinding{IntrinsicId::FIELD_COPY, &fieldCopy},
     IntrinsicBinding{IntrinsicId::FIELD_NAME, &fieldName},
     IntrinsicBinding{IntrinsicId::FIELD_TYPE, &fieldType},
+    IntrinsicBinding{IntrinsicId::FIELD_OWNER, &fieldOwner},
     IntrinsicBinding{IntrinsicId::FIELD_READ, &fieldRead},
     IntrinsicBinding{IntrinsicId::FIELD_WRITE, &fieldWrite},
     IntrinsicBinding{IntrinsicId::FIELD_LITERAL, &fieldLiteral},
     IntrinsicBinding{IntrinsicId::FIELD_BIND, &fieldBind},
+    IntrinsicBinding{IntrinsicId::FIELD_HANDLE_READ, &fieldHandleRead},
+    IntrinsicBinding{IntrinsicId::FIELD_HANDLE_WRITE, &fieldHandleWrite},
 };
 
 }  // namespace

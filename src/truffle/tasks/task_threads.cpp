@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <utility>
@@ -54,6 +55,7 @@ void TaskThreads::admit() {
 }
 
 void TaskThreads::launch(std::function<void()> action) {
+    std::size_t spares = 0;
     {
         const std::lock_guard guard(mutex_);
         if (!waiting_.empty()) {
@@ -61,24 +63,72 @@ void TaskThreads::launch(std::function<void()> action) {
             waiting_.pop_back();
             idle->next = std::move(action);
             idle->wake.notify_one();
-            return;
+            spares = claimSparesLocked();
         }
     }
-    try {
-        std::thread([self = shared_from_this(), action = std::move(action)]() mutable {
-            self->serve(std::move(action));
-        }).detach();
-    } catch (...) {
-        running_.fetch_sub(1, std::memory_order_acq_rel);
-        throw;
+    if (action) {
+        try {
+            std::thread([self = shared_from_this(), action = std::move(action)]() mutable {
+                self->serve(std::move(action));
+            }).detach();
+        } catch (...) {
+            running_.fetch_sub(1, std::memory_order_acq_rel);
+            throw;
+        }
+        const std::lock_guard guard(mutex_);
+        spares = claimSparesLocked();
     }
+    makeSpares(spares);
+}
+
+std::size_t TaskThreads::claimSparesLocked() {
+    if (closed_) {
+        return 0;
+    }
+    const auto admitted = static_cast<std::size_t>(std::max(running_.load(std::memory_order_acquire), 0));
+    const std::size_t wanted = std::min(spareLimit, admitted);
+    const std::size_t ready = waiting_.size() + making_;
+    if (ready * 2 > wanted) {
+        return 0;
+    }
+    making_ += wanted - ready;
+    return wanted - ready;
+}
+
+void TaskThreads::makeSpares(std::size_t count) {
+    if (count == 0) {
+        return;
+    }
+    try {
+        std::thread([self = shared_from_this(), count] { self->spare(count - 1); }).detach();
+    } catch (...) {  // NOLINT(bugprone-empty-catch): spares only make hand-offs faster
+        dropSpares(count);
+    }
+}
+
+void TaskThreads::spare(std::size_t others) {
+    for (std::size_t made = 0; made < others; ++made) {
+        try {
+            std::thread([self = shared_from_this()] { self->serve(nullptr); }).detach();
+        } catch (...) {  // NOLINT(bugprone-empty-catch): see makeSpares
+            dropSpares(others - made);
+            break;
+        }
+    }
+    serve(nullptr);
+}
+
+void TaskThreads::dropSpares(std::size_t count) {
+    const std::lock_guard guard(mutex_);
+    making_ -= count;
 }
 
 void TaskThreads::serve(std::function<void()> action) {
     pthread_setname_np(pthread_self(), "vesk-task");
     const auto interrupt = execution::ThreadInterrupt::current();
     Waiting waiting;
-    do {
+    bool spare = action == nullptr;
+    while (action || awaitNext(waiting, action, std::exchange(spare, false))) {
         interrupt->clear();
         {
             // Destroyed before the count drops: what it holds may refer to the run.
@@ -90,11 +140,14 @@ void TaskThreads::serve(std::function<void()> action) {
             }
         }
         running_.fetch_sub(1, std::memory_order_acq_rel);
-    } while (awaitNext(waiting, action));
+    }
 }
 
-bool TaskThreads::awaitNext(Waiting& waiting, std::function<void()>& action) {
+bool TaskThreads::awaitNext(Waiting& waiting, std::function<void()>& action, bool spare) {
     std::unique_lock guard(mutex_);
+    if (spare) {
+        --making_;
+    }
     if (closed_) {
         return false;
     }

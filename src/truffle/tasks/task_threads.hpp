@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -37,9 +38,18 @@ public:
 // clear, as on a thread of its own. The run counts the running actions, so
 // that it can wait, when it ends, until none can touch its state any more.
 // Create with `create`: every thread keeps the set alive.
+//
+// Idle threads are also made ahead, as spares: on a loaded machine a new
+// thread gets its first turn on a CPU only behind every runnable one (about
+// ten times as late as a woken thread), and a blocked task hands the run's
+// lock on to a thread that must start before the next task can run. So while
+// actions are admitted the set keeps up to `spareLimit` (and no more than the
+// admitted actions) idle threads ready, refilled in batches by a thread of
+// their own once half of them are taken.
 class TaskThreads : public std::enable_shared_from_this<TaskThreads> {
 public:
     static constexpr std::chrono::seconds keepAlive{30};
+    static constexpr std::size_t spareLimit = 32;
 
     [[nodiscard]] static std::shared_ptr<TaskThreads> create();
 
@@ -76,14 +86,24 @@ private:
     void admit();
     // Puts an admitted action (counted already) on an idle or new thread.
     void launch(std::function<void()> action);
-    // The loop of one thread, from its first action to its end.
+    // How many spares to make now, counted as being made; the caller holds mutex_.
+    [[nodiscard]] std::size_t claimSparesLocked();
+    // Starts a thread that makes `count` spares: itself and `count - 1` more.
+    void makeSpares(std::size_t count);
+    // The body of that thread.
+    void spare(std::size_t others);
+    // Forgets spares counted as being made that never will be.
+    void dropSpares(std::size_t count);
+    // The loop of one thread, from its first action (none for a spare) to its end.
     void serve(std::function<void()> action);
     // Waits for the next action; false when the thread should end instead.
-    bool awaitNext(Waiting& waiting, std::function<void()>& action);
+    // A spare's first wait also stops counting it as being made.
+    bool awaitNext(Waiting& waiting, std::function<void()>& action, bool spare);
 
     std::mutex mutex_;
     bool closed_ = false;
     std::vector<Waiting*> waiting_;
+    std::size_t making_ = 0;  // spares started that have not begun to wait yet
     std::atomic<int> running_{0};
 };
 

@@ -129,6 +129,45 @@ TEST(PlatformValuesTest, CancellationEndsADelayWithinOneSlice) {
     EXPECT_TRUE(idle.sleeps.empty());
 }
 
+TEST(PlatformValuesTest, ADelayThatOnlyAnInterruptEndsSleepsOnceToItsDeadline) {
+    struct Case {
+        nanoseconds duration;
+        std::vector<nanoseconds> sleeps;
+    };
+    constexpr std::chrono::hours span{1};
+    const std::vector<Case> cases{
+        {milliseconds(45), {milliseconds(45)}},
+        {nanoseconds(0), {}},
+        {span + milliseconds(5), {span, milliseconds(5)}},
+    };
+    for (const Case& c : cases) {
+        const SteppedClock clock;
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(c.duration);
+        interruptibleDelay(PlatformDuration(seconds.count(), static_cast<std::int32_t>((c.duration - seconds).count())),
+                           clock);
+        EXPECT_EQ(clock.sleeps, c.sleeps) << c.duration.count();
+    }
+    const auto interrupt = execution::ThreadInterrupt::current();
+    interrupt->interrupt();
+    const SteppedClock idle;
+    try {
+        interruptibleDelay(PlatformDuration(1, 0), idle);
+        ADD_FAILURE() << "an interrupted thread delayed";
+    } catch (const execution::InterruptedError& failure) {
+        EXPECT_EQ(base::messageOf(failure), "delay cancelled");
+    }
+    EXPECT_TRUE(idle.sleeps.empty());
+    interrupt->clear();
+    // The system clock's sleep ends at the interrupt.
+    std::thread waker([interrupt] {
+        std::this_thread::sleep_for(milliseconds(5));
+        interrupt->interrupt();
+    });
+    EXPECT_THROW(interruptibleDelay(PlatformDuration(30, 0)), execution::InterruptedError);
+    waker.join();
+    interrupt->clear();
+}
+
 TEST(PlatformValuesTest, AnInterruptedThreadCannotDelay) {
     const auto interrupt = execution::ThreadInterrupt::current();
     interrupt->interrupt();
