@@ -13,7 +13,7 @@
 #include <QtWidgets/QWidget>
 
 #include "base/failure.hpp"
-#include "ui/component/drop_down.hpp"
+#include "ui/component/triggered_popover.hpp"
 #include "ui/component/failure_boundary.hpp"
 #include "ui/component/filtered_list.hpp"
 #include "ui/component/input.hpp"
@@ -87,7 +87,7 @@ public:
         column->setSpacing(6);
         column->addWidget(searchField_);
         column->addWidget(list_);
-        dropDown_ = std::make_unique<DropDown>(*this, *trigger_, *panel_);
+        triggeredPopover_ = std::make_unique<TriggeredPopover>(*this, *trigger_, *panel_);
         NodeExtension::of(*trigger_).styleClass().add("button");
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(0, 0, 0, 0);
@@ -115,7 +115,7 @@ public:
     [[nodiscard]] TextField& getSearchField() const noexcept { return *searchField_; }
     [[nodiscard]] QListView& optionList() const noexcept { return *list_; }
     [[nodiscard]] QPushButton& trigger() const noexcept { return *trigger_; }
-    [[nodiscard]] Popover& popover() const noexcept { return dropDown_->popover(); }
+    [[nodiscard]] Popover& popover() const noexcept { return triggeredPopover_->popover(); }
 
 private:
     void toggle(const QModelIndex& index) {
@@ -143,11 +143,11 @@ private:
     std::shared_ptr<FilteredList<T>> filtered_;
     OptionListModel<T>* model_;
     QPushButton* trigger_;
-    // The pop-over's content, kept by the control (DropDown).
+    // The pop-over's content, kept by the control (TriggeredPopover).
     std::unique_ptr<QWidget> panel_;
     TextField* searchField_;
     detail::OptionCheckList* list_;
-    std::unique_ptr<DropDown> dropDown_;
+    std::unique_ptr<TriggeredPopover> triggeredPopover_;
     ScopedSubscription search_;
     ScopedSubscription selectedListener_;
     ScopedSubscription optionsListener_;

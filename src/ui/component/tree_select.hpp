@@ -10,7 +10,7 @@
 #include <QtWidgets/QWidget>
 
 #include "base/failure.hpp"
-#include "ui/component/drop_down.hpp"
+#include "ui/component/triggered_popover.hpp"
 #include "ui/component/echo_guard.hpp"
 #include "ui/component/failure_boundary.hpp"
 #include "ui/component/node_extension.hpp"
@@ -50,7 +50,7 @@ public:
                 button_->setText(prompt);
             }
         });
-        dropDown_ = std::make_unique<DropDown>(*this, *button_, *treeView_);
+        triggeredPopover_ = std::make_unique<TriggeredPopover>(*this, *button_, *treeView_);
         treeView_->selectedItemProperty().addListener([this](Item*, Item* item) {
             if (!syncing_) {
                 chosen(item);
@@ -103,7 +103,7 @@ public:
     [[nodiscard]] QPushButton& button() const noexcept { return *button_; }
     // The option tree; it lives in the pop-over.
     [[nodiscard]] TreeView<T>& treeView() const noexcept { return *treeView_; }
-    [[nodiscard]] Popover& popover() const noexcept { return dropDown_->popover(); }
+    [[nodiscard]] Popover& popover() const noexcept { return triggeredPopover_->popover(); }
 
 private:
     void chosen(Item* item) {
@@ -120,10 +120,10 @@ private:
 
     Property<T> value_{this, "value"};
     Property<QString> promptText_{this, "promptText", QString::fromLatin1(DEFAULT_PROMPT)};
-    // The option tree, shown in the pop-over and kept by the control (DropDown).
+    // The option tree, shown in the pop-over and kept by the control (TriggeredPopover).
     std::unique_ptr<TreeView<T>> treeView_;
     QPushButton* button_;
-    std::unique_ptr<DropDown> dropDown_;
+    std::unique_ptr<TriggeredPopover> triggeredPopover_;
     bool syncing_ = false;
 };
 

@@ -1,4 +1,4 @@
-#include "ui/component/drop_down.hpp"
+#include "ui/component/triggered_popover.hpp"
 
 #include "ui/component/content_ownership.hpp"
 #include "ui/component/failure_boundary.hpp"
@@ -6,7 +6,7 @@
 
 namespace vesk::ui::component {
 
-DropDown::DropDown(QWidget& control, QAbstractButton& trigger, QWidget& panel)
+TriggeredPopover::TriggeredPopover(QWidget& control, QAbstractButton& trigger, QWidget& panel)
     : trigger_(trigger), panel_(panel),
       popover_(std::make_unique<Popover>(&trigger, &panel, ContentOwnership::EXTERNAL)) {
     connectGuarded(&trigger, &QAbstractButton::clicked, &control, [this] { pressed(); });
@@ -18,9 +18,9 @@ DropDown::DropDown(QWidget& control, QAbstractButton& trigger, QWidget& panel)
         }));
 }
 
-DropDown::~DropDown() = default;
+TriggeredPopover::~TriggeredPopover() = default;
 
-void DropDown::pressed() {
+void TriggeredPopover::pressed() {
     if (popover_->isShowing()) {
         popover_->hide();
     } else {

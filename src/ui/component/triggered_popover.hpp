@@ -15,12 +15,12 @@ namespace vesk::ui::component {
 // when hidden and hides it when showing; the control leaving its window
 // closes the pop-over for good. The panel stays the control's (it is held
 // EXTERNAL), so the control can keep using it after the pop-over closed.
-class DropDown final {
+class TriggeredPopover final {
 public:
-    DropDown(QWidget& control, QAbstractButton& trigger, QWidget& panel);
-    DropDown(const DropDown&) = delete;
-    DropDown& operator=(const DropDown&) = delete;
-    ~DropDown();
+    TriggeredPopover(QWidget& control, QAbstractButton& trigger, QWidget& panel);
+    TriggeredPopover(const TriggeredPopover&) = delete;
+    TriggeredPopover& operator=(const TriggeredPopover&) = delete;
+    ~TriggeredPopover();
 
     [[nodiscard]] Popover& popover() const noexcept { return *popover_; }
 
