@@ -1,5 +1,6 @@
 #include "core/relations/type_relations.hpp"
 
+#include <algorithm>
 #include <string>
 
 #include "base/failure.hpp"
@@ -39,6 +40,19 @@ bool isNumeric(const CoreType& type) {
         }
     }
     return false;
+}
+
+// Whether two declared types differ in their nullability at most: the
+// common question of an assignment check (a field of type `T?` given a `T`).
+bool sameButNullability(const CoreType& left, const CoreType& right) {
+    if (!left.is<CoreType::Declared>() || !right.is<CoreType::Declared>()) {
+        return false;
+    }
+    const auto& a = left.as<CoreType::Declared>();
+    const auto& b = right.as<CoreType::Declared>();
+    return a.category() == b.category() && *a.constructor() == *b.constructor() &&
+           std::equal(a.arguments().begin(), a.arguments().end(), b.arguments().begin(), b.arguments().end(),
+                      [](const CoreTypePtr& x, const CoreTypePtr& y) { return *x == *y; });
 }
 
 [[noreturn]] void failEndlessWalk(const CoreTypePtr& type, const std::string& bound) {
@@ -96,6 +110,9 @@ CoreTypeRelations::CoreTypeRelations(const std::vector<CoreDefinitionRecord>& re
 
 CoreTypePtr CoreTypeRelations::nonNullable(const CoreTypePtr& type) {
     const CoreType& value = present(type);
+    if (!value.isNullable()) {
+        return type;
+    }
     switch (value.kind()) {
         case CoreType::Kind::Declared: {
             const auto& declared = value.as<CoreType::Declared>();
@@ -264,6 +281,9 @@ bool CoreTypeRelations::isAssignable(const CoreTypePtr& target, const CoreTypePt
     }
     if (given.isNullable() && !wanted.isNullable()) {
         return false;
+    }
+    if (sameButNullability(wanted, given)) {
+        return true;  // what `matches` answers first, without making the non-null forms
     }
     const CoreTypePtr t = nonNullable(target);
     const CoreTypePtr u = nonNullable(source);

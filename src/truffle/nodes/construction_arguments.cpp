@@ -7,21 +7,35 @@ namespace vesk::truffle {
 
 using RuntimeValues::Value;
 
-ConstructionArguments ConstructionArguments::supplied(std::int32_t count, std::span<const std::int32_t> indexes,
-                                                      std::span<const Value> values,
-                                                      std::span<const Value> typeArguments) {
-    if (count < 0 || indexes.size() != values.size()) {
+namespace {
+
+// The layout of `count` parameters that `indexes` fills: "invalid constructor
+// argument layout" for a negative count or a mismatch of `indexes` with the
+// `supplied` values, "invalid provided constructor parameter" for an index out
+// of range or given twice. Answers whether each parameter was supplied.
+std::vector<bool> providedBy(std::int32_t count, std::span<const std::int32_t> indexes, std::size_t supplied) {
+    if (count < 0 || indexes.size() != supplied) {
         throw base::ArgumentError("invalid constructor argument layout");
     }
-    std::vector<Value> laidOut(static_cast<std::size_t>(count));
     std::vector<bool> provided(static_cast<std::size_t>(count), false);
-    for (std::size_t j = 0; j < indexes.size(); ++j) {
-        const std::int32_t index = indexes[j];
+    for (const std::int32_t index : indexes) {
         if (index < 0 || index >= count || provided[static_cast<std::size_t>(index)]) {
             throw base::ArgumentError("invalid provided constructor parameter");
         }
         provided[static_cast<std::size_t>(index)] = true;
-        laidOut[static_cast<std::size_t>(index)] = values[j];
+    }
+    return provided;
+}
+
+}  // namespace
+
+ConstructionArguments ConstructionArguments::supplied(std::int32_t count, std::span<const std::int32_t> indexes,
+                                                      std::span<const Value> values,
+                                                      std::span<const Value> typeArguments) {
+    std::vector<bool> provided = providedBy(count, indexes, values.size());
+    std::vector<Value> laidOut(static_cast<std::size_t>(count));
+    for (std::size_t j = 0; j < indexes.size(); ++j) {
+        laidOut[static_cast<std::size_t>(indexes[j])] = values[j];
     }
     return ConstructionArguments(std::move(laidOut), std::move(provided),
                                  std::vector<Value>(typeArguments.begin(), typeArguments.end()));
@@ -30,12 +44,16 @@ ConstructionArguments ConstructionArguments::supplied(std::int32_t count, std::s
 ConstructionArguments ConstructionArguments::evaluate(std::int32_t count, std::span<const ExpressionPtr> arguments,
                                                       std::span<const std::int32_t> indexes,
                                                       std::span<const Value> typeArguments, Frame& frame) {
-    std::vector<Value> values;
-    values.reserve(arguments.size());
-    for (const ExpressionPtr& argument : arguments) {
-        values.push_back(copyValue(argument->execute(frame)));
+    // The layout is checked first, so each copy goes straight to its parameter.
+    std::vector<bool> provided = providedBy(count, indexes, arguments.size());
+    std::vector<Value> laidOut(static_cast<std::size_t>(count));
+    for (std::size_t j = 0; j < arguments.size(); ++j) {
+        laidOut[static_cast<std::size_t>(indexes[j])] = copyValue(arguments[j]->execute(frame));
     }
-    return supplied(count, indexes, values, typeArguments);
+    ConstructionArguments construction(std::move(laidOut), std::move(provided),
+                                       std::vector<Value>(typeArguments.begin(), typeArguments.end()));
+    construction.handsOver_ = true;
+    return construction;
 }
 
 const ConstructionArguments& ConstructionArguments::from(const Frame& frame) {
@@ -61,7 +79,9 @@ void ConstructionArguments::bind(const Frame& frame, std::span<const FrameBindin
     parameters[0].write(frame, frame.arguments().values[0]);
     for (std::int32_t i = 0; i < count(); ++i) {
         const auto index = static_cast<std::size_t>(i);
-        if (provided_[index]) {
+        if (provided_[index] && handsOver_) {
+            parameters[index + 1].write(frame, std::move(values_[index]));
+        } else if (provided_[index]) {
             parameters[index + 1].write(frame, values_[index]);
         } else if (!declared.defaulted().contains(i)) {
             throw base::ArgumentError("required constructor parameter is absent");

@@ -12,7 +12,8 @@ namespace vesk::truffle {
 
 // The values a constructor call supplies, laid out by parameter index, a flag
 // per parameter saying whether it was supplied, and the type arguments the
-// constructor receives after its parameters. Made for one call, never changed.
+// constructor receives after its parameters. Made for one call; a record the
+// call evaluated itself hands its values to the binding (see `bind`).
 class ConstructionArguments {
 public:
     // Lays `values` out at `indexes`: "invalid constructor argument layout"
@@ -21,8 +22,10 @@ public:
     [[nodiscard]] static ConstructionArguments supplied(std::int32_t count, std::span<const std::int32_t> indexes,
                                                         std::span<const RuntimeValues::Value> values,
                                                         std::span<const RuntimeValues::Value> typeArguments);
-    // Evaluates `arguments` in written order, copying each value, then lays
-    // them out at `indexes`.
+    // Checks the layout as `supplied` does, then evaluates `arguments` in
+    // written order, copying each value to its place at `indexes`. The record
+    // holds the only other reference to each copy, so it gives them up to the
+    // binding.
     [[nodiscard]] static ConstructionArguments evaluate(std::int32_t count, std::span<const ExpressionPtr> arguments,
                                                         std::span<const std::int32_t> indexes,
                                                         std::span<const RuntimeValues::Value> typeArguments,
@@ -38,7 +41,9 @@ public:
     [[nodiscard]] bool isProvided(std::int32_t index) const;
 
     // Writes the receiver through binding 0, each provided value i through
-    // binding i+1 (a defaulted parameter left unsupplied stays unwritten;
+    // binding i+1 (moved there from a record that `evaluate` made: the
+    // parameter is then the copy's one holder, and the constructor can store
+    // it in a field as it is instead of copying a nested value object deep) (a defaulted parameter left unsupplied stays unwritten;
     // "required constructor parameter is absent" for any other), then the type
     // arguments after them. "constructor argument binding does not match its
     // declaration" when the record, the declaration and the bindings differ
@@ -51,7 +56,9 @@ private:
                           std::vector<RuntimeValues::Value> typeArguments)
         : values_(std::move(values)), provided_(std::move(provided)), typeArguments_(std::move(typeArguments)) {}
 
-    std::vector<RuntimeValues::Value> values_;
+    // Given up by `bind` when `handsOver_`: nothing reads them after it.
+    mutable std::vector<RuntimeValues::Value> values_;
+    bool handsOver_ = false;
     std::vector<bool> provided_;
     std::vector<RuntimeValues::Value> typeArguments_;
 };

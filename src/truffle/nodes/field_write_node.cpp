@@ -48,11 +48,10 @@ bool FieldWriteNode::fitsKnownHeap(const RuntimeObjectState::Cell& cell, const R
 }
 
 void FieldWriteNode::writeChecked(RuntimeValues::ObjectValue& object, const RuntimeValues::FieldKey& key,
-                                  const RuntimeValues::Value& value, const execution::ExecutionState& state,
+                                  RuntimeValues::Value copy, const execution::ExecutionState& state,
                                   const RuntimeValues::AggregateInfoPtr& layout, std::size_t position) const {
     object.ensureLayout(layout);
     const RuntimeValues::FieldPlan& plan = planOf(*layout, key, position);
-    RuntimeValues::Value copy = copyValue(value);
     if (object.observations() == nullptr) [[likely]] {
         object.writeRawField(key, copy, layout, position);
     } else {

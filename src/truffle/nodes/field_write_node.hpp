@@ -25,14 +25,21 @@ namespace vesk::truffle {
 class FieldWriteNode final : public Node {
 public:
     // With the object's layout for the run (`info`), which the direct path
-    // does not look up.
+    // does not look up. `value` is the field's own copy already (the caller
+    // made it, handing a computed value over as it is).
     [[gnu::always_inline]] void execute(RuntimeValues::ObjectValue& object, const RuntimeValues::FieldKey& key,
-                                        const RuntimeValues::Value& value, const execution::ExecutionState& state,
+                                        RuntimeValues::Value&& value, const execution::ExecutionState& state,
                                         std::size_t position) const {
         if (object.host() == nullptr && storedDirectly(object.directCell(key, state, position), value)) [[likely]] {
             return;
         }
-        writeChecked(object, key, value, state, object.info(state), position);
+        writeChecked(object, key, std::move(value), state, object.info(state), position);
+    }
+    // The same storing a copy of `value`.
+    [[gnu::always_inline]] void execute(RuntimeValues::ObjectValue& object, const RuntimeValues::FieldKey& key,
+                                        const RuntimeValues::Value& value, const execution::ExecutionState& state,
+                                        std::size_t position) const {
+        execute(object, key, copyValue(value), state, position);
     }
     // `position` finds the field plan without comparing every plan's key:
     // the field's index in its declaring type's layout (the same in every
@@ -51,19 +58,19 @@ public:
     [[gnu::always_inline]] void execute(RuntimeValues::ObjectValue& object, const RuntimeValues::FieldKey& key,
                  const RuntimeValues::Value& value, const execution::ExecutionState& state,
                  const RuntimeValues::AggregateInfoPtr& layout, std::size_t position) const {
-        if (object.host() == nullptr && storedDirectly(object.directCell(key, layout, position), value)) [[likely]] {
+        RuntimeValues::Value copy = copyValue(value);
+        if (object.host() == nullptr && storedDirectly(object.directCell(key, layout, position), copy)) [[likely]] {
             return;
         }
-        writeChecked(object, key, value, state, layout, position);
+        writeChecked(object, key, std::move(copy), state, layout, position);
     }
 
 private:
-    // Stores a copy of `value` into `cell` when there is one and the value
-    // fits it by a type it knows; whether it did.
-    [[gnu::always_inline]] static bool storedDirectly(RuntimeObjectState::Cell* cell,
-                                                      const RuntimeValues::Value& value) {
-        if (cell != nullptr && fitsKnown(*cell, value)) [[likely]] {
-            cell->store(RuntimeObjectState::CellValue::of(copyValue(value)));
+    // Stores `copy` into `cell` when there is one and the value fits it by a
+    // type it knows; whether it did (`copy` is left empty then).
+    [[gnu::always_inline]] static bool storedDirectly(RuntimeObjectState::Cell* cell, RuntimeValues::Value& copy) {
+        if (cell != nullptr && fitsKnown(*cell, copy)) [[likely]] {
+            cell->store(RuntimeObjectState::CellValue::of(std::move(copy)));
             return true;
         }
         return false;
@@ -75,7 +82,7 @@ private:
     [[nodiscard]] static bool fitsKnownHeap(const RuntimeObjectState::Cell& cell, const RuntimeValues::Value& value);
     // The write with every check, the host mirror and the observers.
     void writeChecked(RuntimeValues::ObjectValue& object, const RuntimeValues::FieldKey& key,
-                      const RuntimeValues::Value& value, const execution::ExecutionState& state,
+                      RuntimeValues::Value copy, const execution::ExecutionState& state,
                       const RuntimeValues::AggregateInfoPtr& layout, std::size_t position) const;
 };
 

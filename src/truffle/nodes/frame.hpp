@@ -4,6 +4,7 @@
 #include <new>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "base/named_constants.hpp"
 #include "truffle/nodes/guest_exceptions.hpp"
@@ -142,6 +143,24 @@ public:
         // one may live inside it); the new one is built in the slot itself.
         const RuntimeValues::Value previous(std::move(slot));
         new (&slot) RuntimeValues::Value(value);
+    }
+    // The same, taking `value` over.
+    void write(const Frame& frame, RuntimeValues::Value&& value) const {
+        RuntimeValues::Value& slot = frame.slot(slot_);
+        if (kind_ != SlotKind::Object || &slot == &value) {
+            write(frame, std::as_const(value));
+            return;
+        }
+        const RuntimeValues::Value previous(std::move(slot));
+        new (&slot) RuntimeValues::Value(std::move(value));
+    }
+    // The slot's value for the local's last read: an Object slot gives its
+    // value up and is left empty, any other is read as `readBoxed` reads it.
+    [[nodiscard]] RuntimeValues::Value take(const Frame& frame) const {
+        if (kind_ != SlotKind::Object) {
+            return readBoxed(frame);
+        }
+        return std::move(frame.slot(slot_));
     }
     // Stores a copy of `value` (value semantics: the local is its new home).
     void writeCopy(const Frame& frame, const RuntimeValues::Value& value) const {

@@ -9,10 +9,12 @@
 #include "base/failure.hpp"
 #include "execution/execution_state.hpp"
 #include "truffle/nodes/control_flow.hpp"
+#include "truffle/nodes/element_read.hpp"
 #include "truffle/nodes/operator_nodes.hpp"
 #include "truffle/nodes/value_copy.hpp"
 #include "truffle/nodes/value_stack.hpp"
 #include "truffle/objects/object_value.hpp"
+#include "truffle/values/containers.hpp"
 
 namespace vesk::truffle::StatementNodes {
 
@@ -275,8 +277,7 @@ Completion WriteField::executeVoid(Frame& frame) const {
         internalFailure("field receiver is not a guest object");
     }
     Value valueScratch;
-    const Value& value = valueOperand_.evaluate(frame, valueScratch);
-    writer_->execute(*object, field_, value, frame.state(), fieldIndex_);
+    writer_->execute(*object, field_, valueOperand_.evaluateCopy(frame, valueScratch), frame.state(), fieldIndex_);
     return Completion::Normal;
 }
 
@@ -334,12 +335,28 @@ private:
     std::array<bool, IntrinsicWrite::maxArguments> lent_{};
 };
 
+// The element store of IntrinsicWrite's sequence form, when it needs nothing
+// the operation does: a plain value (its own copy) at an index inside the
+// bounds, no transaction (elementOf) and no observer. Whether it stored.
+[[gnu::always_inline]] inline bool storedInPlace(RuntimeValues::ValueKind kind, const Value& receiver,
+                                                 std::span<const Value> arguments) {
+    const Value& value = arguments[1];
+    if (value.isHeap() || ExpressionNodes::elementOf(kind, receiver, arguments[0]) == nullptr ||
+        receiver.as<RuntimeValues::ContainerValue>().observations() != nullptr) {
+        return false;
+    }
+    static_cast<void>(receiver.as<RuntimeValues::ListBackedValue>().list().set(
+        static_cast<std::size_t>(arguments[0].asInteger()), value));
+    return true;
+}
+
 }  // namespace
 
 IntrinsicWrite::IntrinsicWrite(NodePosition position, IntrinsicOperationPtr operation, ExpressionPtr receiver,
-                               std::vector<ExpressionPtr> arguments)
+                               std::vector<ExpressionPtr> arguments, std::optional<RuntimeValues::ValueKind> sequence)
     : StatementNode(std::move(position)),
       operation_(base::requirePresent(std::move(operation), "operation")),
+      sequence_(sequence),
       function_(operation_->function()),
       receiver_(adopt(base::requirePresent(std::move(receiver), "receiver"))),
       arguments_(adoptAll(std::move(arguments))),
@@ -351,6 +368,9 @@ Completion IntrinsicWrite::executeVoid(Frame& frame) const {
     Value receiverScratch;
     const Value& receiver = receiverOperand_.evaluate(frame, receiverScratch);
     StoreArguments arguments(argumentOperands_, frame);
+    if (sequence_.has_value() && storedInPlace(*sequence_, receiver, arguments.values())) [[likely]] {
+        return Completion::Normal;
+    }
     execution::ExecutionState& state = frame.state();
     const IntrinsicCall call{receiver, arguments.values(), nullptr, &state.context(), this, nullptr, nullptr};
     static_cast<void>(function_ != nullptr ? function_(call) : operation_->execute(call));

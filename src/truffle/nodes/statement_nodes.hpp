@@ -162,8 +162,8 @@ private:
     const Operand operand_;
 };
 
-// Assigns a field: the receiver (a guest object), then the value, stored by
-// the field write node (which copies it). `fieldIndex` is the field's index
+// Assigns a field: the receiver (a guest object), then the value, whose copy
+// the field write node stores (a computed value handed over as it is). `fieldIndex` is the field's index
 // in its declaring type's layout.
 class WriteField final : public StatementNode {
 public:
@@ -192,12 +192,19 @@ class IntrinsicWrite final : public StatementNode {
 public:
     static constexpr std::size_t maxArguments = 2;
 
+    // `sequence`: the kind (Array, List) whose element store `operation` is
+    // (ARRAY_INDEX_WRITE, LIST_INDEX_WRITE). A plain value stored at an
+    // Integer index inside the bounds of a sequence of that kind, outside a
+    // state transaction and without observers, is then stored right here;
+    // everything else, and every other store, runs the operation.
     IntrinsicWrite(NodePosition position, IntrinsicOperationPtr operation, ExpressionPtr receiver,
-                   std::vector<ExpressionPtr> arguments);
+                   std::vector<ExpressionPtr> arguments,
+                   std::optional<RuntimeValues::ValueKind> sequence = std::nullopt);
     [[nodiscard]] Completion executeVoid(Frame& frame) const override;
 
 private:
     const IntrinsicOperationPtr operation_;
+    const std::optional<RuntimeValues::ValueKind> sequence_;
     const IntrinsicOperation::Function function_;
     const ExpressionPtr receiver_;
     const std::vector<ExpressionPtr> arguments_;

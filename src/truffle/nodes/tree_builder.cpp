@@ -1,6 +1,7 @@
 #include "truffle/nodes/tree_builder.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <variant>
@@ -17,6 +18,7 @@
 #include "truffle/nodes/indexed_read.hpp"
 #include "truffle/nodes/integer_nodes.hpp"
 #include "truffle/nodes/iteration.hpp"
+#include "truffle/nodes/local_uses.hpp"
 #include "truffle/nodes/method_dispatch.hpp"
 #include "truffle/nodes/operator_nodes.hpp"
 #include "truffle/nodes/statement_nodes.hpp"
@@ -124,6 +126,17 @@ Value minusOne(const core::CoreType& type) {
     internalFailure("negation of a value that is not a number: " + type.toString());
 }
 
+// The sequence kind whose element store `id` is, for IntrinsicWrite's direct store.
+std::optional<RuntimeValues::ValueKind> storedSequence(abi::IntrinsicId id) {
+    if (id == abi::IntrinsicId::ARRAY_INDEX_WRITE) {
+        return RuntimeValues::ValueKind::Array;
+    }
+    if (id == abi::IntrinsicId::LIST_INDEX_WRITE) {
+        return RuntimeValues::ValueKind::List;
+    }
+    return std::nullopt;
+}
+
 [[noreturn]] void unsupported(std::string_view kind) {
     throw base::UnsupportedOperationError("runtime node kind is not supported yet: " + std::string(kind));
 }
@@ -134,7 +147,7 @@ class TreeBuild {
 public:
     TreeBuild(const TreeBuilderServices& services, core::DefinitionOccurrenceId occurrence,
               const core::CoreDefinition::Callable& callable)
-        : services_(services), occurrence_(occurrence), callable_(callable) {}
+        : services_(services), occurrence_(occurrence), callable_(callable), handedOver_(handedOverParameters()) {}
 
     [[nodiscard]] FrameBinding local(std::int32_t index) const;
     [[nodiscard]] StatementPtr block(const core::CoreBlock& node);
@@ -167,6 +180,11 @@ private:
     [[nodiscard]] ExpressionPtr let(const CoreExpression::Let& let);
     [[nodiscard]] ExpressionPtr literal(const CoreExpression::Literal& literal) const;
     [[nodiscard]] ExpressionPtr localRead(const CoreExpression::LocalRead& read) const;
+    // A value a store or a construction takes: a parameter's one read hands
+    // the parameter's value over (TakeLocal), anything else is `expression`.
+    [[nodiscard]] ExpressionPtr handedOver(const CoreExpression& value);
+    // The parameters whose one read may take their value (LocalUses::readOnce).
+    [[nodiscard]] std::vector<bool> handedOverParameters() const;
     [[nodiscard]] ExpressionPtr nullLiteral(const CoreExpression::NullLiteral& literal) const;
     [[nodiscard]] ExpressionPtr parameterProvided(const CoreExpression::ParameterProvided& provided) const;
     [[nodiscard]] ExpressionPtr switchOf(const CoreExpression::Switch& choice);
@@ -203,6 +221,8 @@ private:
     const TreeBuilderServices& services_;
     const core::DefinitionOccurrenceId occurrence_;
     const core::CoreDefinition::Callable& callable_;
+    // Per local: whether its read is a TakeLocal.
+    const std::vector<bool> handedOver_;
     std::int32_t hiddenSlots_ = 0;
 };
 
@@ -446,7 +466,7 @@ StatementPtr TreeBuild::fieldWrite(std::int32_t nodeIndex, const CoreExpression&
                                                          std::move(key), index);
         }
     }
-    return std::make_unique<const StatementNodes::WriteField>(at(nodeIndex), std::move(object), expression(value),
+    return std::make_unique<const StatementNodes::WriteField>(at(nodeIndex), std::move(object), handedOver(value),
                                                               std::move(key), index);
 }
 
@@ -543,7 +563,7 @@ ExpressionPtr TreeBuild::construct(const CoreExpression::Construct& construct) {
     std::vector<ExpressionPtr> fields;
     std::vector<std::int32_t> indices;
     for (const core::CoreArgument& argument : construct.arguments()) {
-        fields.push_back(expression(*argument.value()));
+        fields.push_back(handedOver(*argument.value()));
         indices.push_back(argument.parameterIndex());
     }
     return std::make_unique<const ExpressionNodes::Construct>(
@@ -627,6 +647,30 @@ ExpressionPtr TreeBuild::localRead(const CoreExpression::LocalRead& read) const 
     return std::make_unique<const ExpressionNodes::ReadLocal>(at(read.nodeIndex()), local(read.localIndex()));
 }
 
+ExpressionPtr TreeBuild::handedOver(const CoreExpression& value) {
+    if (value.is<CoreExpression::LocalRead>()) {
+        const auto& read = value.as<CoreExpression::LocalRead>();
+        const FrameBinding binding = local(read.localIndex());
+        if (handedOver_[static_cast<std::size_t>(read.localIndex())]) {
+            return std::make_unique<const ExpressionNodes::TakeLocal>(at(read.nodeIndex()), binding);
+        }
+    }
+    return expression(value);
+}
+
+// Only parameters: the binding gave each its own reference (a receiver is
+// lent, captures stay held by their closure), and a heap value is all that
+// handing over saves a copy of.
+std::vector<bool> TreeBuild::handedOverParameters() const {
+    std::vector<bool> handedOver(callable_.locals().size(), false);
+    const LocalUses uses(callable_);
+    for (const core::CoreCallableParameter& parameter : callable_.parameters()) {
+        const std::int32_t index = parameter.localIndex();
+        handedOver[static_cast<std::size_t>(index)] = uses.readOnce(index) && local(index).kind() == SlotKind::Object;
+    }
+    return handedOver;
+}
+
 ExpressionPtr TreeBuild::nullLiteral(const CoreExpression::NullLiteral& literal) const {
     return std::make_unique<const ExpressionNodes::NullLiteral>(at(literal.nodeIndex()));
 }
@@ -707,7 +751,7 @@ StatementPtr TreeBuild::statement(const CoreStatement& node) {
             nodes.push_back(expression(*assignment.value()));
             return std::make_unique<const StatementNodes::IntrinsicWrite>(
                 at(assignment.nodeIndex()), services_.intrinsics().find(assignment.intrinsic()),
-                expression(*assignment.receiver()), std::move(nodes));
+                expression(*assignment.receiver()), std::move(nodes), storedSequence(assignment.intrinsic()));
         }
         case Kind::ExpressionStatement: {
             const auto& statement = node.as<CoreStatement::ExpressionStatement>();

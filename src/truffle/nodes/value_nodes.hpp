@@ -141,6 +141,21 @@ private:
     const FrameBinding binding_;
 };
 
+// The one read of a parameter the body makes, outside every loop
+// (`LocalUses::readOnce`): the parameter is dead after it, so its value is
+// handed over and the slot left empty. A store or a construction that takes
+// the value then keeps it as it is when the parameter held the only
+// reference, instead of copying a nested value object deep at every level.
+class TakeLocal final : public ExpressionNode {
+public:
+    TakeLocal(NodePosition position, FrameBinding binding)
+        : ExpressionNode(std::move(position)), binding_(binding) {}
+    [[nodiscard]] RuntimeValues::Value execute(Frame& frame) const override { return binding_.take(frame); }
+
+private:
+    const FrameBinding binding_;
+};
+
 // Writes a copy of the initializer to the local, then evaluates the body.
 class Let final : public ExpressionNode {
 public:

@@ -7,6 +7,8 @@
 #include "truffle/nodes/construction_arguments.hpp"
 #include "truffle/nodes/runtime_invocation.hpp"
 #include "truffle/nodes/type_values.hpp"
+#include "truffle/state/runtime_state_transaction.hpp"
+#include "truffle/values/containers.hpp"
 #include "truffle/values/runtime_values.hpp"
 
 namespace vesk::truffle::testing {
@@ -154,6 +156,64 @@ TEST(Invocation, IntrinsicWritePassesReceiverAndArguments) {
     EXPECT_EQ(store->arguments[0].asInteger(), 1);
     EXPECT_EQ(store->arguments[1].heap(), list.heap());
     EXPECT_FALSE(store->hadState);
+}
+
+// The element store of a list stores a plain value at an index in range
+// itself; a heap value, an index out of range, an open transaction, an
+// observed list and a receiver of another kind go to the operation.
+TEST(Invocation, IntrinsicWriteStoresAListElementItselfOnlyWhenNothingElseIsNeeded) {
+    RunState state;
+    TreeKit kit;
+    struct Store final : IntrinsicOperation {
+        [[nodiscard]] Value execute(const IntrinsicCall&) const override {
+            ++calls;
+            return Value();
+        }
+        mutable int calls = 0;
+    };
+    struct Case {
+        const char* name;
+        Value receiver;
+        std::int32_t index;
+        Value value;
+        bool inTransaction;
+        bool observed;
+        bool operated;
+    };
+    const Case cases[] = {
+        {"in place", testing::list({integer(7), integer(8)}), 1, integer(9), false, false, false},
+        {"heap value", testing::list({integer(7), integer(8)}), 1, testing::list({}), false, false, true},
+        {"past the end", testing::list({integer(7), integer(8)}), 2, integer(9), false, false, true},
+        {"negative", testing::list({integer(7), integer(8)}), -1, integer(9), false, false, true},
+        {"transaction", testing::list({integer(7), integer(8)}), 1, integer(9), true, false, true},
+        {"observed", testing::list({integer(7), integer(8)}), 1, integer(9), false, true, true},
+        {"not a list", Value::ofInteger(3), 1, integer(9), false, false, true},
+    };
+    for (const Case& c : cases) {
+        const auto store = std::make_shared<Store>();
+        const FrameBinding container = objectSlot(0);
+        const FrameBinding element = objectSlot(1);
+        std::vector<ExpressionPtr> arguments;
+        arguments.push_back(kit.integer(c.index));
+        arguments.push_back(kit.read(element));
+        const auto root = kit.function(
+            "f", {container, element},
+            kit.block(std::make_unique<const StatementNodes::IntrinsicWrite>(
+                kit.at(), store, kit.read(container), std::move(arguments), RuntimeValues::ValueKind::List)),
+            2);
+        if (c.observed) {
+            static_cast<void>(c.receiver.as<RuntimeValues::ContainerValue>().observationsForWrite());
+        }
+        const auto transaction = c.inTransaction ? RuntimeStateTransaction::open() : nullptr;
+        static_cast<void>(callWith(*root, *state, {c.receiver, c.value}));
+        if (transaction != nullptr) {
+            transaction->close();
+        }
+        EXPECT_EQ(store->calls, c.operated ? 1 : 0) << c.name;
+        if (!c.operated) {
+            EXPECT_EQ(c.receiver.as<RuntimeValues::ListValue>().list().get(1).asInteger(), 9) << c.name;
+        }
+    }
 }
 
 // A constructor (p0, p1 = default, p2 = default) whose body answers

@@ -398,6 +398,43 @@ TEST_F(ObjectNodes, WriteFieldStoresACopy) {
     EXPECT_EQ(elementsOf(object.as<ObjectValue>().rawField(key("items"))), (std::vector<std::int32_t>{5}));
 }
 
+// A fresh list per run, remembering which one it made last.
+class FreshList final : public ExpressionNode {
+public:
+    FreshList(NodePosition position, const RuntimeValues::HeapObject*& made)
+        : ExpressionNode(std::move(position)), made_(made) {}
+    [[nodiscard]] Value execute(Frame&) const override {
+        Value list = integers({5});
+        made_ = list.heap();
+        return list;
+    }
+
+private:
+    const RuntimeValues::HeapObject*& made_;
+};
+
+// A value nothing else holds (a computed one, a parameter at its one read) is
+// stored as it is, not copied: a chain of nested value objects copied at
+// every level made building it quadratic.
+TEST_F(ObjectNodes, WriteFieldKeepsAValueHandedOver) {
+    const FrameBinding list = objectSlot(1);
+    const RuntimeValues::HeapObject* made = nullptr;
+    auto store = [&](ExpressionPtr value) {
+        return std::make_unique<const StatementNodes::WriteField>(kit.at(), kit.read(objectSlot(0)), std::move(value),
+                                                                  key("items"), 2);
+    };
+    const Value computed = point(layout, valueType(), 1, 2);
+    static_cast<void>(run(kit.block(store(std::make_unique<const FreshList>(kit.at(), made)), kit.returns(kit.integer(0))),
+                          computed));
+    EXPECT_EQ(computed.as<ObjectValue>().rawField(key("items")).heap(), made);
+    const Value taken = point(layout, valueType(), 1, 2);
+    static_cast<void>(run(kit.block(kit.write(list, std::make_unique<const FreshList>(kit.at(), made)),
+                                    store(std::make_unique<const ExpressionNodes::TakeLocal>(kit.at(), list)),
+                                    kit.returns(kit.integer(0))),
+                          taken));
+    EXPECT_EQ(taken.as<ObjectValue>().rawField(key("items")).heap(), made);
+}
+
 TEST_F(ObjectNodes, FieldWriteCopiesToAMirroredHostOnlyThroughTheRunsHostSide) {
     struct Carried final : RuntimeValues::HostObject {};
     struct Mirror final : HostApplicationInstance {};
