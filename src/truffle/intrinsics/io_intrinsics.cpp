@@ -123,12 +123,11 @@ Value bytesJoin(const IntrinsicCall& call) {
 // An unpaired surrogate has no UTF-8 form: the guest null, never a replacement.
 Value encodeUtf8(const IntrinsicCall& call) {
     const RV::RuntimeType type = requiredType(call, "bytes runtime type is unavailable");
-    const std::u16string& text = IntrinsicOperands::text(argument(call, 0));
-    if (!base::isValidUtf16(text)) {
+    const base::Utf8Conversion encoded = base::utf16ToUtf8Checked(IntrinsicOperands::text(argument(call, 0)));
+    if (!encoded.exact) {
         return Value::null();
     }
-    const std::string encoded = base::utf16ToUtf8(text);
-    return RV::bytesValue(type, std::vector<std::uint8_t>(encoded.begin(), encoded.end()));
+    return RV::bytesValue(type, std::vector<std::uint8_t>(encoded.text.begin(), encoded.text.end()));
 }
 
 // Strict: overlong forms, encoded surrogates, values above U+10FFFF, stray or
