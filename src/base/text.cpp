@@ -1,5 +1,7 @@
 #include "base/text.hpp"
 
+#include <utility>
+
 #include "base/failure.hpp"
 
 namespace vesk::base {
@@ -60,8 +62,8 @@ void appendUtf16(std::u16string& out, char32_t codePoint) {
 }
 
 // Converts UTF-16; an unpaired surrogate is written as `replacement`, or
-// refused when `replacement` is 0.
-std::string utf16ToUtf8With(std::u16string_view text, char replacement) {
+// refused when `replacement` is 0. `exact` is cleared by a replacement.
+std::string utf16ToUtf8With(std::u16string_view text, char replacement, bool* exact = nullptr) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -75,6 +77,9 @@ std::string utf16ToUtf8With(std::u16string_view text, char replacement) {
                 invalidUnicode();
             }
             out.push_back(replacement);
+            if (exact != nullptr) {
+                *exact = false;
+            }
         } else {
             appendUtf8(out, unit);
         }
@@ -185,6 +190,12 @@ std::u16string utf8ToUtf16Lossy(std::string_view text) {
 std::string utf16ToUtf8(std::u16string_view text) { return utf16ToUtf8With(text, 0); }
 
 std::string utf16ToUtf8Lossy(std::u16string_view text) { return utf16ToUtf8With(text, '?'); }
+
+Utf8Conversion utf16ToUtf8Checked(std::u16string_view text) {
+    bool exact = true;
+    std::string converted = utf16ToUtf8With(text, '?', &exact);
+    return {std::move(converted), exact};
+}
 
 std::size_t utf16Length(std::string_view text) noexcept {
     std::size_t units = 0;

@@ -38,6 +38,15 @@ namespace vesk::base {
 // host runtime does when it encodes such text for output.
 [[nodiscard]] std::string utf16ToUtf8Lossy(std::u16string_view text);
 
+// The lossy UTF-8 form of UTF-16 text and whether it is exact (the text held
+// no unpaired surrogate). For callers to whom such text means something of its
+// own: a path that names no file, a value that would not go out as given.
+struct Utf8Conversion {
+    std::string text;
+    bool exact;
+};
+[[nodiscard]] Utf8Conversion utf16ToUtf8Checked(std::u16string_view text);
+
 // The number of UTF-16 code units of valid UTF-8 text.
 [[nodiscard]] std::size_t utf16Length(std::string_view text) noexcept;
 

@@ -76,11 +76,8 @@ public:
             }
             return Value::null();
         }
-        if (const auto* carried = dynamic_cast<const GuestValueObject*>(value.get())) {
-            return carried->value();
-        }
-        if (Value state = JavaApplicationState::stateOf(value); !state.isEmpty()) {
-            return state;
+        if (Value mapped = JavaValueAdapter::mappedGuest(value); !mapped.isEmpty()) {
+            return mapped;
         }
         return JavaValueAdapter::scalarValue(&expected, value);
     }
@@ -335,14 +332,12 @@ Value JavaApplicationDispatch::invokeHost(const std::string& key, const jvm::Ref
 }
 
 Value JavaApplicationDispatch::fromJava(const jvm::Ref& value) {
-    if (const auto* carried = dynamic_cast<const GuestValueObject*>(value.get())) {
-        return carried->value();
-    }
-    Value state = JavaApplicationState::stateOf(value);
-    if (RV::ObjectValue* object = vesk(state)) {
+    Value mapped = JavaValueAdapter::mappedGuest(value);
+    // Only an application object refreshes: a carried guest value is no host instance.
+    if (RV::ObjectValue* object = vesk(mapped)) {
         refresh(value, *object);
     }
-    return state;
+    return mapped;
 }
 
 jvm::Ref JavaApplicationDispatch::toJava(const Value& value) {

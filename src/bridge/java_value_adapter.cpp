@@ -151,14 +151,6 @@ RV::RuntimeType concreteType(const core::CoreType* expected, std::span<const Nom
     return RV::RuntimeType::of(HostTypes::referenceType(*expected, candidates, *annotationsFor(&state, unavailable)));
 }
 
-// The guest value a host object already stands for, or the empty value.
-Value mappedGuest(const jvm::Ref& value) {
-    if (const auto* carried = dynamic_cast<const GuestValueObject*>(value.get())) {
-        return carried->value();
-    }
-    return JavaApplicationState::stateOf(value);
-}
-
 template <JarBindingResult::Kind K>
 Value opaque(const core::CoreType* expected, const JarBindingResult::ObjectReference<K>& reference,
              const execution::ExecutionState& state, const char* unavailable, RV::OpaqueOwner owner) {
@@ -269,6 +261,13 @@ Value codePoint(std::int32_t value) {
         throw bindingFailure("JAR code point result is out of range: " + std::to_string(value));
     }
     return Value::ofCheckedCodePoint(value);
+}
+
+Value mappedGuest(const jvm::Ref& value) {
+    if (const auto* carried = dynamic_cast<const GuestValueObject*>(value.get())) {
+        return carried->value();
+    }
+    return JavaApplicationState::stateOf(value);
 }
 
 Value plainGuest(const jvm::Ref& value) {

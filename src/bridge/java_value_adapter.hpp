@@ -175,6 +175,10 @@ namespace JavaValueAdapter {
 // is required fails with the host's class-cast failure.
 [[nodiscard]] truffle::RuntimeValues::Value scalarValue(const core::CoreType* expected, const jvm::Ref& value);
 
+// The guest value a host object already stands for (a carried guest value, an
+// application object's Vesk state), or the empty value.
+[[nodiscard]] truffle::RuntimeValues::Value mappedGuest(const jvm::Ref& value);
+
 // The guest form of a host value that needs no expected type: boxes and texts
 // as guest scalars and strings, a carried guest value as itself.
 [[nodiscard]] truffle::RuntimeValues::Value plainGuest(const jvm::Ref& value);

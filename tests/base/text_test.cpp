@@ -52,6 +52,12 @@ TEST(Utf16Conversion, RoundTripsAndRefusesLoneSurrogates) {
         },
         ArgumentError);
     EXPECT_EQ(utf16ToUtf8Lossy(lone), "x?y");
+    const Utf8Conversion checked = utf16ToUtf8Checked(lone);
+    EXPECT_EQ(checked.text, "x?y");
+    EXPECT_FALSE(checked.exact);
+    const Utf8Conversion paired = utf16ToUtf8Checked(u"x\U0001F600?");
+    EXPECT_EQ(paired.text, "x\xF0\x9F\x98\x80?");
+    EXPECT_TRUE(paired.exact);
     EXPECT_THROW((void)utf8ToUtf16("\xED\xA0\x80"), ArgumentError);
 }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -10,6 +9,7 @@
 #include <unistd.h>
 
 #include "base/failure.hpp"
+#include "platform/http/request_rules.hpp"
 
 namespace vesk::platform::http {
 namespace {
@@ -68,14 +68,6 @@ std::string trimmed(std::string_view text) {
         text.remove_suffix(1);
     }
     return std::string(text);
-}
-
-std::string lowerCase(std::string_view text) {
-    std::string lowered(text);
-    for (char& character : lowered) {
-        character = static_cast<char>(std::tolower(static_cast<unsigned char>(character)));
-    }
-    return lowered;
 }
 
 }  // namespace
@@ -139,7 +131,7 @@ struct CurlClient::Transfer {
         }
         const std::size_t colon = line.find(':');
         if (colon != std::string_view::npos) {
-            pendingHeaders.push_back({lowerCase(trimmed(line.substr(0, colon))), trimmed(line.substr(colon + 1))});
+            pendingHeaders.push_back({asciiLowercase(trimmed(line.substr(0, colon))), trimmed(line.substr(colon + 1))});
         }
     }
 

@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <atomic>
-#include <cctype>
 #include <mutex>
 
 #include "base/failure.hpp"
@@ -30,11 +29,8 @@ PlatformHttpException mapped(HttpOperation operation, const std::string& uri, co
 }
 
 bool namesHeader(const std::vector<PlatformHttpHeader>& headers, std::string_view wanted) {
-    return std::any_of(headers.begin(), headers.end(), [&](const PlatformHttpHeader& header) {
-        return std::equal(header.name.begin(), header.name.end(), wanted.begin(), wanted.end(), [](char left, char right) {
-            return std::tolower(static_cast<unsigned char>(left)) == std::tolower(static_cast<unsigned char>(right));
-        });
-    });
+    return std::any_of(headers.begin(), headers.end(),
+                       [&](const PlatformHttpHeader& header) { return sameHeaderName(header.name, wanted); });
 }
 
 // Checks the request and turns it into what the client sends. libcurl reads

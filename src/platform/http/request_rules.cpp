@@ -9,17 +9,14 @@
 namespace vesk::platform::http {
 namespace {
 
+char asciiLowercase(char character) noexcept {
+    return character >= 'A' && character <= 'Z' ? static_cast<char>(character - 'A' + 'a') : character;
+}
+
 bool isTokenCharacter(char character) noexcept {
     constexpr std::string_view punctuation = "!#$%&'*+-.^_`|~";
     const auto byte = static_cast<unsigned char>(character);
     return std::isalnum(byte) != 0 || punctuation.find(character) != std::string_view::npos;
-}
-
-std::string lowerCase(std::string_view text) {
-    std::string lowered(text);
-    std::transform(lowered.begin(), lowered.end(), lowered.begin(),
-                   [](char character) { return static_cast<char>(std::tolower(static_cast<unsigned char>(character))); });
-    return lowered;
 }
 
 // The text in double quotes, CR, LF, NUL and other controls escaped.
@@ -78,6 +75,17 @@ bool isToken(std::string_view text) noexcept {
     return !text.empty() && std::all_of(text.begin(), text.end(), isTokenCharacter);
 }
 
+bool sameHeaderName(std::string_view left, std::string_view right) noexcept {
+    return std::equal(left.begin(), left.end(), right.begin(), right.end(),
+                      [](char a, char b) { return asciiLowercase(a) == asciiLowercase(b); });
+}
+
+std::string asciiLowercase(std::string_view text) {
+    std::string lowered(text);
+    std::transform(lowered.begin(), lowered.end(), lowered.begin(), [](char c) { return asciiLowercase(c); });
+    return lowered;
+}
+
 void checkRequestHeader(const PlatformHttpHeader& header) {
     if (!isToken(header.name)) {
         refuse("invalid header name: " + quoted(header.name));
@@ -87,7 +95,8 @@ void checkRequestHeader(const PlatformHttpHeader& header) {
     }
     static constexpr std::array<std::string_view, 5> restricted{"connection", "content-length", "expect", "host",
                                                                 "upgrade"};
-    if (std::find(restricted.begin(), restricted.end(), lowerCase(header.name)) != restricted.end()) {
+    if (std::any_of(restricted.begin(), restricted.end(),
+                    [&](std::string_view name) { return sameHeaderName(name, header.name); })) {
         refuse("restricted header name: " + quoted(header.name));
     }
 }
@@ -102,7 +111,7 @@ UriParts parseUri(std::string_view uri, const std::vector<std::string_view>& sch
         refuse("URI with undefined scheme");
     }
     UriParts parts;
-    parts.scheme = lowerCase(uri.substr(0, schemeEnd));
+    parts.scheme = asciiLowercase(uri.substr(0, schemeEnd));
     if (std::find(schemes.begin(), schemes.end(), parts.scheme) == schemes.end()) {
         refuse("invalid URI scheme " + std::string(uri.substr(0, schemeEnd)));
     }

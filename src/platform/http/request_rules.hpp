@@ -14,6 +14,12 @@ namespace vesk::platform::http {
 // An HTTP token (a header name, a method, a subprotocol).
 [[nodiscard]] bool isToken(std::string_view text) noexcept;
 
+// Header names compare without regard to ASCII case.
+[[nodiscard]] bool sameHeaderName(std::string_view left, std::string_view right) noexcept;
+
+// The text with ASCII letters in lower case: a received header name, a scheme.
+[[nodiscard]] std::string asciiLowercase(std::string_view text);
+
 // Refuses a name that is no token ("invalid header name: " and the name in
 // double quotes), a value holding CR, LF or NUL ("invalid header value: " and
 // the value), and the names the client sets itself: connection,

@@ -13,7 +13,6 @@
 #include <boost/beast/websocket/ssl.hpp>
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -87,12 +86,6 @@ bool isSendableCloseCode(std::int32_t code) noexcept {
     return (code >= 1000 && code <= 1003) || (code >= 1007 && code <= 1014) || (code >= 3000 && code <= 4999);
 }
 
-bool equalsIgnoringCase(std::string_view left, std::string_view right) {
-    return std::equal(left.begin(), left.end(), right.begin(), right.end(), [](char a, char b) {
-        return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-    });
-}
-
 // Refuses, as the builder of the handshake does, what the opening handshake
 // owns and what no HTTP request may carry.
 void checkHandshake(const std::vector<http::PlatformHttpHeader>& headers, const std::vector<std::string>& subprotocols) {
@@ -102,7 +95,7 @@ void checkHandshake(const std::vector<http::PlatformHttpHeader>& headers, const 
     for (const http::PlatformHttpHeader& header : headers) {
         http::checkRequestHeader(header);
         if (std::any_of(owned.begin(), owned.end(),
-                        [&](std::string_view name) { return equalsIgnoringCase(name, header.name); })) {
+                        [&](std::string_view name) { return http::sameHeaderName(name, header.name); })) {
             throw base::ArgumentError("Illegal header: " + header.name);
         }
     }

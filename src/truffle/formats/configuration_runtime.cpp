@@ -41,11 +41,8 @@ void appendLower(std::u16string& out, char32_t c) {
 // A structured view of a value; a mismatch fails at `path`.
 template <typename Access>
 decltype(auto) view(std::u16string_view path, Access access) {
-    try {
-        return access();
-    } catch (const ValueAccessError& mismatch) {
-        throw failure(path, base::messageOf(mismatch));
-    }
+    return viewed(access,
+                  [path](const ValueAccessError& mismatch) { return failure(path, base::messageOf(mismatch)); });
 }
 
 // The path of a named child.

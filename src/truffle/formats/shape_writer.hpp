@@ -78,11 +78,9 @@ private:
     // A structured view of the value; a mismatch is a TYPE failure here.
     template <typename Access>
     decltype(auto) view(Access access) const {
-        try {
-            return access();
-        } catch (const ValueAccessError& mismatch) {
-            throw fail("TYPE", "expected " + mismatch.expected());
-        }
+        return viewed(access, [this](const ValueAccessError& mismatch) {
+            return fail("TYPE", "expected " + mismatch.expected());
+        });
     }
 
     void requireElements(std::size_t count) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include "base/failure.hpp"
 
@@ -20,5 +21,16 @@ public:
 private:
     std::string expected_;
 };
+
+// The result of `access`, a structured view of a value; a mismatch is thrown
+// as the failure `failure(mismatch)` makes, which says where and in whose terms.
+template <typename Access, typename MakeFailure>
+decltype(auto) viewed(Access access, MakeFailure failure) {
+    try {
+        return access();
+    } catch (const ValueAccessError& mismatch) {
+        throw failure(mismatch);
+    }
+}
 
 }  // namespace vesk::truffle

@@ -43,11 +43,9 @@ private:
 
     template <typename Access>
     decltype(auto) view(Access access) const {
-        try {
-            return access();
-        } catch (const ValueAccessError& mismatch) {
-            throw fail("TYPE", "expected " + mismatch.expected());
-        }
+        return viewed(access, [this](const ValueAccessError& mismatch) {
+            return fail("TYPE", "expected " + mismatch.expected());
+        });
     }
 
     template <typename T>

@@ -32,7 +32,8 @@ Value hostText(std::string_view text) { return IntrinsicOperands::string(base::u
 
 Value workingDirectory(const IntrinsicCall& call) { return hostText(context(call).workingDirectory().string()); }
 
-// The name exactly as spelled: "Path" and "PATH" are different variables.
+// The name exactly as spelled: "Path" and "PATH" are different variables. An
+// unpaired surrogate in it reads as '?', as the host encodes such a name.
 Value environmentVariable(const IntrinsicCall& call) {
     const auto name = base::utf16ToUtf8Lossy(IntrinsicOperands::text(argument(call, 0)));
     const auto& environment = context(call).environment();

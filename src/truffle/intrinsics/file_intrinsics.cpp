@@ -178,13 +178,12 @@ Value fileValue(const IntrinsicCall& call, const std::shared_ptr<FileHost>& host
 // The path text of operand 0. One with an unpaired surrogate has no host form
 // (the lossy one would name another file): INVALID_PATH.
 std::string pathOperand(const IntrinsicCall& call, FileOperation operation) {
-    const std::u16string& text = IntrinsicOperands::text(argument(call, 0));
-    std::string path = base::utf16ToUtf8Lossy(text);
-    if (!base::isValidUtf16(text)) {
+    base::Utf8Conversion path = base::utf16ToUtf8Checked(IntrinsicOperands::text(argument(call, 0)));
+    if (!path.exact) {
         throwFileException(call, name(FileFailure::INVALID_PATH), name(operation),
-                           path + ": path text holds an unpaired surrogate", path);
+                           path.text + ": path text holds an unpaired surrogate", path.text);
     }
-    return path;
+    return std::move(path.text);
 }
 
 FileWriteMode writeModeOf(const std::string& name) {

@@ -54,6 +54,13 @@ RuntimeValues::RuntimeType callType(const IntrinsicCall& call) {
     return RuntimeValues::RuntimeType::of(call.type->shared_from_this());
 }
 
+const core::CoreType& requiredType(const IntrinsicCall& call, const char* message) {
+    if (call.type == nullptr) {
+        internalFailure(message);
+    }
+    return *call.type;
+}
+
 void fail(const IntrinsicCall& call, execution::RuntimeErrorCode code, std::string message) {
     throw VeskGuestException(code, std::move(message), call.location);
 }

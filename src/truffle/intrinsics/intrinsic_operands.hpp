@@ -44,6 +44,10 @@ template <typename T>
 // missing-value error "type".
 [[nodiscard]] RuntimeValues::RuntimeType callType(const IntrinsicCall& call);
 
+// The call site's type, which a type-checked program always passes; without
+// one an internal failure `message`.
+[[nodiscard]] const core::CoreType& requiredType(const IntrinsicCall& call, const char* message);
+
 // The runtime failure of the call (not catchable), located at the call node.
 [[noreturn]] void fail(const IntrinsicCall& call, execution::RuntimeErrorCode code, std::string message);
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "execution/execution_state.hpp"
+#include "truffle/intrinsics/run_access.hpp"
 #include "truffle/nodes/guest_exceptions.hpp"
 #include "truffle/program/guest_value_factory.hpp"
 #include "truffle/values/byte_sequence.hpp"
@@ -17,20 +18,9 @@ const execution::ExecutionContext& context(const IntrinsicCall& call) {
     return *call.context;
 }
 
-execution::ExecutionState& state(const IntrinsicCall& call) {
-    if (call.state == nullptr) {
-        internalFailure("execution state is unavailable");
-    }
-    return *call.state;
-}
+execution::ExecutionState& state(const IntrinsicCall& call) { return stateOf(call); }
 
-const GuestValueFactory& factory(const IntrinsicCall& call) {
-    const auto* values = dynamic_cast<const GuestValueFactory*>(&state(call).values());
-    if (values == nullptr) {
-        internalFailure("guest value factory is unavailable");
-    }
-    return *values;
-}
+const GuestValueFactory& factory(const IntrinsicCall& call) { return factoryOf(stateOf(call)); }
 
 RuntimeValues::Value bytes(const IntrinsicCall& call, std::vector<std::uint8_t> content) {
     static const GuestValueFactory::Key bytesValue{"std", 1, "std.io", "BytesValue"};

@@ -26,11 +26,8 @@ using RV::Value;
 using RV::ValueKind;
 
 // The call's type, which a type-checked program always passes.
-RV::RuntimeType requiredType(const IntrinsicCall& call, const char* message) {
-    if (call.type == nullptr) {
-        internalFailure(message);
-    }
-    return IntrinsicOperands::callType(call);
+RV::RuntimeType requiredRuntimeType(const IntrinsicCall& call, const char* message) {
+    return RV::RuntimeType::of(IntrinsicOperands::requiredType(call, message).shared_from_this());
 }
 
 // The integers of an array or list operand (both kinds back `bytes`).
@@ -42,7 +39,7 @@ const RV::ValueArray& byteValues(const Value& values) {
 }
 
 Value bytesCreate(const IntrinsicCall& call) {
-    const RV::RuntimeType type = requiredType(call, "bytes runtime type is unavailable");
+    const RV::RuntimeType type = requiredRuntimeType(call, "bytes runtime type is unavailable");
     const RV::ValueArray& values = byteValues(argument(call, 0));
     std::vector<std::uint8_t> bytes(values.size());
     for (std::size_t i = 0; i < values.size(); ++i) {
@@ -77,7 +74,7 @@ Value bytesAt(const IntrinsicCall& call) {
 }
 
 Value bytesSlice(const IntrinsicCall& call) {
-    const RV::RuntimeType type = requiredType(call, "bytes runtime type is unavailable");
+    const RV::RuntimeType type = requiredRuntimeType(call, "bytes runtime type is unavailable");
     const ByteSequence& sequence = RV::byteSequenceOf(argument(call, 0));
     const std::int32_t start = IntrinsicOperands::integer(argument(call, 1));
     const std::int32_t length = IntrinsicOperands::integer(argument(call, 2));
@@ -91,7 +88,7 @@ Value bytesSlice(const IntrinsicCall& call) {
 // one step: the relay's chunk frames carry their data as such a list.
 template <ValueKind K>
 Value bytesToSequence(const IntrinsicCall& call) {
-    const RV::RuntimeType type = requiredType(call, "byte sequence runtime type is unavailable");
+    const RV::RuntimeType type = requiredRuntimeType(call, "byte sequence runtime type is unavailable");
     const auto bytes = RV::byteSequenceOf(argument(call, 0)).bytes();
     std::vector<Value> values;
     values.reserve(bytes.size());
@@ -102,7 +99,7 @@ Value bytesToSequence(const IntrinsicCall& call) {
 }
 
 Value bytesJoin(const IntrinsicCall& call) {
-    const RV::RuntimeType type = requiredType(call, "bytes runtime type is unavailable");
+    const RV::RuntimeType type = requiredRuntimeType(call, "bytes runtime type is unavailable");
     const RV::ValueArray& parts = IntrinsicOperands::as<RV::ListValue>(argument(call, 0)).list().elements();
     std::int64_t total = 0;
     for (std::size_t i = 0; i < parts.size(); ++i) {
@@ -122,13 +119,12 @@ Value bytesJoin(const IntrinsicCall& call) {
 
 // An unpaired surrogate has no UTF-8 form: the guest null, never a replacement.
 Value encodeUtf8(const IntrinsicCall& call) {
-    const RV::RuntimeType type = requiredType(call, "bytes runtime type is unavailable");
-    const std::u16string& text = IntrinsicOperands::text(argument(call, 0));
-    if (!base::isValidUtf16(text)) {
+    const RV::RuntimeType type = requiredRuntimeType(call, "bytes runtime type is unavailable");
+    const base::Utf8Conversion encoded = base::utf16ToUtf8Checked(IntrinsicOperands::text(argument(call, 0)));
+    if (!encoded.exact) {
         return Value::null();
     }
-    const std::string encoded = base::utf16ToUtf8(text);
-    return RV::bytesValue(type, std::vector<std::uint8_t>(encoded.begin(), encoded.end()));
+    return RV::bytesValue(type, std::vector<std::uint8_t>(encoded.text.begin(), encoded.text.end()));
 }
 
 // Strict: overlong forms, encoded surrogates, values above U+10FFFF, stray or

@@ -1,5 +1,7 @@
 #include "truffle/intrinsics/network_operands.hpp"
 
+#include <utility>
+
 #include "base/failure.hpp"
 #include "base/text.hpp"
 #include "execution/execution_context.hpp"
@@ -23,11 +25,15 @@ const RV::ValueArray& elementsOf(const Value& value, const char* invalid) {
     return value.as<RV::ArrayValue>().list().elements();
 }
 
-std::string utf8Element(const Value& element, const char* invalid) {
+const std::u16string& textElement(const Value& element, const char* invalid) {
     if (element.kind() != RV::ValueKind::String) {
         internalFailure(invalid);
     }
-    return utf8(element);
+    return IntrinsicOperands::text(element);
+}
+
+std::string utf8Element(const Value& element, const char* invalid) {
+    return base::utf16ToUtf8Lossy(textElement(element, invalid));
 }
 
 // Bytes made here have the type of every other `Bytes` value (BytesValue), so
@@ -47,11 +53,11 @@ SentText::SentText(const Value& value) : string_(value) {
     if (const std::string* kept = IntrinsicOperands::as<RV::StringValue>(string_).keptUtf8()) {
         view_ = *kept;
     } else {
-        const std::u16string& text = IntrinsicOperands::text(string_);
-        if (!base::isValidUtf16(text)) {
+        base::Utf8Conversion converted = base::utf16ToUtf8Checked(IntrinsicOperands::text(string_));
+        if (!converted.exact) {
             throw base::ArgumentError(std::string("text holds an unpaired surrogate"));
         }
-        converted_ = base::utf16ToUtf8(text);
+        converted_ = std::move(converted.text);
         view_ = converted_;
     }
 }
@@ -87,11 +93,11 @@ std::vector<PlatformHttpHeader> headers(const Value& value, const char* invalid)
     pairs.reserve(elements.size() / 2);
     for (std::size_t i = 0; i < elements.size(); i += 2) {
         std::string name = utf8Element(elements[i], invalid);
-        std::string text = utf8Element(elements[i + 1], invalid);
-        if (!base::isValidUtf16(IntrinsicOperands::text(elements[i + 1]))) {
+        base::Utf8Conversion text = base::utf16ToUtf8Checked(textElement(elements[i + 1], invalid));
+        if (!text.exact) {
             throw base::ArgumentError("invalid header value: \"" + name + "\" holds an unpaired surrogate");
         }
-        pairs.push_back({std::move(name), std::move(text)});
+        pairs.push_back({std::move(name), std::move(text.text)});
     }
     return pairs;
 }

@@ -29,6 +29,8 @@ using IntrinsicOperands::argument;
 using RuntimeValues::Value;
 namespace process = platform::process;
 
+// An unpaired surrogate in an argument or an environment entry goes to the
+// child as '?', as a host runtime encodes it.
 std::string utf8(const Value& value) { return base::utf16ToUtf8Lossy(IntrinsicOperands::text(value)); }
 
 std::vector<std::string> argumentList(const Value& value) {

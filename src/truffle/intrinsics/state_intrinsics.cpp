@@ -6,6 +6,7 @@
 #include "base/component.hpp"
 #include "base/text.hpp"
 #include "truffle/intrinsics/intrinsic_operands.hpp"
+#include "truffle/intrinsics/run_access.hpp"
 #include "truffle/nodes/guest_exceptions.hpp"
 #include "truffle/nodes/runtime_text.hpp"
 #include "truffle/state/migration_policy.hpp"
@@ -113,11 +114,8 @@ Value migrationCopy(const IntrinsicCall& call) {
 // ---- live updates
 
 Value updatesUnavailable(const IntrinsicCall& call) {
-    if (call.state == nullptr) {
-        internalFailure("execution state is unavailable");
-    }
     throwHostFailure(HostFailureKind::IllegalState, "Source runtime updates are unavailable in this execution",
-                     *call.state, call.location);
+                     stateOf(call), call.location);
 }
 
 constexpr std::array bindings{

@@ -21,6 +21,7 @@ namespace {
 namespace RV = RuntimeValues;
 using abi::IntrinsicId;
 using IntrinsicOperands::argument;
+using IntrinsicOperands::requiredType;
 using platform::zone::ZoneRules;
 using RV::Value;
 
@@ -30,13 +31,6 @@ public:
     explicit SystemHost(std::shared_ptr<const execution::ExecutionContext> context) : context(std::move(context)) {}
     const std::shared_ptr<const execution::ExecutionContext> context;
 };
-
-const core::CoreType& requiredType(const IntrinsicCall& call, const char* message) {
-    if (call.type == nullptr) {
-        internalFailure(message);
-    }
-    return *call.type;
-}
 
 // The run's wall clock; a platform without one fails as its capability does.
 const SystemClock& clockOf(const execution::ExecutionState& state) {

@@ -22,28 +22,18 @@ using RuntimeValues::Value;
 
 [[noreturn]] void fail(const char* message) { throw StateMigrationFailure(std::string(message)); }
 
-// Closes the handle however the converter ends.
-class HandleScope {
+// Closes what it guards however the scope ends: the handle the converter
+// sees, the context a carry-over works in.
+template <typename Closable>
+class ClosingScope {
 public:
-    explicit HandleScope(std::shared_ptr<Handle> handle) noexcept : handle_(std::move(handle)) {}
-    HandleScope(const HandleScope&) = delete;
-    HandleScope& operator=(const HandleScope&) = delete;
-    ~HandleScope() { handle_->close(); }
+    explicit ClosingScope(Closable& closable) noexcept : closable_(closable) {}
+    ClosingScope(const ClosingScope&) = delete;
+    ClosingScope& operator=(const ClosingScope&) = delete;
+    ~ClosingScope() { closable_.close(); }
 
 private:
-    std::shared_ptr<Handle> handle_;
-};
-
-// Deactivates the context however the carry-over ends.
-class ContextScope {
-public:
-    explicit ContextScope(MigrationContext& context) noexcept : context_(context) {}
-    ContextScope(const ContextScope&) = delete;
-    ContextScope& operator=(const ContextScope&) = delete;
-    ~ContextScope() { context_.close(); }
-
-private:
-    MigrationContext& context_;
+    Closable& closable_;
 };
 
 }  // namespace
@@ -89,7 +79,7 @@ bool migrate(MigrationContext& context, execution::ExecutionState& state) {
         fail("State migration converter is not a Vesk function");
     }
     auto handle = std::make_shared<Handle>(context);
-    const HandleScope scope(handle);
+    const ClosingScope scope(*handle);
     const std::array<Value, 1> arguments{
         RuntimeValues::OpaqueValue::make(RuntimeValues::RuntimeType::of(protocol->stateType()), handle,
                                          u"MigrationState")};
@@ -107,7 +97,7 @@ Value migrateValue(const Value& value, execution::ExecutionState& state) {
     }
     EnumMigrationContext context(RuntimeValues::Ref<RuntimeValues::EnumValue>(&value.as<RuntimeValues::EnumValue>()),
                                  state.annotationExecutionPointer());
-    const ContextScope scope(context);
+    const ClosingScope scope(context);
     if (context.compatible()) {
         context.adoptCompatible();
     } else if (!migrate(context, state)) {
