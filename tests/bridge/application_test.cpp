@@ -175,7 +175,12 @@ public:
                 }
             });
     }
-    ~Projected() { subscription->close(); }
+    // The host holds the object in its state and the object holds the host:
+    // the pair is let go of by clearing the host's side.
+    ~Projected() {
+        subscription->close();
+        JavaApplicationState::set(host.get(), Value());
+    }
 
     // What the interpreter does for Vesk code writing the field: the write, then its mirror.
     void vesk(std::int32_t count) {

@@ -199,6 +199,10 @@ TEST(ApplicationDispatch, HostCodeConstructsAndInvokesVeskDeclarations) {
     ASSERT_EQ(allocated.kind(), RV::ValueKind::Object);
     EXPECT_TRUE(allocated.as<RV::ObjectValue>().hostDispatch()) << "Vesk calls reach the host subclass's overrides";
     EXPECT_EQ(extending->count->toString(), "0") << "allocation runs no constructor and copies nothing";
+    // Each host holds its Vesk object and the object its host: clearing the
+    // host's side lets the pairs go.
+    JavaApplicationState::set(host.get(), Value());
+    JavaApplicationState::set(extending.get(), Value());
 }
 
 TEST(ApplicationDispatch, RefusesWhatItCannotRun) {
