@@ -15,12 +15,13 @@
 
 namespace vesk::ui::component {
 
-// Builds the table's columns from `specs`, in order, reusing the column of
-// each id the table has: its header text is the heading, its cells are the
-// spec's text or widget cells, and it sorts by the spec's comparator (not at
-// all without one). Columns that are gone or no longer sort leave the sort
-// order; the rows are then sorted and every cell redrawn. Two specs with one
-// id fail with "Duplicate column id: " and the id before anything changes.
+// Builds the table's columns from the column descriptions, in order, reusing
+// the column of each id the table has: its header text is the heading, its
+// cells are the description's text or widget cells, and it sorts by the
+// description's comparator (not at all without one). Columns that are gone or
+// no longer sort leave the sort order; the rows are then sorted and every
+// cell redrawn. Two descriptions with one id fail with "Duplicate column id: "
+// and the id before anything changes.
 template <typename T>
 void tableColumns(Table<T>& table, const std::vector<TableColumnSpec<T>>& specs) {
     QSet<QString> ids;
