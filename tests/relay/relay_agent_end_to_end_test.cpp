@@ -268,7 +268,8 @@ TEST_P(RelayAgentSessionTest, HistoryOfFramesNearTheMessageLimitStaysSmall) {
     for (int index = 0; index < 100; ++index) {
         connection->cancel(longId + std::to_string(index));  // recorded, answered by nothing
     }
-    EXPECT_EQ(connection->request("r1", "GET", "/echo").status, 200);
+    // A loaded machine takes a while to read a hundred mebibytes of frames.
+    EXPECT_EQ(connection->request("r1", "GET", "/echo", {}, {}, startWait).status, 200);
 #if !defined(__SANITIZE_ADDRESS__)
     // A sanitized agent keeps freed memory resident in its quarantine.
     constexpr std::int64_t mebibyte = 1024 * 1024;
