@@ -6,6 +6,7 @@
 #include <QChildEvent>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QLayout>
 #include <QResizeEvent>
 
 #include "base/host_numbers.hpp"
@@ -25,8 +26,43 @@ Insets insetsOf(const QWidget& pane) {
 
 }  // namespace
 
+// Qt tells a widget's layout, synchronously, whenever a child's size hints change or a child is shown or hidden,
+// whether the widget is visible or not; a widget without a layout hears of it only while visible, and then only
+// on the next turn of the event loop. This layout places nothing and measures nothing (disabled, it acts as if it
+// did not exist): it only passes that news on, so the pane can keep its children's sizes between passes.
+class LayoutPane::HintWatch final : public QLayout {
+public:
+    explicit HintWatch(LayoutPane& pane) : QLayout(&pane), pane_(pane) { setEnabled(false); }
+
+    void invalidate() override { pane_.childHintsChanged(); }
+
+    void addItem(QLayoutItem* item) override { delete item; }
+    [[nodiscard]] QLayoutItem* itemAt(int /*index*/) const override { return nullptr; }
+    [[nodiscard]] QLayoutItem* takeAt(int /*index*/) override { return nullptr; }
+    [[nodiscard]] int count() const override { return 0; }
+    [[nodiscard]] QSize sizeHint() const override { return pane_.sizeHint(); }
+    // A window sizing itself reads its layout's directions instead of its policy.
+    [[nodiscard]] Qt::Orientations expandingDirections() const override {
+        return pane_.sizePolicy().expandingDirections();
+    }
+
+private:
+    LayoutPane& pane_;
+};
+
 LayoutPane::LayoutPane(LayoutMode mode, QWidget* parent) : QWidget(parent), engine_(mode) {
     applySizeSettings();
+    watch_ = new HintWatch(*this);
+}
+
+LayoutPane::~LayoutPane() { delete watch_; }
+
+void LayoutPane::childHintsChanged() {
+    items_.invalidate();
+    // As Qt itself does for a widget without a layout: a hidden pane lays out when it is shown or resized.
+    if (isVisible()) {
+        requestLayout();
+    }
 }
 
 void LayoutPane::configureFlex(bool vertical, double gap, MainAlignment main, CrossAlignment cross, bool wrap) {
@@ -162,9 +198,14 @@ int LayoutPane::heightForWidth(int width) const { return pixelSize(prefHeight(wi
 bool LayoutPane::event(QEvent* event) {
     if (event->type() == QEvent::LayoutRequest) {
         // A setting or a child's hints changed, so this pane's own hints may have changed too.
+        items_.invalidate();
         updateGeometry();
         layoutChildren();
         return true;
+    }
+    if (event->type() == QEvent::ContentsRectChange) {
+        // With a layout Qt leaves telling the parent about new margins to that layout.
+        updateGeometry();
     }
     return QWidget::event(event);
 }

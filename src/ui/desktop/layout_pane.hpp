@@ -28,6 +28,9 @@ public:
     using GridPlacement = desktop::GridPlacement;
 
     explicit LayoutPane(LayoutMode mode, QWidget* parent = nullptr);
+    LayoutPane(const LayoutPane&) = delete;
+    LayoutPane& operator=(const LayoutPane&) = delete;
+    ~LayoutPane() override;
 
     [[nodiscard]] const LayoutEngine& engine() const noexcept { return engine_; }
 
@@ -70,6 +73,10 @@ protected:
     void childEvent(QChildEvent* event) override;
 
 private:
+    class HintWatch;
+
+    // Qt said that a child's hints changed or that a child was shown or hidden.
+    void childHintsChanged();
     // Lays out again on the next turn of the event loop, telling the parent the hints changed.
     void requestLayout();
     // Keeps the widget's own size limits and policy in step with the box settings, for parents that are not
@@ -84,6 +91,8 @@ private:
     std::vector<std::pair<const void*, QPointer<const QWidget>>> strays_;
     // Filled as size queries and passes meet the children.
     mutable ChildItems items_;
+    // Owned here, not by the widget, so it is gone before the items it invalidates.
+    HintWatch* watch_;
 };
 
 }  // namespace vesk::ui::desktop

@@ -47,28 +47,63 @@ double layoutLimit(int widgetSize) noexcept {
     return widgetSize >= QWIDGETSIZE_MAX ? LayoutEngine::unlimited : static_cast<double>(widgetSize);
 }
 
+struct ChildItems::Entry {
+    explicit Entry(QWidget& widget) : item(&widget) { sizes.item = &item; }
+
+    ChildItem item;
+    ChildSizes sizes;
+    // The generation the sizes were read in; 0 before the first reading.
+    std::uint64_t generation = 0;
+};
+
 ChildItems::ChildItems() = default;
 
 ChildItems::~ChildItems() = default;
 
-QWidgetItem& ChildItems::of(QWidget& widget, std::size_t position) {
+namespace {
+
+void readSizes(const QWidget& widget, ChildSizes& sizes) {
+    const QWidgetItem& item = *sizes.item;
+    const QSize minimum = item.minimumSize();
+    const QSize preferred = item.sizeHint();
+    const QSize maximum = item.maximumSize();
+    sizes.minWidth = minimum.width();
+    sizes.prefWidth = preferred.width();
+    sizes.maxWidth = layoutLimit(maximum.width());
+    sizes.minHeight = minimum.height();
+    sizes.prefHeight = preferred.height();
+    sizes.maxHeight = layoutLimit(maximum.height());
+    sizes.heightForWidth = item.hasHeightForWidth();
+    sizes.growsDown = (widget.sizePolicy().verticalPolicy() & QSizePolicy::GrowFlag) != 0;
+}
+
+}  // namespace
+
+const ChildSizes& ChildItems::of(QWidget& widget, std::size_t position) {
+    Entry* entry = nullptr;
     if (position < inOrder_.size() && inOrder_[position].first == &widget) {
-        return *inOrder_[position].second;
+        entry = inOrder_[position].second;
+    } else {
+        std::unique_ptr<Entry>& owned = entries_[&widget];
+        if (!owned) {
+            owned = std::make_unique<Entry>(widget);
+        }
+        entry = owned.get();
+        if (position >= inOrder_.size()) {
+            inOrder_.resize(position + 1);
+        }
+        inOrder_[position] = {&widget, entry};
     }
-    std::unique_ptr<QWidgetItemV2>& item = items_[&widget];
-    if (!item) {
-        item = std::make_unique<ChildItem>(&widget);
+    if (entry->generation != generation_ || widget.isHidden()) {
+        readSizes(widget, entry->sizes);
+        entry->generation = generation_;
     }
-    if (position >= inOrder_.size()) {
-        inOrder_.resize(position + 1);
-    }
-    inOrder_[position] = {&widget, item.get()};
-    return *item;
+    return entry->sizes;
 }
 
 void ChildItems::drop(const QObject* child) noexcept {
-    items_.erase(child);
-    // Positions after a removal are stale; the next passes find their items again.
+    entries_.erase(child);
+    // Positions after a removal are stale; the next passes find their entries again.
     inOrder_.clear();
 }
 
@@ -77,26 +112,20 @@ WidgetChild::WidgetChild(QWidget& widget, ChildItems& items, std::size_t positio
     : widget_(&widget),
       extension_(component::NodeExtension::find(widget)),
       pane_(typeid(widget) == typeid(LayoutPane) ? static_cast<LayoutPane*>(&widget) : nullptr),
-      item_(pane_ == nullptr ? &items.of(widget, position) : nullptr) {
-    if (item_ == nullptr) {
+      sizes_(pane_ == nullptr ? &items.of(widget, position) : nullptr) {
+    if (sizes_ == nullptr) {
         return;
     }
-    const QSize minimum = item_->minimumSize();
-    const QSize preferred = item_->sizeHint();
-    const QSize maximum = item_->maximumSize();
-    heightForWidth_ = item_->hasHeightForWidth();
-    growsDown_ = (widget.sizePolicy().verticalPolicy() & QSizePolicy::GrowFlag) != 0;
     // Only a height that follows the width needs asking each time.
-    keepSizes({static_cast<double>(minimum.width()), static_cast<double>(preferred.width()),
-               layoutLimit(maximum.width()), static_cast<double>(minimum.height()),
-               static_cast<double>(preferred.height()), layoutLimit(maximum.height())},
-              !heightForWidth_);
+    keepSizes({sizes_->minWidth, sizes_->prefWidth, sizes_->maxWidth, sizes_->minHeight, sizes_->prefHeight,
+               sizes_->maxHeight},
+              !sizes_->heightForWidth);
 }
 
 bool WidgetChild::managed() const { return extension_ == nullptr || extension_->managed().get(); }
 
 int WidgetChild::heightAt(double width) const {
-    return heightForWidth_ && width >= 0 ? item_->heightForWidth(pixelPosition(width)) : -1;
+    return sizes_->heightForWidth && width >= 0 ? sizes_->item->heightForWidth(pixelPosition(width)) : -1;
 }
 
 double WidgetChild::computeMinWidth(double height) const {
@@ -134,7 +163,7 @@ double WidgetChild::computeMaxHeight(double width) const {
         return pane_->maxHeight(width);
     }
     const int atWidth = heightAt(width);
-    return atWidth >= 0 && !growsDown_ ? base::ieeeMin(atWidth, keptSizes().maxHeight) : keptSizes().maxHeight;
+    return atWidth >= 0 && !sizes_->growsDown ? base::ieeeMin(atWidth, keptSizes().maxHeight) : keptSizes().maxHeight;
 }
 
 void WidgetChild::resizeRelocate(double x, double y, double width, double height) {

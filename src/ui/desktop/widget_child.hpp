@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -22,9 +23,27 @@ namespace vesk::ui::desktop {
 
 class LayoutPane;
 
+// What a pass reads of a child widget that is not a pane: its layout item and the sizes the item gave.
+struct ChildSizes {
+    QWidgetItem* item = nullptr;
+    double minWidth = 0.0;
+    double prefWidth = 0.0;
+    double maxWidth = 0.0;
+    double minHeight = 0.0;
+    double prefHeight = 0.0;
+    double maxHeight = 0.0;
+    bool heightForWidth = false;
+    bool growsDown = false;
+};
+
 // The layout item of each child widget, the same kind Qt's own layouts keep: it reads the widget's size hints,
-// policy and limits as they do and caches them until the widget reports a change (updateGeometry). A widget
-// that is hidden keeps its sizes here; only being unmanaged takes it out of a layout.
+// policy and limits as they do. A widget that is hidden keeps its sizes here; only being unmanaged takes it out
+// of a layout.
+//
+// The sizes read from an item are kept until invalidate(), which the pane calls whenever Qt tells a parent that
+// a child's hints changed (updateGeometry, show, hide) and at every layout request, so a pass over unchanged
+// children reads no item. A child that joins gets a new entry; one that leaves takes its entry with it. Qt tells nobody of a hidden child's change (only its item hears of it), so a
+// hidden child's sizes are read again each time.
 class ChildItems {
 public:
     ChildItems();
@@ -32,15 +51,20 @@ public:
     ChildItems& operator=(const ChildItems&) = delete;
     ~ChildItems();
 
-    // The item of `widget`, the child at `position` among the pane's child widgets, made on first use. Passes
-    // meet the children in the same order each time, so the item is mostly found at its position.
-    [[nodiscard]] QWidgetItem& of(QWidget& widget, std::size_t position);
+    // The sizes of `widget`, the child at `position` among the pane's child widgets, its item made on first
+    // use. Passes meet the children in the same order each time, so the entry is mostly found at its position.
+    [[nodiscard]] const ChildSizes& of(QWidget& widget, std::size_t position);
     // Ends the item of a child that left (or is being destroyed).
     void drop(const QObject* child) noexcept;
+    // Every kept size is read again from its item at its next use.
+    void invalidate() noexcept { ++generation_; }
 
 private:
-    std::unordered_map<const QObject*, std::unique_ptr<QWidgetItemV2>> items_;
-    std::vector<std::pair<const QWidget*, QWidgetItem*>> inOrder_;
+    struct Entry;
+
+    std::unordered_map<const QObject*, std::unique_ptr<Entry>> entries_;
+    std::vector<std::pair<const QWidget*, Entry*>> inOrder_;
+    std::uint64_t generation_ = 1;
 };
 
 // A child widget as the engine sees it during one pass or query. A child that is itself a layout pane answers
@@ -74,10 +98,9 @@ private:
     // Looked up once: the managed flag and the placement both go through it.
     component::NodeExtension* extension_;
     const LayoutPane* pane_;
-    QWidgetItem* item_;
-    // The item's answers are taken once (keepSizes): the engine asks each several times per pass.
-    bool heightForWidth_ = false;
-    bool growsDown_ = false;
+    // Null for a pane. The item's answers are taken once (keepSizes): the engine asks each several times per
+    // pass.
+    const ChildSizes* sizes_;
 };
 
 // The pane's managed child widgets in child order, wrapped for one pass or query.

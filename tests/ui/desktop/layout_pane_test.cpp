@@ -194,6 +194,65 @@ TEST(LayoutPaneWidgets, HiddenChildKeepsItsPlaceUnmanagedChildIsLeftAlone) {
     EXPECT_EQ(row.sizeHint(), QSize(100, 20));
 }
 
+// A leaf whose hint changes as a text would, telling Qt through updateGeometry.
+class Resizable final : public QWidget {
+public:
+    [[nodiscard]] QSize sizeHint() const override { return hint_; }
+    void setHint(QSize hint) {
+        hint_ = hint;
+        updateGeometry();
+    }
+
+private:
+    QSize hint_{50, 20};
+};
+
+// The pane keeps its children's sizes between passes; every way a child's hints change reaches the very next
+// pass or query, shown or not, without a turn of the event loop.
+TEST(LayoutPaneWidgets, NextPassSeesEveryHintChange) {
+    for (const bool shown : {false, true}) {
+        for (const bool childHidden : {false, true}) {
+            SCOPED_TRACE(std::string(shown ? "shown" : "never shown") + (childHidden ? ", hidden child" : ""));
+            LayoutPane row(LayoutMode::FLEX);
+            auto* first = new Resizable;
+            first->setParent(&row);
+            auto* second = new Resizable;
+            second->setParent(&row);
+            if (childHidden) {
+                first->hide();
+            }
+            row.resize(300, 40);
+            if (shown) {
+                row.show();
+                settle();
+            }
+            row.layoutChildren();
+            EXPECT_EQ(row.sizeHint(), QSize(100, 20));
+            first->setHint(QSize(70, 30));
+            EXPECT_EQ(row.sizeHint(), QSize(120, 30));
+            row.layoutChildren();
+            EXPECT_EQ(second->geometry(), QRect(70, 0, 50, 20));
+            second->raise();  // the order of the children is the order of the row
+            first->raise();
+            row.layoutChildren();
+            EXPECT_EQ(second->geometry(), QRect(0, 0, 50, 20));
+            EXPECT_EQ(first->geometry(), QRect(50, 0, 70, 30));
+        }
+    }
+}
+
+TEST(LayoutPaneWidgets, ShowingAndHidingAChildKeepsItsSizesCurrent) {
+    LayoutPane row(LayoutMode::FLEX);
+    auto* child = new Resizable;
+    child->setParent(&row);
+    row.resize(300, 40);
+    EXPECT_EQ(row.sizeHint(), QSize(50, 20));
+    child->hide();
+    child->setHint(QSize(90, 20));
+    child->show();
+    EXPECT_EQ(row.sizeHint(), QSize(90, 20));
+}
+
 TEST(LayoutPaneWidgets, ConstraintsLastWhileTheNodeIsAChild) {
     LayoutPane pane(LayoutMode::GRID);
     auto* child = new QWidget(&pane);
