@@ -4,10 +4,18 @@
 #include <utility>
 
 #include "base/failure.hpp"
+#include "ui/component/node_extension.hpp"
+#include "ui/component/property_map.hpp"
 #include "ui/component/required.hpp"
 #include "ui/component/stack_pane.hpp"
 
 namespace vesk::ui::component {
+namespace {
+
+// The source an avatar was last asked to show.
+const PropertyKey<QString> avatarSourceKey{"vesk-avatar-source"};
+
+}  // namespace
 
 std::unique_ptr<Card> card(const QString& title) { return std::make_unique<Card>(title, new StackPane); }
 
@@ -16,6 +24,8 @@ void cardSlots(Card* card, QWidget* content, QWidget* footer) {
     target.setCenter(content);
     target.setBottom(footer);
 }
+
+void cardContent(Card* card, QWidget* content) { required(card)->setCenter(content); }
 
 std::unique_ptr<Collapse> collapse(const QString& title) { return std::make_unique<Collapse>(title, new StackPane); }
 
@@ -35,6 +45,18 @@ void statisticValue(Statistic* statistic, std::int64_t value) {
 }
 
 std::unique_ptr<Badge> badge() { return std::make_unique<Badge>(new StackPane); }
+
+void badgeContent(Badge* badge, QWidget* content) { required(badge)->setContent(content); }
+
+void avatarSource(Avatar* avatar, const ImageLoader& loader, const QString& url) {
+    Avatar& target = *required(avatar);
+    PropertyMap& properties = NodeExtension::of(target).properties();
+    if (const QString* last = properties.get(avatarSourceKey); last != nullptr && *last == url) {
+        return;
+    }
+    properties.put(avatarSourceKey, url);
+    target.setSource(loader, url);
+}
 
 std::unique_ptr<ValueLink<Calendar::Value>> calendarValue(Calendar* calendar) {
     Calendar& target = *required(calendar);
@@ -56,6 +78,17 @@ void descriptions(Descriptions* grid, const std::vector<QString>& labels, const 
     target.clear();
     for (std::size_t i = 0; i < labels.size(); ++i) {
         target.add(labels[i], values[i]);
+    }
+}
+
+void timeline(Timeline* timeline, const std::vector<QString>& times, const std::vector<QWidget*>& values) {
+    Timeline& target = *required(timeline);
+    if (times.size() != values.size()) {
+        throw base::ArgumentError(std::string("times and values differ"));
+    }
+    target.clear();
+    for (std::size_t i = 0; i < times.size(); ++i) {
+        target.add(times[i], values[i]);
     }
 }
 

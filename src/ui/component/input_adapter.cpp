@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include <QtGui/QColor>
 #include <QtWidgets/QLineEdit>
@@ -38,6 +39,10 @@ QColor parseColor(const QString& text) {
 }
 
 }  // namespace
+
+std::unique_ptr<ValueLink<QString>> inputValue(Input* input) { return valueLinkText(input); }
+
+void inputSubmit(Input* input, std::function<void()> action) { required(input)->setOnAction(std::move(action)); }
 
 std::unique_ptr<ValueLink<bool>> checkboxValue(Checkbox* box) { return valueLinkChecked(box); }
 
