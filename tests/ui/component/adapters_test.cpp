@@ -1,19 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QDeadlineTimer>
 #include <QtCore/QString>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QVariant>
 #include <QtGui/QImage>
 #include <QtTest/QTest>
-#include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 
 #include "base/failure.hpp"
@@ -420,16 +417,6 @@ TEST(DisplayAdapterFactories, TimelineRebuildsItsEntriesAndRefusesListsOfOtherSi
     EXPECT_THROW(timeline(nullptr, {}, {}), base::MissingValueError);
 }
 
-// Waits (events processed) until `done`, at most five seconds.
-bool settle(const std::function<bool()>& done) {
-    QDeadlineTimer deadline(5000);
-    while (!done() && !deadline.hasExpired()) {
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-        QTest::qWait(5);
-    }
-    return done();
-}
-
 TEST(DisplayAdapterFactories, AvatarSourceLoadsAnAddressOnceAndShowsTheTextForABlankOne) {
     QTemporaryDir folder;
     const QString file = folder.filePath("face.png");
@@ -440,7 +427,7 @@ TEST(DisplayAdapterFactories, AvatarSourceLoadsAnAddressOnceAndShowsTheTextForAB
     Avatar avatar("VK");
 
     avatarSource(&avatar, loader, file);
-    ASSERT_TRUE(settle([&] { return avatar.viewport().has_value(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return avatar.viewport().has_value(); }, 5000));
     avatarSource(&avatar, loader, file);  // a new load would show the empty image first
     EXPECT_TRUE(avatar.viewport().has_value());
     avatarSource(&avatar, loader, QStringLiteral("  "));
@@ -448,7 +435,7 @@ TEST(DisplayAdapterFactories, AvatarSourceLoadsAnAddressOnceAndShowsTheTextForAB
     EXPECT_TRUE(avatar.label().isVisibleTo(&avatar));
     avatarSource(&avatar, loader, file);
     EXPECT_FALSE(avatar.viewport().has_value()) << "asked again after another address: loads again";
-    ASSERT_TRUE(settle([&] { return avatar.viewport().has_value(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return avatar.viewport().has_value(); }, 5000));
     EXPECT_THROW(avatarSource(nullptr, loader, file), base::MissingValueError);
 }
 
