@@ -15,6 +15,20 @@ namespace {
 // The source an avatar was last asked to show.
 const PropertyKey<QString> avatarSourceKey{"vesk-avatar-source"};
 
+// Rebuilds the rows of a descriptions grid or a timeline, one per index;
+// lists of other sizes fail with `mismatch` before any row goes.
+template <typename Rows>
+void rebuildRows(Rows& target, const std::vector<QString>& captions, const std::vector<QWidget*>& values,
+                 const char* mismatch) {
+    if (captions.size() != values.size()) {
+        throw base::ArgumentError(std::string(mismatch));
+    }
+    target.clear();
+    for (std::size_t i = 0; i < captions.size(); ++i) {
+        target.add(captions[i], values[i]);
+    }
+}
+
 }  // namespace
 
 std::unique_ptr<Card> card(const QString& title) { return std::make_unique<Card>(title, new StackPane); }
@@ -71,25 +85,11 @@ std::unique_ptr<ValueLink<YearMonth>> calendarMonth(Calendar* calendar) {
 void tagOnClose(Tag* tag, std::function<void()> action) { required(tag)->setCloseAction(std::move(action)); }
 
 void descriptions(Descriptions* grid, const std::vector<QString>& labels, const std::vector<QWidget*>& values) {
-    Descriptions& target = *required(grid);
-    if (labels.size() != values.size()) {
-        throw base::ArgumentError(std::string("labels and values differ"));
-    }
-    target.clear();
-    for (std::size_t i = 0; i < labels.size(); ++i) {
-        target.add(labels[i], values[i]);
-    }
+    rebuildRows(*required(grid), labels, values, "labels and values differ");
 }
 
 void timeline(Timeline* timeline, const std::vector<QString>& times, const std::vector<QWidget*>& values) {
-    Timeline& target = *required(timeline);
-    if (times.size() != values.size()) {
-        throw base::ArgumentError(std::string("times and values differ"));
-    }
-    target.clear();
-    for (std::size_t i = 0; i < times.size(); ++i) {
-        target.add(times[i], values[i]);
-    }
+    rebuildRows(*required(timeline), times, values, "times and values differ");
 }
 
 void carouselSlides(Carousel* carousel, const std::vector<QWidget*>& slides) {

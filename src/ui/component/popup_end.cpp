@@ -1,5 +1,7 @@
 #include "ui/component/popup_end.hpp"
 
+#include <utility>
+
 #include "ui/component/node_extension.hpp"
 
 namespace vesk::ui::component {
