@@ -37,9 +37,10 @@ struct std::hash<QVariant> {
         case QMetaType::Double:
             return std::hash<double>{}(value.toDouble());
         case QMetaType::QString: {
+            const QString text = value.toString();
             bool number = false;
-            const double asNumber = value.toString().toDouble(&number);
-            return number ? std::hash<double>{}(asNumber) : qHash(value.toString());
+            const double asNumber = text.toDouble(&number);
+            return number ? std::hash<double>{}(asNumber) : qHash(text);
         }
         default:
             return 0;
