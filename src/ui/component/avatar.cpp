@@ -89,18 +89,21 @@ void Avatar::display(bool hasImage, const QImage& image) {
 }
 
 Badge::Badge(QWidget* content) : indicator_(new QLabel(this)) {
-    if (content == nullptr) {
-        throw base::MissingValueError();
-    }
     NodeExtension::of(*this).styleClass().add("vesk-badge");
     NodeExtension::of(*indicator_).styleClass().addAll({"label", "vesk-badge-indicator"});
     indicator_->setAttribute(Qt::WA_StyledBackground);
-    insertChild(*content);
-    content->show();
     insertChild(*indicator_);
     StackPane::setAlignment(*indicator_, Qt::AlignTop | Qt::AlignRight);
+    setContent(content);
     count_.addListener([this](int, int) { update(); });
     update();
+}
+
+void Badge::setContent(QWidget* content) {
+    if (content == nullptr) {
+        throw base::MissingValueError();
+    }
+    replaceBottom(*this, content_, content, *indicator_);
 }
 
 void Badge::update() {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 
+#include <QtCore/QPointer>
 #include <QtCore/QRect>
 #include <QtCore/QString>
 #include <QtGui/QImage>
@@ -64,6 +65,11 @@ class Badge final : public StackPane {
 public:
     explicit Badge(QWidget* content);
 
+    // Puts `content` (required) in the place of the badged content, which
+    // leaves the badge (its parent cleared); the indicator stays on top.
+    void setContent(QWidget* content);
+    [[nodiscard]] QWidget* content() const noexcept { return content_; }
+
     [[nodiscard]] Property<int>& countProperty() noexcept { return count_; }
     void setCount(int count) { count_.set(count); }
     [[nodiscard]] int getCount() const noexcept { return count_.get(); }
@@ -75,6 +81,7 @@ private:
 
     Property<int> count_{this, "count", 0};
     QLabel* indicator_;
+    QPointer<QWidget> content_;
 };
 
 }  // namespace vesk::ui::component

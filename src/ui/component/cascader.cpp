@@ -11,8 +11,6 @@
 namespace vesk::ui::component {
 namespace {
 
-std::string valueText(const QVariant& value) { return value.isValid() ? value.toString().toStdString() : "null"; }
-
 // The first option of a level whose value equals `value`.
 const Cascader::Item* optionOf(const std::vector<Cascader::Item>& options, const QVariant& value) {
     const auto found =
@@ -35,7 +33,7 @@ std::string Cascader::Item::toString() const {
     for (const Item& child : data_->children) {
         children += (children.size() > 1 ? ", " : "") + child.toString();
     }
-    return "Item[value=" + valueText(value()) + ", label=" + label().toStdString() + ", children=" + children +
+    return "Item[value=" + optionText(value()).toStdString() + ", label=" + label().toStdString() + ", children=" + children +
            "], lazy=" + (lazy() ? "true" : "false") + "]";
 }
 
@@ -64,7 +62,7 @@ void Cascader::selectPath(const Path& values) {
     for (const QVariant& value : values) {
         const Item* item = optionOf(*options, value);
         if (item == nullptr) {
-            throw base::ArgumentError("Unknown path value: " + valueText(value));
+            throw base::ArgumentError("Unknown path value: " + optionText(value).toStdString());
         }
         options = &item->children();
     }

@@ -10,6 +10,7 @@
 #include <QtWidgets/QWidget>
 
 #include "ui/component/observable_list.hpp"
+#include "ui/component/option_value.hpp"
 #include "ui/component/property.hpp"
 
 namespace vesk::ui::component {

@@ -1,13 +1,21 @@
 #pragma once
 
 #include <algorithm>
+#include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
+#include <QtCore/QAbstractItemModel>
 #include <QtCore/QItemSelectionModel>
+#include <QtCore/QObject>
 
 #include "base/failure.hpp"
+#include "ui/component/choice_link.hpp"
+#include "ui/component/closeable.hpp"
+#include "ui/component/failure_boundary.hpp"
 #include "ui/component/observable_list.hpp"
+#include "ui/component/property.hpp"
 #include "ui/component/required.hpp"
 #include "ui/component/table.hpp"
 
@@ -58,6 +66,61 @@ void rows(Table<T>* table, const std::vector<T>& rows) {
     if (selected && std::find(rows.begin(), rows.end(), *selected) != rows.end()) {
         selectRow(*table, *selected);
     }
+}
+
+// The table's selected row, linked to the language: no row clears the
+// selection, a row selects the first shown row equal to it. A row the table
+// does not show clears the selection and no row is reported, so the binding
+// follows the screen (as the tree's selection link does). The observed row
+// follows the selection and every change of the rows under it (replaced,
+// moved by sorting, gone).
+template <typename T>
+class TableSelectionLink final : public Closeable {
+public:
+    using Row = std::optional<T>;
+    using OnChange = typename ChoiceLink<Row>::OnChange;
+
+    // A null table is a null error.
+    explicit TableSelectionLink(Table<T>* table)
+        : table_(*required(table)), selected_("selectedItem", selectedRow(table_)),
+          link_(&table_, &selected_, [this](const Row& row) { write(row); }) {
+        const QAbstractItemModel* const model = table_.model();
+        connectGuarded(table_.selectionModel(), &QItemSelectionModel::selectionChanged, watch_.get(),
+                       [this] { follow(); });
+        connectGuarded(model, &QAbstractItemModel::dataChanged, watch_.get(), [this] { follow(); });
+        connectGuarded(model, &QAbstractItemModel::layoutChanged, watch_.get(), [this] { follow(); });
+        connectGuarded(model, &QAbstractItemModel::modelReset, watch_.get(), [this] { follow(); });
+        connectGuarded(model, &QAbstractItemModel::rowsInserted, watch_.get(), [this] { follow(); });
+        connectGuarded(model, &QAbstractItemModel::rowsRemoved, watch_.get(), [this] { follow(); });
+    }
+
+    void update(const Row& row, OnChange onChange) { link_.update(row, std::move(onChange)); }
+    void unbind() { link_.unbind(); }
+    void close() override {
+        link_.close();
+        watch_.reset();
+    }
+    [[nodiscard]] QWidget& node() const noexcept { return link_.node(); }
+
+private:
+    void follow() { selected_.set(selectedRow(table_)); }
+
+    void write(const Row& row) {
+        if (!row || !selectRow(table_, *row)) {
+            table_.clearSelection();
+        }
+    }
+
+    Table<T>& table_;
+    // The context of the table's connections: they end with it.
+    std::unique_ptr<QObject> watch_ = std::make_unique<QObject>();
+    Property<Row> selected_;
+    ChoiceLink<Row> link_;
+};
+
+template <typename T>
+[[nodiscard]] std::unique_ptr<TableSelectionLink<T>> tableSelected(Table<T>* table) {
+    return std::make_unique<TableSelectionLink<T>>(table);
 }
 
 }  // namespace vesk::ui::component

@@ -7,6 +7,7 @@
 
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
 #include <QtWidgets/QLayout>
 
 #include "base/failure.hpp"
@@ -15,6 +16,7 @@
 #include "ui/component/node_extension.hpp"
 #include "ui/component/overlay_host.hpp"
 #include "ui/component/required.hpp"
+#include "ui/component/themed_painting.hpp"
 #include "ui/component/ui_thread.hpp"
 #include "ui/component/util.hpp"
 
@@ -63,6 +65,14 @@ protected:
     void resizeEvent(QResizeEvent* event) override {
         Guarded::resizeEvent(event);
         placePanel();
+    }
+    // Qt applies no inline declaration of a widget to the widget itself, so
+    // the backdrop paints the theme's scrim colour that its style names.
+    void paintEvent(QPaintEvent* event) override {
+        Guarded::paintEvent(event);
+        if (const auto colour = themedColour(*this, "-vesk-scrim")) {
+            QPainter(this).fillRect(rect(), *colour);
+        }
     }
     void mousePressEvent(QMouseEvent* event) override { event->accept(); }
     void mouseReleaseEvent(QMouseEvent* event) override {
@@ -122,7 +132,7 @@ QPoint Drawer::enterOffset(Side side) {
 
 void Drawer::show() {
     requireFxThread();
-    if (closed_) {
+    if (end_.isClosed()) {
         throw base::StateError(std::string("Drawer is closed"));
     }
     if (isShowing()) {
@@ -171,26 +181,12 @@ void Drawer::hide() {
     anchorWatch_.cancel();
     keys_.reset();
     window_ = nullptr;
-    if (QWidget* focus = std::exchange(returnFocus_, nullptr);
-        focus != nullptr && NodeExtension::of(*focus).scene().window().get() != nullptr) {
-        focus->setFocus(Qt::OtherFocusReason);
-    }
-    if (onHidden_) {
-        // A copy: the action may replace itself.
-        const auto action = onHidden_;
-        action();
-    }
+    PopupEnd::returnFocus(returnFocus_);
+    end_.hidden();
 }
 
 void Drawer::close() {
-    requireFxThread();
-    if (closed_) {
-        return;
-    }
-    closed_ = true;
-    hide();
-    motion_.close();
-    panel_->close();
+    end_.close([this] { hide(); }, motion_, *panel_);
 }
 
 bool Drawer::intercept(QObject& watched, const QEvent& event) {
@@ -237,7 +233,7 @@ void Drawer::cycleFocus(bool backwards) {
 }
 
 void Drawer::scrimEnded() noexcept {
-    closed_ = true;
+    end_.markClosed();
     layer_ = nullptr;
     anchorWatch_.cancel();
     keys_.reset();

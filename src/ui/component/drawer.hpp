@@ -15,6 +15,7 @@
 #include "ui/component/config_provider.hpp"
 #include "ui/component/content_ownership.hpp"
 #include "ui/component/motion.hpp"
+#include "ui/component/popup_end.hpp"
 #include "ui/component/side.hpp"
 #include "ui/component/stack_pane.hpp"
 #include "ui/component/subscription.hpp"
@@ -52,10 +53,10 @@ public:
     // nothing while hidden.
     void hide();
     [[nodiscard]] bool isShowing() const noexcept { return layer_ != nullptr; }
-    [[nodiscard]] bool isClosed() const noexcept { return closed_; }
+    [[nodiscard]] bool isClosed() const noexcept { return end_.isClosed(); }
 
     // Run at the end of every hide that hid the drawer. Empty removes it.
-    void setOnHidden(std::function<void()> action) { onHidden_ = std::move(action); }
+    void setOnHidden(std::function<void()> action) { end_.setOnHidden(std::move(action)); }
 
     // Hides the drawer, stops its motion and closes the panel (which closes
     // OWNED content). Idempotent.
@@ -92,8 +93,7 @@ private:
     QPointer<QWidget> returnFocus_;
     ScopedSubscription anchorWatch_;
     std::unique_ptr<ApplicationFilter> keys_;
-    std::function<void()> onHidden_;
-    bool closed_ = false;
+    PopupEnd end_;
 };
 
 }  // namespace vesk::ui::component

@@ -2,35 +2,22 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include <QtGui/QColor>
 #include <QtWidgets/QLineEdit>
 
 #include "base/failure.hpp"
 #include "ui/component/required.hpp"
+#include "ui/component/themed_painting.hpp"
 
 namespace vesk::ui::component {
 namespace {
 
 int channel(double fraction) { return static_cast<int>(std::floor(fraction * 255.0 + 0.5)); }
 
-// The colour syntaxes Qt reads, with "#RRGGBBAA" read as red, green, blue
-// and then alpha (Qt itself takes eight digits as "#AARRGGBB").
 QColor parseColor(const QString& text) {
-    const QString trimmed = text.trimmed();
-    QColor color;
-    if (trimmed.size() == 9 && trimmed.startsWith(u'#')) {
-        bool alphaRead = false;
-        const int alpha = trimmed.right(2).toInt(&alphaRead, 16);
-        color = QColor::fromString(trimmed.left(7));
-        if (alphaRead) {
-            color.setAlpha(alpha);
-        } else {
-            color = QColor();
-        }
-    } else {
-        color = QColor::fromString(trimmed);
-    }
+    const QColor color = cssColour(text);
     if (!color.isValid()) {
         throw base::ArgumentError("Invalid color specification: " + text.toStdString());
     }
@@ -38,6 +25,10 @@ QColor parseColor(const QString& text) {
 }
 
 }  // namespace
+
+std::unique_ptr<ValueLink<QString>> inputValue(Input* input) { return valueLinkText(input); }
+
+void inputSubmit(Input* input, std::function<void()> action) { required(input)->setOnAction(std::move(action)); }
 
 std::unique_ptr<ValueLink<bool>> checkboxValue(Checkbox* box) { return valueLinkChecked(box); }
 

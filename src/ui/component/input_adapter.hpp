@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "ui/component/color_picker.hpp"
 #include "ui/component/date_picker.hpp"
 #include "ui/component/date_range_picker.hpp"
+#include "ui/component/input.hpp"
 #include "ui/component/input_number.hpp"
 #include "ui/component/mentions.hpp"
 #include "ui/component/option_links.hpp"
@@ -57,6 +59,11 @@ private:
     SelectionLink<T> link_;
 };
 
+// The text of a text field, as valueLinkText links it.
+[[nodiscard]] std::unique_ptr<ValueLink<QString>> inputValue(Input* input);
+// The action run when the user presses Enter in the field; an empty one
+// removes it.
+void inputSubmit(Input* input, std::function<void()> action);
 [[nodiscard]] std::unique_ptr<ValueLink<bool>> checkboxValue(Checkbox* box);
 [[nodiscard]] std::unique_ptr<ValueLink<bool>> radioValue(Radio* radio);
 [[nodiscard]] std::unique_ptr<ValueLink<bool>> switchValue(Switch* control);

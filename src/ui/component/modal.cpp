@@ -72,7 +72,7 @@ bool Modal::isShowing() const noexcept { return dialog_->isVisible(); }
 
 void Modal::show() {
     requireFxThread();
-    if (closed_) {
+    if (end_.isClosed()) {
         throw base::StateError(std::string("Modal is closed"));
     }
     if (isShowing()) {
@@ -120,32 +120,18 @@ void Modal::hide() {
 
 void Modal::hidden() {
     disconnect();
-    if (onHidden_) {
-        // A copy: the action may replace itself.
-        const auto action = onHidden_;
-        action();
-    }
+    end_.hidden();
 }
 
 void Modal::disconnect() {
     motion_.finish();
     theme_.close();
     ownerWatch_.cancel();
-    if (const QPointer<QWidget> focus = std::exchange(previousFocus_, nullptr);
-        focus != nullptr && NodeExtension::of(*focus).scene().window().get() != nullptr) {
-        focus->setFocus(Qt::OtherFocusReason);
-    }
+    PopupEnd::returnFocus(previousFocus_);
 }
 
 void Modal::close() {
-    requireFxThread();
-    if (closed_) {
-        return;
-    }
-    closed_ = true;
-    hide();
-    motion_.close();
-    root_->close();
+    end_.close([this] { hide(); }, motion_, *root_);
 }
 
 }  // namespace vesk::ui::component

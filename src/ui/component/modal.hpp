@@ -13,6 +13,7 @@
 #include "ui/component/config_provider.hpp"
 #include "ui/component/content_ownership.hpp"
 #include "ui/component/motion.hpp"
+#include "ui/component/popup_end.hpp"
 #include "ui/component/subscription.hpp"
 #include "ui/component/theme_connection.hpp"
 
@@ -46,10 +47,10 @@ public:
     // Hides the dialog (its hidden action runs); nothing while hidden.
     void hide();
     [[nodiscard]] bool isShowing() const noexcept;
-    [[nodiscard]] bool isClosed() const noexcept { return closed_; }
+    [[nodiscard]] bool isClosed() const noexcept { return end_.isClosed(); }
 
     // Run after every hide of a shown dialog, whatever hid it. Empty removes it.
-    void setOnHidden(std::function<void()> action) { onHidden_ = std::move(action); }
+    void setOnHidden(std::function<void()> action) { end_.setOnHidden(std::move(action)); }
 
     // Hides the dialog, stops its motion and closes its provider. Idempotent.
     void close() override;
@@ -71,10 +72,9 @@ private:
     Motion motion_;
     ScopedSubscription ownerWatch_;
     QPointer<QWidget> previousFocus_;
-    std::function<void()> onHidden_;
     QPointer<QWidget> ownerWindow_;
     bool ownerAssigned_ = false;
-    bool closed_ = false;
+    PopupEnd end_;
 };
 
 }  // namespace vesk::ui::component

@@ -7,7 +7,46 @@
 #include <string>
 #include <unordered_map>
 
+#include <QtCore/QHashFunctions>
+#include <QtCore/QMetaType>
 #include <QtCore/QString>
+#include <QtCore/QVariant>
+
+// The hash of the cascader's values. QVariant compares numbers by value
+// across their types (1 equals 1.0 and true) and a text with a number as
+// that number (" 1" equals 1), so numbers, and texts that read as one, hash
+// by their value as a double; other texts by their characters; values of
+// other types alike (correct, only slower).
+template <>
+struct std::hash<QVariant> {
+    [[nodiscard]] std::size_t operator()(const QVariant& value) const noexcept {
+        switch (value.typeId()) {
+        case QMetaType::Bool:
+        case QMetaType::Char:
+        case QMetaType::SChar:
+        case QMetaType::UChar:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Float:
+        case QMetaType::Double:
+            return std::hash<double>{}(value.toDouble());
+        case QMetaType::QString: {
+            const QString text = value.toString();
+            bool number = false;
+            const double asNumber = text.toDouble(&number);
+            return number ? std::hash<double>{}(asNumber) : qHash(text);
+        }
+        default:
+            return 0;
+        }
+    }
+};
 
 namespace vesk::ui::component {
 
@@ -18,6 +57,10 @@ namespace vesk::ui::component {
 [[nodiscard]] inline QString optionText(const QString& value) { return value; }
 [[nodiscard]] inline QString optionText(const std::string& value) { return QString::fromStdString(value); }
 [[nodiscard]] inline QString optionText(std::integral auto value) { return QString::number(value); }
+// The cascader's values: an invalid variant is the absent value.
+[[nodiscard]] inline QString optionText(const QVariant& value) {
+    return value.isValid() ? value.toString() : QStringLiteral("null");
+}
 
 // An absent value reads "null".
 template <typename T>

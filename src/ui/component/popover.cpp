@@ -99,7 +99,7 @@ bool Popover::isShowing() const noexcept { return window_->isVisible(); }
 
 void Popover::show() {
     requireFxThread();
-    if (closed_) {
+    if (end_.isClosed()) {
         throw base::StateError(std::string("Popover is closed"));
     }
     if (isShowing()) {
@@ -154,11 +154,7 @@ void Popover::hide() {
 
 void Popover::hidden() {
     disconnect();
-    if (onHidden_) {
-        // A copy: the action may replace itself.
-        const auto action = onHidden_;
-        action();
-    }
+    end_.hidden();
 }
 
 void Popover::disconnect() {
@@ -168,14 +164,7 @@ void Popover::disconnect() {
 }
 
 void Popover::close() {
-    requireFxThread();
-    if (closed_) {
-        return;
-    }
-    closed_ = true;
-    hide();
-    motion_.close();
-    provider_->close();
+    end_.close([this] { hide(); }, motion_, *provider_);
 }
 
 }  // namespace vesk::ui::component

@@ -14,6 +14,7 @@
 #include "ui/component/config_provider.hpp"
 #include "ui/component/content_ownership.hpp"
 #include "ui/component/motion.hpp"
+#include "ui/component/popup_end.hpp"
 #include "ui/component/subscription.hpp"
 #include "ui/component/theme_connection.hpp"
 
@@ -49,11 +50,11 @@ public:
     // Hides the panel (its hidden action runs); nothing while hidden.
     void hide();
     [[nodiscard]] bool isShowing() const noexcept;
-    [[nodiscard]] bool isClosed() const noexcept { return closed_; }
+    [[nodiscard]] bool isClosed() const noexcept { return end_.isClosed(); }
 
     // Run after every hide, whatever hid the panel: hide(), a click outside,
     // Escape, or the owner's window going away. Empty removes it.
-    void setOnHidden(std::function<void()> action) { onHidden_ = std::move(action); }
+    void setOnHidden(std::function<void()> action) { end_.setOnHidden(std::move(action)); }
 
     // Hides the panel, stops its motion and closes its provider (which closes
     // OWNED content). Idempotent.
@@ -81,8 +82,7 @@ private:
     ThemeConnection theme_;
     Motion motion_;
     ScopedSubscription ownerWatch_;
-    std::function<void()> onHidden_;
-    bool closed_ = false;
+    PopupEnd end_;
 };
 
 }  // namespace vesk::ui::component

@@ -15,6 +15,8 @@
 #include "ui/component/select.hpp"
 #include "ui/component/select_multiple.hpp"
 #include "ui/component/transfer.hpp"
+#include "ui/component/tree_item.hpp"
+#include "ui/component/tree_select.hpp"
 
 // The option controls' builders and option setters. Builders copy the
 // options into a list the control owns, so later changes of the caller's
@@ -32,6 +34,30 @@ inline const PropertyKey<std::shared_ptr<ObservableList<T>>> selectOptionsKey{"v
 // The last options handed to a transfer (it holds them split in two sides).
 template <OptionValue T>
 inline const PropertyKey<std::vector<T>> transferOptionsKey{"vesk-transfer-options"};
+
+// The last option tree a tree select was built from (it holds tree items).
+inline const PropertyKey<std::vector<Cascader::Item>> treeOptionsKey{"vesk-tree-options"};
+
+// The item of an option with the items of its children, in order; the
+// label and the lazy flag are not carried.
+inline TreeItem<QVariant>::Ptr treeItemOf(const Cascader::Item& option) {
+    std::vector<TreeItem<QVariant>::Ptr> children;
+    children.reserve(option.children().size());
+    for (const Cascader::Item& child : option.children()) {
+        children.push_back(treeItemOf(child));
+    }
+    return TreeItem<QVariant>::make(option.value(), std::move(children));
+}
+
+// A root without value over the options' items.
+inline TreeItem<QVariant>::Ptr optionTree(const std::vector<Cascader::Item>& options) {
+    std::vector<TreeItem<QVariant>::Ptr> items;
+    items.reserve(options.size());
+    for (const Cascader::Item& option : options) {
+        items.push_back(treeItemOf(option));
+    }
+    return TreeItem<QVariant>::make(QVariant(), std::move(items));
+}
 
 // Replaces `list`'s contents in one change unless it already holds `options`.
 template <typename T>
@@ -96,6 +122,25 @@ void searchableOptions(typename Select<T>::Searchable* select, const std::vector
 // The cascader resets on any change of its root options.
 inline void cascaderOptions(Cascader* cascader, const std::vector<Cascader::Item>& options) {
     detail::replaceUnlessEqual(required(cascader)->getItems(), options);
+}
+
+// A tree select over the options' values (their labels are not shown).
+[[nodiscard]] inline std::unique_ptr<TreeSelect<QVariant>> treeSelect(const std::vector<Cascader::Item>& options) {
+    auto built = std::make_unique<TreeSelect<QVariant>>(detail::optionTree(options));
+    NodeExtension::of(*built).properties().put(detail::treeOptionsKey, options);
+    return built;
+}
+
+// Compared with the option tree the control was last built from, labels and
+// lazy flags included; a new tree keeps an equal value chosen.
+inline void treeOptions(TreeSelect<QVariant>* select, const std::vector<Cascader::Item>& options) {
+    TreeSelect<QVariant>& target = *required(select);
+    PropertyMap& properties = NodeExtension::of(target).properties();
+    if (const auto* memo = properties.get(detail::treeOptionsKey); memo != nullptr && *memo == options) {
+        return;
+    }
+    target.setRootItem(detail::optionTree(options));
+    properties.put(detail::treeOptionsKey, options);
 }
 
 template <OptionValue T>

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QtCore/QSet>
 #include <QtCore/QString>
 
 #include "base/failure.hpp"
+#include "ui/component/required.hpp"
 #include "ui/component/table.hpp"
 #include "ui/component/table_column.hpp"
 #include "ui/component/table_column_spec.hpp"
@@ -58,6 +60,20 @@ void tableColumns(Table<T>& table, const std::vector<TableColumnSpec<T>>& specs)
     }
     table.sort();
     table.refresh();
+}
+
+// A text column of `table`'s row type, not yet added to it: the id (not
+// blank, else "Column id is blank"), no header text, cells showing
+// `display` of their row, not sortable. A null table is a null error.
+template <typename T>
+[[nodiscard]] std::shared_ptr<TableColumn> column(const Table<T>* table, const QString& id,
+                                                  typename TableColumnSpec<T>::Display display) {
+    static_cast<void>(required(table));
+    TableColumnSpec<T> spec(id, QString(), std::move(display), nullptr, false);
+    auto built = std::make_shared<TableColumn>(id);
+    built->setSortable(false);
+    built->properties().put(TableColumnSpec<T>::KEY, std::move(spec));
+    return built;
 }
 
 }  // namespace vesk::ui::component

@@ -12,6 +12,21 @@
 #include "ui/component/style_resolver.hpp"
 
 namespace vesk::ui::component {
+QColor cssColour(const QString& text) {
+    const QString trimmed = text.trimmed();
+    if (trimmed.size() != 9 || !trimmed.startsWith(u'#')) {
+        return QColor::fromString(trimmed);
+    }
+    bool alphaRead = false;
+    const int alpha = trimmed.right(2).toInt(&alphaRead, 16);
+    QColor colour = QColor::fromString(trimmed.left(7));
+    if (!alphaRead) {
+        return {};
+    }
+    colour.setAlpha(alpha);
+    return colour;
+}
+
 std::optional<QColor> themedColour(const QWidget& widget, std::string_view name) {
     if (!NodeExtension::isThemed(widget)) {
         return std::nullopt;
@@ -20,7 +35,7 @@ std::optional<QColor> themedColour(const QWidget& widget, std::string_view name)
     if (!value) {
         return std::nullopt;
     }
-    const QColor parsed(QString::fromStdString(*value));
+    const QColor parsed = cssColour(QString::fromStdString(*value));
     return parsed.isValid() ? std::optional(parsed) : std::nullopt;
 }
 

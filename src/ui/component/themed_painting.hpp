@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include <QtCore/QRect>
+#include <QtCore/QString>
 #include <QtGui/QColor>
 #include <QtGui/QPainter>
 #include <QtWidgets/QWidget>
@@ -12,6 +13,11 @@ namespace vesk::ui::component {
 
 // What Qt style sheets cannot draw without images the controls paint in the
 // theme's colours over or instead of Qt's own, only inside a themed scope.
+
+// A colour in the design's syntax: what Qt reads, except that "#RRGGBBAA"
+// is red, green, blue and then alpha (Qt takes eight digits as
+// "#AARRGGBB"). Invalid when the text is no colour.
+[[nodiscard]] QColor cssColour(const QString& text);
 
 // The looked-up colour `name` as it stands at `widget`; none outside a
 // themed scope or when the theme lacks it.

@@ -1,6 +1,7 @@
 #include "ui/component/time_picker.hpp"
 
 #include <algorithm>
+#include <memory>
 
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -132,6 +133,16 @@ void Timeline::add(const QString& time, QWidget* content) {
         row->addWidget(content);
     }
     layout()->addWidget(entry);
+}
+
+void Timeline::clear() {
+    while (QLayoutItem* const item = layout()->takeAt(0)) {
+        const std::unique_ptr<QWidget> entry(item->widget());
+        delete item;
+        if (QLayoutItem* const content = entry->layout()->itemAt(1)) {
+            content->widget()->setParent(nullptr);
+        }
+    }
 }
 
 }  // namespace vesk::ui::component

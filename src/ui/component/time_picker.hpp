@@ -82,6 +82,9 @@ public:
     Timeline();
     // Appends an entry; the timeline takes `content` as its child.
     void add(const QString& time, QWidget* content);
+    // Removes every entry; their contents leave with their parent cleared
+    // (they are the caller's).
+    void clear();
 };
 
 }  // namespace vesk::ui::component

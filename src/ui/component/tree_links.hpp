@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "ui/component/echo_guard.hpp"
 #include "ui/component/option_value.hpp"
 #include "ui/component/property.hpp"
+#include "ui/component/required.hpp"
 #include "ui/component/selection_link.hpp"
 #include "ui/component/subscription.hpp"
 #include "ui/component/tree.hpp"
@@ -49,6 +51,13 @@ private:
     TreeView<T>& tree_;
     SelectionLink<Item*> link_;
 };
+
+// The selected value of a tree, linked to the language; a null tree is a
+// null error.
+template <OptionValue T>
+[[nodiscard]] std::unique_ptr<TreeSelectionLink<T>> treeSelected(Tree<T>* tree) {
+    return std::make_unique<TreeSelectionLink<T>>(required(tree));
+}
 
 // Links the checked values of a tree (breadth first) with a binding. The
 // link follows a replaced item tree at every update without reporting what

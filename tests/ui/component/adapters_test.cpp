@@ -2,10 +2,15 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QString>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QVariant>
+#include <QtGui/QImage>
+#include <QtTest/QTest>
 #include <QtWidgets/QLabel>
 
 #include "base/failure.hpp"
@@ -13,8 +18,11 @@
 #include "ui/component/display_adapter.hpp"
 #include "ui/component/display_factories.hpp"
 #include "ui/component/list.hpp"
+#include "ui/component/option_links.hpp"
 #include "ui/component/select_builders.hpp"
 #include "ui/component/table_columns.hpp"
+#include "ui/component/tree.hpp"
+#include "ui/component/tree_links.hpp"
 
 namespace vesk::ui::component {
 namespace {
@@ -104,6 +112,86 @@ TEST(SelectBuilders, TransferOptionsCompareWithTheLastOptionsHandedOver) {
     EXPECT_EQ(transfer.getAvailableItems().items(), options({"a", "c"}));
 }
 
+TEST(CascaderValues, EqualVariantsHashAlikeAndReadAsText) {
+    // Pairs QVariant holds equal across types: numbers by value, a text
+    // with a number as that number.
+    const std::vector<std::pair<QVariant, QVariant>> equal = {
+        {QVariant(1), QVariant(1.0)},
+        {QVariant(true), QVariant(1)},
+        {QVariant(qlonglong(7)), QVariant(7.0f)},
+        {QVariant(QStringLiteral("1")), QVariant(1)},
+        {QVariant(QStringLiteral(" 2")), QVariant(2)},
+        {QVariant(QStringLiteral("1e0")), QVariant(1.0)},
+        {QVariant(-0.0), QVariant(0.0)},
+        {QVariant(QStringLiteral("de")), QVariant(QStringLiteral("de"))},
+        {QVariant(), QVariant()},
+    };
+    for (const auto& [left, right] : equal) {
+        ASSERT_EQ(left, right) << optionText(left).toStdString();
+        EXPECT_EQ(std::hash<QVariant>{}(left), std::hash<QVariant>{}(right)) << optionText(left).toStdString();
+    }
+    EXPECT_NE(std::hash<QVariant>{}(QVariant(QStringLiteral("de"))), std::hash<QVariant>{}(QVariant(QStringLiteral("fr"))));
+    EXPECT_EQ(optionText(QVariant()), "null");
+    EXPECT_EQ(optionText(QVariant(42)), "42");
+    EXPECT_EQ(optionText(QVariant(QStringLiteral("de"))), "de");
+}
+
+using Region = Cascader::Item;
+
+// eu (de, fr), asia
+std::vector<Region> regions(const QString& germany = QStringLiteral("Germany")) {
+    return {Region(QStringLiteral("eu"), QStringLiteral("Europe"),
+                   {Region(QStringLiteral("de"), germany), Region(QStringLiteral("fr"), QStringLiteral("France"))}),
+            Region(QStringLiteral("asia"), QStringLiteral("Asia"))};
+}
+
+// The values of a tree, depth first, each after its parent's.
+QStringList treeText(const TreeItem<QVariant>& item) {
+    QStringList text{optionText(item.value())};
+    for (const auto& child : item.children()) {
+        for (const QString& line : treeText(*child)) {
+            text.append("-" + line);
+        }
+    }
+    return text;
+}
+
+TEST(SelectBuilders, TheTreeSelectShowsTheOptionValuesBelowARootWithoutValue) {
+    const auto built = treeSelect(regions());
+    EXPECT_EQ(treeText(built->getRootItem()), (QStringList{"null", "-eu", "--de", "--fr", "-asia"}));
+    EXPECT_TRUE(treeSelect({})->getRootItem().children().empty());
+}
+
+TEST(SelectBuilders, TreeOptionsRebuildOnlyForADifferentOptionTreeAndKeepTheChoice) {
+    const auto built = treeSelect(regions());
+    built->select(*built->getRootItem().children()[0]->children()[1]);  // fr
+    TreeItem<QVariant>* const root = &built->getRootItem();
+    int changes = 0;
+    built->valueProperty().addListener([&](const QVariant&, const QVariant&) { ++changes; });
+
+    treeOptions(built.get(), regions());  // equal options: the same items
+    EXPECT_EQ(&built->getRootItem(), root);
+
+    treeOptions(built.get(), regions(QStringLiteral("Deutschland")));  // only a label differs
+    EXPECT_NE(&built->getRootItem(), root);
+    EXPECT_EQ(built->getValue(), QVariant(QStringLiteral("fr")));
+    EXPECT_EQ(built->getSelectedItem(), built->getRootItem().children()[0]->children()[1].get());
+    EXPECT_EQ(changes, 0);
+
+    const TreeItem<QVariant>* const relabelled = &built->getRootItem();
+    treeOptions(built.get(), regions(QStringLiteral("Deutschland")));
+    EXPECT_EQ(&built->getRootItem(), relabelled);
+    treeOptions(built.get(), {Region(QStringLiteral("asia"), QStringLiteral("Asia"))});
+    EXPECT_EQ(built->getValue(), QVariant());
+    EXPECT_EQ(changes, 1);
+    EXPECT_THROW(treeOptions(nullptr, {}), base::MissingValueError);
+
+    // The tree select's value link over the variant values.
+    const auto link = treeSelectValue<QVariant>(built.get());
+    link->update(QVariant(QStringLiteral("asia")), [](const QVariant&) {});
+    EXPECT_EQ(built->getSelectedItem(), built->getRootItem().children()[0].get());
+}
+
 struct Row {
     QString name;
     bool operator==(const Row&) const = default;
@@ -125,6 +213,78 @@ TEST(DisplayAdapterRows, EqualRowsChangeNothingAndTheSelectedRowStaysSelected) {
     EXPECT_EQ(count.changes, 1);
     EXPECT_EQ(selectedRow(table), std::optional<Row>(Row{"b"}));
     EXPECT_THROW(rows<Row>(nullptr, {}), base::MissingValueError);
+}
+
+// A table of one name column over `names`.
+void showRows(Table<Row>& table, std::initializer_list<const char*> names) {
+    if (table.getColumns().empty()) {
+        tableColumns(table, {TableColumnSpec<Row>(
+                                "name", "Name", [](const Row& row) { return row.name; },
+                                [](const Row& a, const Row& b) { return QString::compare(a.name, b.name); }, false)});
+    }
+    std::vector<Row> shown;
+    for (const char* name : names) {
+        shown.push_back(Row{QString::fromUtf8(name)});
+    }
+    rows(&table, shown);
+}
+
+TEST(DisplayAdapterTableSelected, SelectsReportsTheUsersPickAndFollowsTheRowsUnderTheSelection) {
+    using Selected = std::optional<Row>;
+    Table<Row> table;
+    showRows(table, {"a", "b", "c"});
+    auto link = tableSelected(&table);
+    EXPECT_EQ(&link->node(), &table);
+    std::vector<Selected> reports;
+    const auto record = [&](const Selected& row) { reports.push_back(row); };
+
+    link->update(Row{"b"}, record);
+    EXPECT_EQ(selectedRow(table), Selected(Row{"b"}));
+    EXPECT_TRUE(reports.empty());
+    table.selectRow(2);  // the user's pick
+    EXPECT_EQ(reports, (std::vector<Selected>{Row{"c"}}));
+    link->update(Row{"c"}, record);
+    EXPECT_EQ(reports.size(), 1U);
+
+    link->update(Row{"missing"}, record);  // not shown: cleared, and that is reported
+    EXPECT_EQ(selectedRow(table), std::nullopt);
+    EXPECT_EQ(reports.back(), Selected());
+    link->update(Row{"a"}, record);
+    link->update(std::nullopt, record);
+    EXPECT_EQ(selectedRow(table), std::nullopt);
+
+    // Rows replaced while the link is unbound reach nobody; the link then
+    // holds the row now under the selection.
+    link->update(Row{"a"}, record);
+    const std::size_t before = reports.size();
+    link->unbind();
+    showRows(table, {"z", "y"});
+    table.selectRow(1);
+    EXPECT_EQ(reports.size(), before);
+    link->update(Row{"y"}, record);
+    EXPECT_EQ(reports.size(), before);
+    showRows(table, {"x", "w"});  // a same-sized replacement puts w under the selection
+    EXPECT_EQ(reports.back(), Selected(Row{"w"}));
+
+    link->close();
+    table.selectRow(1);
+    EXPECT_EQ(reports.back(), Selected(Row{"w"}));
+    EXPECT_THROW((void)tableSelected<Row>(nullptr), base::MissingValueError);
+}
+
+TEST(DisplayAdapterColumns, AColumnOfItsOwnShowsItsDisplayAndDoesNotSort) {
+    Table<Row> table;
+    const auto made = column(&table, "upper", [](const Row& row) { return row.name.toUpper(); });
+    EXPECT_EQ(made->id(), "upper");
+    EXPECT_EQ(made->text(), "");
+    EXPECT_FALSE(made->isSortable());
+    EXPECT_EQ(made->cellKind(), CellKind::TEXT);
+    EXPECT_TRUE(table.getColumns().empty());
+    table.getColumns().add(made);
+    rows(&table, {{"relay"}});
+    EXPECT_EQ(table.model()->index(0, 0).data().toString(), "RELAY");
+    EXPECT_THROW((void)column(&table, " ", [](const Row& row) { return row.name; }), base::ArgumentError);
+    EXPECT_THROW((void)column<Row>(nullptr, "id", [](const Row& row) { return row.name; }), base::MissingValueError);
 }
 
 TEST(DisplayAdapterColumns, EqualSpecsKeepTheColumnsAndAColumnThatStopsSortingLeavesTheSortOrder) {
@@ -200,6 +360,96 @@ TEST(DisplayAdapterFactories, DescriptionsCardSlotsAndCalendarLinks) {
     month->update(YearMonth{2021, 7}, [](const YearMonth&) {});
     EXPECT_EQ(calendar.valueProperty().get(), Calendar::Value(QDate(2020, 2, 3)));
     calendar.close();
+}
+
+TEST(DisplayAdapterFactories, CardContentAndBadgeContentReplaceOneSlotAndHandTheOldNodeBack) {
+    const auto panel = card(QStringLiteral("Proxy"));
+    QLabel content;
+    QLabel footer;
+    cardSlots(panel.get(), nullptr, &footer);
+    cardContent(panel.get(), &content);
+    EXPECT_EQ(panel->center(), &content);
+    EXPECT_EQ(panel->bottom(), &footer);
+    cardContent(panel.get(), nullptr);
+    EXPECT_EQ(panel->center(), nullptr);
+    EXPECT_EQ(content.parentWidget(), nullptr);
+    EXPECT_THROW(cardContent(nullptr, nullptr), base::MissingValueError);
+
+    const auto badged = badge();
+    badged->setCount(3);
+    QWidget* const host = badged->content();
+    ASSERT_NE(host, nullptr);
+    QLabel inbox;
+    badgeContent(badged.get(), &inbox);
+    EXPECT_EQ(badged->content(), &inbox);
+    EXPECT_EQ(inbox.parentWidget(), badged.get());
+    EXPECT_EQ(host->parentWidget(), nullptr);
+    delete host;
+    EXPECT_EQ(badged->indicator().parentWidget(), badged.get());
+    EXPECT_EQ(badged->children().constLast(), &badged->indicator());  // still on top
+    EXPECT_EQ(badged->indicator().text(), "3");
+    EXPECT_THROW(badgeContent(badged.get(), nullptr), base::MissingValueError);
+    EXPECT_THROW(badgeContent(nullptr, &inbox), base::MissingValueError);
+    badgeContent(badged.get(), new QLabel);  // inbox goes back to the test
+}
+
+TEST(DisplayAdapterFactories, TimelineRebuildsItsEntriesAndRefusesListsOfOtherSizes) {
+    Timeline line;
+    QLabel* const first = new QLabel;
+    QLabel* const second = new QLabel;
+    timeline(&line, {QStringLiteral("09:00"), QStringLiteral("10:00")}, {first, second});
+    const auto entries = [&] { return line.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly); };
+    ASSERT_EQ(entries().size(), 2);
+    EXPECT_EQ(second->parentWidget(), entries()[1]);
+    EXPECT_THROW(timeline(&line, {QStringLiteral("11:00")}, {}), base::ArgumentError);
+    EXPECT_EQ(entries().size(), 2);  // refused before any entry went
+
+    timeline(&line, {QStringLiteral("11:00")}, {second});
+    ASSERT_EQ(entries().size(), 1);
+    EXPECT_EQ(first->parentWidget(), nullptr);  // handed back
+    EXPECT_EQ(second->parentWidget(), entries()[0]);
+    EXPECT_EQ(entries()[0]->findChild<QLabel*>()->text(), "11:00");
+    timeline(&line, {}, {});
+    EXPECT_TRUE(entries().isEmpty());
+    EXPECT_EQ(second->parentWidget(), nullptr);
+    delete first;
+    delete second;
+    EXPECT_THROW(timeline(nullptr, {}, {}), base::MissingValueError);
+}
+
+TEST(DisplayAdapterFactories, AvatarSourceLoadsAnAddressOnceAndShowsTheTextForABlankOne) {
+    QTemporaryDir folder;
+    const QString file = folder.filePath("face.png");
+    QImage face(40, 20, QImage::Format_RGB32);
+    face.fill(Qt::blue);
+    ASSERT_TRUE(face.save(file, "PNG"));
+    const ImageLoader loader({folder.path().toStdString()}, nullptr);
+    Avatar avatar("VK");
+
+    avatarSource(&avatar, loader, file);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return avatar.viewport().has_value(); }, 5000));
+    avatarSource(&avatar, loader, file);  // a new load would show the empty image first
+    EXPECT_TRUE(avatar.viewport().has_value());
+    avatarSource(&avatar, loader, QStringLiteral("  "));
+    EXPECT_FALSE(avatar.hasImage());
+    EXPECT_TRUE(avatar.label().isVisibleTo(&avatar));
+    avatarSource(&avatar, loader, file);
+    EXPECT_FALSE(avatar.viewport().has_value()) << "asked again after another address: loads again";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return avatar.viewport().has_value(); }, 5000));
+    EXPECT_THROW(avatarSource(nullptr, loader, file), base::MissingValueError);
+}
+
+TEST(DisplayAdapterTrees, TreeSelectedLinksTheSelectedValue) {
+    Tree<Option> tree(TreeItem<Option>::make(Option(QStringLiteral("root")),
+                                             {TreeItem<Option>::make(Option(QStringLiteral("a")))}));
+    auto link = treeSelected(&tree);
+    std::vector<Option> reports;
+    link->update(Option(QStringLiteral("a")), [&](const Option& value) { reports.push_back(value); });
+    EXPECT_EQ(tree.getSelectedItem(), tree.getRoot().children()[0].get());
+    tree.setCurrentIndex(tree.treeModel().indexOf(tree.getRoot()));
+    EXPECT_EQ(reports, (Options{Option(QStringLiteral("root"))}));
+    link->close();
+    EXPECT_THROW((void)treeSelected<Option>(nullptr), base::MissingValueError);
 }
 
 }  // namespace

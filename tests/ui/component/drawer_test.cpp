@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include <QtGui/QColor>
+#include <QtGui/QImage>
 #include <QtTest/QTest>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QVBoxLayout>
@@ -113,6 +115,18 @@ TEST(Drawer, PlacesThePanelBySideAndEntersFromItsOffset) {
         // A narrow window: the panel takes its width.
         EXPECT_EQ(Drawer::panelBounds(testCase.side, {300, 200}), QRect(0, 0, 300, 200));
     }
+}
+
+TEST(Drawer, TheScrimShowsTheThemesScrimColour) {
+    Scene scene;
+    // As a theme is written: every declaration ends with its semicolon.
+    scene.app.setThemeCss("-vesk-scrim: #00000073;");
+    scene.drawer.show();
+    QImage backdrop(scene.drawer.scrim().size(), QImage::Format_ARGB32);
+    backdrop.fill(Qt::transparent);
+    scene.drawer.scrim().render(&backdrop, QPoint(), QRegion(), QWidget::DrawChildren);
+    // Left of the panel: "#00000073" read as red, green, blue, alpha.
+    EXPECT_EQ(backdrop.pixelColor(10, 10), QColor(0, 0, 0, 0x73));
 }
 
 TEST(Drawer, TakesTheAnchorsThemeAndFocusesTheFirstFieldOnce) {

@@ -140,6 +140,24 @@ TEST(InputAdapterLinks, CascaderPathAndSelect) {
         [&] { select.setValue(QStringLiteral("b")); }, QStringLiteral("b"));
 }
 
+TEST(InputAdapterLinks, TheTextFieldLinksItsTextAndRunsItsSubmitAction) {
+    Input input;
+    auto link = inputValue(&input);
+    EXPECT_EQ(&link->node(), &input);
+    roundTrip<ValueLink<QString>, QString>(
+        *link, QStringLiteral("relay"), [&] { return input.getText(); }, [&] { input.QLineEdit::setText("agent"); },
+        QStringLiteral("agent"));
+
+    int submits = 0;
+    inputSubmit(&input, [&] { ++submits; });
+    emit input.returnPressed();
+    EXPECT_EQ(submits, 1);
+    inputSubmit(&input, {});
+    emit input.returnPressed();
+    EXPECT_EQ(submits, 1);
+    EXPECT_THROW(inputSubmit(nullptr, [] {}), base::MissingValueError);
+}
+
 TEST(InputAdapterLinks, ANullControlMakesNoLink) {
     const std::vector<std::function<void()>> makers = {
         [] { (void)checkboxValue(nullptr); },     [] { (void)radioValue(nullptr); },
@@ -153,7 +171,7 @@ TEST(InputAdapterLinks, ANullControlMakesNoLink) {
         [] { (void)multipleValue<testing::Option>(nullptr); },
         [] { (void)transferValue<testing::Option>(nullptr); },
         [] { (void)treeSelectValue<testing::Option>(nullptr); },
-        [] { sliderRangeBounds(nullptr, 0, 1); },
+        [] { sliderRangeBounds(nullptr, 0, 1); },  [] { (void)inputValue(nullptr); },
     };
     for (const auto& make : makers) {
         EXPECT_THROW(make(), base::Failure);

@@ -72,6 +72,8 @@ std::string SceneTheme::variables() const {
     add(out, "muted", dark ? QColor("#9ca3af") : QColor("#6b7280"));
     add(out, "outline", dark ? QColor("#4b5563") : QColor("#d1d5db"));
     add(out, "focus", QColor("#3b82f6"));
+    // Written as the theme writes a colour with alpha: "#RRGGBBAA".
+    out += dark ? "-vesk-scrim: #0000008c;\n" : "-vesk-scrim: #11182766;\n";
     const std::array tones{Tone{"neutral", dark ? QColor("#9ca3af") : QColor("#4b5563")},
                            Tone{"primary", QColor("#2563eb")},   Tone{"secondary", QColor("#7c3aed")},
                            Tone{"success", QColor("#16a34a")},   Tone{"warning", QColor("#d97706")},

@@ -254,9 +254,6 @@ TEST(Scenes, AnOpenDrawerOverTheProxyCard) {
         OverlayScene scene(theme);
         ui::component::Drawer drawer(scene.page.page, proxySettings(), ui::component::Side::RIGHT,
                                      ui::component::ContentOwnership::OWNED);
-        // Stands in for the resolved inline style "-fx-background-color: -vesk-scrim;".
-        drawer.scrim().setObjectName("scrim");
-        drawer.scrim().setStyleSheet("#scrim { background-color: rgba(0, 0, 0, 115); }");
         drawer.show();
         ASSERT_TRUE(drawer.isShowing());
         const auto file = saveSnapshotAs(*scene.root, sceneFile(name));
