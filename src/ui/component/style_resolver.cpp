@@ -171,6 +171,28 @@ std::optional<std::string> expand(const std::string& value, const Layers& variab
     return expanded;
 }
 
+// The design writes translucent colours "#RRGGBBAA", which Qt reads as "#AARRGGBB": each such colour of a value
+// becomes "rgba(r, g, b, a)", alpha 0 to 255.
+std::string qtColours(const std::string& value) {
+    const auto isHex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+    const auto byteAt = [&value](std::size_t at) { return std::stoi(value.substr(at, 2), nullptr, 16); };
+    std::string result;
+    std::size_t at = 0;
+    for (auto hash = value.find('#'); hash != std::string::npos; hash = value.find('#', hash + 1)) {
+        const std::size_t end = hash + 9;
+        if (end > value.size() || !std::all_of(value.begin() + static_cast<std::ptrdiff_t>(hash) + 1,
+                                                value.begin() + static_cast<std::ptrdiff_t>(end), isHex) ||
+            (end < value.size() && std::isalnum(static_cast<unsigned char>(value[end])) != 0)) {
+            continue;
+        }
+        result += value.substr(at, hash - at);
+        result += "rgba(" + std::to_string(byteAt(hash + 1)) + ", " + std::to_string(byteAt(hash + 3)) + ", " +
+                  std::to_string(byteAt(hash + 5)) + ", " + std::to_string(byteAt(hash + 7)) + ")";
+        at = end;
+    }
+    return result + value.substr(at);
+}
+
 std::string qtPseudoClass(std::string_view name) {
     if (name == "hover") {
         return ":hover";
@@ -539,7 +561,7 @@ ResolvedStyle resolveStyle(std::string_view css, std::string_view variables, std
                 }
                 switch (how) {
                     case Carry::QT:
-                        put(std::string(qtName), *value);
+                        put(std::string(qtName), qtColours(*value));
                         break;
                     case Carry::QT_LENGTH:
                         put(std::string(qtName), qtLengths(*value));
@@ -553,7 +575,7 @@ ResolvedStyle resolveStyle(std::string_view css, std::string_view variables, std
                         }
                         break;
                     case Carry::TEXT_BELOW:
-                        textBelow = *value;
+                        textBelow = qtColours(*value);
                         break;
                     case Carry::CODE:
                         resolved.inCode.push_back({selector, std::string(qtName), *value});

@@ -111,6 +111,10 @@ TEST(StyleResolver, TranslatesEachKindOfDeclaration) {
          "*[styleClass~=\"p\"] {\n    padding: 2px;\n}\n"},
         {"a type selector stands by itself", "QLabel.x { -fx-text-fill: red; }", "", "",
          "QLabel[styleClass~=\"x\"] {\n    color: red;\n}\n"},
+        {"a translucent colour keeps its alpha last, looked up or written out",
+         ".s { -fx-background-color: -vesk-scrim; -fx-border-color: #10203040 #abcdef; }", "-vesk-scrim: #00000073;",
+         "", "*[styleClass~=\"s\"] {\n    background-color: rgba(0, 0, 0, 115);\n"
+         "    border-color: rgba(16, 32, 48, 64) #abcdef;\n}\n"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(resolveStyle(c.css, c.variables, c.overrides).styleSheet, c.qt) << c.name;
