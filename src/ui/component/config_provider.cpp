@@ -16,6 +16,12 @@
 namespace vesk::ui::component {
 namespace {
 
+// A theme text may end without its last ";", which would run its last declaration into the first one after it.
+std::string joinDeclarations(const std::string& theme, const std::string& config) {
+    const auto last = theme.find_last_not_of(" \t\r\n");
+    return last == std::string::npos || theme[last] == ';' ? theme + config : theme + ";" + config;
+}
+
 constexpr std::string_view themedPseudoClass = "themed";
 
 std::string generatedStylesheet(const std::string& css) {
@@ -195,7 +201,7 @@ void ConfigProvider::refreshStyle() {
         stylesheets.add(*configStylesheet_);
         appliedConfig_ = effective;
     }
-    extension.style().set(themeCss_.get() + effective.toCss());
+    extension.style().set(joinDeclarations(themeCss_.get(), effective.toCss()));
     extension.pseudoClassStateChanged(themedPseudoClass, !base::isBlank(std::string_view(themeCss_.get())));
 }
 

@@ -72,6 +72,10 @@ TEST(ConfigProvider, AFreshProviderCarriesItsStyleAtOnce) {
     EXPECT_TRUE(provider.styleSheet().contains(
         "*[styleClass~=\"vesk-root\"][pseudoClass~=\"themed\"] *[styleClass~=\"vesk-card\"] {\n"
         "    background-color: #ffffff;\n    border-color: #e5e7eb;\n}\n"));
+    // A theme text without its last ";" keeps its last colour, and the font after it.
+    provider.setThemeCss("-vesk-canvas: #fafafa");
+    EXPECT_EQ(extension.style().get(), "-vesk-canvas: #fafafa;" + defaults.toCss());
+    EXPECT_TRUE(provider.styleSheet().contains("background-color: #fafafa;"));
 }
 
 TEST(ConfigProvider, KeepsTheStylesheetListInOrderThroughThemeAndConfigurationChanges) {
