@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "base/failure.hpp"
-#include "bridge/binding_failures.hpp"
 #include "bridge/binding_types.hpp"
 #include "bridge/callbacks.hpp"
 #include "bridge/host_types.hpp"
@@ -183,6 +182,31 @@ truffle::CallTargetPtr JavaApplicationDispatch::target(const core::DefinitionId&
     return found;
 }
 
+JavaApplicationDispatch::HostSignature JavaApplicationDispatch::hostSignature(const core::DefinitionId& id) const {
+    if (program_.tables == nullptr) {
+        throw base::ArgumentError(std::string("Java host target is not an instance method"));
+    }
+    // A method's type parameters are the ones its receiver type fixes, then its own: the call gives its own.
+    if (const core::CoreDefinitionPtr declared = program_.tables->structure(id);
+        declared != nullptr && declared->kind() == core::CoreDefinition::Kind::MethodSignature) {
+        const auto& method = declared->as<core::CoreDefinition::MethodSignature>();
+        return {.parameters = method.parameterTypes(),
+                .ownTypeParameters = static_cast<std::int64_t>(method.typeParameters().size()) -
+                                     core::CoreDefinition::receiverParameterCount(method.receiverType()),
+                .returnType = method.returnType()};
+    }
+    const truffle::RuntimeProgram::Callable* found = program_.tables->callable(id);
+    if (found == nullptr || !found->receiverType()) {
+        throw base::ArgumentError(std::string("Java host target is not an instance method"));
+    }
+    if (found->captureCount() != 0) {
+        throw base::ArgumentError(std::string("Java host methods cannot capture locals"));
+    }
+    return {.parameters = found->parameterTypes(),
+            .ownTypeParameters = std::int64_t{found->typeParameterCount()} - found->receiverTypeParameterCount(),
+            .returnType = found->returnType()};
+}
+
 void JavaApplicationDispatch::attach(const jvm::Ref& self, const Value& object) {
     static_cast<void>(face(self));
     JavaApplicationState::set(self.get(), object);
@@ -193,21 +217,43 @@ void JavaApplicationDispatch::attach(const jvm::Ref& self, const Value& object) 
     }
 }
 
-bool JavaApplicationDispatch::hostDispatchRequired(const RV::ObjectValue& object, const jvm::Object& self) const {
+std::optional<std::string> JavaApplicationDispatch::generatedName(const RV::ObjectValue& object) const {
     const core::CoreDefinitionPtr definition =
         program_.tables != nullptr ? program_.tables->structure(object.creationInfo()->definition()) : nullptr;
     if (definition == nullptr || definition->kind() != core::CoreDefinition::Kind::Aggregate) {
-        return false;
+        return std::nullopt;
     }
     const core::CoreNominalTypeKey& nominal = definition->as<core::CoreDefinition::Aggregate>().nominalType();
-    std::shared_ptr<const jvm::Class> generated;
+    return JavaApplicationTypeName::binaryName(nominal.packageName(), nominal.name());
+}
+
+std::shared_ptr<const jvm::Class> JavaApplicationDispatch::generatedClass(const std::string& name,
+                                                                          const char* absent) const {
     try {
-        generated = loader_->load(JavaApplicationTypeName::binaryName(nominal.packageName(), nominal.name()));
+        return loader_->load(name);
     } catch (const jvm::ClassNotFoundError&) {
-        throw base::StateError(std::string("Vesk application host type is absent"), std::current_exception());
+        throw base::StateError(std::string(absent), std::current_exception());
+    }
+}
+
+jvm::Ref JavaApplicationDispatch::materialize(const Value& object, const std::string& name) {
+    const std::shared_ptr<const jvm::Class> generated =
+        generatedClass(name, "Vesk application result cannot be materialized");
+    if (generated->instantiator() == nullptr) {
+        throw base::StateError(std::string("Vesk application result cannot be materialized"));
+    }
+    jvm::Ref instance = generated->instantiator()(generated);
+    attach(instance, object);
+    return instance;
+}
+
+bool JavaApplicationDispatch::hostDispatchRequired(const RV::ObjectValue& object, const jvm::Object& self) const {
+    const std::optional<std::string> name = generatedName(object);
+    if (!name) {
+        return false;
     }
     // An instance of a host class extending the generated one: its overrides must take effect.
-    return &self.hostClass() != generated.get();
+    return &self.hostClass() != generatedClass(*name, "Vesk application host type is absent").get();
 }
 
 void JavaApplicationDispatch::allocate(const std::string& key, const jvm::Ref& self) {
@@ -300,17 +346,25 @@ Value JavaApplicationDispatch::invokeHost(const std::string& key, const jvm::Ref
                                           std::span<const Value> arguments,
                                           truffle::RuntimeValues::RuntimeType receiverType,
                                           std::span<const Value> typeArguments) {
-    static_cast<void>(receiverType);   // the application table's adapters take no reified types
-    static_cast<void>(typeArguments);
+    static_cast<void>(receiverType);  // the application table's adapters take no reified types
+    const HostSignature signature = hostSignature(core::DefinitionId::parse(key));
+    if (arguments.size() != signature.parameters.size() ||
+        static_cast<std::int64_t>(typeArguments.size()) != signature.ownTypeParameters) {
+        throw base::ArgumentError(std::string("Java host call does not match its signature"));
+    }
     const auto call = linkage_->calls().find(key);
     if (call == linkage_->calls().end()) {
-        throw bindingFailure("Unknown Java application call: " + key);
+        throw base::StateError("Java host method is absent: " + key);
     }
     std::vector<jvm::Ref> values;
     values.reserve(arguments.size() + 1);
     values.push_back(receiver);
-    for (const Value& argument : arguments) {
-        values.push_back(toJava(argument));
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        jvm::Ref value = toJava(arguments[i]);
+        if (value == nullptr && !signature.parameters[i]->isNullable()) {
+            throw base::ArgumentError(std::string("Java application value is unexpectedly null"));
+        }
+        values.push_back(std::move(value));
     }
     return run_->enter([&](execution::ExecutionState& state) {
         jvm::Ref raw;
@@ -323,7 +377,7 @@ Value JavaApplicationDispatch::invokeHost(const std::string& key, const jvm::Ref
             throw HostTypes::valueFactory(state, "Java host exception factory is unavailable")
                 .hostException(std::current_exception(), state, nullptr);
         }
-        if (raw == nullptr) {
+        if (raw == nullptr || (signature.returnType != nullptr && voidType(*signature.returnType))) {
             return Value();
         }
         const Value mapped = fromJava(raw);
@@ -347,6 +401,14 @@ jvm::Ref JavaApplicationDispatch::toJava(const Value& value) {
             if (JavaApplicationObject* host = hostInstance(object)) {
                 synchronizeToHost(object, *host);
                 return dynamic_cast<const HostReference&>(*object.host()).value();
+            }
+            if (object.host() == nullptr && !linkage_->types().empty()) {
+                if (const std::optional<std::string> name = generatedName(object);
+                    name && linkage_->types().contains(*name)) {
+                    const jvm::Ref made = materialize(value, *name);
+                    synchronizeToHost(object, dynamic_cast<JavaApplicationObject&>(*made));
+                    return made;
+                }
             }
         }
         return Conversions(state, run_).hostForm(value);

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "bridge/java_application_bridge.hpp"
 #include "bridge/java_application_linkage.hpp"
@@ -59,10 +62,16 @@ public:
     [[nodiscard]] jvm::Ref invoke(const std::string& key, const jvm::Ref& receiver,
                                   std::span<const jvm::Ref> arguments) override;
 
-    // "Unknown Java application call: " + key (a binding failure) when the
-    // table has no adapter for the key. A failure of the host method is
-    // thrown to Vesk code as a catchable exception; Vesk failures on their
-    // way and failures that are no host failures pass unchanged.
+    // The host method of the instance method or method signature of `key`
+    // with the Vesk arguments, checked before any call: "Java host target is
+    // not an instance method" (no such method, or one without receiver),
+    // "Java host methods cannot capture locals", "Java host call does not
+    // match its signature" (argument or type-argument count), "Java host
+    // method is absent: " + key (no adapter), "Java application value is
+    // unexpectedly null" (a null for a non-null parameter). A failure of the
+    // host method is thrown to Vesk code as a catchable exception; Vesk
+    // failures on their way and failures that are no host failures pass
+    // unchanged. A void method gives the empty value.
     [[nodiscard]] truffle::RuntimeValues::Value invokeHost(
         const std::string& key, const jvm::Ref& receiver, std::span<const truffle::RuntimeValues::Value> arguments,
         truffle::RuntimeValues::RuntimeType receiverType,
@@ -73,8 +82,10 @@ public:
     [[nodiscard]] truffle::RuntimeValues::Value fromJava(const jvm::Ref& value) override;
     // The host form: a closure as its host function object (one per closure
     // and shape while host code holds it), a Vesk object with a host instance
-    // as that instance (its fields copied to it first), anything else as a
-    // host call argument.
+    // as that instance (its fields copied to it first), a Vesk object without
+    // one whose type is among the application types as a new instance of its
+    // generated class (materialised, attached, its fields copied to it),
+    // anything else as a host call argument.
     [[nodiscard]] jvm::Ref toJava(const truffle::RuntimeValues::Value& value) override;
     // A committed write of a field of the receiver's Vesk object, copied to
     // the public host field of that name ("Vesk application field cannot be
@@ -92,15 +103,34 @@ public:
     void synchronizeFromHost(const JavaApplicationObject& host, truffle::RuntimeValues::ObjectValue& object);
 
 private:
+    // What invokeHost checks a call against.
+    struct HostSignature {
+        std::vector<core::CoreTypePtr> parameters;
+        std::int64_t ownTypeParameters = 0;  // the method's, after those its receiver type fixes
+        core::CoreTypePtr returnType;
+    };
+
     // The run envelope: the run's lock on the calling thread, the context
     // class space and the current value execution set for the work.
     template <typename Work>
     decltype(auto) dispatch(Work&& work);
     [[nodiscard]] const truffle::RuntimeProgram::Callable& callable(const core::DefinitionId& id) const;
     [[nodiscard]] truffle::CallTargetPtr target(const core::DefinitionId& id) const;
+    [[nodiscard]] HostSignature hostSignature(const core::DefinitionId& id) const;
     // Pairs the Vesk object and the host instance: the instance's state is
     // the object; the object keeps its first host instance.
     void attach(const jvm::Ref& self, const truffle::RuntimeValues::Value& object);
+    // The class `name` of the application space; the state failure `absent`
+    // (with the host's failure as cause) when there is none.
+    [[nodiscard]] std::shared_ptr<const jvm::Class> generatedClass(const std::string& name, const char* absent) const;
+    // The binary name of the host class generated for the object's type; none
+    // when the type is no aggregate.
+    [[nodiscard]] std::optional<std::string> generatedName(const truffle::RuntimeValues::ObjectValue& object) const;
+    // A new instance of the generated class `name`, made without a
+    // constructor and attached to the object ("Vesk application result
+    // cannot be materialized" when the space lacks the class or the class
+    // cannot be instantiated).
+    [[nodiscard]] jvm::Ref materialize(const truffle::RuntimeValues::Value& object, const std::string& name);
     // synchronizeFromHost when the instance has public fields to offer (a host
     // function object whose state is a Vesk object has none).
     void refresh(const jvm::Ref& instance, truffle::RuntimeValues::ObjectValue& object);

@@ -7,6 +7,7 @@
 #include "jvm/host_failures.hpp"
 #include "jvm/library.hpp"
 #include "jvm/proxy.hpp"
+#include "truffle/values/reference_tracer.hpp"
 
 namespace vesk::bridge {
 namespace {
@@ -50,6 +51,13 @@ void ApplicationStateField::set(Value value) {
         released = std::exchange(value_, std::move(value));
     }
 }
+
+void ApplicationStateField::trace(truffle::RuntimeValues::ReferenceTracer& tracer) const {
+    const std::lock_guard hold(mutex_);
+    tracer(value_);
+}
+
+void ApplicationStateField::clear() noexcept { set(Value()); }
 
 Value JavaApplicationObject::state() const { return JavaApplicationState::get(dynamic_cast<const jvm::Object*>(this)); }
 

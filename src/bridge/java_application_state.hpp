@@ -22,6 +22,11 @@ public:
     [[nodiscard]] truffle::RuntimeValues::Value get() const;
     void set(truffle::RuntimeValues::Value value);
 
+    // The cycle collector's view of the value (under the run's lock): names
+    // it, and lets it go when the instance and its Vesk object are garbage.
+    void trace(truffle::RuntimeValues::ReferenceTracer& tracer) const;
+    void clear() noexcept;
+
 private:
     mutable std::mutex mutex_;
     truffle::RuntimeValues::Value value_;

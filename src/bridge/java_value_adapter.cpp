@@ -20,6 +20,7 @@
 #include "truffle/program/guest_value_factory.hpp"
 #include "truffle/objects/object_value.hpp"
 #include "truffle/values/code_point_value.hpp"
+#include "truffle/values/reference_tracer.hpp"
 #include "truffle/values/string_value.hpp"
 
 namespace vesk::bridge {
@@ -63,6 +64,32 @@ const jvm::Class& GuestValueObject::hostClass() const noexcept { return *jvm::li
 bool HostReference::hostEquals(const RV::HostObject& other) const {
     const auto* reference = dynamic_cast<const HostReference*>(&other);
     return reference != nullptr && value_->equals(*reference->value_);
+}
+
+namespace {
+
+// The state field of an application object of a generated class, else null.
+// A host function object's state (its handler's) is a closure, which holds
+// the function object only weakly: no cycle runs through it.
+ApplicationStateField* stateFieldOf(const jvm::Ref& value) noexcept {
+    auto* application = dynamic_cast<JavaApplicationObject*>(value.get());
+    return application != nullptr ? application->stateField() : nullptr;
+}
+
+}  // namespace
+
+bool HostReference::heldByHost() const noexcept { return value_.use_count() > 1 && stateFieldOf(value_) != nullptr; }
+
+void HostReference::traceGuestValues(RV::ReferenceTracer& tracer) const {
+    if (const ApplicationStateField* field = stateFieldOf(value_)) {
+        field->trace(tracer);
+    }
+}
+
+void HostReference::clearGuestValues() noexcept {
+    if (ApplicationStateField* field = stateFieldOf(value_)) {
+        field->clear();
+    }
 }
 
 void ClosableHostReference::close() { dynamic_cast<jvm::AutoCloseable&>(*value()).close(); }

@@ -93,14 +93,20 @@ private:
     truffle::RuntimeValues::Value value_;
 };
 
-// A host object held by Vesk code (what opaque values wrap). Host equality
-// and hash are the object's own.
+// A host object held by Vesk code (what opaque values wrap, and the host
+// instance attached to a Vesk object). Host equality and hash are the
+// object's own. An application object's state is the guest value it holds:
+// host code holding the object holds its state.
 class HostReference : public truffle::HostApplicationInstance {
 public:
     explicit HostReference(jvm::Ref value) : value_(std::move(value)) {}
     [[nodiscard]] const jvm::Ref& value() const noexcept { return value_; }
     [[nodiscard]] bool hostEquals(const truffle::RuntimeValues::HostObject& other) const override;
     [[nodiscard]] std::int32_t hostHash() const override { return value_->hashCode(); }
+
+    [[nodiscard]] bool heldByHost() const noexcept override;
+    void traceGuestValues(truffle::RuntimeValues::ReferenceTracer& tracer) const override;
+    void clearGuestValues() noexcept override;
 
 private:
     jvm::Ref value_;

@@ -33,6 +33,7 @@ Class::Class(Token, ClassSpec spec, std::shared_ptr<const Class> metaclass)
       interfaces_(std::move(spec.interfaces)),
       methods_(std::move(spec.methods)),
       proxyMaker_(spec.proxyMaker),
+      instantiator_(spec.instantiator),
       component_(std::move(spec.component)),
       metaclass_(std::move(metaclass)) {
     std::int32_t ordinal = 0;

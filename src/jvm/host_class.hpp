@@ -21,6 +21,10 @@ enum class ClassKind { PRIMITIVE, CLASS, INTERFACE, ARRAY };
 using ProxyMaker = std::shared_ptr<Proxy> (*)(std::shared_ptr<const Class> proxyClass,
                                              std::shared_ptr<ProxyHandler> handler);
 
+// Makes an instance of `type` without running any of its constructors (the
+// host's instantiator), for classes generated for Vesk types.
+using Instantiator = Ref (*)(const std::shared_ptr<const Class>& type);
+
 // What a class is made of. Supertypes must exist before their subtypes.
 struct ClassSpec {
     std::string binaryName{};
@@ -30,6 +34,8 @@ struct ClassSpec {
     // Interfaces only: the methods a proxy answers, and how a proxy is made.
     std::vector<const Method*> methods{};
     ProxyMaker proxyMaker = nullptr;
+    // Classes generated for Vesk types only: how an instance is made without a constructor.
+    Instantiator instantiator = nullptr;
     // Enum classes only (superclass `java.lang.Enum`): the constants in ordinal order.
     std::vector<std::string> enumConstants{};
     // Arrays only.
@@ -65,6 +71,8 @@ public:
     [[nodiscard]] const std::shared_ptr<const Class>& component() const noexcept { return component_; }
     [[nodiscard]] const std::vector<const Method*>& methods() const noexcept { return methods_; }
     [[nodiscard]] ProxyMaker proxyMaker() const noexcept { return proxyMaker_; }
+    // Null for a class whose instances only its constructors make.
+    [[nodiscard]] Instantiator instantiator() const noexcept { return instantiator_; }
 
     // The field descriptor: "I", "Ljava/lang/String;", "[[I".
     [[nodiscard]] std::string descriptor() const;
@@ -96,6 +104,7 @@ private:
     std::vector<std::shared_ptr<const Class>> interfaces_;
     std::vector<const Method*> methods_;
     ProxyMaker proxyMaker_;
+    Instantiator instantiator_;
     std::shared_ptr<const Class> component_;
     std::shared_ptr<const Class> metaclass_;
     std::vector<std::unique_ptr<EnumConstant>> constants_;

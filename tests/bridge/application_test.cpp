@@ -12,6 +12,7 @@
 #include "bridge/callbacks.hpp"
 #include "bridge/java_application_dispatch.hpp"
 #include "bridge/java_application_state.hpp"
+#include "bridge/java_value_adapter.hpp"
 #include "jvm/boxes.hpp"
 #include "jvm/functional.hpp"
 #include "jvm/host_failures.hpp"
@@ -20,6 +21,8 @@
 #include "run_fixture.hpp"
 #include "support/failures.hpp"
 #include "truffle/nodes/test_support.hpp"
+#include "truffle/objects/object_value.hpp"
+#include "truffle/values/cycle_collector.hpp"
 #include "truffle/values/runtime_values.hpp"
 
 namespace vesk::bridge {
@@ -175,12 +178,7 @@ public:
                 }
             });
     }
-    // The host holds the object in its state and the object holds the host:
-    // the pair is let go of by clearing the host's side.
-    ~Projected() {
-        subscription->close();
-        JavaApplicationState::set(host.get(), Value());
-    }
+    ~Projected() { subscription->close(); }
 
     // What the interpreter does for Vesk code writing the field: the write, then its mirror.
     void vesk(std::int32_t count) {
@@ -242,6 +240,42 @@ TEST(FieldSynchronisation, CopiesOnlyFieldsBothSidesHaveAndNeedsTheVeskObject) {
     projected.host->count = nullptr;
     EXPECT_EQ(vesk::testing::messageOf<std::exception>([&] { static_cast<void>(projected.dispatch->fromJava(projected.host)); }),
               "Java application value is unexpectedly null");
+}
+
+// The host instance holds its Vesk object in its state and the object holds
+// the host: the cycle collector frees the pair once neither side is held,
+// whichever side let go last, and never while host code holds the host.
+TEST(ApplicationState, AHostAndItsVeskObjectGoOnceNeitherSideIsHeld) {
+    RV::CycleCollector& collector = RV::CycleCollector::process();
+    static_cast<void>(collector.collect());
+    const auto attach = [](const std::shared_ptr<Counter>& host) {
+        const auto object = RV::ObjectValue::make(counterLayout(), truffle::testing::declaredType(41));
+        object->attachHost(std::make_shared<HostReference>(host));
+        JavaApplicationState::set(host.get(), Value(object));
+    };
+
+    auto hostLast = std::make_shared<Counter>();
+    attach(hostLast);
+    const std::weak_ptr<Counter> hostLastWatch = hostLast;
+    static_cast<void>(collector.collect());
+    ASSERT_FALSE(hostLastWatch.expired()) << "host code holds the host";
+    EXPECT_EQ(JavaApplicationState::get(hostLast.get()).as<RV::ObjectValue>().rawField(countKey).asInteger(), 0)
+        << "and through it the Vesk object, whole";
+
+    auto veskLast = std::make_shared<Counter>();
+    attach(veskLast);
+    Value held = JavaApplicationState::get(veskLast.get());
+    const std::weak_ptr<Counter> veskLastWatch = veskLast;
+    // Host code lets go: no guest value is released meanwhile.
+    hostLast = nullptr;
+    veskLast = nullptr;
+    static_cast<void>(collector.collect());
+    EXPECT_TRUE(hostLastWatch.expired()) << "freed at the collection after host code let go";
+    ASSERT_FALSE(veskLastWatch.expired()) << "Vesk code holds the object, and through it the host";
+
+    held = Value();
+    static_cast<void>(collector.collect());
+    EXPECT_TRUE(veskLastWatch.expired());
 }
 
 }  // namespace

@@ -99,11 +99,14 @@ std::string bumpKey() {
     return "absent";
 }
 
+jvm::Ref instantiateCounter(const std::shared_ptr<const jvm::Class>& type);
+
 // The class generated for Counter, and a host class extending it.
 const std::shared_ptr<const jvm::Class>& generatedCounter() {
     static const auto made = jvm::Class::make({.binaryName = "probe.Counter",
                                                .superclass = jvm::library().object,
-                                               .interfaces = {javaApplicationObjectInterface()}},
+                                               .interfaces = {javaApplicationObjectInterface()},
+                                               .instantiator = instantiateCounter},
                                               jvm::library().classClass);
     return made;
 }
@@ -135,6 +138,8 @@ public:
 private:
     std::shared_ptr<const jvm::Class> type_;
 };
+
+jvm::Ref instantiateCounter(const std::shared_ptr<const jvm::Class>& type) { return std::make_shared<CounterHost>(type); }
 
 // A run of the probe program registered with a binding runtime.
 class ProbeRun {
@@ -199,10 +204,39 @@ TEST(ApplicationDispatch, HostCodeConstructsAndInvokesVeskDeclarations) {
     ASSERT_EQ(allocated.kind(), RV::ValueKind::Object);
     EXPECT_TRUE(allocated.as<RV::ObjectValue>().hostDispatch()) << "Vesk calls reach the host subclass's overrides";
     EXPECT_EQ(extending->count->toString(), "0") << "allocation runs no constructor and copies nothing";
-    // Each host holds its Vesk object and the object its host: clearing the
-    // host's side lets the pairs go.
-    JavaApplicationState::set(host.get(), Value());
-    JavaApplicationState::set(extending.get(), Value());
+}
+
+// A Vesk object handed to host code without a host instance gets one when its
+// type has a generated class, made without a constructor; else it travels as
+// the guest value itself.
+TEST(ApplicationDispatch, MaterialisesAHostInstanceForAVeskObjectWithoutOne) {
+    const auto made = [] {
+        const Value object = program()->values().allocate(*program()->values().requireAggregate({"probe", 1, "probe", "Counter"}).type);
+        auto& fields = object.as<RV::ObjectValue>();
+        for (const auto& plan : fields.creationInfo()->fields()) {
+            fields.writeRawField(plan.key(), plan.name() == "count" ? Value::ofInteger(4) : RV::string(u"kept"));
+        }
+        return object;
+    };
+    ProbeRun generated(std::make_shared<const JavaApplicationLinkage>(JavaApplicationLinkage::Calls{},
+                                                                      std::set<std::string>{"probe.Counter"}));
+    const Value object = made();
+    const jvm::Ref host = generated.bridge().toJava(generated.loader(), object);
+    ASSERT_NE(dynamic_cast<const CounterHost*>(host.get()), nullptr) << host->toString();
+    EXPECT_EQ(&host->hostClass(), generatedCounter().get());
+    EXPECT_EQ(dynamic_cast<const CounterHost&>(*host).count->toString(), "4") << "the fields copied to it";
+    EXPECT_EQ(dynamic_cast<const CounterHost&>(*host).label->toString(), "kept");
+    EXPECT_TRUE(JavaApplicationState::get(host.get()).sameReference(object));
+    EXPECT_FALSE(object.as<RV::ObjectValue>().hostDispatch());
+    EXPECT_EQ(generated.bridge().toJava(generated.loader(), object), host) << "one instance per object";
+
+    ProbeRun plain;
+    const Value other = made();
+    const jvm::Ref travelling = plain.bridge().toJava(plain.loader(), other);
+    const auto* carried = dynamic_cast<const GuestValueObject*>(travelling.get());
+    ASSERT_NE(carried, nullptr);
+    EXPECT_TRUE(carried->value().sameReference(other));
+    EXPECT_EQ(other.as<RV::ObjectValue>().host(), nullptr);
 }
 
 TEST(ApplicationDispatch, RefusesWhatItCannotRun) {
@@ -244,35 +278,91 @@ TEST(ApplicationDispatch, RefusesWhatItCannotRun) {
 
 namespace {
 
-// A host method that fails with `Failure`.
-template <typename Failure>
-class Failing final : public JavaDirectCall {
+// A host method of the application table: `body`, counted, noting whether
+// the calling thread held the run's lock.
+class HostMethod final : public JavaDirectCall {
 public:
-    jvm::Ref invoke(const std::vector<jvm::Ref>*) const override { throw Failure("host refused"); }
+    jvm::Ref invoke(const std::vector<jvm::Ref>* args) const override {
+        ++calls;
+        heldDuringCall = state != nullptr && state->callbacks().heldByCurrentThread();
+        return body(args);
+    }
+    std::function<jvm::Ref(const std::vector<jvm::Ref>*)> body;
+    execution::ExecutionState* state = nullptr;
+    mutable int calls = 0;
+    mutable bool heldDuringCall = true;
 };
 
 }  // namespace
 
+// A Vesk call reaching a host method: checked against the method's signature
+// before any call, then run with the run's lock lent out.
+TEST(ApplicationDispatch, HostMethodsRunWithTheLockLentOutAfterTheirSignatureChecks) {
+    const auto method = std::make_shared<HostMethod>();
+    method->body = [](const std::vector<jvm::Ref>* args) { return jvm::integerOf(DirectCallArgs(args, 2).intValue(1) + 1); };
+    ProbeRun run(std::make_shared<const JavaApplicationLinkage>(JavaApplicationLinkage::Calls{{bumpKey(), method}},
+                                                                std::set<std::string>{}));
+    method->state = &run.state();
+    const HostReference receiver(std::make_shared<CounterHost>());
+    truffle::HostApplicationCalls& calls = truffle::HostApplicationCalls::of(run.state());
+    const auto call = [&](const std::string& key, std::vector<Value> arguments, std::vector<Value> typeArguments = {}) {
+        return calls.invokeHost(run.state(), receiver, key, arguments, RV::RuntimeTypes::integerType(), typeArguments);
+    };
+    EXPECT_EQ(call(bumpKey(), {Value::ofInteger(41)}).asInteger(), 42);
+    EXPECT_FALSE(method->heldDuringCall);
+    EXPECT_TRUE(run.state().callbacks().heldByCurrentThread()) << "taken back afterwards";
+
+    const std::string twice = program()->functionDefinition("probe", "twice")->toString();
+    ProbeRun unlinked;
+    truffle::HostApplicationCalls& unlinkedCalls = truffle::HostApplicationCalls::of(unlinked.state());
+    const struct {
+        const char* what;
+        std::function<Value()> action;
+        std::string message;
+    } refused[] = {
+        {"a function", [&] { return call(twice, {Value::ofInteger(1)}); },
+         "ArgumentError: Java host target is not an instance method"},
+        {"too few arguments", [&] { return call(bumpKey(), {}); },
+         "ArgumentError: Java host call does not match its signature"},
+        {"a type argument too many", [&] { return call(bumpKey(), {Value::ofInteger(1)}, {Value::ofInteger(0)}); },
+         "ArgumentError: Java host call does not match its signature"},
+        {"null for a non-null parameter", [&] { return call(bumpKey(), {Value::null()}); },
+         "ArgumentError: Java application value is unexpectedly null"},
+        {"no adapter",
+         [&] {
+             return unlinkedCalls.invokeHost(unlinked.state(), receiver, bumpKey(), std::vector{Value::ofInteger(1)},
+                                             RV::RuntimeTypes::integerType(), {});
+         },
+         "StateError: Java host method is absent: " + bumpKey()},
+    };
+    for (const auto& row : refused) {
+        EXPECT_EQ(vesk::testing::outcome(row.action), row.message) << row.what;
+    }
+    EXPECT_EQ(method->calls, 1) << "no refused call reached the host";
+}
+
 // A host method's failure reaches Vesk code as an exception it can catch;
 // a failure that is no host failure passes as it is.
 TEST(ApplicationDispatch, HostMethodFailuresBecomeVeskExceptions) {
-    ProbeRun run(std::make_shared<const JavaApplicationLinkage>(
-        JavaApplicationLinkage::Calls{{"refuses", std::make_shared<Failing<base::StateError>>()},
-                                      {"breaks", std::make_shared<Failing<std::logic_error>>()}},
-        std::set<std::string>{}));
+    const auto method = std::make_shared<HostMethod>();
+    ProbeRun run(std::make_shared<const JavaApplicationLinkage>(JavaApplicationLinkage::Calls{{bumpKey(), method}},
+                                                                std::set<std::string>{}));
     const HostReference receiver(std::make_shared<CounterHost>());
     truffle::HostApplicationCalls& calls = truffle::HostApplicationCalls::of(run.state());
-    const auto call = [&](const char* key) {
-        static_cast<void>(calls.invokeHost(run.state(), receiver, key, {}, RV::RuntimeTypes::integerType(), {}));
+    const auto call = [&] {
+        static_cast<void>(calls.invokeHost(run.state(), receiver, bumpKey(), std::vector{Value::ofInteger(1)},
+                                           RV::RuntimeTypes::integerType(), {}));
     };
+    method->body = [](const std::vector<jvm::Ref>*) -> jvm::Ref { throw base::StateError(std::string("host refused")); };
     try {
-        call("refuses");
+        call();
         ADD_FAILURE() << "no failure";
     } catch (const truffle::VeskThrownException& thrown) {
         const Value message = thrown.value().as<RV::ObjectValue>().rawField();
         EXPECT_EQ(base::utf16ToUtf8(message.as<RV::StringValue>().text()), "host refused");
     }
-    EXPECT_THROW(call("breaks"), std::logic_error);
+    method->body = [](const std::vector<jvm::Ref>*) -> jvm::Ref { throw std::logic_error("host broke"); };
+    EXPECT_THROW(call(), std::logic_error);
 }
 
 // An enum the host runtime does not bind has no host constant: it goes to host

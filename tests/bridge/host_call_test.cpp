@@ -365,39 +365,16 @@ public:
     [[nodiscard]] const jvm::Class& hostClass() const noexcept override { return *jvm::library().object; }
 };
 
-class Adder final : public JavaDirectCall {
-public:
-    jvm::Ref invoke(const std::vector<jvm::Ref>* args) const override {
-        heldDuringCall = state->callbacks().heldByCurrentThread();
-        return jvm::integerOf(DirectCallArgs(args, 2).intValue(1) + 1);
-    }
-    execution::ExecutionState* state = nullptr;
-    mutable bool heldDuringCall = true;
-};
-
 }  // namespace
 
-// Host-backed guest objects: a host method runs through the application call
-// table with the run's lock lent out; a field write needs the Vesk object.
-TEST(HostBackedObjects, HostMethodsAndFieldMirrorsGoThroughTheRunsDispatch) {
-    const auto adder = std::make_shared<Adder>();
-    testhost::TestRun run(std::make_shared<const JavaApplicationLinkage>(JavaApplicationLinkage::Calls{{"add", adder}},
-                                                                         std::set<std::string>{}));
-    adder->state = run.state.get();
+// Host-backed guest objects: a field write needs the Vesk object. (Host
+// methods need the run's program: tests/bridge/dispatch_test.cpp.)
+TEST(HostBackedObjects, FieldMirrorsGoThroughTheRunsDispatch) {
+    testhost::TestRun run;
     const auto mirrored = std::make_shared<Mirrored>();
     const HostReference receiver(mirrored);
     using truffle::RuntimeValues::Value;
-    const std::vector<Value> arguments{Value::ofInteger(41)};
     truffle::HostApplicationCalls& calls = truffle::HostApplicationCalls::of(*run.state);
-    const Value answer = calls.invokeHost(*run.state, receiver, "add", arguments,
-                                          truffle::RuntimeValues::RuntimeTypes::integerType(), {});
-    EXPECT_EQ(answer.asInteger(), 42);
-    EXPECT_FALSE(adder->heldDuringCall);
-    EXPECT_TRUE(run.state->callbacks().heldByCurrentThread());
-    EXPECT_BINDING_FAILURE(static_cast<void>(calls.invokeHost(*run.state, receiver, "missing", arguments,
-                                                              truffle::RuntimeValues::RuntimeTypes::integerType(), {})),
-                           "VESK-RUNTIME-0008", "Unknown Java application call: missing");
-
     EXPECT_EQ(stateFailure([&] { calls.writeField(*run.state, receiver, "count", Value::ofInteger(3)); }),
               "Java application receiver has no Vesk object");
     mirrored->state(Value::ofInteger(9));

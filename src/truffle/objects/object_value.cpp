@@ -387,6 +387,7 @@ void ObjectValue::attachHost(HostObjectPtr host) {
     }
     attachedInfo_ = selectedInfo();
     host_ = std::move(host);
+    becomeCyclic();
 }
 
 // ---- the cycle collector's view
@@ -426,6 +427,9 @@ void ObjectValue::traceReferences(ReferenceTracer& tracer) const {
     if (hasConfiguration_) {
         configuration_.traceStored(tracer);
     }
+    if (ownsHostValues()) {
+        host_->traceGuestValues(tracer);
+    }
 }
 
 void ObjectValue::clearReferences() noexcept {
@@ -434,6 +438,17 @@ void ObjectValue::clearReferences() noexcept {
         cell->store(RuntimeObjectState::CellValue::absent());
     }
     configuration_.clearStored();
+    if (ownsHostValues()) {
+        host_->clearGuestValues();
+    }
 }
+
+// The host wrapper is the object's alone (copies of it live only for a call);
+// the host object behind it says whether host code holds it too.
+bool ObjectValue::ownsHostValues() const noexcept {
+    return host_ != nullptr && host_.use_count() == 1 && !host_->heldByHost();
+}
+
+bool ObjectValue::heldThroughHost() const noexcept { return host_ != nullptr && host_->heldByHost(); }
 
 }  // namespace vesk::truffle::RuntimeValues

@@ -247,7 +247,8 @@ public:
 
     // Accepts the host already attached again; another host fails with the
     // state error "runtime object already has a host value"; a missing one
-    // with "value". Records the selected info with it.
+    // with "value". Records the selected info with it. From then on the object
+    // is a cycle candidate whatever its fields: the host may hold it back.
     void attachHost(HostObjectPtr host);
     [[nodiscard]] const HostObjectPtr& host() const noexcept { return host_; }
     [[nodiscard]] const AggregateInfoPtr& attachedInfo() const noexcept { return attachedInfo_; }
@@ -322,6 +323,10 @@ private:
     // The values of the published view's cells and the configured values.
     void traceReferences(ReferenceTracer& tracer) const override;
     void clearReferences() noexcept override;
+    [[nodiscard]] bool heldThroughHost() const noexcept override;
+    // Whether the attached host's guest values are the object's own
+    // references: nothing but the object holds the host.
+    [[nodiscard]] bool ownsHostValues() const noexcept;
     // The published view, past any transaction; `holder` keeps a view alive
     // that the object does not hold itself.
     [[nodiscard]] const RuntimeObjectState::ViewMap& publishedView(RuntimeObjectState::ViewPtr& holder) const noexcept;

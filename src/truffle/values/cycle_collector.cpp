@@ -69,6 +69,8 @@ void HeapObject::traceReferences(ReferenceTracer&) const {}
 
 void HeapObject::clearReferences() noexcept {}
 
+bool HeapObject::heldThroughHost() const noexcept { return false; }
+
 // ---- the candidate buffer
 
 CycleCollector& CycleCollector::process() noexcept {
@@ -234,6 +236,10 @@ public:
     // The values traced.
     [[nodiscard]] std::size_t size() const noexcept { return nodes_.size(); }
 
+    // Whether a root of this collection was found live (after the scan, while
+    // no root was buffered again).
+    [[nodiscard]] bool live(const HeapObject& root) const noexcept { return nodes_[*placeOf(root)].live; }
+
 private:
     using Place = std::uint32_t;
 
@@ -333,6 +339,15 @@ private:
     std::vector<HeapObject*> garbage_;
 };
 
+void CycleCollector::keepBuffered(std::span<const HeapObject* const> roots, const Graph& graph) noexcept {
+    const std::lock_guard guard(lock_);
+    for (const HeapObject* root : roots) {
+        if (graph.live(*root) && root->heldThroughHost()) {
+            static_cast<void>(buffer(*root));  // else it waits for its next guest release
+        }
+    }
+}
+
 CycleCollector::CycleCollector() : graph_(std::make_unique<Graph>()) {}
 
 CycleCollector::~CycleCollector() = default;
@@ -350,6 +365,7 @@ CycleCollector::Statistics CycleCollector::collect() noexcept {
     graph.scan();
     const std::span<HeapObject* const> garbage = graph.garbage();
     statistics.traced = graph.size();
+    keepBuffered(roots, graph);
     // Candidates that stay live may die from here on.
 
     // Hold each garbage value (held: never buffered while it is freed), break

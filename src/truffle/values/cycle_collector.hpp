@@ -78,6 +78,10 @@ private:
     // The candidates, taken out of the buffer (still marked buffered: the
     // gray pass takes each mark away in the candidate's turn).
     [[nodiscard]] std::span<const HeapObject* const> takeCandidates();
+    // Buffers again the live roots that host code holds through their host
+    // objects (HeapObject::heldThroughHost): their pairs are offered again at
+    // each collection until host code lets go.
+    void keepBuffered(std::span<const HeapObject* const> roots, const Graph& graph) noexcept;
     void countPressure() noexcept;
 
     SpinLock lock_;

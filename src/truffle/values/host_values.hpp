@@ -27,6 +27,18 @@ public:
 
     [[nodiscard]] virtual bool hostEquals(const HostObject& other) const { return this == &other; }
     [[nodiscard]] virtual std::int32_t hostHash() const;
+
+    // A host object attached to a guest object (ObjectValue::attachHost) may
+    // hold guest values itself, the guest object among them (an application
+    // object's state): a cycle through the host. While only the guest object
+    // holds the host object, those values are the guest object's references
+    // to the cycle collector, named by `traceGuestValues` and let go by
+    // `clearGuestValues` when the pair is garbage; while host code holds it
+    // too (`heldByHost`), they are held from outside. A host object holding no
+    // guest values keeps all three defaults.
+    [[nodiscard]] virtual bool heldByHost() const noexcept { return false; }
+    virtual void traceGuestValues(ReferenceTracer&) const {}
+    virtual void clearGuestValues() noexcept {}
 };
 
 using HostObjectPtr = std::shared_ptr<HostObject>;

@@ -194,6 +194,11 @@ private:
     // collector frees them as part of a garbage cycle.
     virtual void traceReferences(ReferenceTracer& tracer) const;
     virtual void clearReferences() noexcept;
+    // Whether host code holds a host object through which the value holds
+    // guest values (an application object's state). A live candidate that
+    // says so stays buffered: host code letting go of the host object is no
+    // guest release, so nothing else would offer the value again.
+    [[nodiscard]] virtual bool heldThroughHost() const noexcept;
 
     mutable std::atomic<std::uint32_t> references_{0};
     const ValueKind kind_;
