@@ -60,6 +60,7 @@ void fieldSum(benchmark::State& bench) { run(bench, "fieldSum", "counter"); }
 void fieldCount(benchmark::State& bench) { run(bench, "fieldCount", "counter"); }
 void stringBuild(benchmark::State& bench) { run(bench, "stringBuild"); }
 void wordCount(benchmark::State& bench) { run(bench, "wordCount"); }
+void nestedChain(benchmark::State& bench) { run(bench, "nestedChain"); }
 BENCHMARK(fib30)->Unit(benchmark::kMillisecond);
 BENCHMARK(fib30Dispatched)->Unit(benchmark::kMillisecond);
 BENCHMARK(listSum)->Unit(benchmark::kMillisecond);
@@ -69,6 +70,7 @@ BENCHMARK(fieldSum)->Unit(benchmark::kMillisecond);
 BENCHMARK(fieldCount)->Unit(benchmark::kMillisecond);
 BENCHMARK(stringBuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(wordCount)->Unit(benchmark::kMillisecond);
+BENCHMARK(nestedChain)->Unit(benchmark::kMillisecond);
 
 void prepareModules(benchmark::State& bench) {
     const std::vector<std::uint8_t> bytes = core::writeProgramArtifact(compile({VESK_MODULES_DIR}));

@@ -1,5 +1,6 @@
 #include "truffle/nodes/local_uses.hpp"
 
+#include <algorithm>
 #include <concepts>
 #include <memory>
 #include <optional>
@@ -32,10 +33,21 @@ concept Leaf = std::is_arithmetic_v<T> || std::is_enum_v<T> || std::same_as<T, s
 template <typename R>
 concept ValueRecord = requires(const R& record) { record.components().forEach([](std::string_view, const auto&, auto) {}); };
 
-// One walk over a body, counting the reads of each local.
+// A construction argument that reads the local its assignment stores over.
+struct Replacement {
+    std::int32_t local;
+    const core::CoreExpression* read;
+};
+
+// One walk over a body, counting the reads of each local, noting the locals
+// whose address is taken and, when given `replacements`, the assignments
+// outside every try statement that store over the local a construction
+// argument reads.
 class Count {
 public:
-    explicit Count(std::vector<std::int32_t>& reads) noexcept : reads_(reads) {}
+    Count(std::vector<std::int32_t>& reads, std::vector<bool>& addressed,
+          std::vector<Replacement>* replacements) noexcept
+        : reads_(reads), addressed_(addressed), replacements_(replacements) {}
 
     template <Leaf T>
     void operator()(const T&) const {}
@@ -66,7 +78,11 @@ public:
         const S& node = present(statement);
         switch (node.kind()) {
             case S::Kind::LocalDeclaration: return components(node.as<S::LocalDeclaration>());
-            case S::Kind::LocalAssignment: return components(node.as<S::LocalAssignment>());
+            case S::Kind::LocalAssignment: {
+                const auto& assignment = node.as<S::LocalAssignment>();
+                replacement(assignment);
+                return components(assignment);
+            }
             case S::Kind::FieldAssignment: return components(node.as<S::FieldAssignment>());
             case S::Kind::IntrinsicAssignment: return components(node.as<S::IntrinsicAssignment>());
             case S::Kind::ReferenceAssignment: return components(node.as<S::ReferenceAssignment>());
@@ -74,7 +90,7 @@ public:
             case S::Kind::IfStatement: return components(node.as<S::IfStatement>());
             case S::Kind::ConditionalForStatement: return repeated(node.as<S::ConditionalForStatement>());
             case S::Kind::ForStatement: return repeated(node.as<S::ForStatement>());
-            case S::Kind::TryStatement: return components(node.as<S::TryStatement>());
+            case S::Kind::TryStatement: return guarded(node.as<S::TryStatement>());
             case S::Kind::ThrowStatement: return components(node.as<S::ThrowStatement>());
             case S::Kind::ReturnStatement: return components(node.as<S::ReturnStatement>());
             case S::Kind::YieldStatement: return components(node.as<S::YieldStatement>());
@@ -88,7 +104,7 @@ public:
         const E& node = present(expression);
         switch (node.kind()) {
             case E::Kind::LocalRead: return read(node.as<E::LocalRead>().localIndex(), loops_ == 0 ? 1 : 2);
-            case E::Kind::AddressLocal: return read(node.as<E::AddressLocal>().localIndex(), 2);
+            case E::Kind::AddressLocal: return address(node.as<E::AddressLocal>().localIndex());
             case E::Kind::Literal: return components(node.as<E::Literal>());
             case E::Kind::NullLiteral: return components(node.as<E::NullLiteral>());
             case E::Kind::CollectionLiteral: return components(node.as<E::CollectionLiteral>());
@@ -167,25 +183,88 @@ private:
         --loops_;
     }
 
+    // A try statement: a local its catch or finally blocks read must still
+    // hold its value when the body fails.
+    void guarded(const core::CoreStatement::TryStatement& statement) {
+        ++tries_;
+        components(statement);
+        --tries_;
+    }
+
+    void replacement(const core::CoreStatement::LocalAssignment& assignment) {
+        using E = core::CoreExpression;
+        const E& value = present(assignment.value());
+        if (replacements_ == nullptr || tries_ != 0 || !value.is<E::Construct>()) {
+            return;
+        }
+        for (const core::CoreArgument& argument : value.as<E::Construct>().arguments()) {
+            const E& read = present(argument.value());
+            if (read.is<E::LocalRead>() && read.as<E::LocalRead>().localIndex() == assignment.localIndex()) {
+                if (readsIn(value.as<E::Construct>(), assignment.localIndex()) == 1) {
+                    replacements_->push_back({assignment.localIndex(), &read});
+                }
+                return;
+            }
+        }
+    }
+
+    // The reads of `local` within `construction` alone (an address counts).
+    [[nodiscard]] std::int32_t readsIn(const core::CoreExpression::Construct& construction,
+                                       std::int32_t local) const {
+        if (local < 0 || static_cast<std::size_t>(local) >= reads_.size()) {
+            return 0;
+        }
+        std::vector<std::int32_t> reads(reads_.size(), 0);
+        std::vector<bool> addressed(reads_.size(), false);
+        Count count(reads, addressed, nullptr);
+        count.components(construction);
+        return reads[static_cast<std::size_t>(local)];
+    }
+
     void read(std::int32_t local, std::int32_t weight) {
         if (local >= 0 && static_cast<std::size_t>(local) < reads_.size()) {
             reads_[static_cast<std::size_t>(local)] += weight;
         }
     }
 
+    void address(std::int32_t local) {
+        read(local, 2);
+        if (local >= 0 && static_cast<std::size_t>(local) < addressed_.size()) {
+            addressed_[static_cast<std::size_t>(local)] = true;
+        }
+    }
+
     std::vector<std::int32_t>& reads_;
+    std::vector<bool>& addressed_;
+    std::vector<Replacement>* const replacements_;
     std::int32_t loops_ = 0;
+    std::int32_t tries_ = 0;
 };
 
 }  // namespace
 
 LocalUses::LocalUses(const core::CoreDefinition::Callable& callable) : reads_(callable.locals().size(), 0) {
-    Count count(reads_);
+    std::vector<bool> addressed(reads_.size(), false);
+    std::vector<Replacement> replacements;
+    Count count(reads_, addressed, &replacements);
     count(callable.body());
+    // Only a variable's or a parameter's slot holds a reference of its own to
+    // give up: a receiver is lent, captures stay held by their closure.
+    for (const Replacement& replacement : replacements) {
+        const auto local = static_cast<std::size_t>(replacement.local);
+        const core::CoreLocalKind kind = callable.locals()[local].kind();
+        if (!addressed[local] && (kind == core::CoreLocalKind::VARIABLE || kind == core::CoreLocalKind::PARAMETER)) {
+            replaced_.push_back(replacement.read);
+        }
+    }
 }
 
 bool LocalUses::readOnce(std::int32_t local) const {
     return local >= 0 && static_cast<std::size_t>(local) < reads_.size() && reads_[static_cast<std::size_t>(local)] == 1;
+}
+
+bool LocalUses::replaced(const core::CoreExpression& read) const {
+    return std::find(replaced_.begin(), replaced_.end(), &read) != replaced_.end();
 }
 
 }  // namespace vesk::truffle

@@ -147,7 +147,11 @@ class TreeBuild {
 public:
     TreeBuild(const TreeBuilderServices& services, core::DefinitionOccurrenceId occurrence,
               const core::CoreDefinition::Callable& callable)
-        : services_(services), occurrence_(occurrence), callable_(callable), handedOver_(handedOverParameters()) {}
+        : services_(services),
+          occurrence_(occurrence),
+          callable_(callable),
+          uses_(callable),
+          handedOver_(handedOverParameters()) {}
 
     [[nodiscard]] FrameBinding local(std::int32_t index) const;
     [[nodiscard]] StatementPtr block(const core::CoreBlock& node);
@@ -180,8 +184,9 @@ private:
     [[nodiscard]] ExpressionPtr let(const CoreExpression::Let& let);
     [[nodiscard]] ExpressionPtr literal(const CoreExpression::Literal& literal) const;
     [[nodiscard]] ExpressionPtr localRead(const CoreExpression::LocalRead& read) const;
-    // A value a store or a construction takes: a parameter's one read hands
-    // the parameter's value over (TakeLocal), anything else is `expression`.
+    // A value a store or a construction takes: a parameter's one read, or a
+    // local's read its assignment stores over (`LocalUses::replaced`), hands
+    // the local's value over (TakeLocal), anything else is `expression`.
     [[nodiscard]] ExpressionPtr handedOver(const CoreExpression& value);
     // The parameters whose one read may take their value (LocalUses::readOnce).
     [[nodiscard]] std::vector<bool> handedOverParameters() const;
@@ -221,6 +226,7 @@ private:
     const TreeBuilderServices& services_;
     const core::DefinitionOccurrenceId occurrence_;
     const core::CoreDefinition::Callable& callable_;
+    const LocalUses uses_;
     // Per local: whether its read is a TakeLocal.
     const std::vector<bool> handedOver_;
     std::int32_t hiddenSlots_ = 0;
@@ -651,7 +657,7 @@ ExpressionPtr TreeBuild::handedOver(const CoreExpression& value) {
     if (value.is<CoreExpression::LocalRead>()) {
         const auto& read = value.as<CoreExpression::LocalRead>();
         const FrameBinding binding = local(read.localIndex());
-        if (handedOver_[static_cast<std::size_t>(read.localIndex())]) {
+        if (handedOver_[static_cast<std::size_t>(read.localIndex())] || uses_.replaced(value)) {
             return std::make_unique<const ExpressionNodes::TakeLocal>(at(read.nodeIndex()), binding);
         }
     }
@@ -663,10 +669,9 @@ ExpressionPtr TreeBuild::handedOver(const CoreExpression& value) {
 // handing over saves a copy of.
 std::vector<bool> TreeBuild::handedOverParameters() const {
     std::vector<bool> handedOver(callable_.locals().size(), false);
-    const LocalUses uses(callable_);
     for (const core::CoreCallableParameter& parameter : callable_.parameters()) {
         const std::int32_t index = parameter.localIndex();
-        handedOver[static_cast<std::size_t>(index)] = uses.readOnce(index) && local(index).kind() == SlotKind::Object;
+        handedOver[static_cast<std::size_t>(index)] = uses_.readOnce(index) && local(index).kind() == SlotKind::Object;
     }
     return handedOver;
 }

@@ -1,5 +1,7 @@
 #include "truffle/nodes/value_nodes.hpp"
 
+#include <bit>
+
 #include "base/failure.hpp"
 #include "execution/execution_state.hpp"
 #include "truffle/nodes/closure.hpp"
@@ -33,7 +35,30 @@ std::vector<Value> evaluateAll(const std::vector<ExpressionPtr>& nodes, Frame& f
 }  // namespace
 
 PatternNodes::Binding::Binding(FrameBinding binding, ExpressionPtr runtimeType, const core::CoreTypeRelations& relations)
-    : binding_(binding), runtimeType_(adopt(base::requirePresent(std::move(runtimeType), "runtimeType"))), relations_(relations) {}
+    : binding_(binding),
+      runtimeType_(adopt(base::requirePresent(std::move(runtimeType), "runtimeType"))),
+      relations_(relations),
+      fixedType_([this] {
+          const auto* descriptor = dynamic_cast<const ExpressionNodes::TypeDescriptor*>(runtimeType_.get());
+          return descriptor != nullptr && descriptor->fixed();
+      }()) {}
+
+bool PatternNodes::Binding::assignable(const core::CoreType& expected, const RuntimeValues::RuntimeType& actual) const {
+    if (!fixedType_) {
+        return relations_.isAssignable(expected.shared_from_this(), actual.shared());
+    }
+    const auto address = std::bit_cast<std::uintptr_t>(&actual.type());
+    for (const std::atomic<std::uintptr_t>& answer : answers_) {
+        const std::uintptr_t known = answer.load(std::memory_order_relaxed);
+        if ((known & ~std::uintptr_t{1}) == address) {
+            return (known & 1) != 0;
+        }
+    }
+    const bool matched = relations_.isAssignable(expected.shared_from_this(), actual.shared());
+    const std::uint32_t slot = nextAnswer_.fetch_add(1, std::memory_order_relaxed) % answers_.size();
+    answers_[slot].store(address | (matched ? 1 : 0), std::memory_order_relaxed);
+    return matched;
+}
 
 bool PatternNodes::Binding::matches(const Value& value, Frame& frame) const {
     const core::CoreType& expected = TypeValues::require(runtimeType_->execute(frame));
@@ -41,7 +66,7 @@ bool PatternNodes::Binding::matches(const Value& value, Frame& frame) const {
     if (value.isNull()) {
         matched = expected.isNullable();
     } else if (!value.isEmpty()) {
-        matched = relations_.isAssignable(expected.shared_from_this(), RuntimeValues::runtimeType(value).shared());
+        matched = assignable(expected, RuntimeValues::runtimeType(value));
     }
     if (matched) {
         binding_.writeCopy(frame, value);

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +20,7 @@
 #include "truffle/nodes/value_copy.hpp"
 #include "truffle/objects/aggregate_info.hpp"
 #include "truffle/objects/field_key.hpp"
+#include "truffle/values/runtime_type.hpp"
 
 namespace vesk::truffle {
 
@@ -48,9 +52,20 @@ public:
     [[nodiscard]] bool matches(const RuntimeValues::Value& value, Frame& frame) const override;
 
 private:
+    // Whether a value of the run-time type `actual` is of the expected type.
+    [[nodiscard]] bool assignable(const core::CoreType& expected, const RuntimeValues::RuntimeType& actual) const;
+
     const FrameBinding binding_;
     const ExpressionPtr runtimeType_;
     const core::CoreTypeRelations& relations_;
+    // With an expected type fixed when the tree is built, the answers for the
+    // run-time types met last, each an interned type's address (one type's
+    // for the program's life) with the answer in its lowest bit: a test
+    // against an interface walks and substitutes the supertypes, microseconds
+    // a value in a widget tree's describing.
+    const bool fixedType_;
+    mutable std::array<std::atomic<std::uintptr_t>, 4> answers_{};
+    mutable std::atomic<std::uint32_t> nextAnswer_{0};
 };
 
 class Wildcard final : public PatternNode {
@@ -236,6 +251,8 @@ public:
     TypeDescriptor(NodePosition position, core::CoreTypePtr typeTemplate, std::vector<std::int32_t> parameterIndices,
                    std::vector<FrameBinding> bindings);
     [[nodiscard]] RuntimeValues::Value execute(Frame& frame) const override;
+    // Whether every run gives the same type (no type parameter in it).
+    [[nodiscard]] bool fixed() const noexcept { return bindings_.empty(); }
 
 private:
     const core::CoreTypePtr template_;

@@ -101,6 +101,10 @@ ExpressionPtr yieldMatchOrMinusOne(TreeKit& kit, FrameBinding v, FrameBinding x,
 class BindingPatternFixture : public ::testing::Test {
 protected:
     Value run(core::CoreNullability nullability, Value value) {
+        return callWith(*choice(nullability), *state, {std::move(value)});
+    }
+
+    [[nodiscard]] std::shared_ptr<const FunctionRootNode> choice(core::CoreNullability nullability) {
         TreeKit kit;
         const FrameBinding v = objectSlot(0);
         const FrameBinding x = objectSlot(1);
@@ -112,8 +116,7 @@ protected:
                     kit.at(), core::testing::builtinType("std.core.Integer", nullability), std::vector<std::int32_t>{},
                     std::vector<FrameBinding>{}),
                 relations));
-        const auto root = kit.function("f", {v}, kit.block(kit.returns(std::move(choice))), 2);
-        return callWith(*root, *state, {std::move(value)});
+        return kit.function("f", {v}, kit.block(kit.returns(std::move(choice))), 2);
     }
 
     RunState state;
@@ -123,6 +126,21 @@ protected:
 TEST_F(BindingPatternFixture, MatchesByRunTimeTypeAndBindsTheValue) {
     EXPECT_EQ(run(core::CoreNullability::NON_NULL, integer(5)).asInteger(), 5);
     EXPECT_EQ(run(core::CoreNullability::NON_NULL, text("five")).asInteger(), -1);
+}
+
+// One pattern meets more run-time types than it keeps answers for, twice
+// over: each value gets its own type's answer, whatever the pattern holds.
+TEST_F(BindingPatternFixture, AnswersEachTypeWhateverItRemembers) {
+    const auto root = choice(core::CoreNullability::NON_NULL);
+    const std::vector<Value> values = {integer(5),           text("five"),           Value::ofLong(5),
+                                       Value::ofDouble(5.0), Value::ofBoolean(true), Value::ofFloat(5.0F),
+                                       integer(6)};
+    for (int round = 0; round < 2; ++round) {
+        for (const Value& value : values) {
+            const std::int32_t expected = value.kind() == RuntimeValues::ValueKind::Integer ? value.asInteger() : -1;
+            EXPECT_EQ(callWith(*root, *state, {value}).asInteger(), expected) << static_cast<int>(value.kind());
+        }
+    }
 }
 
 TEST_F(BindingPatternFixture, NullMatchesOnlyANullableType) {
