@@ -16,6 +16,8 @@
 #include "truffle/nodes/guest_exceptions.hpp"
 #include "truffle/objects/field_handle.hpp"
 #include "truffle/objects/object_value.hpp"
+#include "truffle/program/prepared_program.hpp"
+#include "truffle/values/closure_value.hpp"
 #include "truffle/values/containers.hpp"
 #include "truffle/values/reflection_values.hpp"
 #include "truffle/values/runtime_values.hpp"
@@ -161,6 +163,25 @@ Value classSnapshot(const IntrinsicCall& call) {
     return RV::ClassValue::make(owner.type().shared(), owner.reflectedType().shared(), frozen);
 }
 
+// The annotation type `annotation<A>()` asks for: the call's type.
+const core::CoreType& annotationTypeOf(const IntrinsicCall& call) {
+    if (call.type == nullptr) {
+        throw base::MissingValueError("annotation type");
+    }
+    return *call.type;
+}
+
+// `type.annotation<A>()`: the run's RUNTIME annotation object on the type (an
+// inherited one found on a parent class), else null.
+Value classAnnotation(const IntrinsicCall& call) {
+    const RV::ClassValue& owner = as<RV::ClassValue>(call.receiver);
+    const core::CoreType& reflected = owner.reflectedType().type();
+    const ProgramAnnotationRuntime& annotations = select(call, owner.binding(), reflected);
+    return catchable(call, [&] {
+        return annotations.annotation(reflected, annotationTypeOf(call), RunServices::state(call));
+    });
+}
+
 Value classIsValue(const IntrinsicCall& call) {
     return Value::ofBoolean(as<RV::ClassValue>(call.receiver).reflectedType().isValueType());
 }
@@ -180,6 +201,73 @@ Value fieldHasAnnotation(const IntrinsicCall& call) {
     return Value::ofBoolean(
         annotations.hasFieldAnnotation(field, as<RV::ClassValue>(annotation).reflectedType().type()));
 }
+
+// `field.annotation<A>()`: the run's RUNTIME annotation object on the field, else null.
+Value fieldAnnotation(const IntrinsicCall& call) {
+    const RV::FieldValue& field = as<RV::FieldValue>(call.receiver);
+    return selectFor(call, field).fieldAnnotation(field, annotationTypeOf(call), RunServices::state(call));
+}
+
+// The field a field interceptor's context is about.
+Value fieldContextField(const IntrinsicCall& call) { return Value(as<RV::FieldContextValue>(call.receiver).field()); }
+
+// The declaration a function value was made from, if any (a lambda's is its
+// own callable; a host-made function has none).
+std::optional<core::DefinitionId> declarationOf(const IntrinsicCall& call) {
+    const std::optional<core::DefinitionOccurrenceId>& declaration =
+        as<RV::ClosureValue>(call.receiver).sourceDeclaration();
+    return declaration ? std::optional(declaration->representative()) : std::nullopt;
+}
+
+std::shared_ptr<const ProgramAnnotationRuntime> requireAnnotations(const IntrinsicCall& call) {
+    std::shared_ptr<const ProgramAnnotationRuntime> annotations = annotationsOf(call);
+    if (annotations == nullptr) {
+        throw base::MissingValueError("annotations");
+    }
+    return annotations;
+}
+
+// The name the function was declared with; a host-made function's is its target's text.
+Value functionName(const IntrinsicCall& call) {
+    const std::optional<core::DefinitionId> declaration = declarationOf(call);
+    const std::string* name = declaration ? requireAnnotations(call)->program()->definitionName(*declaration) : nullptr;
+    return IntrinsicOperands::string(
+        base::utf8ToUtf16(name != nullptr ? *name : as<RV::ClosureValue>(call.receiver).target().toString()));
+}
+
+// The class a method is declared in; null for a function of a package, a
+// lambda or a host-made function.
+Value functionOwner(const IntrinsicCall& call) {
+    const std::optional<core::DefinitionId> declaration = declarationOf(call);
+    if (!declaration) {
+        return Value::null();
+    }
+    const std::shared_ptr<const ProgramAnnotationRuntime> annotations = requireAnnotations(call);
+    const core::CoreDefinitionPtr definition = annotations->structure(*declaration);
+    if (!definition || definition->kind() != core::CoreDefinition::Kind::Callable) {
+        return Value::null();
+    }
+    const std::optional<core::CoreTypePtr>& receiver = definition->as<core::CoreDefinition::Callable>().receiverType();
+    if (!receiver) {
+        return Value::null();
+    }
+    return RV::ClassValue::ofAnnotations(classType(*receiver), *receiver, annotations);
+}
+
+// `function.annotation<A>()`: the run's RUNTIME annotation object on the
+// declaration the function value was made from; null for a lambda or a
+// host-made function, which have no declaration.
+Value functionAnnotation(const IntrinsicCall& call) {
+    const std::optional<core::DefinitionId> declaration = declarationOf(call);
+    if (!declaration) {
+        return Value::null();
+    }
+    return requireAnnotations(call)->callableAnnotation(*declaration, annotationTypeOf(call), RunServices::state(call));
+}
+
+// A function value is fixed to the revision it was made from (this run has
+// no source updates), so its snapshot is the value itself.
+Value functionSnapshot(const IntrinsicCall& call) { return call.receiver; }
 
 Value fieldName(const IntrinsicCall& call) {
     return IntrinsicOperands::string(base::utf8ToUtf16(as<RV::FieldValue>(call.receiver).name()));
@@ -304,9 +392,12 @@ constexpr std::array bindings{
     IntrinsicBinding{IntrinsicId::CLASS_FIELDS, &classFields},
     IntrinsicBinding{IntrinsicId::CLASS_NAME, &className},
     IntrinsicBinding{IntrinsicId::CLASS_SNAPSHOT, &classSnapshot},
+    IntrinsicBinding{IntrinsicId::CLASS_ANNOTATION, &classAnnotation},
     IntrinsicBinding{IntrinsicId::CLASS_IS_VALUE, &classIsValue},
     IntrinsicBinding{IntrinsicId::FIELD_IS_PUBLIC, &fieldIsPublic},
     IntrinsicBinding{IntrinsicId::FIELD_HAS_ANNOTATION, &fieldHasAnnotation},
+    IntrinsicBinding{IntrinsicId::FIELD_ANNOTATION, &fieldAnnotation},
+    IntrinsicBinding{IntrinsicId::FIELD_CONTEXT_FIELD, &fieldContextField},
     IntrinsicBinding{IntrinsicId::FIELD_IDENTITY, &fieldIdentity},
     IntrinsicBinding{IntrinsicId::FIELD_COPY, &fieldCopy},
     IntrinsicBinding{IntrinsicId::FIELD_NAME, &fieldName},
@@ -318,6 +409,10 @@ constexpr std::array bindings{
     IntrinsicBinding{IntrinsicId::FIELD_BIND, &fieldBind},
     IntrinsicBinding{IntrinsicId::FIELD_HANDLE_READ, &fieldHandleRead},
     IntrinsicBinding{IntrinsicId::FIELD_HANDLE_WRITE, &fieldHandleWrite},
+    IntrinsicBinding{IntrinsicId::FUNCTION_NAME, &functionName},
+    IntrinsicBinding{IntrinsicId::FUNCTION_OWNER, &functionOwner},
+    IntrinsicBinding{IntrinsicId::FUNCTION_ANNOTATION, &functionAnnotation},
+    IntrinsicBinding{IntrinsicId::FUNCTION_SNAPSHOT, &functionSnapshot},
 };
 
 }  // namespace
