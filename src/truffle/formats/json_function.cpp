@@ -8,7 +8,6 @@
 
 #include "base/text.hpp"
 #include "core/core_type.hpp"
-#include "core/definition.hpp"
 #include "truffle/annotations/program_annotation_runtime.hpp"
 #include "truffle/formats/data_runtime.hpp"
 #include "truffle/formats/format_failure.hpp"
@@ -20,6 +19,8 @@
 #include "truffle/formats/stream_limits.hpp"
 #include "truffle/formats/tokenizer.hpp"
 #include "truffle/nodes/runtime_invocation.hpp"
+#include "truffle/nodes/runtime_program.hpp"
+#include "truffle/program/prepared_program.hpp"
 #include "truffle/values/closure_value.hpp"
 #include "truffle/values/string_value.hpp"
 
@@ -45,16 +46,16 @@ struct Signature {
 };
 
 Signature signatureOf(const RuntimeValues::ClosureValue& operation, const ProgramAnnotationRuntime& annotations) {
-    const core::CoreDefinitionPtr definition =
-        operation.sourceDeclaration() ? annotations.structure(operation.sourceDeclaration()->representative())
-                                      : nullptr;
+    const RuntimeProgram::Callable* callable =
+        operation.sourceDeclaration()
+            ? annotations.program()->tables()->callable(operation.sourceDeclaration()->representative())
+            : nullptr;
     const core::CoreType& type = operation.functionType().type();
-    if (!definition || definition->kind() != core::CoreDefinition::Kind::Callable ||
-        type.kind() != core::CoreType::Kind::Function) {
+    if (callable == nullptr || type.kind() != core::CoreType::Kind::Function) {
         throw engine().failure("UNSUPPORTED-FUNCTION", "function has no declaration with named parameters", "$");
     }
     const auto& function = type.as<core::CoreType::Function>();
-    const auto& declared = definition->as<core::CoreDefinition::Callable>().parameters();
+    const std::vector<RuntimeProgram::Parameter>& declared = callable->parameters();
     if (declared.size() != function.parameterTypes().size()) {
         throw engine().failure("UNSUPPORTED-FUNCTION", "function parameters do not match its declaration", "$");
     }

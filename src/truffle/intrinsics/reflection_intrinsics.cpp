@@ -15,6 +15,7 @@
 #include "truffle/intrinsics/run_services.hpp"
 #include "truffle/nodes/guest_exceptions.hpp"
 #include "truffle/objects/field_handle.hpp"
+#include "truffle/nodes/runtime_program.hpp"
 #include "truffle/objects/object_value.hpp"
 #include "truffle/program/prepared_program.hpp"
 #include "truffle/values/closure_value.hpp"
@@ -243,15 +244,12 @@ Value functionOwner(const IntrinsicCall& call) {
         return Value::null();
     }
     const std::shared_ptr<const ProgramAnnotationRuntime> annotations = requireAnnotations(call);
-    const core::CoreDefinitionPtr definition = annotations->structure(*declaration);
-    if (!definition || definition->kind() != core::CoreDefinition::Kind::Callable) {
+    const RuntimeProgram::Callable* callable = annotations->program()->tables()->callable(*declaration);
+    if (callable == nullptr || !callable->receiverType()) {
         return Value::null();
     }
-    const std::optional<core::CoreTypePtr>& receiver = definition->as<core::CoreDefinition::Callable>().receiverType();
-    if (!receiver) {
-        return Value::null();
-    }
-    return RV::ClassValue::ofAnnotations(classType(*receiver), *receiver, annotations);
+    const core::CoreTypePtr& receiver = *callable->receiverType();
+    return RV::ClassValue::ofAnnotations(classType(receiver), receiver, annotations);
 }
 
 // `function.annotation<A>()`: the run's RUNTIME annotation object on the
