@@ -67,6 +67,16 @@ Signature signatureOf(const RuntimeValues::ClosureValue& operation, const Progra
     return signature;
 }
 
+// A name or string of the arguments as the generator takes it. An escaped
+// unpaired surrogate has no UTF-8 form: refused, not changed.
+std::string utf8(const std::u16string& text) {
+    std::string out;
+    if (!JacksonDataRuntime::appendUtf8(out, text)) {
+        throw engine().failure("SYNTAX", engine().message(" text holds an unpaired surrogate"), "$");
+    }
+    return out;
+}
+
 // Copies the value at the current token to `out`: one argument's own text.
 void copyValue(Tokenizer& tokens, Generator& out) {
     const Token& token = tokens.token();
@@ -78,7 +88,7 @@ void copyValue(Tokenizer& tokens, Generator& out) {
             object ? out.startObject(false) : out.startArray(false);
             while (tokens.next() && tokens.token().kind != end) {
                 if (tokens.token().kind == TokenKind::FIELD_NAME) {
-                    out.name(base::utf16ToUtf8Lossy(tokens.token().text));
+                    out.name(utf8(tokens.token().text));
                     continue;
                 }
                 copyValue(tokens, out);
@@ -86,7 +96,7 @@ void copyValue(Tokenizer& tokens, Generator& out) {
             object ? out.endObject() : out.endArray();
             return;
         }
-        case TokenKind::VALUE_STRING: out.string(base::utf16ToUtf8Lossy(token.text)); return;
+        case TokenKind::VALUE_STRING: out.string(utf8(token.text)); return;
         case TokenKind::VALUE_NUMBER_INT:
         case TokenKind::VALUE_NUMBER_FLOAT: out.number(token.number); return;
         case TokenKind::VALUE_TRUE: out.boolean(true); return;
