@@ -45,23 +45,17 @@ std::set<IntrinsicId> builtinOperations() {
     return ids;
 }
 
-// Declared and not bound yet, each listed in docs/intrinsics.md: the
-// function, constructor and parameter reflection, the interceptor contexts of
-// functions and parameters. Any
-// other unbound one fails.
+// Declared and not bound yet, each listed in docs/intrinsics.md: a class's
+// functions and constructors, a constructor's owner, the interceptor contexts
+// of functions and parameters. Any other unbound one fails.
 const std::set<IntrinsicId> notBoundYet{
     IntrinsicId::CLASS_FUNCTIONS,
     IntrinsicId::CLASS_CONSTRUCTORS,
-    IntrinsicId::FUNCTION_PARAMETERS,
-    IntrinsicId::PARAMETER_NAME,
-    IntrinsicId::PARAMETER_TYPE,
-    IntrinsicId::PARAMETER_FUNCTION,
     IntrinsicId::CONSTRUCTOR_OWNER,
     IntrinsicId::FUNCTION_CONTEXT_FUNCTION,
     IntrinsicId::PARAMETER_CONTEXT_PARAMETER,
     IntrinsicId::FUNCTION_INVOCATION_PROCEED,
     IntrinsicId::FUNCTION_COMPLETION_SUCCEEDED,
-    IntrinsicId::PARAMETER_ANNOTATION,
 };
 
 TEST(IntrinsicCoverage, EveryDeclaredOperationIsBound) {

@@ -194,13 +194,17 @@ RuntimeValues::Value ProgramAnnotationRuntime::fieldAnnotation(const RuntimeValu
 }
 
 RuntimeValues::Value ProgramAnnotationRuntime::callableAnnotation(const DefinitionId& callable,
+                                                                  std::optional<std::int32_t> parameter,
                                                                   const core::CoreType& annotationType,
                                                                   execution::ExecutionState& state) const {
     const std::optional<DefinitionId> annotationId = userDefinition(annotationType);
     if (!annotationId) {
         return RuntimeValues::Value::null();
     }
-    const AppliedAnnotation applied{*annotationId, callable, {}};
+    const core::CoreAnnotationPath path =
+        parameter ? core::CoreAnnotationPath().child(core::CoreAnnotationPath::Kind::PARAMETER, *parameter)
+                  : core::CoreAnnotationPath();
+    const AppliedAnnotation applied{*annotationId, callable, path};
     const std::vector<core::CoreAnnotationValue>* values = find(applied);
     return values != nullptr ? annotationObject(applied, *values, state) : RuntimeValues::Value::null();
 }

@@ -122,8 +122,10 @@ public:
                                                        const core::CoreType& annotationType,
                                                        execution::ExecutionState& state) const;
 
-    // The same for the application on a function or method declaration.
+    // The same for the application on a function or method declaration, or
+    // on its parameter of that index.
     [[nodiscard]] RuntimeValues::Value callableAnnotation(const core::DefinitionId& callable,
+                                                          std::optional<std::int32_t> parameter,
                                                           const core::CoreType& annotationType,
                                                           execution::ExecutionState& state) const;
 

@@ -20,6 +20,8 @@
 #include "truffle/program/prepared_program.hpp"
 #include "truffle/values/closure_value.hpp"
 #include "truffle/values/containers.hpp"
+#include "truffle/values/host_values.hpp"
+#include "truffle/values/parameter_reflection.hpp"
 #include "truffle/values/reflection_values.hpp"
 #include "truffle/values/runtime_values.hpp"
 
@@ -260,7 +262,67 @@ Value functionAnnotation(const IntrinsicCall& call) {
     if (!declaration) {
         return Value::null();
     }
-    return requireAnnotations(call)->callableAnnotation(*declaration, annotationTypeOf(call), RunServices::state(call));
+    return requireAnnotations(call)->callableAnnotation(*declaration, std::nullopt, annotationTypeOf(call),
+                                                        RunServices::state(call));
+}
+
+// `function.parameters()`: its declaration's parameters, each typed as the
+// function value's type gives it; none for a host-made function.
+Value functionParameters(const IntrinsicCall& call) {
+    const core::CoreTypePtr any = builtin("std.core.Any", {});
+    const core::CoreTypePtr listType = builtin("std.core.List", {builtin("std.core.Parameter", {any})});
+    std::vector<Value> parameters;
+    const std::optional<core::DefinitionId> declaration = declarationOf(call);
+    const RuntimeProgram::Callable* callable =
+        declaration ? requireAnnotations(call)->program()->tables()->callable(*declaration) : nullptr;
+    if (callable != nullptr) {
+        const core::CoreType& function = as<RV::ClosureValue>(call.receiver).functionType().type();
+        const auto* instantiated = function.kind() == core::CoreType::Kind::Function
+                                       ? &function.as<core::CoreType::Function>().parameterTypes()
+                                       : nullptr;
+        const std::vector<RuntimeProgram::Parameter>& declared = callable->parameters();
+        for (std::size_t index = 0; index < declared.size(); ++index) {
+            const core::CoreTypePtr& type = instantiated != nullptr && instantiated->size() == declared.size()
+                                                ? (*instantiated)[index]
+                                                : declared[index].type();
+            parameters.emplace_back(RV::OpaqueValue::make(
+                RV::RuntimeType::of(builtin("std.core.Parameter", {type})),
+                std::make_shared<RV::ParameterReflection>(call.receiver, *declaration, static_cast<std::int32_t>(index),
+                                                          declared[index].name(), type),
+                base::utf8ToUtf16("Parameter[" + declared[index].name() + "]")));
+        }
+    }
+    return RV::ListValue::make(RV::RuntimeType::of(listType), std::move(parameters));
+}
+
+// The host object of a `Parameter<T>` receiver.
+const RV::ParameterReflection& parameterOf(const IntrinsicCall& call) {
+    const auto* parameter =
+        call.receiver.kind() == RV::ValueKind::Opaque
+            ? dynamic_cast<const RV::ParameterReflection*>(call.receiver.as<RV::OpaqueValue>().value().get())
+            : nullptr;
+    if (parameter == nullptr) {
+        throw base::MissingValueError("parameter");
+    }
+    return *parameter;
+}
+
+Value parameterName(const IntrinsicCall& call) {
+    return IntrinsicOperands::string(base::utf8ToUtf16(parameterOf(call).name()));
+}
+
+Value parameterType(const IntrinsicCall& call) {
+    const core::CoreTypePtr& type = parameterOf(call).type();
+    return RV::ClassValue::ofAnnotations(classType(type), type, requireAnnotations(call));
+}
+
+Value parameterFunction(const IntrinsicCall& call) { return parameterOf(call).function(); }
+
+// `parameter.annotation<A>()`: the run's RUNTIME annotation object on the parameter, else null.
+Value parameterAnnotation(const IntrinsicCall& call) {
+    const RV::ParameterReflection& parameter = parameterOf(call);
+    return requireAnnotations(call)->callableAnnotation(parameter.declaration(), parameter.index(),
+                                                        annotationTypeOf(call), RunServices::state(call));
 }
 
 // A function value is fixed to the revision it was made from (this run has
@@ -410,6 +472,11 @@ constexpr std::array bindings{
     IntrinsicBinding{IntrinsicId::FUNCTION_NAME, &functionName},
     IntrinsicBinding{IntrinsicId::FUNCTION_OWNER, &functionOwner},
     IntrinsicBinding{IntrinsicId::FUNCTION_ANNOTATION, &functionAnnotation},
+    IntrinsicBinding{IntrinsicId::FUNCTION_PARAMETERS, &functionParameters},
+    IntrinsicBinding{IntrinsicId::PARAMETER_NAME, &parameterName},
+    IntrinsicBinding{IntrinsicId::PARAMETER_TYPE, &parameterType},
+    IntrinsicBinding{IntrinsicId::PARAMETER_FUNCTION, &parameterFunction},
+    IntrinsicBinding{IntrinsicId::PARAMETER_ANNOTATION, &parameterAnnotation},
     IntrinsicBinding{IntrinsicId::FUNCTION_SNAPSHOT, &functionSnapshot},
 };
 
