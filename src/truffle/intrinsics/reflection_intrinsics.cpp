@@ -44,6 +44,15 @@ std::shared_ptr<const ProgramAnnotationRuntime> annotationsOf(const IntrinsicCal
     return run != nullptr ? run->sharedRuntime() : nullptr;
 }
 
+// The same, required: missing-value failure "annotations" without one.
+std::shared_ptr<const ProgramAnnotationRuntime> requireAnnotations(const IntrinsicCall& call) {
+    std::shared_ptr<const ProgramAnnotationRuntime> annotations = annotationsOf(call);
+    if (annotations == nullptr) {
+        throw base::MissingValueError("annotations");
+    }
+    return annotations;
+}
+
 // The runtime that answers for `type` through `binding`: a frozen binding its
 // own; a live one the run's current runtime for a type that program knows,
 // else its own. Missing-value failure "annotations" when there is none.
@@ -55,11 +64,7 @@ std::shared_ptr<const ProgramAnnotationRuntime> selectShared(const IntrinsicCall
     }
     std::shared_ptr<const execution::AnnotationRuntime> selected = binding->annotations();
     if (!binding->frozen()) {
-        const std::shared_ptr<const ProgramAnnotationRuntime> current = annotationsOf(call);
-        if (current == nullptr) {
-            throw base::MissingValueError("annotations");
-        }
-        selected = current->forType(type, std::move(selected));
+        selected = requireAnnotations(call)->forType(type, std::move(selected));
     }
     auto runtime = std::dynamic_pointer_cast<const ProgramAnnotationRuntime>(std::move(selected));
     if (runtime == nullptr) {
@@ -106,10 +111,7 @@ Value classLiteral(const IntrinsicCall& call) {
 // The null value has no class: a catchable Exception, as for any other use of
 // a member of null.
 Value valueClass(const IntrinsicCall& call) {
-    std::shared_ptr<const ProgramAnnotationRuntime> annotations = annotationsOf(call);
-    if (annotations == nullptr) {
-        throw base::MissingValueError("annotations");
-    }
+    std::shared_ptr<const ProgramAnnotationRuntime> annotations = requireAnnotations(call);
     const Value& value = call.receiver.isEmpty() ? argument(call, 0) : call.receiver;
     if (value.isNull()) {
         RunServices::throwCatchable(call,
@@ -220,14 +222,6 @@ std::optional<core::DefinitionId> declarationOf(const IntrinsicCall& call) {
     const std::optional<core::DefinitionOccurrenceId>& declaration =
         as<RV::ClosureValue>(call.receiver).sourceDeclaration();
     return declaration ? std::optional(declaration->representative()) : std::nullopt;
-}
-
-std::shared_ptr<const ProgramAnnotationRuntime> requireAnnotations(const IntrinsicCall& call) {
-    std::shared_ptr<const ProgramAnnotationRuntime> annotations = annotationsOf(call);
-    if (annotations == nullptr) {
-        throw base::MissingValueError("annotations");
-    }
-    return annotations;
 }
 
 // The name the function was declared with; a host-made function's is its target's text.
@@ -425,11 +419,7 @@ Value fieldLiteral(const IntrinsicCall& call) {
     if (call.type == nullptr) {
         throw base::MissingValueError("type");
     }
-    const std::shared_ptr<const ProgramAnnotationRuntime> annotations = annotationsOf(call);
-    if (annotations == nullptr) {
-        throw base::MissingValueError("annotations");
-    }
-    return annotations->field(*call.type, base::utf16ToUtf8Lossy(IntrinsicOperands::text(argument(call, 0))));
+    return requireAnnotations(call)->field(*call.type, base::utf16ToUtf8Lossy(IntrinsicOperands::text(argument(call, 0))));
 }
 
 // `field.bind(receiver)`: a handle on that object's field.
