@@ -46,12 +46,10 @@ std::set<IntrinsicId> builtinOperations() {
 }
 
 // Declared and not bound yet, each listed in docs/intrinsics.md: a class's
-// functions and constructors, a constructor's owner, the interceptor contexts
-// of functions and parameters. Any other unbound one fails.
+// functions, the interceptor contexts of functions and parameters. Any other
+// unbound one fails.
 const std::set<IntrinsicId> notBoundYet{
     IntrinsicId::CLASS_FUNCTIONS,
-    IntrinsicId::CLASS_CONSTRUCTORS,
-    IntrinsicId::CONSTRUCTOR_OWNER,
     IntrinsicId::FUNCTION_CONTEXT_FUNCTION,
     IntrinsicId::PARAMETER_CONTEXT_PARAMETER,
     IntrinsicId::FUNCTION_INVOCATION_PROCEED,

@@ -3,6 +3,7 @@
 #include <array>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,18 +11,19 @@
 #include "base/failure.hpp"
 #include "base/text.hpp"
 #include "execution/execution_state.hpp"
+#include "truffle/annotations/declared_types.hpp"
 #include "truffle/annotations/program_annotation_runtime.hpp"
 #include "truffle/intrinsics/intrinsic_operands.hpp"
 #include "truffle/intrinsics/run_services.hpp"
 #include "truffle/nodes/guest_exceptions.hpp"
-#include "truffle/objects/field_handle.hpp"
 #include "truffle/nodes/runtime_program.hpp"
+#include "truffle/objects/field_handle.hpp"
 #include "truffle/objects/object_value.hpp"
 #include "truffle/program/prepared_program.hpp"
+#include "truffle/values/callable_reflection.hpp"
 #include "truffle/values/closure_value.hpp"
 #include "truffle/values/containers.hpp"
 #include "truffle/values/host_values.hpp"
-#include "truffle/values/parameter_reflection.hpp"
 #include "truffle/values/reflection_values.hpp"
 #include "truffle/values/runtime_values.hpp"
 
@@ -185,6 +187,41 @@ Value classAnnotation(const IntrinsicCall& call) {
     return catchable(call, [&] {
         return annotations.annotation(reflected, annotationTypeOf(call), RunServices::state(call));
     });
+}
+
+// `type.constructors()`: the explicit constructors of a class or value type in
+// declaration order, as `Constructor<T>` values; none for other types.
+Value classConstructors(const IntrinsicCall& call) {
+    const RV::ClassValue& owner = as<RV::ClassValue>(call.receiver);
+    const core::CoreTypePtr reflected = owner.reflectedType().shared();
+    const core::CoreTypePtr constructorType = builtin("std.core.Constructor", {reflected});
+    std::vector<Value> constructors;
+    const ProgramAnnotationRuntime& annotations = select(call, owner.binding(), *reflected);
+    const std::optional<core::DefinitionId> declared = DeclaredTypes::userDefinition(*reflected);
+    const core::CoreDefinitionPtr definition = declared ? annotations.structure(*declared) : nullptr;
+    if (definition && definition->kind() == core::CoreDefinition::Kind::Aggregate) {
+        const std::shared_ptr<const PreparedProgram> program = annotations.program();
+        for (const core::CoreDefinitionLinkPtr& link : definition->as<core::CoreDefinition::Aggregate>().constructors()) {
+            constructors.emplace_back(RV::OpaqueValue::make(
+                RV::RuntimeType::of(constructorType),
+                std::make_shared<RV::ConstructorReflection>(reflected, program->definition(*link)),
+                base::utf8ToUtf16("Constructor[" + owner.text() + "]")));
+        }
+    }
+    return RV::ListValue::make(RV::RuntimeType::of(builtin("std.core.List", {constructorType})),
+                               std::move(constructors));
+}
+
+// The class a constructor was listed for.
+Value constructorOwner(const IntrinsicCall& call) {
+    const auto* constructor =
+        call.receiver.kind() == RV::ValueKind::Opaque
+            ? dynamic_cast<const RV::ConstructorReflection*>(call.receiver.as<RV::OpaqueValue>().value().get())
+            : nullptr;
+    if (constructor == nullptr) {
+        throw base::MissingValueError("constructor");
+    }
+    return RV::ClassValue::ofAnnotations(classType(constructor->owner()), constructor->owner(), requireAnnotations(call));
 }
 
 Value classIsValue(const IntrinsicCall& call) {
@@ -443,6 +480,8 @@ constexpr std::array bindings{
     IntrinsicBinding{IntrinsicId::CLASS_NAME, &className},
     IntrinsicBinding{IntrinsicId::CLASS_SNAPSHOT, &classSnapshot},
     IntrinsicBinding{IntrinsicId::CLASS_ANNOTATION, &classAnnotation},
+    IntrinsicBinding{IntrinsicId::CLASS_CONSTRUCTORS, &classConstructors},
+    IntrinsicBinding{IntrinsicId::CONSTRUCTOR_OWNER, &constructorOwner},
     IntrinsicBinding{IntrinsicId::CLASS_IS_VALUE, &classIsValue},
     IntrinsicBinding{IntrinsicId::FIELD_IS_PUBLIC, &fieldIsPublic},
     IntrinsicBinding{IntrinsicId::FIELD_HAS_ANNOTATION, &fieldHasAnnotation},

@@ -48,4 +48,28 @@ private:
     const core::CoreTypePtr type_;
 };
 
+// The host object of a `Constructor<T>`: one constructor of a class, by its
+// definition, and the class type it was listed for (`owner`). Equal for the
+// same constructor listed for the same type.
+class ConstructorReflection final : public HostObject {
+public:
+    ConstructorReflection(core::CoreTypePtr owner, core::DefinitionId constructor) noexcept
+        : owner_(std::move(owner)), constructor_(std::move(constructor)) {}
+
+    [[nodiscard]] const core::CoreTypePtr& owner() const noexcept { return owner_; }
+    [[nodiscard]] const core::DefinitionId& constructor() const noexcept { return constructor_; }
+
+    [[nodiscard]] bool hostEquals(const HostObject& other) const override {
+        const auto* constructor = dynamic_cast<const ConstructorReflection*>(&other);
+        return constructor != nullptr && constructor->constructor_ == constructor_ && *constructor->owner_ == *owner_;
+    }
+    [[nodiscard]] std::int32_t hostHash() const override {
+        return base::hashCombine(constructor_.hashCode(), owner_->hashCode());
+    }
+
+private:
+    const core::CoreTypePtr owner_;
+    const core::DefinitionId constructor_;
+};
+
 }  // namespace vesk::truffle::RuntimeValues
