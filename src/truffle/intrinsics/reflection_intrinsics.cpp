@@ -99,6 +99,20 @@ Value classOver(const RV::RuntimeType& reflected, const RV::ReflectionBindingPtr
     return RV::ClassValue::make(classType(type), type, binding);
 }
 
+// The host object of an opaque receiver of the reflection types (a field
+// handle, a parameter, a constructor); missing-value failure `what` for any
+// other receiver.
+template <typename Host>
+const Host& hostOf(const IntrinsicCall& call, const char* what) {
+    const auto* host = call.receiver.kind() == RV::ValueKind::Opaque
+                           ? dynamic_cast<const Host*>(call.receiver.as<RV::OpaqueValue>().value().get())
+                           : nullptr;
+    if (host == nullptr) {
+        throw base::MissingValueError(what);
+    }
+    return *host;
+}
+
 // The class literal's call carries the literal's type argument as its type.
 Value classLiteral(const IntrinsicCall& call) {
     std::shared_ptr<const ProgramAnnotationRuntime> annotations = annotationsOf(call);
@@ -214,14 +228,8 @@ Value classConstructors(const IntrinsicCall& call) {
 
 // The class a constructor was listed for.
 Value constructorOwner(const IntrinsicCall& call) {
-    const auto* constructor =
-        call.receiver.kind() == RV::ValueKind::Opaque
-            ? dynamic_cast<const RV::ConstructorReflection*>(call.receiver.as<RV::OpaqueValue>().value().get())
-            : nullptr;
-    if (constructor == nullptr) {
-        throw base::MissingValueError("constructor");
-    }
-    return RV::ClassValue::ofAnnotations(classType(constructor->owner()), constructor->owner(), requireAnnotations(call));
+    const auto& constructor = hostOf<RV::ConstructorReflection>(call, "constructor");
+    return RV::ClassValue::ofAnnotations(classType(constructor.owner()), constructor.owner(), requireAnnotations(call));
 }
 
 Value classIsValue(const IntrinsicCall& call) {
@@ -328,14 +336,7 @@ Value functionParameters(const IntrinsicCall& call) {
 
 // The host object of a `Parameter<T>` receiver.
 const RV::ParameterReflection& parameterOf(const IntrinsicCall& call) {
-    const auto* parameter =
-        call.receiver.kind() == RV::ValueKind::Opaque
-            ? dynamic_cast<const RV::ParameterReflection*>(call.receiver.as<RV::OpaqueValue>().value().get())
-            : nullptr;
-    if (parameter == nullptr) {
-        throw base::MissingValueError("parameter");
-    }
-    return *parameter;
+    return hostOf<RV::ParameterReflection>(call, "parameter");
 }
 
 Value parameterName(const IntrinsicCall& call) {
@@ -405,15 +406,7 @@ Value fieldWrite(const IntrinsicCall& call) {
 }
 
 // The host object of a `FieldHandle<T>` receiver (`FIELD_BIND`'s value).
-const RV::FieldHandle& handleOf(const IntrinsicCall& call) {
-    const auto* handle = call.receiver.kind() == RV::ValueKind::Opaque
-                             ? dynamic_cast<const RV::FieldHandle*>(call.receiver.as<RV::OpaqueValue>().value().get())
-                             : nullptr;
-    if (handle == nullptr) {
-        throw base::MissingValueError("field handle");
-    }
-    return *handle;
-}
+const RV::FieldHandle& handleOf(const IntrinsicCall& call) { return hostOf<RV::FieldHandle>(call, "field handle"); }
 
 // A handle reads and writes its object's field as `Field.read` and
 // `Field.write` would: the same checks, copies, interceptors and observers.
