@@ -31,7 +31,9 @@ Checker::FoundMember Checker::findMember(const CoreTypePtr& receiverType, std::s
             return found;
         }
     }
-    const std::string builtin = builtinName(receiver);
+    // A function type has the members of the built-in `Function<Signature>`, its signature the type itself.
+    const bool function = receiver->is<CoreType::Function>();
+    const std::string builtin = function ? std::string("Function") : builtinName(receiver);
     if (!builtin.empty()) {
         const auto* definition = contracts_.type(builtin);
         const auto& members = definition->members();
@@ -42,7 +44,8 @@ Checker::FoundMember Checker::findMember(const CoreTypePtr& receiverType, std::s
                                  : FoundMember::Kind::BuiltinMethod;
                 found.index = static_cast<std::int32_t>(i);
                 found.builtinType = builtin;
-                found.ownerArguments = receiver->as<CoreType::Declared>().arguments();
+                found.ownerArguments =
+                    function ? std::vector<CoreTypePtr>{receiver} : receiver->as<CoreType::Declared>().arguments();
                 return found;
             }
         }

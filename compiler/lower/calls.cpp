@@ -137,6 +137,15 @@ CoreExpressionPtr BodyLowering::construction(NodeId node, const Resolution& how,
                                             .type = type});
 }
 
+// A generic built-in member's type argument (`annotation<A>()`), the one
+// thing that tells its operation which type was asked for.
+std::optional<core::CoreRuntimeType> BodyLowering::memberTypeArgument(const Resolution& how) const {
+    if (how.typeArguments.empty()) {
+        return std::nullopt;
+    }
+    return runtimeType(how.typeArguments.front());
+}
+
 CoreExpressionPtr BodyLowering::intrinsicCall(NodeId node, const Resolution& how, std::optional<NodeId> receiverNode,
                                               bool nullSafe, const CoreTypePtr& type) {
     if (!how.intrinsic) {
@@ -154,7 +163,7 @@ CoreExpressionPtr BodyLowering::intrinsicCall(NodeId node, const Resolution& how
                                                     .intrinsic = *how.intrinsic,
                                                     .receiver = std::move(receiver),
                                                     .arguments = std::move(values),
-                                                    .runtimeType = std::nullopt,
+                                                    .runtimeType = memberTypeArgument(how),
                                                     .runtimeDependencies = {},
                                                     .nullSafe = false,
                                                     .type = core::CoreTypeRelations::nonNullable(type)});
@@ -170,6 +179,7 @@ CoreExpressionPtr BodyLowering::intrinsicCall(NodeId node, const Resolution& how
             } else if (how.implicitThis) {
                 receiver = thisValue(tree_.child(node, 0));
             }
+            runtime = memberTypeArgument(how);
             break;
         case TargetKind::BuiltinTypeMember: {
             CoreTypePtr made = receiverNode ? typeOf(*receiverNode) : type;

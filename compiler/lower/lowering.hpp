@@ -318,6 +318,7 @@ private:
     [[nodiscard]] CoreExpressionPtr construction(NodeId node, const Resolution& target, const CoreTypePtr& type);
     [[nodiscard]] CoreExpressionPtr intrinsicCall(NodeId node, const Resolution& target, std::optional<NodeId> receiverNode,
                                                   bool nullSafe, const CoreTypePtr& type);
+    [[nodiscard]] std::optional<core::CoreRuntimeType> memberTypeArgument(const Resolution& how) const;
     // The reified type arguments of an extension member called on `receiverType`: the extension's, then `own`.
     [[nodiscard]] std::vector<core::CoreRuntimeType> extensionArguments(const CoreTypePtr& receiverType,
                                                                         std::int32_t extension,

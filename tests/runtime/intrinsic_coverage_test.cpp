@@ -45,34 +45,15 @@ std::set<IntrinsicId> builtinOperations() {
     return ids;
 }
 
-// Declared and not bound yet, each listed in docs/intrinsics.md: the
-// function, constructor, parameter and annotation reflection, the JSON tree
-// and schema operations, function snapshots. Any other unbound one fails.
+// Declared and not bound yet, each listed in docs/intrinsics.md: a class's
+// functions, the interceptor contexts of functions and parameters. Any other
+// unbound one fails.
 const std::set<IntrinsicId> notBoundYet{
-    IntrinsicId::CLASS_ANNOTATION,
     IntrinsicId::CLASS_FUNCTIONS,
-    IntrinsicId::CLASS_CONSTRUCTORS,
-    IntrinsicId::FIELD_ANNOTATION,
-    IntrinsicId::FUNCTION_NAME,
-    IntrinsicId::FUNCTION_OWNER,
-    IntrinsicId::FUNCTION_PARAMETERS,
-    IntrinsicId::PARAMETER_NAME,
-    IntrinsicId::PARAMETER_TYPE,
-    IntrinsicId::PARAMETER_FUNCTION,
-    IntrinsicId::CONSTRUCTOR_OWNER,
-    IntrinsicId::JSON_PARSE,
-    IntrinsicId::JSON_WRITE,
     IntrinsicId::FUNCTION_CONTEXT_FUNCTION,
     IntrinsicId::PARAMETER_CONTEXT_PARAMETER,
-    IntrinsicId::FIELD_CONTEXT_FIELD,
     IntrinsicId::FUNCTION_INVOCATION_PROCEED,
     IntrinsicId::FUNCTION_COMPLETION_SUCCEEDED,
-    IntrinsicId::FUNCTION_ANNOTATION,
-    IntrinsicId::PARAMETER_ANNOTATION,
-    IntrinsicId::JSON_SCHEMA,
-    IntrinsicId::JSON_FUNCTION_SCHEMA,
-    IntrinsicId::JSON_FUNCTION_INVOKE,
-    IntrinsicId::FUNCTION_SNAPSHOT,
 };
 
 TEST(IntrinsicCoverage, EveryDeclaredOperationIsBound) {

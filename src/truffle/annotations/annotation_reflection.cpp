@@ -114,18 +114,7 @@ bool ProgramAnnotationRuntime::hasFieldAnnotation(const RuntimeValues::FieldValu
         return false;
     }
     const DefinitionId& owner = field.owner().representative();
-    const core::CoreDefinitionPtr definition = structure(owner);
-    if (!definition || definition->kind() != CoreDefinition::Kind::Aggregate) {
-        return false;
-    }
-    const auto& declared = definition->as<CoreDefinition::Aggregate>().fields();
-    std::optional<core::CoreAnnotationPath> path;
-    for (std::size_t position = 0; position < declared.size(); ++position) {
-        if (declared[position].ordinal() == field.index()) {
-            path = core::CoreAnnotationPath().child(core::CoreAnnotationPath::Kind::FIELD,
-                                                    static_cast<std::int32_t>(position));
-        }
-    }
+    const std::optional<core::CoreAnnotationPath> path = fieldPath(owner, field.index());
     if (!path) {
         return false;
     }

@@ -32,12 +32,6 @@ using DeclaredTypes::userDefinition;
 
 }  // namespace
 
-std::size_t ProgramAnnotationRuntime::ApplicationKeyHash::operator()(const ApplicationKey& key) const noexcept {
-    std::size_t hash = std::hash<DefinitionId>()(key.annotation);
-    hash = hash * 31 + std::hash<DefinitionId>()(key.target);
-    return hash * 31 + std::hash<core::CoreAnnotationPath>()(key.path);
-}
-
 ProgramAnnotationRuntime::ProgramAnnotationRuntime(std::shared_ptr<const core::CoreTypeRelations> relations,
                                                    const std::vector<core::CoreAnnotationApplication>& applications)
     : relations_(base::requirePresent(std::move(relations), "relations")),
@@ -49,7 +43,7 @@ ProgramAnnotationRuntime::ProgramAnnotationRuntime(std::shared_ptr<const core::C
         if (application.local.has_value()) {
             continue;  // locals are never asked about
         }
-        applications_.emplace(ApplicationKey{application.annotation, application.target.representative(),
+        applications_.emplace(AppliedAnnotation{application.annotation, application.target.representative(),
                                              application.path},
                               application.values);
     }
@@ -113,7 +107,7 @@ std::shared_ptr<const core::CoreDefinition::Enum> ProgramAnnotationRuntime::enum
     return std::dynamic_pointer_cast<const CoreDefinition::Enum>(structure(definition));
 }
 
-const std::vector<core::CoreAnnotationValue>* ProgramAnnotationRuntime::find(const ApplicationKey& key) const {
+const std::vector<core::CoreAnnotationValue>* ProgramAnnotationRuntime::find(const AppliedAnnotation& key) const {
     const auto found = applications_.find(key);
     return found == applications_.end() ? nullptr : &found->second;
 }
@@ -144,22 +138,27 @@ std::optional<TypeAnnotation> ProgramAnnotationRuntime::typeAnnotation(const Def
     }
 }
 
-const std::vector<core::CoreAnnotationValue>* ProgramAnnotationRuntime::fieldAnnotationValues(
-    const DefinitionId& annotation, const core::DefinitionOccurrenceId& owner, std::int32_t ordinal) const {
-    const core::CoreDefinitionPtr definition = structure(owner.representative());
+std::optional<core::CoreAnnotationPath> ProgramAnnotationRuntime::fieldPath(const DefinitionId& owner,
+                                                                           std::int32_t ordinal) const {
+    const core::CoreDefinitionPtr definition = structure(owner);
     if (!definition || definition->kind() != CoreDefinition::Kind::Aggregate) {
-        return nullptr;
+        return std::nullopt;
     }
     // Applications name a field by its place among its type's own fields.
     const auto& fields = definition->as<CoreDefinition::Aggregate>().fields();
     for (std::size_t position = 0; position < fields.size(); ++position) {
         if (fields[position].ordinal() == ordinal) {
-            return find({annotation, owner.representative(),
-                         core::CoreAnnotationPath().child(core::CoreAnnotationPath::Kind::FIELD,
-                                                          static_cast<std::int32_t>(position))});
+            return core::CoreAnnotationPath().child(core::CoreAnnotationPath::Kind::FIELD,
+                                                    static_cast<std::int32_t>(position));
         }
     }
-    return nullptr;
+    return std::nullopt;
+}
+
+const std::vector<core::CoreAnnotationValue>* ProgramAnnotationRuntime::fieldAnnotationValues(
+    const DefinitionId& annotation, const core::DefinitionOccurrenceId& owner, std::int32_t ordinal) const {
+    const std::optional<core::CoreAnnotationPath> path = fieldPath(owner.representative(), ordinal);
+    return path ? find({annotation, owner.representative(), *path}) : nullptr;
 }
 
 RuntimeValues::Value ProgramAnnotationRuntime::annotation(const core::CoreType& reflectedType,
@@ -174,36 +173,75 @@ RuntimeValues::Value ProgramAnnotationRuntime::annotation(const core::CoreType& 
         return RuntimeValues::Value::null();
     }
     const std::optional<TypeAnnotation> found = typeAnnotation(*annotationId, *type);
-    if (!found || program()->tables()->annotationPolicy(*annotationId).retention() != value::AnnotationRetention::RUNTIME) {
+    if (!found) {
+        return RuntimeValues::Value::null();
+    }
+    return annotationObject({*annotationId, found->carrier, {}}, found->values, state);
+}
+
+RuntimeValues::Value ProgramAnnotationRuntime::fieldAnnotation(const RuntimeValues::FieldValue& field,
+                                                               const core::CoreType& annotationType,
+                                                               execution::ExecutionState& state) const {
+    const std::optional<DefinitionId> annotationId = userDefinition(annotationType);
+    const DefinitionId& owner = field.owner().representative();
+    const std::optional<core::CoreAnnotationPath> path = fieldPath(owner, field.index());
+    if (!annotationId || !path) {
+        return RuntimeValues::Value::null();
+    }
+    const AppliedAnnotation applied{*annotationId, owner, *path};
+    const std::vector<core::CoreAnnotationValue>* values = find(applied);
+    return values != nullptr ? annotationObject(applied, *values, state) : RuntimeValues::Value::null();
+}
+
+RuntimeValues::Value ProgramAnnotationRuntime::callableAnnotation(const DefinitionId& callable,
+                                                                  std::optional<std::int32_t> parameter,
+                                                                  const core::CoreType& annotationType,
+                                                                  execution::ExecutionState& state) const {
+    const std::optional<DefinitionId> annotationId = userDefinition(annotationType);
+    if (!annotationId) {
+        return RuntimeValues::Value::null();
+    }
+    const core::CoreAnnotationPath path =
+        parameter ? core::CoreAnnotationPath().child(core::CoreAnnotationPath::Kind::PARAMETER, *parameter)
+                  : core::CoreAnnotationPath();
+    const AppliedAnnotation applied{*annotationId, callable, path};
+    const std::vector<core::CoreAnnotationValue>* values = find(applied);
+    return values != nullptr ? annotationObject(applied, *values, state) : RuntimeValues::Value::null();
+}
+
+RuntimeValues::Value ProgramAnnotationRuntime::annotationObject(const AppliedAnnotation& applied,
+                                                                const std::vector<core::CoreAnnotationValue>& values,
+                                                                execution::ExecutionState& state) const {
+    if (program()->tables()->annotationPolicy(applied.annotation).retention() !=
+        value::AnnotationRetention::RUNTIME) {
         return RuntimeValues::Value::null();
     }
     auto* execution = dynamic_cast<ProgramAnnotationExecution*>(&state.annotationExecution());
     if (execution == nullptr) {
         throw base::StateError("annotation runtime is not initialized");
     }
-    const ProgramAnnotationExecution::TypeApplication key{*annotationId, found->carrier};
-    if (const auto made = execution->objects().find(key); made != execution->objects().end()) {
+    if (const auto made = execution->objects().find(applied); made != execution->objects().end()) {
         return made->second;
     }
-    const core::CoreDefinitionPtr definition = structure(*annotationId);
+    const core::CoreDefinitionPtr definition = structure(applied.annotation);
     if (!definition || definition->kind() != CoreDefinition::Kind::Aggregate ||
         definition->as<CoreDefinition::Aggregate>().kind() != core::CoreAggregateKind::ANNOTATION) {
         throw base::StateError("annotation definition is invalid");
     }
     std::vector<RuntimeValues::Value> arguments;
-    for (const core::CoreAnnotationValue& value : found->values) {
+    for (const core::CoreAnnotationValue& value : values) {
         arguments.push_back(runtimeValue(value, state));
     }
     const auto annotationObjectType = core::CoreType::Declared::make(
-        core::CoreTypeConstructor::User::make(core::DefinitionReference::External::make(*annotationId)), {},
+        core::CoreTypeConstructor::User::make(core::DefinitionReference::External::make(applied.annotation)), {},
         core::CoreValueCategory::IDENTITY, core::CoreNullability::NON_NULL);
     // Every parameter is supplied, so none falls back to its default.
     RuntimeValues::Value object = program()->values().construct(*annotationObjectType, state, arguments);
     // Cached once the state it was made in is committed: a transaction that
     // rolls back drops the constructor's field writes, so it must not leave
     // the object behind.
-    RuntimeValues::afterStateCommit([run = state.annotationExecutionPointer(), key, object] {
-        static_cast<ProgramAnnotationExecution&>(*run).objects().emplace(key, object);
+    RuntimeValues::afterStateCommit([run = state.annotationExecutionPointer(), applied, object] {
+        static_cast<ProgramAnnotationExecution&>(*run).objects().emplace(applied, object);
     });
     return object;
 }

@@ -49,6 +49,23 @@ struct TypeAnnotation {
     std::vector<core::CoreAnnotationValue> values;
 };
 
+// One recorded application: the annotation, the type that carries it and
+// where on that type (empty for the type itself, a field's path for a field).
+// A run makes one guest object per application.
+struct AppliedAnnotation {
+    core::DefinitionId annotation;
+    core::DefinitionId target;
+    core::CoreAnnotationPath path;
+    [[nodiscard]] bool operator==(const AppliedAnnotation&) const = default;
+};
+struct AppliedAnnotationHash {
+    [[nodiscard]] std::size_t operator()(const AppliedAnnotation& key) const noexcept {
+        std::size_t hash = std::hash<core::DefinitionId>()(key.annotation);
+        hash = hash * 31 + std::hash<core::DefinitionId>()(key.target);
+        return hash * 31 + std::hash<core::CoreAnnotationPath>()(key.path);
+    }
+};
+
 class ProgramAnnotationRuntime final : public execution::AnnotationRuntime,
                                        public StateMigrationServices,
                                        public RuntimeValues::LayoutTableSource,
@@ -97,6 +114,20 @@ public:
     [[nodiscard]] RuntimeValues::Value annotation(const core::CoreType& reflectedType,
                                                   const core::CoreType& annotationType,
                                                   execution::ExecutionState& state) const;
+
+    // The run's guest object of the RUNTIME annotation `annotationType` (that
+    // annotation itself) on the field, made once per run as a type's is; the
+    // guest null when the field carries none.
+    [[nodiscard]] RuntimeValues::Value fieldAnnotation(const RuntimeValues::FieldValue& field,
+                                                       const core::CoreType& annotationType,
+                                                       execution::ExecutionState& state) const;
+
+    // The same for the application on a function or method declaration, or
+    // on its parameter of that index.
+    [[nodiscard]] RuntimeValues::Value callableAnnotation(const core::DefinitionId& callable,
+                                                          std::optional<std::int32_t> parameter,
+                                                          const core::CoreType& annotationType,
+                                                          execution::ExecutionState& state) const;
 
     // ---- state migration: converters and enum declarations of the program
 
@@ -191,17 +222,17 @@ public:
     [[nodiscard]] ConfigurationRuntime& configuration() const { return *configuration_; }
 
 private:
-    struct ApplicationKey {
-        core::DefinitionId annotation;
-        core::DefinitionId target;
-        core::CoreAnnotationPath path;
-        [[nodiscard]] bool operator==(const ApplicationKey&) const = default;
-    };
-    struct ApplicationKeyHash {
-        [[nodiscard]] std::size_t operator()(const ApplicationKey& key) const noexcept;
-    };
-
-    [[nodiscard]] const std::vector<core::CoreAnnotationValue>* find(const ApplicationKey& key) const;
+    [[nodiscard]] const std::vector<core::CoreAnnotationValue>* find(const AppliedAnnotation& key) const;
+    // The path of the field of `owner` with that ordinal: its place among
+    // the type's own fields, as applications name it; nothing for no such field.
+    [[nodiscard]] std::optional<core::CoreAnnotationPath> fieldPath(const core::DefinitionId& owner,
+                                                                    std::int32_t ordinal) const;
+    // The run's object of `applied` made from `values` (cached once its state
+    // commits), or the one made before; the guest null for an annotation
+    // whose retention is not RUNTIME.
+    [[nodiscard]] RuntimeValues::Value annotationObject(const AppliedAnnotation& applied,
+                                                        const std::vector<core::CoreAnnotationValue>& values,
+                                                        execution::ExecutionState& state) const;
     // The layout of a class or value type, for `fields` and `field`.
     [[nodiscard]] RuntimeValues::AggregateInfoPtr reflectedLayout(const core::CoreType& reflectedType) const;
     // The field value of `plan` owned by `owner`, typed `type`, over a live
@@ -214,7 +245,7 @@ private:
                                                     execution::ExecutionState& state) const;
 
     std::shared_ptr<const core::CoreTypeRelations> relations_;
-    std::unordered_map<ApplicationKey, std::vector<core::CoreAnnotationValue>, ApplicationKeyHash> applications_;
+    std::unordered_map<AppliedAnnotation, std::vector<core::CoreAnnotationValue>, AppliedAnnotationHash> applications_;
     std::weak_ptr<const PreparedProgram> program_;
     mutable std::mutex annotationTypesLock_;
     mutable std::unordered_map<std::string, core::DefinitionId> annotationTypes_;
@@ -243,24 +274,14 @@ public:
         return runtime_;
     }
 
-    // One type application: the annotation and the type that carries it.
-    struct TypeApplication {
-        core::DefinitionId annotation;
-        core::DefinitionId carrier;
-        [[nodiscard]] bool operator==(const TypeApplication&) const = default;
-    };
-    struct TypeApplicationHash {
-        [[nodiscard]] std::size_t operator()(const TypeApplication& key) const noexcept {
-            return std::hash<core::DefinitionId>()(key.annotation) * 31 + std::hash<core::DefinitionId>()(key.carrier);
-        }
-    };
-    [[nodiscard]] std::unordered_map<TypeApplication, RuntimeValues::Value, TypeApplicationHash>& objects() noexcept {
+    [[nodiscard]] std::unordered_map<AppliedAnnotation, RuntimeValues::Value, AppliedAnnotationHash>&
+    objects() noexcept {
         return objects_;
     }
 
 private:
     std::shared_ptr<const ProgramAnnotationRuntime> runtime_;
-    std::unordered_map<TypeApplication, RuntimeValues::Value, TypeApplicationHash> objects_;
+    std::unordered_map<AppliedAnnotation, RuntimeValues::Value, AppliedAnnotationHash> objects_;
 };
 
 }  // namespace vesk::truffle

@@ -6,13 +6,18 @@
 #include "execution/execution_state.hpp"
 #include "truffle/annotations/program_annotation_runtime.hpp"
 #include "truffle/formats/configuration_runtime.hpp"
+#include "truffle/annotations/declared_types.hpp"
 #include "truffle/formats/data_runtime.hpp"
+#include "truffle/formats/json_function.hpp"
+#include "truffle/formats/json_schema.hpp"
+#include "truffle/formats/json_tree.hpp"
 #include "truffle/formats/mapper_engine.hpp"
 #include "truffle/formats/serialization_runtime.hpp"
 #include "truffle/formats/xml_codes.hpp"
 #include "truffle/intrinsics/intrinsic_operands.hpp"
 #include "truffle/program/guest_value_factory.hpp"
 #include "truffle/values/host_values.hpp"
+#include "truffle/values/closure_value.hpp"
 #include "truffle/values/reflection_values.hpp"
 #include "truffle/values/string_value.hpp"
 
@@ -142,6 +147,68 @@ Value decodeValue(const IntrinsicCall& call) {
     });
 }
 
+// `__jsonParse<JsonValue>(value: text)`: the text as a JsonValue tree.
+Value parseTree(const IntrinsicCall& call) {
+    const ProgramAnnotationRuntime& annotations = runtime(call);
+    const std::optional<core::DefinitionId> tree =
+        call.type != nullptr ? DeclaredTypes::userDefinition(*call.type) : std::nullopt;
+    const std::shared_ptr<const core::CoreDefinition::Enum> declaration =
+        tree ? annotations.enumDeclaration(*tree) : nullptr;
+    if (declaration == nullptr) {
+        throw base::StateError("JSON tree type is unavailable");
+    }
+    const std::u16string& source = IntrinsicOperands::text(IntrinsicOperands::argument(call, 0));
+    return mapped(call, json(), [&] {
+        return JsonTree::parse(source, *call.type, *declaration, factory(call), *call.state);
+    });
+}
+
+// `__jsonWrite(value: tree)`.
+Value writeTree(const IntrinsicCall& call) {
+    static_cast<void>(runtime(call));  // a failure becomes a guest exception of the run
+    return mapped(call, json(), [&] { return JsonTree::write(IntrinsicOperands::argument(call, 0)); });
+}
+
+// The text the JSON engine wrote, as a String that keeps its UTF-8.
+Value jsonText(std::string utf8) {
+    std::u16string text = JacksonDataRuntime::runtimeText(utf8);
+    return RuntimeValues::StringValue::keepingUtf8(std::move(text), std::move(utf8));
+}
+
+// `__jsonSchema(type: T::class)`: the JSON Schema of the type's serialization
+// shape; a type without one fails as its encode would.
+Value schemaOf(const IntrinsicCall& call) {
+    const ProgramAnnotationRuntime& annotations = runtime(call);
+    const Value& type = IntrinsicOperands::argument(call, 0);
+    if (type.kind() != RuntimeValues::ValueKind::Class) {
+        unavailable();
+    }
+    return mapped(call, json(), [&] {
+        return jsonText(
+            JsonSchema::of(*annotations.serialization().shape(type.as<RuntimeValues::ClassValue>().reflectedType())));
+    });
+}
+
+const RuntimeValues::ClosureValue& operationOf(const IntrinsicCall& call) {
+    return IntrinsicOperands::as<RuntimeValues::ClosureValue>(IntrinsicOperands::argument(call, 0));
+}
+
+// `__jsonFunctionSchema(operation:)`: the schema of its named arguments.
+Value functionSchema(const IntrinsicCall& call) {
+    const ProgramAnnotationRuntime& annotations = runtime(call);
+    return mapped(call, json(), [&] { return jsonText(JsonFunction::schema(operationOf(call), annotations)); });
+}
+
+// `__jsonFunctionInvoke(operation:, arguments:)`: the result's JSON text.
+Value functionInvoke(const IntrinsicCall& call) {
+    const ProgramAnnotationRuntime& annotations = runtime(call);
+    const std::u16string& arguments = IntrinsicOperands::text(IntrinsicOperands::argument(call, 1));
+    return mapped(call, json(), [&] {
+        return JsonFunction::invoke(operationOf(call), arguments, annotations, factory(call), *call.state,
+                                    call.location);
+    });
+}
+
 // `__configurationProperties<T, Any>(value:, type: T::class)`: the host
 // property map, handed to Vesk code as it is (no copy). Shape and
 // configuration failures are invalid arguments of the call.
@@ -170,6 +237,11 @@ constexpr std::array bindings{
     // The writers only read the value: encoding a large one copies nothing.
     IntrinsicBinding{IntrinsicId::JSON_ENCODE, &encodeValue<json>, ArgumentUse::Read},
     IntrinsicBinding{IntrinsicId::JSON_DECODE, &decodeValue<json>},
+    IntrinsicBinding{IntrinsicId::JSON_PARSE, &parseTree},
+    IntrinsicBinding{IntrinsicId::JSON_WRITE, &writeTree, ArgumentUse::Read},
+    IntrinsicBinding{IntrinsicId::JSON_SCHEMA, &schemaOf},
+    IntrinsicBinding{IntrinsicId::JSON_FUNCTION_SCHEMA, &functionSchema},
+    IntrinsicBinding{IntrinsicId::JSON_FUNCTION_INVOKE, &functionInvoke},
     IntrinsicBinding{IntrinsicId::YAML_ENCODE, &encodeValue<yaml>, ArgumentUse::Read},
     IntrinsicBinding{IntrinsicId::YAML_DECODE, &decodeValue<yaml>},
     IntrinsicBinding{IntrinsicId::CONFIGURATION_PROPERTIES, &configurationProperties},

@@ -3,6 +3,7 @@
 #include <array>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,13 +11,19 @@
 #include "base/failure.hpp"
 #include "base/text.hpp"
 #include "execution/execution_state.hpp"
+#include "truffle/annotations/declared_types.hpp"
 #include "truffle/annotations/program_annotation_runtime.hpp"
 #include "truffle/intrinsics/intrinsic_operands.hpp"
 #include "truffle/intrinsics/run_services.hpp"
 #include "truffle/nodes/guest_exceptions.hpp"
+#include "truffle/nodes/runtime_program.hpp"
 #include "truffle/objects/field_handle.hpp"
 #include "truffle/objects/object_value.hpp"
+#include "truffle/program/prepared_program.hpp"
+#include "truffle/values/callable_reflection.hpp"
+#include "truffle/values/closure_value.hpp"
 #include "truffle/values/containers.hpp"
+#include "truffle/values/host_values.hpp"
 #include "truffle/values/reflection_values.hpp"
 #include "truffle/values/runtime_values.hpp"
 
@@ -39,6 +46,15 @@ std::shared_ptr<const ProgramAnnotationRuntime> annotationsOf(const IntrinsicCal
     return run != nullptr ? run->sharedRuntime() : nullptr;
 }
 
+// The same, required: missing-value failure "annotations" without one.
+std::shared_ptr<const ProgramAnnotationRuntime> requireAnnotations(const IntrinsicCall& call) {
+    std::shared_ptr<const ProgramAnnotationRuntime> annotations = annotationsOf(call);
+    if (annotations == nullptr) {
+        throw base::MissingValueError("annotations");
+    }
+    return annotations;
+}
+
 // The runtime that answers for `type` through `binding`: a frozen binding its
 // own; a live one the run's current runtime for a type that program knows,
 // else its own. Missing-value failure "annotations" when there is none.
@@ -50,11 +66,7 @@ std::shared_ptr<const ProgramAnnotationRuntime> selectShared(const IntrinsicCall
     }
     std::shared_ptr<const execution::AnnotationRuntime> selected = binding->annotations();
     if (!binding->frozen()) {
-        const std::shared_ptr<const ProgramAnnotationRuntime> current = annotationsOf(call);
-        if (current == nullptr) {
-            throw base::MissingValueError("annotations");
-        }
-        selected = current->forType(type, std::move(selected));
+        selected = requireAnnotations(call)->forType(type, std::move(selected));
     }
     auto runtime = std::dynamic_pointer_cast<const ProgramAnnotationRuntime>(std::move(selected));
     if (runtime == nullptr) {
@@ -87,6 +99,20 @@ Value classOver(const RV::RuntimeType& reflected, const RV::ReflectionBindingPtr
     return RV::ClassValue::make(classType(type), type, binding);
 }
 
+// The host object of an opaque receiver of the reflection types (a field
+// handle, a parameter, a constructor); missing-value failure `what` for any
+// other receiver.
+template <typename Host>
+const Host& hostOf(const IntrinsicCall& call, const char* what) {
+    const auto* host = call.receiver.kind() == RV::ValueKind::Opaque
+                           ? dynamic_cast<const Host*>(call.receiver.as<RV::OpaqueValue>().value().get())
+                           : nullptr;
+    if (host == nullptr) {
+        throw base::MissingValueError(what);
+    }
+    return *host;
+}
+
 // The class literal's call carries the literal's type argument as its type.
 Value classLiteral(const IntrinsicCall& call) {
     std::shared_ptr<const ProgramAnnotationRuntime> annotations = annotationsOf(call);
@@ -101,10 +127,7 @@ Value classLiteral(const IntrinsicCall& call) {
 // The null value has no class: a catchable Exception, as for any other use of
 // a member of null.
 Value valueClass(const IntrinsicCall& call) {
-    std::shared_ptr<const ProgramAnnotationRuntime> annotations = annotationsOf(call);
-    if (annotations == nullptr) {
-        throw base::MissingValueError("annotations");
-    }
+    std::shared_ptr<const ProgramAnnotationRuntime> annotations = requireAnnotations(call);
     const Value& value = call.receiver.isEmpty() ? argument(call, 0) : call.receiver;
     if (value.isNull()) {
         RunServices::throwCatchable(call,
@@ -161,6 +184,54 @@ Value classSnapshot(const IntrinsicCall& call) {
     return RV::ClassValue::make(owner.type().shared(), owner.reflectedType().shared(), frozen);
 }
 
+// The annotation type `annotation<A>()` asks for: the call's type.
+const core::CoreType& annotationTypeOf(const IntrinsicCall& call) {
+    if (call.type == nullptr) {
+        throw base::MissingValueError("annotation type");
+    }
+    return *call.type;
+}
+
+// `type.annotation<A>()`: the run's RUNTIME annotation object on the type (an
+// inherited one found on a parent class), else null.
+Value classAnnotation(const IntrinsicCall& call) {
+    const RV::ClassValue& owner = as<RV::ClassValue>(call.receiver);
+    const core::CoreType& reflected = owner.reflectedType().type();
+    const ProgramAnnotationRuntime& annotations = select(call, owner.binding(), reflected);
+    return catchable(call, [&] {
+        return annotations.annotation(reflected, annotationTypeOf(call), RunServices::state(call));
+    });
+}
+
+// `type.constructors()`: the explicit constructors of a class or value type in
+// declaration order, as `Constructor<T>` values; none for other types.
+Value classConstructors(const IntrinsicCall& call) {
+    const RV::ClassValue& owner = as<RV::ClassValue>(call.receiver);
+    const core::CoreTypePtr reflected = owner.reflectedType().shared();
+    const core::CoreTypePtr constructorType = builtin("std.core.Constructor", {reflected});
+    std::vector<Value> constructors;
+    const ProgramAnnotationRuntime& annotations = select(call, owner.binding(), *reflected);
+    const std::optional<core::DefinitionId> declared = DeclaredTypes::userDefinition(*reflected);
+    const core::CoreDefinitionPtr definition = declared ? annotations.structure(*declared) : nullptr;
+    if (definition && definition->kind() == core::CoreDefinition::Kind::Aggregate) {
+        const std::shared_ptr<const PreparedProgram> program = annotations.program();
+        for (const core::CoreDefinitionLinkPtr& link : definition->as<core::CoreDefinition::Aggregate>().constructors()) {
+            constructors.emplace_back(RV::OpaqueValue::make(
+                RV::RuntimeType::of(constructorType),
+                std::make_shared<RV::ConstructorReflection>(reflected, program->definition(*link)),
+                base::utf8ToUtf16("Constructor[" + owner.text() + "]")));
+        }
+    }
+    return RV::ListValue::make(RV::RuntimeType::of(builtin("std.core.List", {constructorType})),
+                               std::move(constructors));
+}
+
+// The class a constructor was listed for.
+Value constructorOwner(const IntrinsicCall& call) {
+    const auto& constructor = hostOf<RV::ConstructorReflection>(call, "constructor");
+    return RV::ClassValue::ofAnnotations(classType(constructor.owner()), constructor.owner(), requireAnnotations(call));
+}
+
 Value classIsValue(const IntrinsicCall& call) {
     return Value::ofBoolean(as<RV::ClassValue>(call.receiver).reflectedType().isValueType());
 }
@@ -180,6 +251,115 @@ Value fieldHasAnnotation(const IntrinsicCall& call) {
     return Value::ofBoolean(
         annotations.hasFieldAnnotation(field, as<RV::ClassValue>(annotation).reflectedType().type()));
 }
+
+// `field.annotation<A>()`: the run's RUNTIME annotation object on the field, else null.
+Value fieldAnnotation(const IntrinsicCall& call) {
+    const RV::FieldValue& field = as<RV::FieldValue>(call.receiver);
+    return selectFor(call, field).fieldAnnotation(field, annotationTypeOf(call), RunServices::state(call));
+}
+
+// The field a field interceptor's context is about.
+Value fieldContextField(const IntrinsicCall& call) { return Value(as<RV::FieldContextValue>(call.receiver).field()); }
+
+// The declaration a function value was made from, if any (a lambda's is its
+// own callable; a host-made function has none).
+std::optional<core::DefinitionId> declarationOf(const IntrinsicCall& call) {
+    const std::optional<core::DefinitionOccurrenceId>& declaration =
+        as<RV::ClosureValue>(call.receiver).sourceDeclaration();
+    return declaration ? std::optional(declaration->representative()) : std::nullopt;
+}
+
+// The name the function was declared with; a host-made function's is its target's text.
+Value functionName(const IntrinsicCall& call) {
+    const std::optional<core::DefinitionId> declaration = declarationOf(call);
+    const std::string* name = declaration ? requireAnnotations(call)->program()->definitionName(*declaration) : nullptr;
+    return IntrinsicOperands::string(
+        base::utf8ToUtf16(name != nullptr ? *name : as<RV::ClosureValue>(call.receiver).target().toString()));
+}
+
+// The class a method is declared in; null for a function of a package, a
+// lambda or a host-made function.
+Value functionOwner(const IntrinsicCall& call) {
+    const std::optional<core::DefinitionId> declaration = declarationOf(call);
+    if (!declaration) {
+        return Value::null();
+    }
+    const std::shared_ptr<const ProgramAnnotationRuntime> annotations = requireAnnotations(call);
+    const RuntimeProgram::Callable* callable = annotations->program()->tables()->callable(*declaration);
+    if (callable == nullptr || !callable->receiverType()) {
+        return Value::null();
+    }
+    const core::CoreTypePtr& receiver = *callable->receiverType();
+    return RV::ClassValue::ofAnnotations(classType(receiver), receiver, annotations);
+}
+
+// `function.annotation<A>()`: the run's RUNTIME annotation object on the
+// declaration the function value was made from; null for a lambda or a
+// host-made function, which have no declaration.
+Value functionAnnotation(const IntrinsicCall& call) {
+    const std::optional<core::DefinitionId> declaration = declarationOf(call);
+    if (!declaration) {
+        return Value::null();
+    }
+    return requireAnnotations(call)->callableAnnotation(*declaration, std::nullopt, annotationTypeOf(call),
+                                                        RunServices::state(call));
+}
+
+// `function.parameters()`: its declaration's parameters, each typed as the
+// function value's type gives it; none for a host-made function.
+Value functionParameters(const IntrinsicCall& call) {
+    const core::CoreTypePtr any = builtin("std.core.Any", {});
+    const core::CoreTypePtr listType = builtin("std.core.List", {builtin("std.core.Parameter", {any})});
+    std::vector<Value> parameters;
+    const std::optional<core::DefinitionId> declaration = declarationOf(call);
+    const RuntimeProgram::Callable* callable =
+        declaration ? requireAnnotations(call)->program()->tables()->callable(*declaration) : nullptr;
+    if (callable != nullptr) {
+        const core::CoreType& function = as<RV::ClosureValue>(call.receiver).functionType().type();
+        const auto* instantiated = function.kind() == core::CoreType::Kind::Function
+                                       ? &function.as<core::CoreType::Function>().parameterTypes()
+                                       : nullptr;
+        const std::vector<RuntimeProgram::Parameter>& declared = callable->parameters();
+        for (std::size_t index = 0; index < declared.size(); ++index) {
+            const core::CoreTypePtr& type = instantiated != nullptr && instantiated->size() == declared.size()
+                                                ? (*instantiated)[index]
+                                                : declared[index].type();
+            parameters.emplace_back(RV::OpaqueValue::make(
+                RV::RuntimeType::of(builtin("std.core.Parameter", {type})),
+                std::make_shared<RV::ParameterReflection>(call.receiver, *declaration, static_cast<std::int32_t>(index),
+                                                          declared[index].name(), type),
+                base::utf8ToUtf16("Parameter[" + declared[index].name() + "]")));
+        }
+    }
+    return RV::ListValue::make(RV::RuntimeType::of(listType), std::move(parameters));
+}
+
+// The host object of a `Parameter<T>` receiver.
+const RV::ParameterReflection& parameterOf(const IntrinsicCall& call) {
+    return hostOf<RV::ParameterReflection>(call, "parameter");
+}
+
+Value parameterName(const IntrinsicCall& call) {
+    return IntrinsicOperands::string(base::utf8ToUtf16(parameterOf(call).name()));
+}
+
+Value parameterType(const IntrinsicCall& call) {
+    const core::CoreTypePtr& type = parameterOf(call).type();
+    return RV::ClassValue::ofAnnotations(classType(type), type, requireAnnotations(call));
+}
+
+Value parameterFunction(const IntrinsicCall& call) { return parameterOf(call).function(); }
+
+// `parameter.annotation<A>()`: the run's RUNTIME annotation object on the parameter, else null.
+Value parameterAnnotation(const IntrinsicCall& call) {
+    const RV::ParameterReflection& parameter = parameterOf(call);
+    return requireAnnotations(call)->callableAnnotation(parameter.declaration(), parameter.index(),
+                                                        annotationTypeOf(call), RunServices::state(call));
+}
+
+// A function value is fixed to the revision it was made from (this run has
+// no source updates), so its snapshot is the value itself.
+Value functionSnapshot(const IntrinsicCall& call) { return call.receiver; }
 
 Value fieldName(const IntrinsicCall& call) {
     return IntrinsicOperands::string(base::utf8ToUtf16(as<RV::FieldValue>(call.receiver).name()));
@@ -226,15 +406,7 @@ Value fieldWrite(const IntrinsicCall& call) {
 }
 
 // The host object of a `FieldHandle<T>` receiver (`FIELD_BIND`'s value).
-const RV::FieldHandle& handleOf(const IntrinsicCall& call) {
-    const auto* handle = call.receiver.kind() == RV::ValueKind::Opaque
-                             ? dynamic_cast<const RV::FieldHandle*>(call.receiver.as<RV::OpaqueValue>().value().get())
-                             : nullptr;
-    if (handle == nullptr) {
-        throw base::MissingValueError("field handle");
-    }
-    return *handle;
-}
+const RV::FieldHandle& handleOf(const IntrinsicCall& call) { return hostOf<RV::FieldHandle>(call, "field handle"); }
 
 // A handle reads and writes its object's field as `Field.read` and
 // `Field.write` would: the same checks, copies, interceptors and observers.
@@ -277,11 +449,7 @@ Value fieldLiteral(const IntrinsicCall& call) {
     if (call.type == nullptr) {
         throw base::MissingValueError("type");
     }
-    const std::shared_ptr<const ProgramAnnotationRuntime> annotations = annotationsOf(call);
-    if (annotations == nullptr) {
-        throw base::MissingValueError("annotations");
-    }
-    return annotations->field(*call.type, base::utf16ToUtf8Lossy(IntrinsicOperands::text(argument(call, 0))));
+    return requireAnnotations(call)->field(*call.type, base::utf16ToUtf8Lossy(IntrinsicOperands::text(argument(call, 0))));
 }
 
 // `field.bind(receiver)`: a handle on that object's field.
@@ -304,9 +472,14 @@ constexpr std::array bindings{
     IntrinsicBinding{IntrinsicId::CLASS_FIELDS, &classFields},
     IntrinsicBinding{IntrinsicId::CLASS_NAME, &className},
     IntrinsicBinding{IntrinsicId::CLASS_SNAPSHOT, &classSnapshot},
+    IntrinsicBinding{IntrinsicId::CLASS_ANNOTATION, &classAnnotation},
+    IntrinsicBinding{IntrinsicId::CLASS_CONSTRUCTORS, &classConstructors},
+    IntrinsicBinding{IntrinsicId::CONSTRUCTOR_OWNER, &constructorOwner},
     IntrinsicBinding{IntrinsicId::CLASS_IS_VALUE, &classIsValue},
     IntrinsicBinding{IntrinsicId::FIELD_IS_PUBLIC, &fieldIsPublic},
     IntrinsicBinding{IntrinsicId::FIELD_HAS_ANNOTATION, &fieldHasAnnotation},
+    IntrinsicBinding{IntrinsicId::FIELD_ANNOTATION, &fieldAnnotation},
+    IntrinsicBinding{IntrinsicId::FIELD_CONTEXT_FIELD, &fieldContextField},
     IntrinsicBinding{IntrinsicId::FIELD_IDENTITY, &fieldIdentity},
     IntrinsicBinding{IntrinsicId::FIELD_COPY, &fieldCopy},
     IntrinsicBinding{IntrinsicId::FIELD_NAME, &fieldName},
@@ -318,6 +491,15 @@ constexpr std::array bindings{
     IntrinsicBinding{IntrinsicId::FIELD_BIND, &fieldBind},
     IntrinsicBinding{IntrinsicId::FIELD_HANDLE_READ, &fieldHandleRead},
     IntrinsicBinding{IntrinsicId::FIELD_HANDLE_WRITE, &fieldHandleWrite},
+    IntrinsicBinding{IntrinsicId::FUNCTION_NAME, &functionName},
+    IntrinsicBinding{IntrinsicId::FUNCTION_OWNER, &functionOwner},
+    IntrinsicBinding{IntrinsicId::FUNCTION_ANNOTATION, &functionAnnotation},
+    IntrinsicBinding{IntrinsicId::FUNCTION_PARAMETERS, &functionParameters},
+    IntrinsicBinding{IntrinsicId::PARAMETER_NAME, &parameterName},
+    IntrinsicBinding{IntrinsicId::PARAMETER_TYPE, &parameterType},
+    IntrinsicBinding{IntrinsicId::PARAMETER_FUNCTION, &parameterFunction},
+    IntrinsicBinding{IntrinsicId::PARAMETER_ANNOTATION, &parameterAnnotation},
+    IntrinsicBinding{IntrinsicId::FUNCTION_SNAPSHOT, &functionSnapshot},
 };
 
 }  // namespace

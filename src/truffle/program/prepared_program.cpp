@@ -459,6 +459,11 @@ std::shared_ptr<const FunctionRootNode> PreparedProgram::function(std::string_vi
     return id ? roots_.at(*id) : nullptr;
 }
 
+const std::string* PreparedProgram::definitionName(const DefinitionId& id) const {
+    const auto named = names_.find(id);
+    return named == names_.end() ? nullptr : &named->second.name;
+}
+
 std::optional<DefinitionId> PreparedProgram::functionDefinition(std::string_view packageName,
                                                                 std::string_view name) const {
     for (const DefinitionId& id : order_) {

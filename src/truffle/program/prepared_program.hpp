@@ -42,6 +42,9 @@ public:
     // The definition of that function, or none.
     [[nodiscard]] std::optional<core::DefinitionId> functionDefinition(std::string_view packageName,
                                                                        std::string_view name) const;
+    // The name a definition was declared with (a function's or method's own
+    // name), or null for an id this program does not have.
+    [[nodiscard]] const std::string* definitionName(const core::DefinitionId& id) const;
     // The call target of a prepared callable (what generated host classes
     // invoke by key), or null.
     [[nodiscard]] CallTargetPtr bridgeTarget(const core::DefinitionId& callable) const;
