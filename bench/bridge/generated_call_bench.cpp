@@ -2,8 +2,10 @@
 // of the same host function, on the borrowed-execution path (no thread, the
 // run's lock lent out and taken back): CharSequence.length of a host string,
 // and the component library's ColorMath.format. Each reports both per-call
-// times and their ratio. `intrinsicCall` is the length call as Vesk code
-// makes it.
+// times and their ratio: `...OverDirect` through the call id, as host code
+// calls the runtime, `linkedOverDirect` through the linked call a call site
+// keeps, as Vesk code calls it. `intrinsicCall` is the length call as Vesk
+// code makes it, through a call node's own operation.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -72,11 +74,10 @@ std::string callId(std::string_view tail) {
     return bridge::table::text(theme::ColorMath::format(color));
 }
 
-template <class Direct>
-void generatedOverDirect(benchmark::State& bench, std::string_view tail, const std::vector<jvm::Ref>& arguments,
-                         Direct direct) {
-    Run run;
-    const std::string id = callId(tail);
+// Times `generated` (one host call) against `direct`, 1000 calls each per
+// iteration, inside a borrowed execution.
+template <class Generated, class Direct>
+void timedOverDirect(benchmark::State& bench, Run& run, Generated generatedCall, Direct direct) {
     constexpr int calls = 1000;
     std::chrono::nanoseconds generated{0};
     std::chrono::nanoseconds directTime{0};
@@ -86,7 +87,7 @@ void generatedOverDirect(benchmark::State& bench, std::string_view tail, const s
             for (auto _ : bench) {
                 const auto start = std::chrono::steady_clock::now();
                 for (int i = 0; i < calls; ++i) {
-                    benchmark::DoNotOptimize(bridge::invokeJar(run.runtime, true, *run.state, id, arguments));
+                    benchmark::DoNotOptimize(generatedCall());
                 }
                 const auto middle = std::chrono::steady_clock::now();
                 for (int i = 0; i < calls; ++i) {
@@ -106,12 +107,36 @@ void generatedOverDirect(benchmark::State& bench, std::string_view tail, const s
     bench.counters["ratio"] = generatedNs / directNs;
 }
 
+template <class Direct>
+void generatedOverDirect(benchmark::State& bench, std::string_view tail, const std::vector<jvm::Ref>& arguments,
+                         Direct direct) {
+    Run run;
+    const std::string id = callId(tail);
+    timedOverDirect(
+        bench, run, [&] { return bridge::invokeJar(run.runtime, true, *run.state, id, arguments); }, direct);
+}
+
 void lengthOverDirect(benchmark::State& bench) {
     const auto text = jvm::String::of("generated");
     generatedOverDirect(bench, lengthTail, {text},
                         [&] { return directLength(text); });
 }
 BENCHMARK(lengthOverDirect);
+
+// The length call through its linked call, resolved once as a call node
+// resolves it, with the run's lock lent out as every host call lends it.
+void linkedOverDirect(benchmark::State& bench) {
+    Run run;
+    const std::string id = callId(lengthTail);
+    const auto linked = run.runtime->linkedCall(std::u16string(id.begin(), id.end()));
+    const auto text = jvm::String::of("generated");
+    const std::vector<jvm::Ref> arguments{text};
+    timedOverDirect(
+        bench, run,
+        [&] { return run.state->callbacks().hostCall([&] { return run.runtime->invoke(*linked, arguments); }); },
+        [&] { return directLength(text); });
+}
+BENCHMARK(linkedOverDirect);
 
 void colorFormatOverDirect(benchmark::State& bench) {
     constexpr std::int32_t blue = 0x2563EBFF;
@@ -128,7 +153,7 @@ void intrinsicCall(benchmark::State& bench) {
     const std::string id = callId(lengthTail);
     truffle::IntrinsicRegistry registry;
     bridge::registerHostCallIntrinsics(registry);
-    const truffle::IntrinsicOperationPtr& operation = registry.find(abi::IntrinsicId::JAR_INVOKE);
+    const truffle::IntrinsicOperationPtr operation = registry.forSite(abi::IntrinsicId::JAR_INVOKE);
     const std::vector<truffle::RuntimeValues::Value> arguments{
         truffle::RuntimeValues::string(std::u16string(id.begin(), id.end())),
         truffle::RuntimeValues::string(u"generated")};

@@ -150,13 +150,17 @@ std::vector<NominalPtr> ClassCatalog::nominalReferences(const jvm::Class& type) 
     return found;
 }
 
-jvm::Ref ClassCatalog::argument(const jvm::Ref& value) {
+bool ClassCatalog::resolves(const jvm::Ref& value) noexcept {
     // Only the contract's own values resolve; every other value passes on
     // after one class comparison (no failing type test on the call path).
     const jvm::Class* type = value != nullptr ? &value->hostClass() : nullptr;
     const ContractClasses& contract = contractClasses();
-    if (type == nullptr || (type != contract.builtin.get() && type != contract.nominal.get() &&
-                            type != contract.enumValue.get())) {
+    return type != nullptr &&
+           (type == contract.builtin.get() || type == contract.nominal.get() || type == contract.enumValue.get());
+}
+
+jvm::Ref ClassCatalog::argument(const jvm::Ref& value) {
+    if (!resolves(value)) {
         return value;
     }
     if (const auto* reference = dynamic_cast<const JarBindingClassReference*>(value.get())) {

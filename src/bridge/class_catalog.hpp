@@ -57,6 +57,9 @@ public:
     [[nodiscard]] std::shared_ptr<const std::vector<ClassReferencePtr>> referencesOrNone(const jvm::Class& type);
     // Class references and enum values become their host class and constant.
     [[nodiscard]] jvm::Ref argument(const jvm::Ref& value);
+    // Whether `argument` would resolve the value: a class reference or an enum
+    // value of the contract (one class comparison, no type test).
+    [[nodiscard]] static bool resolves(const jvm::Ref& value) noexcept;
     // "Java class is unavailable: " + name, the space's failure as cause.
     [[nodiscard]] std::shared_ptr<const jvm::Class> load(std::string_view binaryName) const;
     // Whether the prebuilt enum constants map this reference.

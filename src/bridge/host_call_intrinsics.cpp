@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <atomic>
 #include <mutex>
 #include <optional>
 
@@ -197,28 +198,154 @@ ResultPtr lentCall(execution::ExecutionState& state, Invoke&& invoke) {
     return result;
 }
 
+using BoundCall = JvmJarBindingRuntime::BoundCall;
+
+// The linked call a host call node keeps: the one its id names in the host
+// runtime, found at the node's first call. The id value is kept with it, so
+// the node knows its id by identity (a literal id is one string object for
+// every call) and never compares or converts the text again.
+struct SiteLink {
+    Value id;
+    std::shared_ptr<const BoundCall> call;
+};
+
+// The host call operation of one call node.
+class JarCallSite final : public truffle::IntrinsicOperation {
+public:
+    [[nodiscard]] Value execute(const truffle::IntrinsicCall& call) const override;
+
+    // The node's linked call for this runtime and id, linked at the first
+    // call; null when the node keeps none for them (another runtime or id
+    // than the first, an unknown id, a closed runtime): such calls look
+    // their id up.
+    [[nodiscard]] const BoundCall* linked(const JvmJarBindingRuntime& host, const Value& id) const {
+        if (id.kind() != ValueKind::String) {
+            return nullptr;
+        }
+        const SiteLink* link = link_.load(std::memory_order_acquire);
+        if (link == nullptr) {
+            link = linkFirst(host, id);
+        }
+        return link != nullptr && &link->id.as<truffle::RuntimeValues::StringValue>() ==
+                                          &id.as<truffle::RuntimeValues::StringValue>() &&
+                       link->call->linkedBy(host)
+                   ? link->call.get()
+                   : nullptr;
+    }
+
+    // The node's argument array, when no other call of the node uses it (a
+    // nested or concurrent one); null then.
+    [[nodiscard]] std::vector<jvm::Ref>* takeArguments() const noexcept {
+        return argumentsInUse_.exchange(true, std::memory_order_acquire) ? nullptr : &arguments_;
+    }
+    // Gives the array back empty, its capacity kept.
+    void giveBack(std::vector<jvm::Ref>& arguments) const noexcept {
+        arguments.clear();
+        argumentsInUse_.store(false, std::memory_order_release);
+    }
+
+private:
+    // Several runs may share the program's nodes: the first link made stays.
+    const SiteLink* linkFirst(const JvmJarBindingRuntime& host, const Value& id) const {
+        const std::lock_guard hold(linking_);
+        if (owned_ == nullptr) {
+            auto call = host.linkedCall(id.as<truffle::RuntimeValues::StringValue>().text());
+            if (call == nullptr) {
+                return nullptr;
+            }
+            owned_ = std::make_unique<const SiteLink>(SiteLink{id, std::move(call)});
+            link_.store(owned_.get(), std::memory_order_release);
+        }
+        return owned_.get();
+    }
+
+    mutable std::mutex linking_;
+    mutable std::unique_ptr<const SiteLink> owned_;
+    mutable std::atomic<const SiteLink*> link_{nullptr};
+    mutable std::atomic<bool> argumentsInUse_{false};
+    mutable std::vector<jvm::Ref> arguments_;
+};
+
+// The host values of one call: in its node's array when that is free, so a
+// call allocates none, else in an array of its own.
+class CallArguments {
+public:
+    explicit CallArguments(const JarCallSite* site)
+        : site_(site), shared_(site != nullptr ? site->takeArguments() : nullptr) {}
+    CallArguments(const CallArguments&) = delete;
+    CallArguments& operator=(const CallArguments&) = delete;
+    ~CallArguments() {
+        if (shared_ != nullptr) {
+            site_->giveBack(*shared_);
+        }
+    }
+    [[nodiscard]] std::vector<jvm::Ref>& values() noexcept { return shared_ != nullptr ? *shared_ : own_; }
+
+private:
+    const JarCallSite* site_;
+    std::vector<jvm::Ref>* shared_;
+    std::vector<jvm::Ref> own_;
+};
+
+// Both host call intrinsics, as the registry holds them: every call node
+// gets a `JarCallSite` of its own.
+class JarInvoke final : public truffle::IntrinsicOperation {
+public:
+    [[nodiscard]] Value execute(const truffle::IntrinsicCall& call) const override;
+    [[nodiscard]] truffle::IntrinsicOperationPtr forSite() const override {
+        return std::make_shared<const JarCallSite>();
+    }
+};
+
+// The runtime of a host call: the context's, or the placeholder without one.
+// The context holds it for the call; only a call that keeps it (one on a
+// thread of its own) shares it.
+class CallRuntime {
+public:
+    explicit CallRuntime(const std::shared_ptr<execution::JarBindingRuntime>& given)
+        : given_(given),
+          bound_(dynamic_cast<JarBindingRuntime*>(given.get())),
+          placeholder_(bound_ == nullptr ? JarBindingRuntime::placeholder() : nullptr),
+          host_(dynamic_cast<JvmJarBindingRuntime*>(bound_)) {}
+
+    [[nodiscard]] JarBindingRuntime* operator->() const noexcept {
+        return bound_ != nullptr ? bound_ : placeholder_.get();
+    }
+    [[nodiscard]] JvmJarBindingRuntime* host() const noexcept { return host_; }
+    [[nodiscard]] std::shared_ptr<JarBindingRuntime> shared() const {
+        return bound_ != nullptr ? std::shared_ptr<JarBindingRuntime>(given_, bound_) : placeholder_;
+    }
+
+private:
+    const std::shared_ptr<execution::JarBindingRuntime>& given_;
+    JarBindingRuntime* bound_;
+    std::shared_ptr<JarBindingRuntime> placeholder_;
+    JvmJarBindingRuntime* host_;
+};
+
 // The call of `id` by the runtime, on the thread `invokeJar` chooses. The host
-// runtime's calls inside a borrowed execution find a text id as it is, without
-// converting it: the common path of every host call.
-ResultPtr runCall(const std::shared_ptr<JarBindingRuntime>& runtime, JvmJarBindingRuntime* host,
-                  execution::ExecutionState& state, const Value& id, const std::vector<jvm::Ref>& arguments) {
+// runtime's calls inside a borrowed execution run the node's linked call, or
+// find a text id as it is, without converting it: the common path of every
+// host call.
+ResultPtr runCall(const CallRuntime& runtime, execution::ExecutionState& state, const Value& id,
+                  const std::vector<jvm::Ref>& arguments, const JarCallSite* site) {
+    JvmJarBindingRuntime* const host = runtime.host();
     if (host != nullptr && id.kind() == ValueKind::String && state.callbacks().isBorrowedExecution()) {
+        if (const BoundCall* linked = site != nullptr ? site->linked(*host, id) : nullptr) {
+            return lentCall(state, [&] { return host->invoke(*linked, arguments); });
+        }
         const std::u16string& text = id.as<truffle::RuntimeValues::StringValue>().text();
         return lentCall(state, [&] { return host->invoke(std::u16string_view(text), arguments); });
     }
-    return invokeJar(runtime, host != nullptr, state, callIdOf(id), arguments);
+    return invokeJar(runtime.shared(), host != nullptr, state, callIdOf(id), arguments);
 }
 
-Value jarInvoke(const truffle::IntrinsicCall& call) {
+Value jarInvoke(const truffle::IntrinsicCall& call, const JarCallSite* site) {
     execution::ExecutionState& state = *base::requirePresent(call.state, "state");
     const Value& id = truffle::IntrinsicOperands::argument(call, 0);
     const Value& receiver = truffle::IntrinsicOperands::argument(call, 1);
-    std::shared_ptr<JarBindingRuntime> runtime =
-        std::dynamic_pointer_cast<JarBindingRuntime>(state.context().jarBindingRuntime());
-    if (runtime == nullptr) {
-        runtime = JarBindingRuntime::placeholder();
-    }
-    auto* host = dynamic_cast<JvmJarBindingRuntime*>(runtime.get());
+    const CallRuntime runtime(state.context().jarBindingRuntime());
+    JvmJarBindingRuntime* const host = runtime.host();
     try {
         // Only guest functions need the run's link. Without a registered run
         // (no host runtime), they reach the run through a link of this call
@@ -230,7 +357,8 @@ Value jarInvoke(const truffle::IntrinsicCall& call) {
         if (functions) {
             scoped.emplace(run, state);
         }
-        std::vector<jvm::Ref> arguments;
+        CallArguments values(site);
+        std::vector<jvm::Ref>& arguments = values.values();
         arguments.reserve(call.arguments.size());
         for (std::size_t i = 1; i < call.arguments.size(); ++i) {
             arguments.push_back(JavaValueAdapter::jarArgument(call.arguments[i], &state, run));
@@ -241,7 +369,7 @@ Value jarInvoke(const truffle::IntrinsicCall& call) {
             const ManagedHostResource* resource = managedReceiver(receiver);
             result = resource != nullptr && runtime->closesResource(callIdOf(id))
                          ? closeResource(*resource)
-                         : runCall(runtime, host, state, id, arguments);
+                         : runCall(runtime, state, id, arguments, site);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -258,6 +386,10 @@ Value jarInvoke(const truffle::IntrinsicCall& call) {
         throw truffle::VeskGuestException(failure.code(), base::messageOf(failure), call.location);
     }
 }
+
+Value JarCallSite::execute(const truffle::IntrinsicCall& call) const { return jarInvoke(call, this); }
+
+Value JarInvoke::execute(const truffle::IntrinsicCall& call) const { return jarInvoke(call, nullptr); }
 
 }  // namespace
 
@@ -298,11 +430,9 @@ ResultPtr invokeJar(const std::shared_ptr<JarBindingRuntime>& runtime, bool host
 }
 
 void registerHostCallIntrinsics(truffle::IntrinsicRegistry& registry) {
-    static constexpr truffle::IntrinsicBinding bindings[] = {
-        {abi::IntrinsicId::JAR_INVOKE, jarInvoke},
-        {abi::IntrinsicId::JAR_INVOKE_VOID, jarInvoke},
-    };
-    truffle::addIntrinsics(registry, bindings);
+    const auto operation = std::make_shared<const JarInvoke>();
+    registry.add(abi::IntrinsicId::JAR_INVOKE, operation);
+    registry.add(abi::IntrinsicId::JAR_INVOKE_VOID, operation);
 }
 
 }  // namespace vesk::bridge

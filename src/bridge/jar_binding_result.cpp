@@ -91,16 +91,17 @@ std::shared_ptr<const JarBindingResult::Scalar> JarBindingResult::Scalar::of(jvm
     if (type != library.integer.get() && type != library.boolean.get()) {
         return std::make_shared<const Scalar>(std::move(value));
     }
-    if (const auto* box = dynamic_cast<const jvm::Integer*>(value.get())) {
-        const std::int32_t number = box->value();
+    // The class names the box: no type test.
+    if (type == library.integer.get()) {
+        const std::int32_t number = static_cast<const jvm::Integer&>(*value).value();
         if (number >= smallest && number < smallest + static_cast<std::int32_t>(sharedIntegers)) {
             const auto& result = shared.integers[static_cast<std::size_t>(number - smallest)];
             if (result->value() == value) {
                 return result;
             }
         }
-    } else if (const auto* flag = dynamic_cast<const jvm::Boolean*>(value.get())) {
-        const auto& result = flag->value() ? shared.yes : shared.no;
+    } else {
+        const auto& result = static_cast<const jvm::Boolean&>(*value).value() ? shared.yes : shared.no;
         if (result->value() == value) {
             return result;
         }

@@ -33,11 +33,19 @@ public:
     // class), as the C++ face `T` of that class.
     template <typename T>
     [[nodiscard]] std::shared_ptr<T> reference(std::size_t i, const jvm::Class& declared) const {
+        T* const typed = borrowed<T>(i, declared);
+        return typed != nullptr ? std::shared_ptr<T>(at(i), typed) : nullptr;
+    }
+
+    // The same test, the value borrowed from the caller's array, which holds
+    // it for the call: a receiver read takes no reference count.
+    template <typename T>
+    [[nodiscard]] T* borrowed(std::size_t i, const jvm::Class& declared) const {
         const jvm::Ref& value = at(i);
         if (!value) {
             return nullptr;
         }
-        auto typed = std::dynamic_pointer_cast<T>(value);
+        auto* typed = dynamic_cast<T*>(value.get());
         if ((declared.superclass() || declared.isInterface()) && !declared.isInstance(value.get())) {
             typed = nullptr;
         }
@@ -63,11 +71,15 @@ private:
 
 // The receiver of an instance member, checked after all values were taken.
 template <typename T>
-[[nodiscard]] T& receiver(const std::shared_ptr<T>& value) {
+[[nodiscard]] T& receiver(T* value) {
     if (!value) {
         throw base::MissingValueError();
     }
     return *value;
+}
+template <typename T>
+[[nodiscard]] T& receiver(const std::shared_ptr<T>& value) {
+    return receiver(value.get());
 }
 
 // Result boxes: the shared Boolean boxes, the shared small Integer boxes.

@@ -60,12 +60,9 @@ JvmJarBindingRuntime::LinkedCall::LinkedCall(std::shared_ptr<const JavaBindingCa
     : declaration_(base::requirePresent(std::move(declaration), "declaration")),
       parameters_(base::component::copyPresent(std::move(parameters))),
       result_(base::requirePresent(std::move(result), "result")),
-      target_(base::requirePresent(std::move(target), "target")) {}
-
-bool JvmJarBindingRuntime::LinkedCall::closesResource() const noexcept {
-    return declaration_->kind() == JavaCallableKind::INSTANCE_METHOD && declaration_->name() == "close" &&
-           declaration_->descriptor() == "()V";
-}
+      target_(base::requirePresent(std::move(target), "target")),
+      closesResource_(declaration_->kind() == JavaCallableKind::INSTANCE_METHOD && declaration_->name() == "close" &&
+                      declaration_->descriptor() == "()V") {}
 
 std::string JvmJarBindingRuntime::LinkedCall::description() const {
     return declaration_->owner() + "." + declaration_->name() + declaration_->descriptor();
@@ -74,7 +71,14 @@ std::string JvmJarBindingRuntime::LinkedCall::description() const {
 JvmJarBindingRuntime::JvmJarBindingRuntime(Token, std::shared_ptr<const jvm::ClassSpace> loader)
     : classLoader_(std::move(loader)), linkage_(JavaApplicationLinkage::empty()) {}
 
-JvmJarBindingRuntime::~JvmJarBindingRuntime() = default;
+JvmJarBindingRuntime::~JvmJarBindingRuntime() { unlinkCalls(); }
+
+void JvmJarBindingRuntime::unlinkCalls() noexcept {
+    for (const auto& [id, bound] : calls_) {
+        bound->unlink();
+    }
+    calls_.clear();
+}
 
 std::shared_ptr<JvmJarBindingRuntime> JvmJarBindingRuntime::closedWorld(
     const LinkedCalls& calls, const LinkedJavaClasses& classes, std::shared_ptr<const JavaApplicationLinkage> linkage,
@@ -86,8 +90,9 @@ std::shared_ptr<JvmJarBindingRuntime> JvmJarBindingRuntime::closedWorld(
         for (const auto& [id, call] : calls.calls) {
             const LinkedCall& linked = *base::requirePresent(call, "call");
             runtime->calls_.emplace(
-                id, std::make_shared<const BoundCall>(BoundCall{
-                        call, linked.receiver() ? runtime->classLoader_->find(ownerName(*linked.declaration())) : nullptr}));
+                id, std::make_shared<const BoundCall>(
+                        *runtime, call,
+                        linked.receiver() ? runtime->classLoader_->find(ownerName(*linked.declaration())) : nullptr));
         }
         runtime->linkage_ = base::requirePresent(std::move(linkage), "linkage");
         runtime->resources_ = base::component::copyPresent(std::move(resources));
@@ -108,7 +113,8 @@ ResultPtr JvmJarBindingRuntime::invoke(const std::optional<std::string>& callId,
     if (found == calls_.end()) {
         throw bindingFailure("unknown JAR binding call " + idText(callId));
     }
-    return callBound(found->second, arguments);
+    const std::shared_ptr<const BoundCall> bound = found->second;
+    return callBound(*bound, arguments);
 }
 
 ResultPtr JvmJarBindingRuntime::invoke(std::u16string_view callId, const std::vector<jvm::Ref>& arguments) {
@@ -116,12 +122,22 @@ ResultPtr JvmJarBindingRuntime::invoke(std::u16string_view callId, const std::ve
     if (found == calls_.end()) {
         throw bindingFailure("unknown JAR binding call " + base::utf16ToUtf8Lossy(callId));
     }
-    return callBound(found->second, arguments);
+    const std::shared_ptr<const BoundCall> bound = found->second;
+    return callBound(*bound, arguments);
 }
 
-ResultPtr JvmJarBindingRuntime::callBound(const std::shared_ptr<const BoundCall> bound,
-                                          const std::vector<jvm::Ref>& arguments) {
-    const LinkedCall& call = *bound->call;
+std::shared_ptr<const JvmJarBindingRuntime::BoundCall> JvmJarBindingRuntime::linkedCall(
+    std::u16string_view callId) const {
+    const auto found = calls_.find(callId);
+    return found != calls_.end() ? found->second : nullptr;
+}
+
+ResultPtr JvmJarBindingRuntime::invoke(const BoundCall& bound, const std::vector<jvm::Ref>& arguments) {
+    return callBound(bound, arguments);
+}
+
+ResultPtr JvmJarBindingRuntime::callBound(const BoundCall& bound, const std::vector<jvm::Ref>& arguments) {
+    const LinkedCall& call = bound.call();
     const std::size_t expected = call.expectedArguments();
     if (arguments.size() != expected) {
         throw bindingFailure("JAR binding call expected " + std::to_string(expected) + " arguments but received " +
@@ -148,10 +164,17 @@ ResultPtr JvmJarBindingRuntime::callBound(const std::shared_ptr<const BoundCall>
         const std::size_t receiverCount = call.receiver() ? 1 : 0;
         const JavaBindingCallable& declaration = *call.declaration();
         if (receiverCount == 1) {
-            const auto owner = bound->owner != nullptr ? bound->owner : classes.load(ownerName(declaration));
-            jvm::Ref receiver = classes.argument(arguments[0]);
-            compatible(*owner, receiver);
-            put(0, std::move(receiver));
+            std::shared_ptr<const jvm::Class> loaded;
+            const jvm::Class& owner =
+                bound.owner() != nullptr ? *bound.owner() : *(loaded = classes.load(ownerName(declaration)));
+            // A receiver that resolves to nothing else is passed on as it is, uncounted.
+            if (ClassCatalog::resolves(arguments[0])) {
+                jvm::Ref receiver = classes.argument(arguments[0]);
+                compatible(owner, receiver);
+                put(0, std::move(receiver));
+            } else {
+                compatible(owner, arguments[0]);
+            }
         }
         for (std::size_t i = 0; i < call.parameters().size(); ++i) {
             put(i + receiverCount, call.parameters()[i]->apply(classes, arguments[i + receiverCount]));
@@ -187,7 +210,7 @@ bool JvmJarBindingRuntime::closesResource(const std::optional<std::string>& call
     if (found == calls_.end()) {
         throw bindingFailure("Unknown JAR binding call: " + idText(callId));
     }
-    return found->second->call->closesResource();
+    return found->second->call().closesResource();
 }
 
 ResultPtr JvmJarBindingRuntime::referenceResult(const jvm::Ref& value) {
@@ -292,7 +315,7 @@ void JvmJarBindingRuntime::close() {
     }
     classLoader_ = nullptr;
     linkage_ = JavaApplicationLinkage::empty();
-    calls_.clear();
+    unlinkCalls();
     if (classes_) {
         classes_->clear();
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <optional>
@@ -60,8 +61,8 @@ public:
         [[nodiscard]] std::size_t expectedArguments() const noexcept {
             return (receiver() ? 1 : 0) + parameters_.size();
         }
-        // An instance method "close" with descriptor "()V".
-        [[nodiscard]] bool closesResource() const noexcept;
+        // An instance method "close" with descriptor "()V"; told once, not per call.
+        [[nodiscard]] bool closesResource() const noexcept { return closesResource_; }
         // owner + "." + name + descriptor.
         [[nodiscard]] std::string description() const;
 
@@ -70,6 +71,36 @@ public:
         std::vector<ArgumentConversionPtr> parameters_;
         ResultConversionPtr result_;
         std::shared_ptr<const JavaDirectCall> target_;
+        bool closesResource_;
+    };
+
+    // A linked call with its receiver's class, looked up once: class spaces
+    // never change. A call site keeps the one its call id names
+    // (`linkedCall`) and calls it without looking the id up again while it is
+    // linked: until its runtime closes or goes.
+    class BoundCall {
+    public:
+        BoundCall(const JvmJarBindingRuntime& runtime, std::shared_ptr<const LinkedCall> call,
+                  std::shared_ptr<const jvm::Class> owner)
+            : runtime_(&runtime), call_(std::move(call)), owner_(std::move(owner)) {}
+
+        [[nodiscard]] const LinkedCall& call() const noexcept { return *call_; }
+        // None when the call takes no receiver or the space lacks the class
+        // (each call then fails as the lookup does).
+        [[nodiscard]] const std::shared_ptr<const jvm::Class>& owner() const noexcept { return owner_; }
+        // Whether `runtime` links this call now. A runtime unlinks its calls
+        // before it lets them go, so a site never takes another runtime at a
+        // reused address for its own.
+        [[nodiscard]] bool linkedBy(const JvmJarBindingRuntime& runtime) const noexcept {
+            return runtime_ == &runtime && linked_.load(std::memory_order_acquire);
+        }
+        void unlink() const noexcept { linked_.store(false, std::memory_order_release); }
+
+    private:
+        const JvmJarBindingRuntime* runtime_;
+        std::shared_ptr<const LinkedCall> call_;
+        std::shared_ptr<const jvm::Class> owner_;
+        mutable std::atomic<bool> linked_{true};
     };
 
     // The prebuilt linked calls by call id text.
@@ -90,6 +121,13 @@ public:
     // The same for an id held as UTF-16 text (a Vesk string), found without
     // converting or copying it.
     [[nodiscard]] ResultPtr invoke(std::u16string_view callId, const std::vector<jvm::Ref>& arguments);
+    // The linked call of an id, for a call site to keep; null when the table
+    // has none (calling the id then fails as `invoke` does).
+    [[nodiscard]] std::shared_ptr<const BoundCall> linkedCall(std::u16string_view callId) const;
+    // Calls a linked call its site keeps, which must be `linkedBy` this
+    // runtime: the same checks, conversions and failures as `invoke`, with no
+    // lookup and no reference count of its own.
+    [[nodiscard]] ResultPtr invoke(const BoundCall& bound, const std::vector<jvm::Ref>& arguments);
     [[nodiscard]] bool closesResource(const std::optional<std::string>& callId) override;
     [[nodiscard]] ResultPtr referenceResult(const jvm::Ref& value) override;
     [[nodiscard]] bool bindsEnum(const JarBindingClassReference& reference);
@@ -129,14 +167,6 @@ public:
 
 private:
     void requireOpen() const;
-
-    // A linked call with its receiver's class, looked up once: class spaces
-    // never change. None when the call takes no receiver or the space lacks
-    // the class (each call then fails as the lookup does).
-    struct BoundCall {
-        std::shared_ptr<const LinkedCall> call;
-        std::shared_ptr<const jvm::Class> owner;
-    };
 
     // Call ids are long (about 190 characters) and share their first fields
     // within a module: the table hashes the last part (kind, owner, member,
@@ -181,9 +211,12 @@ private:
         }
     };
 
-    // Checks, converts and calls one linked call; held shared, since a call
-    // its caller abandoned may still run when `close` empties the table.
-    [[nodiscard]] ResultPtr callBound(std::shared_ptr<const BoundCall> bound, const std::vector<jvm::Ref>& arguments);
+    // Checks, converts and calls one linked call, which the caller keeps for
+    // the call's length: an id's call is held shared, since a call its caller
+    // abandoned may still run when `close` empties the table.
+    [[nodiscard]] ResultPtr callBound(const BoundCall& bound, const std::vector<jvm::Ref>& arguments);
+    // Unlinks every call of the table, then empties it.
+    void unlinkCalls() noexcept;
 
     std::unordered_map<std::string, std::shared_ptr<const BoundCall>, IdTailHash, IdEqual> calls_;
     std::shared_ptr<ClassCatalog> classes_;

@@ -1,5 +1,7 @@
 #include "jvm/class_space.hpp"
 
+#include <utility>
+
 #include "jvm/host_failures.hpp"
 #include "jvm/library.hpp"
 
@@ -103,10 +105,16 @@ std::shared_ptr<const Class> ClassSpace::arrayOf(const std::shared_ptr<const Cla
 
 std::shared_ptr<const ClassSpace> ContextClassSpace::current() { return contextSpace; }
 
-ContextClassSpace::Scope::Scope(std::shared_ptr<const ClassSpace> space) : previous_(std::move(contextSpace)) {
-    contextSpace = std::move(space);
+ContextClassSpace::Scope::Scope(const std::shared_ptr<const ClassSpace>& space) : changed_(contextSpace != space) {
+    if (changed_) {
+        previous_ = std::exchange(contextSpace, space);
+    }
 }
 
-ContextClassSpace::Scope::~Scope() { contextSpace = std::move(previous_); }
+ContextClassSpace::Scope::~Scope() {
+    if (changed_) {
+        contextSpace = std::move(previous_);
+    }
+}
 
 }  // namespace vesk::jvm

@@ -53,12 +53,15 @@ public:
     // Sets the calling thread's space; restores the previous one on exit.
     class Scope {
     public:
-        explicit Scope(std::shared_ptr<const ClassSpace> space);
+        // Changes nothing when `space` is the thread's space already (a host
+        // call inside a callback of a host call): no count is taken.
+        explicit Scope(const std::shared_ptr<const ClassSpace>& space);
         ~Scope();
         Scope(const Scope&) = delete;
         Scope& operator=(const Scope&) = delete;
 
     private:
+        bool changed_;
         std::shared_ptr<const ClassSpace> previous_;
     };
 };

@@ -19,6 +19,9 @@
 #include "jvm/host_string.hpp"
 #include "jvm/thread.hpp"
 #include "logging/dependency_logs.hpp"
+#include "truffle/nodes/guest_exceptions.hpp"
+#include "truffle/nodes/intrinsics.hpp"
+#include "truffle/values/string_value.hpp"
 #include "failure_expect.hpp"
 #include "jvm/library.hpp"
 #include "run_fixture.hpp"
@@ -97,6 +100,41 @@ TEST(HostCalls, InsideABorrowedExecutionStayOnTheCallingThread) {
         callbacks.hostCall([&] { host.join(); });
     }
     EXPECT_EQ(onHostThread, "ui-thread");
+}
+
+// A call node links its call at its first call and keeps it while its runtime
+// links it: a second runtime's calls through the node look their id up, and a
+// closed runtime's call fails as the lookup does.
+TEST(HostCalls, ACallNodeKeepsItsLinkedCallOnlyWhileItsRuntimeLinksIt) {
+    using truffle::RuntimeValues::Value;
+    truffle::IntrinsicRegistry registry;
+    registerHostCallIntrinsics(registry);
+    const truffle::IntrinsicOperationPtr node = registry.forSite(abi::IntrinsicId::JAR_INVOKE);
+    ASSERT_NE(node, registry.find(abi::IntrinsicId::JAR_INVOKE));
+    const std::string id = testhost::callId("twice", "(I)I");
+    const std::vector<Value> arguments{truffle::RuntimeValues::string(std::u16string(id.begin(), id.end())),
+                                       Value::ofInteger(21)};
+    const auto twice = [&](testhost::TestRun& run) {
+        const Value none;
+        const truffle::IntrinsicCall call{none,   arguments, nullptr, &run.state->context(), nullptr, nullptr,
+                                          run.state.get()};
+        auto& callbacks = run.state->callbacks();
+        return callbacks.hostCall([&] { return callbacks.invoke([&] { return node->execute(call); }); });
+    };
+    testhost::TestRun first;
+    testhost::TestRun second;
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(twice(first).asInteger(), 42);
+        EXPECT_EQ(twice(second).asInteger(), 42);
+    }
+    first.runtime->close();
+    try {
+        static_cast<void>(twice(first));
+        ADD_FAILURE() << "a closed runtime's call ran";
+    } catch (const truffle::VeskGuestException& failure) {
+        EXPECT_EQ(base::messageOf(failure), "unknown JAR binding call " + id);
+    }
+    EXPECT_EQ(twice(second).asInteger(), 42);
 }
 
 // A guest function called back by host code on the call's thread takes the

@@ -138,7 +138,7 @@ def _adapter(index: int, bound: BoundType, function: Function, registry: Registr
         lines.append("        static_cast<void>(values);")
     if receiver:
         face, cls = _face(HostType(bound.binary), registry, bound.module)
-        lines.append(f"        const auto self = args.reference<{face}>(0, *{cls});")
+        lines.append(f"        auto* const self = args.borrowed<{face}>(0, *{cls});")
     for i, host in enumerate(hosts):
         position = i + receiver
         if host.primitive:
@@ -192,14 +192,14 @@ def _array_adapters(helper: ArrayHelper, first: int) -> list[tuple[str, str, lis
     array = f"t::arrayClass({_cpp_string(helper.descriptor.replace('/', '.'))})"
     bodies = {
         "array_length": ["        const bridge::DirectCallArgs args(values, 1);",
-                         f"        const auto self = args.reference<jvm::Array>(0, *{array});",
+                         f"        auto* const self = args.borrowed<jvm::Array>(0, *{array});",
                          "        return bridge::boxResult(bridge::receiver(self).length());"],
         "array_get": ["        const bridge::DirectCallArgs args(values, 2);",
-                      f"        const auto self = args.reference<jvm::Array>(0, *{array});",
+                      f"        auto* const self = args.borrowed<jvm::Array>(0, *{array});",
                       "        const auto index = args.intValue(1);",
                       "        return bridge::receiver(self).get(index);"],
         "array_set": ["        const bridge::DirectCallArgs args(values, 3);",
-                      f"        const auto self = args.reference<jvm::Array>(0, *{array});",
+                      f"        auto* const self = args.borrowed<jvm::Array>(0, *{array});",
                       "        const auto index = args.intValue(1);",
                       "        const auto value = args.reference<jvm::Object>(2, *jvm::library().object);",
                       "        bridge::receiver(self).set(index, value);", "        return nullptr;"],

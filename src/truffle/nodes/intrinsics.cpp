@@ -47,4 +47,10 @@ const IntrinsicOperationPtr& IntrinsicRegistry::find(abi::IntrinsicId id) const 
     return found->second;
 }
 
+IntrinsicOperationPtr IntrinsicRegistry::forSite(abi::IntrinsicId id) const {
+    const IntrinsicOperationPtr& shared = find(id);
+    IntrinsicOperationPtr own = shared->forSite();
+    return own != nullptr ? own : shared;
+}
+
 }  // namespace vesk::truffle

@@ -47,6 +47,9 @@ enum class OperationResult : std::uint8_t {
                // answers, so a call whose result is dropped takes no reference to it
 };
 
+class IntrinsicOperation;
+using IntrinsicOperationPtr = std::shared_ptr<const IntrinsicOperation>;
+
 // One built-in operation of the standard library. The dispatchers of the
 // standard library provide them; the tree binds each call node to its
 // operation when the program is prepared.
@@ -63,9 +66,11 @@ public:
     [[nodiscard]] virtual ArgumentUse argumentUse() const { return ArgumentUse::Kept; }
     // execute answers the receiver for an OperationResult::Receiver operation; function() does not.
     [[nodiscard]] virtual OperationResult result() const { return OperationResult::Own; }
+    // An operation of one call node's own, which keeps what it resolves at
+    // that site (a host call's linked call) instead of looking it up per
+    // call; null when every node shares this one.
+    [[nodiscard]] virtual IntrinsicOperationPtr forSite() const { return nullptr; }
 };
-
-using IntrinsicOperationPtr = std::shared_ptr<const IntrinsicOperation>;
 
 // An operation made from a plain function.
 [[nodiscard]] IntrinsicOperationPtr intrinsicOperation(IntrinsicOperation::Function function,
@@ -80,6 +85,8 @@ public:
     void add(abi::IntrinsicId id, IntrinsicOperationPtr operation);
     // "runtime intrinsic operation is absent: " + the id's name when none.
     [[nodiscard]] const IntrinsicOperationPtr& find(abi::IntrinsicId id) const;
+    // The operation a call node binds: `find`'s, or the one it makes for the site.
+    [[nodiscard]] IntrinsicOperationPtr forSite(abi::IntrinsicId id) const;
     [[nodiscard]] bool contains(abi::IntrinsicId id) const { return operations_.contains(id); }
 
 private:

@@ -628,7 +628,7 @@ ExpressionPtr TreeBuild::interfaceCall(const CoreExpression::InterfaceCall& call
 
 ExpressionPtr TreeBuild::intrinsic(const CoreExpression::Intrinsic& intrinsic) {
     return std::make_unique<const ExpressionNodes::Intrinsic>(
-        at(intrinsic.nodeIndex()), intrinsic.nullSafe(), services_.intrinsics().find(intrinsic.intrinsic()),
+        at(intrinsic.nodeIndex()), intrinsic.nullSafe(), services_.intrinsics().forSite(intrinsic.intrinsic()),
         intrinsic.receiver().has_value() ? expression(**intrinsic.receiver()) : nullptr,
         arguments(intrinsic.arguments()),
         intrinsic.runtimeType().has_value() ? typeDescriptor(*intrinsic.runtimeType(), intrinsic.nodeIndex()) : nullptr);
