@@ -83,7 +83,7 @@ Ref<ObjectValue> ObjectValue::withState(AggregateInfoPtr info, RuntimeType type,
                                         ConfiguredFields configuration, bool everyFieldPresent) {
     static_assert(alignof(ObjectValue) <= alignof(void*), "an object lodges at a pointer's alignment");
     RuntimeObjectState::Lodging lodging{.bytes = sizeof(ObjectValue), .place = nullptr};
-    std::shared_ptr<RuntimeObjectState> state = makeState(info, &lodging);
+    std::shared_ptr<RuntimeObjectState> state = makeState(info, lodging);
     const bool complete = everyFieldPresent || holdsEveryField(*state->published()->view);
     try {
         return Ref<ObjectValue>(new (lodging.place) ObjectValue(std::move(info), type, std::move(state),
@@ -105,7 +105,7 @@ Ref<ObjectValue> ObjectValue::make(AggregateInfoPtr info, RuntimeType type) {
     const core::CoreTypePtr shared = type.shared();
     return withState(
         std::move(info), type,
-        [&shared](const AggregateInfoPtr& checked, RuntimeObjectState::Lodging* lodging) {
+        [&shared](const AggregateInfoPtr& checked, RuntimeObjectState::Lodging& lodging) {
             return RuntimeObjectState::make(checked, shared, lodging);
         },
         ConfiguredFields(), true);
@@ -117,7 +117,7 @@ Ref<ObjectValue> ObjectValue::make(AggregateInfoPtr info, const core::CoreTypePt
     base::component::checkPresent(type, "type");
     return withState(
         std::move(info), RuntimeType::of(type),
-        [&type, &cells](const AggregateInfoPtr& checked, RuntimeObjectState::Lodging* lodging) {
+        [&type, &cells](const AggregateInfoPtr& checked, RuntimeObjectState::Lodging& lodging) {
             return RuntimeObjectState::make(checked, type, cells, lodging);
         },
         std::move(configuration), false);
@@ -128,7 +128,7 @@ Ref<ObjectValue> ObjectValue::make(AggregateInfoPtr info, const core::CoreTypePt
     base::component::checkPresent(type, "type");
     return withState(
         std::move(info), RuntimeType::of(type),
-        [&type, &fields](const AggregateInfoPtr& checked, RuntimeObjectState::Lodging* lodging) {
+        [&type, &fields](const AggregateInfoPtr& checked, RuntimeObjectState::Lodging& lodging) {
             return RuntimeObjectState::withValues(checked, type, fields, lodging);
         },
         ConfiguredFields(), true);

@@ -432,7 +432,19 @@ const RuntimeObjectState::CellPtr& RuntimeObjectState::ViewMap::checkedCell(cons
 
 std::shared_ptr<RuntimeObjectState> RuntimeObjectState::make(const AggregateInfoPtr& info,
                                                              const core::CoreTypePtr& type,
-                                                             const InitialValues& initial, Lodging* lodging) {
+                                                             const InitialValues& initial) {
+    return lodged(info, type, initial, nullptr);
+}
+
+std::shared_ptr<RuntimeObjectState> RuntimeObjectState::make(const AggregateInfoPtr& info,
+                                                             const core::CoreTypePtr& type,
+                                                             const InitialValues& initial, Lodging& lodging) {
+    return lodged(info, type, initial, &lodging);
+}
+
+std::shared_ptr<RuntimeObjectState> RuntimeObjectState::lodged(const AggregateInfoPtr& info,
+                                                               const core::CoreTypePtr& type,
+                                                               const InitialValues& initial, Lodging* lodging) {
     base::component::checkPresent(info, "info");
     base::component::checkPresent(type, "type");
     return create(
@@ -445,7 +457,17 @@ std::shared_ptr<RuntimeObjectState> RuntimeObjectState::make(const AggregateInfo
 }
 
 std::shared_ptr<RuntimeObjectState> RuntimeObjectState::make(const AggregateInfoPtr& info,
-                                                             const core::CoreTypePtr& type, Lodging* lodging) {
+                                                             const core::CoreTypePtr& type) {
+    return lodged(info, type, nullptr);
+}
+
+std::shared_ptr<RuntimeObjectState> RuntimeObjectState::make(const AggregateInfoPtr& info,
+                                                             const core::CoreTypePtr& type, Lodging& lodging) {
+    return lodged(info, type, &lodging);
+}
+
+std::shared_ptr<RuntimeObjectState> RuntimeObjectState::lodged(const AggregateInfoPtr& info,
+                                                               const core::CoreTypePtr& type, Lodging* lodging) {
     base::component::checkPresent(info, "info");
     base::component::checkPresent(type, "type");
     return create(
@@ -455,7 +477,19 @@ std::shared_ptr<RuntimeObjectState> RuntimeObjectState::make(const AggregateInfo
 
 std::shared_ptr<RuntimeObjectState> RuntimeObjectState::withValues(const AggregateInfoPtr& info,
                                                                    const core::CoreTypePtr& type,
-                                                                   std::span<Value> values, Lodging* lodging) {
+                                                                   std::span<Value> values) {
+    return lodgedValues(info, type, values, nullptr);
+}
+
+std::shared_ptr<RuntimeObjectState> RuntimeObjectState::withValues(const AggregateInfoPtr& info,
+                                                                   const core::CoreTypePtr& type,
+                                                                   std::span<Value> values, Lodging& lodging) {
+    return lodgedValues(info, type, values, &lodging);
+}
+
+std::shared_ptr<RuntimeObjectState> RuntimeObjectState::lodgedValues(const AggregateInfoPtr& info,
+                                                                     const core::CoreTypePtr& type,
+                                                                     std::span<Value> values, Lodging* lodging) {
     base::component::checkPresent(info, "info");
     base::component::checkPresent(type, "type");
     SchemaPtr schema = Schema::of(info, type);

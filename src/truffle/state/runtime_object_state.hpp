@@ -79,20 +79,27 @@ public:
     // type ("type") fail.
     [[nodiscard]] static std::shared_ptr<RuntimeObjectState> make(const AggregateInfoPtr& info,
                                                                   const core::CoreTypePtr& type,
-                                                                  const InitialValues& initial,
-                                                                  Lodging* lodging = nullptr);
+                                                                  const InitialValues& initial);
     // As make, with every field present with the empty reference (a new
     // object before its constructor ran).
     [[nodiscard]] static std::shared_ptr<RuntimeObjectState> make(const AggregateInfoPtr& info,
-                                                                  const core::CoreTypePtr& type,
-                                                                  Lodging* lodging = nullptr);
+                                                                  const core::CoreTypePtr& type);
     // As make, with field i of the schema present holding values[i], moved
     // out: one value per field, else an argument error
     // ("runtime state values do not match the schema").
     [[nodiscard]] static std::shared_ptr<RuntimeObjectState> withValues(const AggregateInfoPtr& info,
                                                                         const core::CoreTypePtr& type,
+                                                                        std::span<RuntimeValues::Value> values);
+    // The three with room for the lodging in the state's allocation.
+    [[nodiscard]] static std::shared_ptr<RuntimeObjectState> make(const AggregateInfoPtr& info,
+                                                                  const core::CoreTypePtr& type,
+                                                                  const InitialValues& initial, Lodging& lodging);
+    [[nodiscard]] static std::shared_ptr<RuntimeObjectState> make(const AggregateInfoPtr& info,
+                                                                  const core::CoreTypePtr& type, Lodging& lodging);
+    [[nodiscard]] static std::shared_ptr<RuntimeObjectState> withValues(const AggregateInfoPtr& info,
+                                                                        const core::CoreTypePtr& type,
                                                                         std::span<RuntimeValues::Value> values,
-                                                                        Lodging* lodging = nullptr);
+                                                                        Lodging& lodging);
 
     explicit RuntimeObjectState(Token /*unused*/) {}
     RuntimeObjectState(const RuntimeObjectState&) = delete;
@@ -152,6 +159,16 @@ private:
         std::weak_ptr<ViewMap> view;
     };
 
+    // make and withValues with the lodging or without it (null).
+    [[nodiscard]] static std::shared_ptr<RuntimeObjectState> lodged(const AggregateInfoPtr& info,
+                                                                    const core::CoreTypePtr& type,
+                                                                    const InitialValues& initial, Lodging* lodging);
+    [[nodiscard]] static std::shared_ptr<RuntimeObjectState> lodged(const AggregateInfoPtr& info,
+                                                                    const core::CoreTypePtr& type, Lodging* lodging);
+    [[nodiscard]] static std::shared_ptr<RuntimeObjectState> lodgedValues(const AggregateInfoPtr& info,
+                                                                          const core::CoreTypePtr& type,
+                                                                          std::span<RuntimeValues::Value> values,
+                                                                          Lodging* lodging);
     // The state of make over `schema` (that of info and type), each cell
     // starting with start(index, field) (a CellValue), with room for the
     // lodging when there is one.
