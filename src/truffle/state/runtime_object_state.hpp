@@ -339,25 +339,6 @@ private:
     RuntimeValues::Value value_;
 };
 
-// The storage place of one field: its declared type, fixed when made, and its
-// current value, replaced whole and published to other threads. Compared by
-// identity; one cell may belong to several views of one object.
-//
-// The value lives in the cell under a sequence lock. A read of a plain value
-// takes no lock: it loads the present flag and the value's two words between
-// two loads of the sequence count and keeps them when the count shows no
-// writer came between. A heap value is copied under the lock instead (taking
-// a reference), as is any read that met a writer. A write swaps the value in
-// under the lock (storing the words for the lock-free readers), and the
-// replaced value is released after the lock is let go. So no reader takes a
-// reference to a value that a writer is releasing, a write allocates nothing,
-// and a write is ordered before every read that sees it. The lock is held
-// for a copy of two words and a reference count, never across a call that
-// could reach another cell.
-//
-// Writers keep the lock (one locked bit test and set): a cell takes writes
-// from any thread, not only from holders of the run's lock, so a write
-// cannot assume it has the cell to itself.
 // The declared type of the cells made for one field of one schema and what
 // they learned of the run-time types of the values stored into them. Shared
 // by those cells, so a new object's cells know at once what the objects made
@@ -447,7 +428,6 @@ public:
 
     [[nodiscard]] const core::CoreTypePtr& type() const noexcept { return type_->type(); }
     [[nodiscard]] const CellType& cellType() const noexcept { return *type_; }
-    [[nodiscard]] const CellTypePtr& sharedCellType() const noexcept { return type_; }
     [[nodiscard]] bool isKnownEqual(const core::CoreType& runtimeType) const noexcept {
         return type_->isKnownEqual(runtimeType);
     }
