@@ -154,6 +154,19 @@ core::CoreRuntimeSchema::TypeContract contract(std::vector<core::CoreTypeParamet
                                                  std::move(parents), {}, {}, std::move(conformances), {});
 }
 
+// An object of class 9, which conforms to interface 8 under the program's relations.
+Value personObject() {
+    return RuntimeValues::ObjectValue::make(
+        AggregateInfo::make(AggregateInfo::Parts{.definition = personDefinition,
+                                                 .name = "Person",
+                                                 .fieldCount = 0,
+                                                 .fields = {},
+                                                 .dispatch = {},
+                                                 .ancestors = {personDefinition, namedDefinition},
+                                                 .annotations = nullptr}),
+        userType(9));
+}
+
 // One object of type 7 with fields x and y, both Integer.
 class ObjectStateTest : public ::testing::Test {
 protected:
@@ -216,15 +229,7 @@ TEST_F(ObjectStateTest, EmptyReferenceWriteMakesTheFieldPresentWithoutTypeCheck)
 TEST(ObjectStateWriteCheck, ValuesAgainstFieldTypes) {
     const std::string mismatch = "runtime state field value does not match its schema: FieldKey[owner=" + boxText +
                                  ", name=f]";
-    const Value person = RuntimeValues::ObjectValue::make(
-        AggregateInfo::make(AggregateInfo::Parts{.definition = personDefinition,
-                                                 .name = "Person",
-                                                 .fieldCount = 0,
-                                                 .fields = {},
-                                                 .dispatch = {},
-                                                 .ancestors = {personDefinition, namedDefinition},
-                                                 .annotations = nullptr}),
-        userType(9));
+    const Value person = personObject();
     struct Case {
         const char* what;
         CoreTypePtr fieldType;
@@ -260,6 +265,31 @@ TEST(ObjectStateWriteCheck, ValuesAgainstFieldTypes) {
             EXPECT_EQ(view->containsKey(key("f")), accepted);
         }
     }
+}
+
+// Cells of one schema field share what their writes learned, so a new
+// object's first write is checked like a later one; an answer of one layout's
+// type relations stays with that layout's schema, also in a cell another
+// layout's view shares after a migration.
+TEST(ObjectStateWriteCheck, RemembersRelationsAnswersPerSchema) {
+    const std::string mismatch = "runtime state field value does not match its schema: FieldKey[owner=" + boxText +
+                                 ", name=f]";
+    const Value person = personObject();
+    const AggregateInfoPtr conforming = layout({{"f", userType(8)}}, std::make_shared<ProgramRuntime>());
+    const auto state = RuntimeObjectState::make(conforming, boxType(), {});
+    const auto view = RuntimeValues::stateView(*state);
+    EXPECT_EQ(failureOf([&] { view->put(key("f"), person); }), "no failure");
+    EXPECT_EQ(failureOf([&] { view->put(key("f"), text("a")); }), mismatch);
+    const auto another = RuntimeObjectState::make(conforming, boxType(), {});
+    EXPECT_EQ(failureOf([&] { RuntimeValues::stateView(*another)->put(key("f"), person); }), "no failure");
+
+    // Relations under which class 9 conforms to nothing.
+    const AggregateInfoPtr unrelated = layout({{"f", userType(8)}}, std::make_shared<ServicesRuntime>());
+    const RuntimeObjectState::ViewPtr candidate = state->prepare(Value::null(), unrelated, boxType())->candidateView();
+    state->publish(candidate);
+    ASSERT_EQ(candidate->cells().front(), view->cells().front());
+    EXPECT_EQ(failureOf([&] { candidate->put(key("f"), person); }), mismatch);
+    EXPECT_EQ(failureOf([&] { RuntimeValues::stateView(*another)->put(key("f"), person); }), "no failure");
 }
 
 TEST_F(ObjectStateTest, KeyOutsideTheSchemaFailsBeforeAnyOtherCheck) {

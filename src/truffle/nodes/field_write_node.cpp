@@ -44,7 +44,7 @@ const RuntimeValues::FieldPlan& planOf(const RuntimeValues::AggregateInfo& layou
 }  // namespace
 
 bool FieldWriteNode::fitsKnownHeap(const RuntimeObjectState::Cell& cell, const RuntimeValues::Value& value) {
-    return cell.isKnownEqual(RuntimeValues::runtimeType(value).type());
+    return cell.fitsKnown(RuntimeValues::runtimeType(value).type());
 }
 
 void FieldWriteNode::writeChecked(RuntimeValues::ObjectValue& object, const RuntimeValues::FieldKey& key,

@@ -75,9 +75,11 @@ private:
         }
         return false;
     }
-    // Whether `value` is of a run-time type `cell` remembers as equal to its own.
+    // Whether `value` fits `cell` by what the cell's type knows: the guest
+    // null a nullable field, else a run-time type found to fit before (the
+    // direct cell's layout is the one in force, so it lives).
     [[nodiscard]] static bool fitsKnown(const RuntimeObjectState::Cell& cell, const RuntimeValues::Value& value) {
-        return value.isHeap() ? fitsKnownHeap(cell, value) : cell.isKnownEqual(value.kind());
+        return value.isHeap() ? fitsKnownHeap(cell, value) : cell.fitsKnown(value.kind());
     }
     [[nodiscard]] static bool fitsKnownHeap(const RuntimeObjectState::Cell& cell, const RuntimeValues::Value& value);
     // The write with every check, the host mirror and the observers.

@@ -35,12 +35,13 @@ const core::CoreType* describedType(const Value& value) noexcept {
     return opaque.value() == marker() ? &opaque.type().type() : nullptr;
 }
 
-const core::CoreType& require(const Value& value) {
-    const core::CoreType* type = describedType(value);
-    if (type == nullptr) {
+const core::CoreType& require(const Value& value) { return requireRuntimeType(value).type(); }
+
+RuntimeValues::RuntimeType requireRuntimeType(const Value& value) {
+    if (describedType(value) == nullptr) {
         internalFailure("type argument is not a type");
     }
-    return *type;
+    return value.as<OpaqueValue>().type();
 }
 
 }  // namespace vesk::truffle::TypeValues

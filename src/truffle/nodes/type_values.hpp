@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/core_type.hpp"
+#include "truffle/values/runtime_type.hpp"
 #include "truffle/values/value.hpp"
 
 // Type descriptors and type arguments travel through frames and argument
@@ -15,5 +16,7 @@ namespace vesk::truffle::TypeValues {
 [[nodiscard]] const core::CoreType* describedType(const RuntimeValues::Value& value) noexcept;
 // The described type; an internal failure when `value` is not a type value.
 [[nodiscard]] const core::CoreType& require(const RuntimeValues::Value& value);
+// The same as the interned run-time type the value carries.
+[[nodiscard]] RuntimeValues::RuntimeType requireRuntimeType(const RuntimeValues::Value& value);
 
 }  // namespace vesk::truffle::TypeValues

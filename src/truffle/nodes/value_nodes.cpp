@@ -191,8 +191,9 @@ Construct::Construct(NodePosition position, std::int32_t parameterCount, Runtime
 }
 
 Value Construct::execute(Frame& frame) const {
-    const core::CoreType& type = TypeValues::require(type_->execute(frame));
-    const Value object = RuntimeValues::ObjectValue::make(aggregateInfo_, type.shared_from_this());
+    // The type value carries its interned run-time type: nothing is interned per construction.
+    const Value object =
+        RuntimeValues::ObjectValue::make(aggregateInfo_, TypeValues::requireRuntimeType(type_->execute(frame)));
     // The owner's type arguments: those of the object's current type.
     const RuntimeValues::RuntimeType current = object.as<RuntimeValues::ObjectValue>().type();
     static const std::vector<core::CoreTypePtr> none;

@@ -10,6 +10,7 @@
 #include "truffle/state/object_journal.hpp"
 #include "truffle/state/object_preparation.hpp"
 #include "truffle/state/runtime_state_transaction.hpp"
+#include "truffle/state/shared_room.hpp"
 #include "truffle/values/runtime_values.hpp"
 #include "truffle/values/reference_tracer.hpp"
 
@@ -73,35 +74,64 @@ ObjectValue::ObjectValue(AggregateInfoPtr info, RuntimeType type, std::shared_pt
       directAccess_(complete_ && !hasConfiguration_),
       configuration_(*this, std::move(configuration)) {}
 
+void* ObjectValue::operator new(std::size_t /*size*/, void* place) noexcept { return place; }
+
+void ObjectValue::operator delete(void* block) noexcept { SharedRoom::ofFirstPiece(block).release(); }
+
+template <typename MakeState>
+Ref<ObjectValue> ObjectValue::withState(AggregateInfoPtr info, RuntimeType type, const MakeState& makeState,
+                                        ConfiguredFields configuration, bool everyFieldPresent) {
+    static_assert(alignof(ObjectValue) <= alignof(void*), "an object lodges at a pointer's alignment");
+    RuntimeObjectState::Lodging lodging{.bytes = sizeof(ObjectValue), .place = nullptr};
+    std::shared_ptr<RuntimeObjectState> state = makeState(info, lodging);
+    const bool complete = everyFieldPresent || holdsEveryField(*state->published()->view);
+    try {
+        return Ref<ObjectValue>(new (lodging.place) ObjectValue(std::move(info), type, std::move(state),
+                                                                std::move(configuration), complete));
+    } catch (...) {
+        SharedRoom::ofFirstPiece(lodging.place).release();
+        throw;
+    }
+}
+
 Ref<ObjectValue> ObjectValue::make(AggregateInfoPtr info, const core::CoreTypePtr& type) {
     base::component::checkPresent(info, "info");
     base::component::checkPresent(type, "type");
-    std::shared_ptr<RuntimeObjectState> state = RuntimeObjectState::make(info, type);
-    return withState(std::move(info), type, std::move(state), ConfiguredFields(), true);
+    return make(std::move(info), RuntimeType::of(type));
+}
+
+Ref<ObjectValue> ObjectValue::make(AggregateInfoPtr info, RuntimeType type) {
+    base::component::checkPresent(info, "info");
+    const core::CoreTypePtr shared = type.shared();
+    return withState(
+        std::move(info), type,
+        [&shared](const AggregateInfoPtr& checked, RuntimeObjectState::Lodging& lodging) {
+            return RuntimeObjectState::make(checked, shared, lodging);
+        },
+        ConfiguredFields(), true);
 }
 
 Ref<ObjectValue> ObjectValue::make(AggregateInfoPtr info, const core::CoreTypePtr& type,
                                    const RuntimeObjectState::InitialValues& cells, ConfiguredFields configuration) {
     base::component::checkPresent(info, "info");
     base::component::checkPresent(type, "type");
-    std::shared_ptr<RuntimeObjectState> state = RuntimeObjectState::make(info, type, cells);
-    const RuntimeObjectState::ViewMap& view = *state->published()->view;
-    const bool complete = view.size() == view.cells().size();
-    return withState(std::move(info), type, std::move(state), std::move(configuration), complete);
+    return withState(
+        std::move(info), RuntimeType::of(type),
+        [&type, &cells](const AggregateInfoPtr& checked, RuntimeObjectState::Lodging& lodging) {
+            return RuntimeObjectState::make(checked, type, cells, lodging);
+        },
+        std::move(configuration), false);
 }
 
 Ref<ObjectValue> ObjectValue::make(AggregateInfoPtr info, const core::CoreTypePtr& type, std::vector<Value>&& fields) {
     base::component::checkPresent(info, "info");
     base::component::checkPresent(type, "type");
-    std::shared_ptr<RuntimeObjectState> state = RuntimeObjectState::withValues(info, type, fields);
-    return withState(std::move(info), type, std::move(state), ConfiguredFields(), true);
-}
-
-Ref<ObjectValue> ObjectValue::withState(AggregateInfoPtr info, const core::CoreTypePtr& type,
-                                        std::shared_ptr<RuntimeObjectState> state, ConfiguredFields configuration,
-                                        bool complete) {
-    return Ref<ObjectValue>(
-        new ObjectValue(std::move(info), RuntimeType::of(type), std::move(state), std::move(configuration), complete));
+    return withState(
+        std::move(info), RuntimeType::of(type),
+        [&type, &fields](const AggregateInfoPtr& checked, RuntimeObjectState::Lodging& lodging) {
+            return RuntimeObjectState::withValues(checked, type, fields, lodging);
+        },
+        ConfiguredFields(), true);
 }
 
 AggregateInfoPtr ObjectValue::selectedInfo() const {

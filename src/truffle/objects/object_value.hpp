@@ -71,6 +71,9 @@ public:
     // reference, the configuration is empty. Missing info ("info") or type
     // ("type") fail.
     [[nodiscard]] static Ref<ObjectValue> make(AggregateInfoPtr info, const core::CoreTypePtr& type);
+    // The same for an interned run-time type (a type value's), which is not
+    // interned again: what a construction makes.
+    [[nodiscard]] static Ref<ObjectValue> make(AggregateInfoPtr info, RuntimeType type);
     // An object over a new state whose cells are present exactly for the keys
     // of `cells`, and the given configuration (copies, the annotation runtime).
     [[nodiscard]] static Ref<ObjectValue> make(AggregateInfoPtr info, const core::CoreTypePtr& type,
@@ -82,6 +85,12 @@ public:
     // arguments makes of their copies.
     [[nodiscard]] static Ref<ObjectValue> make(AggregateInfoPtr info, const core::CoreTypePtr& type,
                                                std::vector<Value>&& fields);
+
+    // An object is always the first piece of its state's allocation
+    // (RuntimeObjectState::Lodging): made only by make and fromCopy, freed
+    // with the room.
+    [[nodiscard]] static void* operator new(std::size_t size, void* place) noexcept;
+    static void operator delete(void* block) noexcept;
 
     [[nodiscard]] const AggregateInfoPtr& creationInfo() const noexcept { return info_; }
     [[nodiscard]] RuntimeType creationType() const noexcept { return type_; }
@@ -268,11 +277,13 @@ private:
 
     ObjectValue(AggregateInfoPtr info, RuntimeType type, std::shared_ptr<RuntimeObjectState> state,
                 ConfiguredFields configuration, bool complete);
-    // The object over a state just made for (info, type); `complete` says
-    // whether its every field is present.
-    [[nodiscard]] static Ref<ObjectValue> withState(AggregateInfoPtr info, const core::CoreTypePtr& type,
-                                                    std::shared_ptr<RuntimeObjectState> state,
-                                                    ConfiguredFields configuration, bool complete);
+    // The object over a state made for (info, type) by `makeState`, given
+    // the info and the lodging to place the object in; `everyFieldPresent` says that the
+    // state's cells are all present, which is otherwise counted.
+    template <typename MakeState>
+    [[nodiscard]] static Ref<ObjectValue> withState(AggregateInfoPtr info, RuntimeType type,
+                                                    const MakeState& makeState, ConfiguredFields configuration,
+                                                    bool everyFieldPresent);
 
     // Whether the calling thread sees the view the object was made with, for
     // the creation info: no transaction open and that view still published.

@@ -262,7 +262,7 @@ void Context::stageTransform(const FieldKey& key, const Value& value) {
     }
     const CellPtr& own = candidateView_->cells()[*position];
     if (const CellPtr* shared = previousView_->cell(key); shared != nullptr && *shared == own) {
-        std::vector<CellPtr> cells = candidateView_->cells();
+        std::vector<CellPtr> cells(candidateView_->cells().begin(), candidateView_->cells().end());
         cells[*position] = std::make_shared<Cell>(own->type(), RuntimeValues::stateCellView(*own));
         candidateView_ = candidate(candidateView_->schema(), std::move(cells));
     }

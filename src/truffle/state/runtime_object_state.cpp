@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdio>
+#include <iterator>
 
 #include "base/component.hpp"
 #include "base/failure.hpp"
@@ -92,12 +93,12 @@ struct CellPlace {
 // Room for the first pieces of a state of `count` fields, each with its
 // reference counts: a vtable pointer, two counts and the allocator beside
 // an object; an array keeps them and its length in whole elements ahead of
-// its own (two at most). A room that falls short only allocates the rest
+// its own (two at most); then the first view's vector of cells. A room that falls short only allocates the rest
 // on its own.
 constexpr std::size_t pieceCounts = 4 * sizeof(void*);
 std::size_t firstPiecesSize(std::size_t count) {
     return sizeof(RuntimeObjectState) + sizeof(RuntimeObjectState::ViewMap) + sizeof(RuntimeObjectState::Published) +
-           3 * pieceCounts + (count + 2) * sizeof(CellPlace);
+           3 * pieceCounts + (count + 2) * sizeof(CellPlace) + count * sizeof(RuntimeObjectState::CellPtr);
 }
 
 StateMigrationFailure fieldFailure(const char* message, const FieldKey& key) {
@@ -147,7 +148,8 @@ RuntimeObjectState::SchemaPtr RuntimeObjectState::Schema::build(const AggregateI
     for (const RuntimeValues::FieldPlan& plan : layout->fields()) {
         core::CoreTypePtr type = plan.type()->substitute(substitution);
         FingerprintPtr fingerprint = fingerprintOf(type);
-        fields.push_back(Field{plan.key(), std::move(type), std::move(fingerprint)});
+        CellTypePtr cellType = std::make_shared<const CellType>(type);
+        fields.push_back(Field{plan.key(), std::move(type), std::move(fingerprint), std::move(cellType)});
     }
 
     std::shared_ptr<const Contract> contract;
@@ -265,13 +267,18 @@ std::int32_t RuntimeObjectState::CellValue::hashCode() const {
     return base::hashCombine(base::hashOf(present_), RuntimeValues::hash(value_));
 }
 
-RuntimeObjectState::Cell::Cell(core::CoreTypePtr type, CellValue value)
+RuntimeObjectState::CellType::CellType(core::CoreTypePtr type)
+    : type_(std::move(base::requirePresent(type, "type"))), acceptsNull_(type_->isNullable() || isDynamic(*type_)) {}
+
+RuntimeObjectState::Cell::Cell(CellTypePtr type, CellValue value)
     : type_(std::move(base::requirePresent(type, "type"))), value_(std::move(value)) {}
+
+RuntimeObjectState::Cell::Cell(core::CoreTypePtr type, CellValue value)
+    : Cell(std::make_shared<const CellType>(std::move(type)), std::move(value)) {}
 
 // ---- ViewMap ----
 
-RuntimeObjectState::ViewMap::ViewMap(std::weak_ptr<const RuntimeObjectState> owner, SchemaPtr schema,
-                                     std::vector<CellPtr> cells)
+RuntimeObjectState::ViewMap::ViewMap(std::weak_ptr<const RuntimeObjectState> owner, SchemaPtr schema, Cells cells)
     : owner_(std::move(owner)),
       ownerAddress_(owner_.lock().get()),
       schema_(std::move(base::requirePresent(schema, "schema"))),
@@ -281,6 +288,11 @@ RuntimeObjectState::ViewMap::ViewMap(std::weak_ptr<const RuntimeObjectState> own
     }
     base::requireElementsPresent(cells_);
 }
+
+RuntimeObjectState::ViewMap::ViewMap(std::weak_ptr<const RuntimeObjectState> owner, SchemaPtr schema,
+                                     std::vector<CellPtr> cells)
+    : ViewMap(std::move(owner), std::move(schema),
+              Cells(std::make_move_iterator(cells.begin()), std::make_move_iterator(cells.end()))) {}
 
 const RuntimeObjectState::CellPtr* RuntimeObjectState::ViewMap::cell(const FieldKey& key) const {
     const std::optional<std::size_t> index = schema_->indexOf(key);
@@ -330,25 +342,41 @@ std::size_t RuntimeObjectState::ViewMap::size() const {
         cells_, [](const CellPtr& each) { return RuntimeValues::stateCellView(*each).present(); }));
 }
 
-bool RuntimeObjectState::ViewMap::accepts(const Cell& cell, const Value& value) const {
+bool RuntimeObjectState::ViewMap::accepts(const CellPtr& own, const Value& value) const {
     // A run-time type equal to the field's type fits with or without type
     // relations (a value's run-time type is never the null type, the one type
     // not assignable to itself), so the common case costs one comparison: of
     // the tag for a plain value, else of the interned type.
-    if (cell.isKnownEqual(value.kind())) [[likely]] {
+    const CellType& cellType = own->cellType();
+    if (cellType.isKnownEqual(value.kind())) [[likely]] {
         return true;
     }
     const core::CoreType& runtimeType = RuntimeValues::runtimeType(value).type();
-    if (cell.isKnownEqual(runtimeType)) [[likely]] {
+    if (cellType.isKnownEqual(runtimeType)) [[likely]] {
         return true;
     }
-    if (*cell.type() == runtimeType) {
-        cell.rememberEqual(runtimeType, value.kind());
+    if (*cellType.type() == runtimeType) {
+        cellType.rememberEqual(runtimeType, value.kind());
         return true;
     }
-    // Otherwise the relations are asked every time: the answer depends on the
-    // layout still being alive.
-    return !schema_->acceptsByEquality() && schema_->accepts(cell.type(), runtimeType);
+    // Otherwise the relations decide, while the layout lives. Their answer is
+    // remembered in a type record this schema owns (the cell's own, made for
+    // this view), so it is never taken for the relations of another layout.
+    if (schema_->acceptsByEquality()) {
+        return false;
+    }
+    const auto index = static_cast<std::size_t>(&own - cells_.data());
+    const bool owned = index < cells_.size() && schema_->fields()[index].cellType.get() == &cellType;
+    if (owned && cellType.isKnownAssignable(runtimeType) && !schema_->layout().expired()) {
+        return true;
+    }
+    if (!schema_->accepts(cellType.type(), runtimeType)) {
+        return false;
+    }
+    if (owned) {
+        cellType.rememberAssignable(runtimeType);
+    }
+    return true;
 }
 
 void RuntimeObjectState::ViewMap::checkWrite(const FieldKey& key, const Value& value) const {
@@ -394,7 +422,7 @@ const RuntimeObjectState::CellPtr& RuntimeObjectState::ViewMap::checkedCell(cons
         if (type->isNullable()) {
             return *own;
         }
-    } else if (accepts(**own, value)) {
+    } else if (accepts(*own, value)) {
         return *own;
     }
     throw fieldFailure("runtime state field value does not match its schema: ", key);
@@ -405,54 +433,108 @@ const RuntimeObjectState::CellPtr& RuntimeObjectState::ViewMap::checkedCell(cons
 std::shared_ptr<RuntimeObjectState> RuntimeObjectState::make(const AggregateInfoPtr& info,
                                                              const core::CoreTypePtr& type,
                                                              const InitialValues& initial) {
+    return lodged(info, type, initial, nullptr);
+}
+
+std::shared_ptr<RuntimeObjectState> RuntimeObjectState::make(const AggregateInfoPtr& info,
+                                                             const core::CoreTypePtr& type,
+                                                             const InitialValues& initial, Lodging& lodging) {
+    return lodged(info, type, initial, &lodging);
+}
+
+std::shared_ptr<RuntimeObjectState> RuntimeObjectState::lodged(const AggregateInfoPtr& info,
+                                                               const core::CoreTypePtr& type,
+                                                               const InitialValues& initial, Lodging* lodging) {
     base::component::checkPresent(info, "info");
     base::component::checkPresent(type, "type");
-    return create(info, Schema::of(info, type), [&initial](std::size_t /*index*/, const Schema::Field& field) {
-        auto value = initial.find(field.key);
-        return value == initial.end() ? CellValue::absent() : CellValue::of(value->second);
-    });
+    return create(
+        info, Schema::of(info, type),
+        [&initial](std::size_t /*index*/, const Schema::Field& field) {
+            auto value = initial.find(field.key);
+            return value == initial.end() ? CellValue::absent() : CellValue::of(value->second);
+        },
+        lodging);
 }
 
 std::shared_ptr<RuntimeObjectState> RuntimeObjectState::make(const AggregateInfoPtr& info,
                                                              const core::CoreTypePtr& type) {
+    return lodged(info, type, nullptr);
+}
+
+std::shared_ptr<RuntimeObjectState> RuntimeObjectState::make(const AggregateInfoPtr& info,
+                                                             const core::CoreTypePtr& type, Lodging& lodging) {
+    return lodged(info, type, &lodging);
+}
+
+std::shared_ptr<RuntimeObjectState> RuntimeObjectState::lodged(const AggregateInfoPtr& info,
+                                                               const core::CoreTypePtr& type, Lodging* lodging) {
     base::component::checkPresent(info, "info");
     base::component::checkPresent(type, "type");
-    return create(info, Schema::of(info, type),
-                  [](std::size_t /*index*/, const Schema::Field& /*field*/) { return CellValue::of(Value()); });
+    return create(
+        info, Schema::of(info, type),
+        [](std::size_t /*index*/, const Schema::Field& /*field*/) { return CellValue::of(Value()); }, lodging);
 }
 
 std::shared_ptr<RuntimeObjectState> RuntimeObjectState::withValues(const AggregateInfoPtr& info,
                                                                    const core::CoreTypePtr& type,
                                                                    std::span<Value> values) {
+    return lodgedValues(info, type, values, nullptr);
+}
+
+std::shared_ptr<RuntimeObjectState> RuntimeObjectState::withValues(const AggregateInfoPtr& info,
+                                                                   const core::CoreTypePtr& type,
+                                                                   std::span<Value> values, Lodging& lodging) {
+    return lodgedValues(info, type, values, &lodging);
+}
+
+std::shared_ptr<RuntimeObjectState> RuntimeObjectState::lodgedValues(const AggregateInfoPtr& info,
+                                                                     const core::CoreTypePtr& type,
+                                                                     std::span<Value> values, Lodging* lodging) {
     base::component::checkPresent(info, "info");
     base::component::checkPresent(type, "type");
     SchemaPtr schema = Schema::of(info, type);
     if (schema->fields().size() != values.size()) {
         throw base::ArgumentError("runtime state values do not match the schema");
     }
-    return create(info, std::move(schema), [values](std::size_t index, const Schema::Field& /*field*/) {
-        return CellValue::of(std::move(values[index]));
-    });
+    return create(
+        info, std::move(schema),
+        [values](std::size_t index, const Schema::Field& /*field*/) { return CellValue::of(std::move(values[index])); },
+        lodging);
 }
 
 template <typename Start>
 std::shared_ptr<RuntimeObjectState> RuntimeObjectState::create(const AggregateInfoPtr& info, SchemaPtr schema,
-                                                               const Start& start) {
+                                                               const Start& start, Lodging* lodging) {
     // The first cells share one block: each is an alias of it, and it lives
-    // until the last of them dies. The block, the state, the view and the
-    // published record share one room (shared_room.hpp).
+    // until the last of them dies. The lodging, the block, the state, the
+    // view and the published record share one room (shared_room.hpp).
     const std::size_t count = schema->fields().size();
-    SharedRoom& room = *SharedRoom::open(firstPiecesSize(count));
+    const std::size_t lodgingBytes = lodging == nullptr ? 0 : lodging->bytes;
+    SharedRoom& room = *SharedRoom::open(lodgingBytes + firstPiecesSize(count));
     const struct Hold {
         SharedRoom& room;
         ~Hold() { room.release(); }
     } hold{room};
+    // The lodging's hold, given back here unless the state is made.
+    struct LodgingHold {
+        SharedRoom* room;
+        ~LodgingHold() {
+            if (room != nullptr) {
+                room->release();
+            }
+        }
+    } lodgingHold{nullptr};
+    if (lodging != nullptr) {
+        // The first piece of a room always fits.
+        lodging->place = room.take(lodgingBytes, alignof(void*));
+        lodgingHold.room = &room;
+    }
     const auto block = std::allocate_shared<CellPlace[]>(RoomAllocator<CellPlace>(room), count);
-    std::vector<CellPtr> cells;
+    ViewMap::Cells cells(&room);
     cells.reserve(count);
     for (std::size_t index = 0; index < count; ++index) {
         const Schema::Field& field = schema->fields()[index];
-        cells.emplace_back(block, &block[index].cell.emplace(field.type, start(index, field)));
+        cells.emplace_back(block, &block[index].cell.emplace(field.cellType, start(index, field)));
     }
     auto state = std::allocate_shared<RuntimeObjectState>(RoomAllocator<RuntimeObjectState>(room), Token());
     auto view = std::allocate_shared<ViewMap>(RoomAllocator<ViewMap>(room), state, std::move(schema), std::move(cells));
@@ -461,6 +543,7 @@ std::shared_ptr<RuntimeObjectState> RuntimeObjectState::create(const AggregateIn
     state->setPublished(
         std::allocate_shared<const Published>(RoomAllocator<Published>(room), Published{std::move(view), info}),
         marked);
+    lodgingHold.room = nullptr;
     return state;
 }
 
@@ -636,9 +719,10 @@ void RuntimeObjectState::publish(const ViewPtr& view) {
     }
     {
         const std::lock_guard guard(registryLock_);
-        std::erase_if(registry_, [](const Registered& entry) {
+        const auto dead = std::ranges::remove_if(registry_, [](const Registered& entry) {
             return entry.view.expired() || entry.schema->layout().expired();
         });
+        registry_.erase(dead.begin(), dead.end());
     }
     enroll(view);
     AggregateInfoPtr owner = view->schema()->layout().lock();

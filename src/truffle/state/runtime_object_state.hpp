@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -11,6 +12,8 @@
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include <boost/container/small_vector.hpp>
 
 #include "core/core_type.hpp"
 #include "core/schema/runtime_schema.hpp"
@@ -46,6 +49,7 @@ class RuntimeObjectState final : public std::enable_shared_from_this<RuntimeObje
 public:
     class Schema;
     class CellValue;
+    class CellType;
     class Cell;
     class ViewMap;
     struct Published;
@@ -54,9 +58,19 @@ public:
 
     using AggregateInfoPtr = std::shared_ptr<const RuntimeValues::AggregateInfo>;
     using SchemaPtr = std::shared_ptr<const Schema>;
+    using CellTypePtr = std::shared_ptr<const CellType>;
     using CellPtr = std::shared_ptr<Cell>;
     using ViewPtr = std::shared_ptr<ViewMap>;
     using MigrationContextPtr = std::shared_ptr<MigrationContext>;
+    // Room asked for by the state's maker for a piece of its own, placed
+    // first in the state's one allocation (shared_room.hpp): `place` is set
+    // to `bytes` there (aligned as a pointer), held until the piece gives them back through
+    // SharedRoom::ofFirstPiece(place).release(). So a guest object and its
+    // state are one allocation.
+    struct Lodging {
+        std::size_t bytes = 0;
+        void* place = nullptr;
+    };
     // Values for some of the fields; a field without one starts absent.
     using InitialValues = std::unordered_map<RuntimeValues::FieldKey, RuntimeValues::Value>;
 
@@ -76,6 +90,16 @@ public:
     [[nodiscard]] static std::shared_ptr<RuntimeObjectState> withValues(const AggregateInfoPtr& info,
                                                                         const core::CoreTypePtr& type,
                                                                         std::span<RuntimeValues::Value> values);
+    // The three with room for the lodging in the state's allocation.
+    [[nodiscard]] static std::shared_ptr<RuntimeObjectState> make(const AggregateInfoPtr& info,
+                                                                  const core::CoreTypePtr& type,
+                                                                  const InitialValues& initial, Lodging& lodging);
+    [[nodiscard]] static std::shared_ptr<RuntimeObjectState> make(const AggregateInfoPtr& info,
+                                                                  const core::CoreTypePtr& type, Lodging& lodging);
+    [[nodiscard]] static std::shared_ptr<RuntimeObjectState> withValues(const AggregateInfoPtr& info,
+                                                                        const core::CoreTypePtr& type,
+                                                                        std::span<RuntimeValues::Value> values,
+                                                                        Lodging& lodging);
 
     explicit RuntimeObjectState(Token /*unused*/) {}
     RuntimeObjectState(const RuntimeObjectState&) = delete;
@@ -135,11 +159,22 @@ private:
         std::weak_ptr<ViewMap> view;
     };
 
+    // make and withValues with the lodging or without it (null).
+    [[nodiscard]] static std::shared_ptr<RuntimeObjectState> lodged(const AggregateInfoPtr& info,
+                                                                    const core::CoreTypePtr& type,
+                                                                    const InitialValues& initial, Lodging* lodging);
+    [[nodiscard]] static std::shared_ptr<RuntimeObjectState> lodged(const AggregateInfoPtr& info,
+                                                                    const core::CoreTypePtr& type, Lodging* lodging);
+    [[nodiscard]] static std::shared_ptr<RuntimeObjectState> lodgedValues(const AggregateInfoPtr& info,
+                                                                          const core::CoreTypePtr& type,
+                                                                          std::span<RuntimeValues::Value> values,
+                                                                          Lodging* lodging);
     // The state of make over `schema` (that of info and type), each cell
-    // starting with start(index, field) (a CellValue).
+    // starting with start(index, field) (a CellValue), with room for the
+    // lodging when there is one.
     template <typename Start>
     [[nodiscard]] static std::shared_ptr<RuntimeObjectState> create(const AggregateInfoPtr& info, SchemaPtr schema,
-                                                                    const Start& start);
+                                                                    const Start& start, Lodging* lodging);
 
     // The current view on this thread (the state access function).
     [[nodiscard]] ViewPtr current() const;
@@ -150,8 +185,11 @@ private:
     // The same for a record made by the caller, whose view is `marked`.
     void setPublished(std::shared_ptr<const Published> record, ViewMap& marked);
 
-    mutable std::mutex registryLock_;
-    std::vector<Registered> registry_;  // guarded by registryLock_; a handful of entries
+    // A handful of entries, held briefly: a spin lock, and the first entry
+    // (the view the state is made with) inline, so a new state allocates
+    // no registry.
+    mutable SpinLock registryLock_;
+    boost::container::small_vector<Registered, 1> registry_;  // guarded by registryLock_
     // Replaced whole under its own lock (the lock's acquire and release
     // order it like an atomic; std::atomic<std::shared_ptr> of the standard
     // library in use unlocks a load with a relaxed store, which the thread
@@ -175,6 +213,8 @@ public:
         RuntimeValues::FieldKey key;
         core::CoreTypePtr type;
         FingerprintPtr fingerprint;
+        // Shared by every cell made for the field under this schema.
+        CellTypePtr cellType;
     };
 
     // The schema of the layout's field plans for `declaredType`: type
@@ -299,6 +339,64 @@ private:
     RuntimeValues::Value value_;
 };
 
+// The declared type of the cells made for one field of one schema and what
+// they learned of the run-time types of the values stored into them. Shared
+// by those cells, so a new object's cells know at once what the objects made
+// before it found: the first store into a new object's field takes the direct
+// path like every later one.
+class RuntimeObjectState::CellType {
+public:
+    // A missing type ("type") fails.
+    explicit CellType(core::CoreTypePtr type);
+
+    CellType(const CellType&) = delete;
+    CellType& operator=(const CellType&) = delete;
+
+    [[nodiscard]] const core::CoreTypePtr& type() const noexcept { return type_; }
+    // Whether the guest null fits: the type is nullable or dynamic.
+    [[nodiscard]] bool acceptsNull() const noexcept { return acceptsNull_; }
+    // Whether `runtimeType` (an interned run-time type) was remembered as
+    // equal to the type.
+    [[nodiscard]] bool isKnownEqual(const core::CoreType& runtimeType) const noexcept {
+        return knownEqual_.load(std::memory_order_relaxed) == &runtimeType;
+    }
+    // Whether a plain value of `kind` fits by a remembered equal type: a
+    // plain kind has one run-time type, so the tag alone decides. Never for
+    // the empty reference or the guest null.
+    [[nodiscard]] bool isKnownEqual(RuntimeValues::ValueKind kind) const noexcept {
+        return kind != RuntimeValues::ValueKind::Empty && knownPlainKind_.load(std::memory_order_relaxed) == kind;
+    }
+    // Remembers an interned run-time type found equal to the type, and the
+    // kind of the value that had it when that is a plain kind.
+    void rememberEqual(const core::CoreType& runtimeType, RuntimeValues::ValueKind kind) const noexcept {
+        knownEqual_.store(&runtimeType, std::memory_order_relaxed);
+        if (!RuntimeValues::isHeapKind(kind)) {
+            knownPlainKind_.store(kind, std::memory_order_relaxed);
+        }
+    }
+    // Whether `runtimeType` (interned) was found assignable to the type by
+    // the type relations of the layout of the schema that owns this record.
+    // Only while that layout lives: the relations are its annotation
+    // runtime's, and a reclaimed layout's schema decides by equality.
+    [[nodiscard]] bool isKnownAssignable(const core::CoreType& runtimeType) const noexcept {
+        return knownAssignable_.load(std::memory_order_relaxed) == &runtimeType;
+    }
+    void rememberAssignable(const core::CoreType& runtimeType) const noexcept {
+        knownAssignable_.store(&runtimeType, std::memory_order_relaxed);
+    }
+
+private:
+    core::CoreTypePtr type_;
+    bool acceptsNull_;
+    // Interned run-time types, or null: the write check then compares one
+    // address. Interned types live for the process, so an address never
+    // names another type.
+    mutable std::atomic<const core::CoreType*> knownEqual_{nullptr};
+    mutable std::atomic<const core::CoreType*> knownAssignable_{nullptr};
+    // The plain kind whose run-time type is knownEqual_, or Empty.
+    mutable std::atomic<RuntimeValues::ValueKind> knownPlainKind_{RuntimeValues::ValueKind::Empty};
+};
+
 // The storage place of one field: its declared type, fixed when made, and its
 // current value, replaced whole and published to other threads. Compared by
 // identity; one cell may belong to several views of one object.
@@ -321,30 +419,32 @@ private:
 class RuntimeObjectState::Cell {
 public:
     // A missing type ("type") fails.
+    Cell(CellTypePtr type, CellValue value);
+    // A cell with a type record of its own.
     Cell(core::CoreTypePtr type, CellValue value);
 
     Cell(const Cell&) = delete;
     Cell& operator=(const Cell&) = delete;
 
-    [[nodiscard]] const core::CoreTypePtr& type() const noexcept { return type_; }
-    // Whether `runtimeType` (an interned run-time type) was remembered as
-    // equal to the cell's type.
+    [[nodiscard]] const core::CoreTypePtr& type() const noexcept { return type_->type(); }
+    [[nodiscard]] const CellType& cellType() const noexcept { return *type_; }
     [[nodiscard]] bool isKnownEqual(const core::CoreType& runtimeType) const noexcept {
-        return knownEqual_.load(std::memory_order_relaxed) == &runtimeType;
+        return type_->isKnownEqual(runtimeType);
     }
-    // Whether a plain value of `kind` fits by a remembered equal type: a
-    // plain kind has one run-time type, so the tag alone decides. Never for
-    // the empty reference or the guest null.
     [[nodiscard]] bool isKnownEqual(RuntimeValues::ValueKind kind) const noexcept {
-        return kind != RuntimeValues::ValueKind::Empty && knownPlainKind_.load(std::memory_order_relaxed) == kind;
+        return type_->isKnownEqual(kind);
     }
-    // Remembers an interned run-time type found equal to the cell's type, and
-    // the kind of the value that had it when that is a plain kind.
-    void rememberEqual(const core::CoreType& runtimeType, RuntimeValues::ValueKind kind) const noexcept {
-        knownEqual_.store(&runtimeType, std::memory_order_relaxed);
-        if (!RuntimeValues::isHeapKind(kind)) {
-            knownPlainKind_.store(kind, std::memory_order_relaxed);
-        }
+    // Whether a plain value of `kind` fits by what the cell's type knows:
+    // the guest null a nullable type, any other kind a remembered equal type.
+    [[nodiscard]] bool fitsKnown(RuntimeValues::ValueKind kind) const noexcept {
+        return kind == RuntimeValues::ValueKind::Null ? type_->acceptsNull() : type_->isKnownEqual(kind);
+    }
+    // Whether a heap value of run-time type `runtimeType` fits by what the
+    // cell's type knows, for a cell of a view whose layout lives (see
+    // CellType::isKnownAssignable): the direct paths of objects made under
+    // the layout in force.
+    [[nodiscard]] bool fitsKnown(const core::CoreType& runtimeType) const noexcept {
+        return type_->isKnownEqual(runtimeType) || type_->isKnownAssignable(runtimeType);
     }
     // The stored value, past any transaction.
     [[nodiscard]] CellValue stored() const noexcept {
@@ -376,13 +476,7 @@ private:
         return value_;
     }
 
-    core::CoreTypePtr type_;
-    // An interned run-time type equal to type_, or null: the write check of a
-    // schema that decides by equality then compares one address. Interned
-    // types live for the process, so the address never names another type.
-    mutable std::atomic<const core::CoreType*> knownEqual_{nullptr};
-    // The plain kind whose run-time type is knownEqual_, or Empty.
-    mutable std::atomic<RuntimeValues::ValueKind> knownPlainKind_{RuntimeValues::ValueKind::Empty};
+    CellTypePtr type_;
     mutable SequenceLock lock_;
     CellValue value_;  // written under lock_; plain values read without it
 };
@@ -395,9 +489,13 @@ private:
 class RuntimeObjectState::ViewMap {
 public:
     using Entry = std::pair<RuntimeValues::FieldKey, RuntimeValues::Value>;
+    // The first view's vector lives in its state's allocation.
+    using Cells = std::pmr::vector<CellPtr>;
 
     // `cells` holds one cell per field of `schema`, in its order (else an
     // argument error).
+    ViewMap(std::weak_ptr<const RuntimeObjectState> owner, SchemaPtr schema, Cells cells);
+    // The same with the vector on the heap (a view a migration makes).
     ViewMap(std::weak_ptr<const RuntimeObjectState> owner, SchemaPtr schema, std::vector<CellPtr> cells);
 
     ViewMap(const ViewMap&) = delete;
@@ -416,7 +514,7 @@ public:
         return publishedBy_.load(std::memory_order_acquire) == &state;
     }
     [[nodiscard]] const SchemaPtr& schema() const noexcept { return schema_; }
-    [[nodiscard]] const std::vector<CellPtr>& cells() const noexcept { return cells_; }
+    [[nodiscard]] const Cells& cells() const noexcept { return cells_; }
     // The cell of `key`, or null when the key is outside the schema.
     [[nodiscard]] const CellPtr* cell(const RuntimeValues::FieldKey& key) const;
     // The cell of `key`, found by `position` when the field there is `key`
@@ -463,15 +561,16 @@ private:
     // checkWrite of the cell `own` found for `key`, answering the cell.
     [[nodiscard]] const CellPtr& checkedCell(const CellPtr* own, const RuntimeValues::FieldKey& key,
                                              const RuntimeValues::Value& value) const;
-    // The type check of `value` (neither empty nor null) into `cell`.
-    [[nodiscard]] bool accepts(const Cell& cell, const RuntimeValues::Value& value) const;
+    // The type check of `value` (neither empty nor null) into `own`, one of
+    // this view's cells.
+    [[nodiscard]] bool accepts(const CellPtr& own, const RuntimeValues::Value& value) const;
     // Whether the owner's current view holds `own` (the retired check).
     [[nodiscard]] bool isCurrentCell(const CellPtr& own, const RuntimeValues::FieldKey& key) const;
 
     std::weak_ptr<const RuntimeObjectState> owner_;
     const RuntimeObjectState* ownerAddress_;  // identity only, compared with publishedBy_; never followed
     SchemaPtr schema_;
-    std::vector<CellPtr> cells_;
+    Cells cells_;
     // The state whose published view this is, or null.
     std::atomic<const RuntimeObjectState*> publishedBy_{nullptr};
 };

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <new>
 
 namespace vesk::truffle {
@@ -16,7 +17,9 @@ namespace vesk::truffle {
 // last piece placed through it. A piece that finds the room full is
 // allocated on its own, and still holds the room until it dies (so the
 // allocator in its counts can always ask the room whether it holds it).
-class SharedRoom {
+// As a memory resource it places a container's storage the same way (the
+// first view's vector of cells).
+class SharedRoom final : public std::pmr::memory_resource {
 public:
     // A room of `bytes`, held by the caller until it calls release().
     [[nodiscard]] static SharedRoom* open(std::size_t bytes) {
@@ -42,6 +45,12 @@ public:
         const auto first = reinterpret_cast<std::uintptr_t>(base());
         return address >= first && address < first + size_;
     }
+    // The room whose first piece `place` is (take()'s first answer): a piece
+    // that is no shared object, such as the guest object that owns the
+    // state placed after it, finds its room by its own address.
+    [[nodiscard]] static SharedRoom& ofFirstPiece(void* place) noexcept {
+        return *(static_cast<SharedRoom*>(place) - 1);
+    }
     // Lets go of one hold: a piece's, or the maker's.
     void release() noexcept {
         if (pieces_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
@@ -52,7 +61,28 @@ public:
 
 private:
     explicit SharedRoom(std::size_t size) noexcept : size_(size) {}
-    ~SharedRoom() = default;
+    ~SharedRoom() override = default;
+
+    void* do_allocate(std::size_t bytes, std::size_t alignment) override {
+        if (void* place = take(bytes, alignment); place != nullptr) {
+            return place;
+        }
+        try {
+            return ::operator new(bytes, std::align_val_t(alignment));
+        } catch (...) {
+            release();
+            throw;
+        }
+    }
+    void do_deallocate(void* place, std::size_t /*bytes*/, std::size_t alignment) override {
+        if (!holds(place)) {
+            ::operator delete(place, std::align_val_t(alignment));
+        }
+        release();
+    }
+    [[nodiscard]] bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override {
+        return this == &other;
+    }
 
     [[nodiscard]] std::byte* base() noexcept { return reinterpret_cast<std::byte*>(this + 1); }
     [[nodiscard]] const std::byte* base() const noexcept { return reinterpret_cast<const std::byte*>(this + 1); }
