@@ -2,6 +2,9 @@
 
 #include <utility>
 
+#include "ui/binding/ui_thread_call.hpp"
+#include "ui/component/closeable.hpp"
+
 namespace vesk::ui::binding {
 
 HostNode::HostNode(std::shared_ptr<const jvm::Class> type, QWidget* widget)
@@ -12,6 +15,14 @@ HostNode::~HostNode() {
     if (widget_ != nullptr && widget_->parent() == nullptr) {
         widget_->deleteLater();
     }
+}
+
+void HostNode::close() {
+    laterOnUiThread([widget = widget_] {
+        if (auto* closeable = dynamic_cast<component::Closeable*>(widget.data())) {
+            closeable->close();
+        }
+    });
 }
 
 }  // namespace vesk::ui::binding

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "base/failure.hpp"
+#include "jvm/functional.hpp"
 #include "jvm/host_class.hpp"
 #include "jvm/object.hpp"
 #include "ui/component/ui_thread.hpp"
@@ -18,8 +19,9 @@ namespace vesk::ui::binding {
 // object of its binding class. The node keeps the widget alive while Vesk
 // holds it; when the last holder lets go, a widget that no parent owns is
 // deleted (later, on the widget's own thread), one that a parent owns stays
-// the parent's.
-class HostNode final : public jvm::Object {
+// the parent's. The node of a closable widget closes it on the UI thread when
+// its resource ends (the binding runtime closes a resource once).
+class HostNode final : public jvm::Object, public jvm::AutoCloseable {
 public:
     HostNode(std::shared_ptr<const jvm::Class> type, QWidget* widget);
     ~HostNode() override;
@@ -34,6 +36,9 @@ public:
     }
 
     [[nodiscard]] const jvm::Class& hostClass() const noexcept override { return *type_; }
+
+    // Closes a closable widget (nothing for others, and once the widget is gone).
+    void close() override;
 
     // The widget; none when something else deleted it.
     [[nodiscard]] QWidget* widget() const noexcept { return widget_.data(); }

@@ -24,6 +24,9 @@ struct UiClasses {
     std::shared_ptr<const jvm::Class> textField;
     std::shared_ptr<const jvm::Class> input;
     std::shared_ptr<const jvm::Class> button;
+    std::shared_ptr<const jvm::Class> contentOwnership;
+    std::shared_ptr<const jvm::Class> app;
+    std::shared_ptr<const jvm::Class> valueLink;
 
     [[nodiscard]] std::vector<std::shared_ptr<const jvm::Class>> all() const;
 };
