@@ -1,12 +1,16 @@
 // A host call through the generated binding table against a direct C++ call
 // of the same host function, on the borrowed-execution path (no thread, the
 // run's lock lent out and taken back): CharSequence.length of a host string,
-// and the component library's ColorMath.format. Each reports both per-call
+// the component library's ColorMath.format and a text control's setText (on
+// the UI thread, as a guest callback calls it). Each reports both per-call
 // times and their ratio. `intrinsicCall` is the length call as Vesk code
 // makes it.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <chrono>
+
+#include <QApplication>
 
 #include "bindings/binding_linkage.hpp"
 #include "bridge/generated_table.hpp"
@@ -17,6 +21,9 @@
 #include "jvm/boxes.hpp"
 #include "jvm/host_string.hpp"
 #include "theme/color_math.hpp"
+#include "ui/binding/host_node.hpp"
+#include "ui/binding/ui_classes.hpp"
+#include "ui/component/input.hpp"
 #include "truffle/nodes/intrinsics.hpp"
 #include "truffle/values/runtime_type.hpp"
 #include "truffle/values/string_value.hpp"
@@ -72,9 +79,9 @@ std::string callId(std::string_view tail) {
     return bridge::table::text(theme::ColorMath::format(color));
 }
 
-template <class Direct>
-void generatedOverDirect(benchmark::State& bench, std::string_view tail, const std::vector<jvm::Ref>& arguments,
-                         Direct direct) {
+// `arguments` gives each generated call its arguments.
+template <class Arguments, class Direct>
+void generatedOverDirect(benchmark::State& bench, std::string_view tail, Arguments arguments, Direct direct) {
     Run run;
     const std::string id = callId(tail);
     constexpr int calls = 1000;
@@ -86,7 +93,7 @@ void generatedOverDirect(benchmark::State& bench, std::string_view tail, const s
             for (auto _ : bench) {
                 const auto start = std::chrono::steady_clock::now();
                 for (int i = 0; i < calls; ++i) {
-                    benchmark::DoNotOptimize(bridge::invokeJar(run.runtime, true, *run.state, id, arguments));
+                    benchmark::DoNotOptimize(bridge::invokeJar(run.runtime, true, *run.state, id, arguments()));
                 }
                 const auto middle = std::chrono::steady_clock::now();
                 for (int i = 0; i < calls; ++i) {
@@ -107,18 +114,48 @@ void generatedOverDirect(benchmark::State& bench, std::string_view tail, const s
 }
 
 void lengthOverDirect(benchmark::State& bench) {
-    const auto text = jvm::String::of("generated");
-    generatedOverDirect(bench, lengthTail, {text},
+    const std::vector<jvm::Ref> arguments{jvm::String::of("generated")};
+    const auto text = std::dynamic_pointer_cast<jvm::String>(arguments[0]);
+    generatedOverDirect(bench, lengthTail, [&]() -> const auto& { return arguments; },
                         [&] { return directLength(text); });
 }
 BENCHMARK(lengthOverDirect);
 
 void colorFormatOverDirect(benchmark::State& bench) {
     constexpr std::int32_t blue = 0x2563EBFF;
+    const std::vector<jvm::Ref> arguments{jvm::integerOf(blue)};
     generatedOverDirect(bench, ":static_method:dev.vesklanguage.theme.ColorMath:format:(I)Ljava/lang/String;",
-                        {jvm::integerOf(blue)}, [] { return directFormat(blue); });
+                        [&]() -> const auto& { return arguments; }, [] { return directFormat(blue); });
 }
 BENCHMARK(colorFormatOverDirect);
+
+// Two texts in turn, so that every call changes the control.
+void setTextOverDirect(benchmark::State& bench) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    int argc = 1;
+    std::array<char*, 2> argv{const_cast<char*>("vesk_generated_call_bench"), nullptr};
+    const QApplication application(argc, argv.data());
+    const auto input = ui::binding::HostNode::create<ui::component::Input>(ui::binding::uiClasses().input);
+    auto& text = input->as<ui::component::Input>().textProperty();
+    const std::array<jvm::Ref, 2> hostTexts{jvm::String::of("first"), jvm::String::of("second")};
+    const std::array<QString, 2> texts{QStringLiteral("first"), QStringLiteral("second")};
+    std::vector<jvm::Ref> arguments{input, nullptr};
+    std::size_t generatedTurn = 0;
+    std::size_t directTurn = 0;
+    generatedOverDirect(
+        bench, ":instance_method:javafx.scene.control.TextInputControl:setText:(Ljava/lang/String;)V",
+        [&]() -> const auto& {
+            arguments[1] = hostTexts[++generatedTurn % 2];
+            return arguments;
+        },
+        [&] {
+            text.set(texts[++directTurn % 2]);
+            return nullptr;
+        });
+}
+BENCHMARK(setTextOverDirect);
 
 // The same call as Vesk code makes it: the host call intrinsic with the call
 // id as a Vesk string and a Vesk string receiver (converted to a host string

@@ -1,24 +1,31 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QThread>
 
 #include "bindings/binding_linkage.hpp"
+#include "bridge/callbacks.hpp"
 #include "bridge/generated_table.hpp"
 #include "bridge/jar_binding_result.hpp"
 #include "generated/entry_calls.hpp"
 #include "jvm/boxes.hpp"
+#include "jvm/host_string.hpp"
+#include "ui/binding/host_link.hpp"
 #include "ui/binding/host_node.hpp"
 #include "ui/binding/ui_classes.hpp"
 #include "ui/component/button.hpp"
 #include "ui/component/input.hpp"
 #include "ui/component/node_extension.hpp"
+#include "ui/component/app.hpp"
 #include "ui/desktop/layout_pane.hpp"
 
 namespace vesk::generated::binding {
@@ -140,6 +147,95 @@ TEST_F(UiEntries, AnInputIsANodeOfItsClass) {
     ASSERT_NE(input, nullptr);
     EXPECT_TRUE(uiClasses().textInputControl->isInstance(input.get()));
     EXPECT_NO_THROW((void)input->as<ui::component::Input>());
+}
+
+// A host function object of `shape` whose calls `record` sees, as the bridge makes them for guest functions.
+jvm::Ref hostFunction(bridge::JavaFunctionShape shape, std::function<void(std::span<const jvm::Ref>)> record) {
+    return bridge::JavaFunctionShapes::adapt(shape, truffle::RuntimeValues::Value(),
+                                             [record = std::move(record)](std::span<const jvm::Ref> args) -> jvm::Ref {
+                                                 record(args);
+                                                 return nullptr;
+                                             });
+}
+
+std::shared_ptr<HostNode> nodeOf(const bridge::ResultPtr& result) {
+    if (result->kind() == bridge::JarBindingResult::Kind::RESOURCE_REFERENCE) {
+        return std::dynamic_pointer_cast<HostNode>(result->as<bridge::JarBindingResult::ResourceReference>().value());
+    }
+    return std::dynamic_pointer_cast<HostNode>(result->as<bridge::JarBindingResult::Reference>().value());
+}
+
+TEST_F(UiEntries, AButtonActionRunsTheGuestFunctionWhenFired) {
+    const std::string button = "dev.vesklanguage.ui.component.Button";
+    const std::string adapter = "dev.vesklanguage.ui.component.NavigationLayoutAdapter";
+    const auto node = nodeOf(call("<init>", {jvm::String::of("Go")}, button));
+    int runs = 0;
+    (void)call("buttonAction",
+               {node, hostFunction(bridge::JavaFunctionShape::ACTION, [&](std::span<const jvm::Ref>) { ++runs; })},
+               adapter);
+    (void)call("fire", {node}, button);
+    node->as<ui::component::Button>().click();
+    EXPECT_EQ(runs, 2);
+    // No action: a press does nothing.
+    (void)call("buttonAction", {node, nullptr}, adapter);
+    (void)call("fire", {node}, button);
+    EXPECT_EQ(runs, 2);
+    // A missing button is a null error, which has no message.
+    EXPECT_EQ(failure("buttonAction", {nullptr, nullptr}, adapter), "");
+}
+
+TEST_F(UiEntries, ATextLinkReportsUserChangesToTheGuest) {
+    const std::string link = "dev.vesklanguage.ui.component.ValueLink";
+    const auto input = nodeOf(call("<init>", {}, "dev.vesklanguage.ui.component.Input"));
+    const auto made = call("text", {input}, link);
+    ASSERT_EQ(made->kind(), bridge::JarBindingResult::Kind::RESOURCE_REFERENCE);
+    const auto value = made->as<bridge::JarBindingResult::ResourceReference>().value();
+    std::vector<std::string> reported;
+    const auto onChange = hostFunction(bridge::JavaFunctionShape::CONSUMER, [&](std::span<const jvm::Ref> args) {
+        reported.push_back(args[0] == nullptr ? "none" : args[0]->toString());
+    });
+    (void)call("update", {value, jvm::String::of("draft"), onChange}, link);
+    auto& text = input->as<ui::component::Input>().textProperty();
+    EXPECT_EQ(text.get().toStdString(), "draft");
+    (void)call("setText", {input, jvm::String::of("typed")}, "javafx.scene.control.TextInputControl");
+    text.set(QStringLiteral("more"));
+    EXPECT_EQ(reported, (std::vector<std::string>{"typed", "more"}));
+    // Not a text: the link's conversion refuses it before anything is written.
+    EXPECT_EQ(failure("update", {value, jvm::integerOf(3), onChange}, link),
+              "java.lang.Integer cannot be cast to java.lang.String");
+    (void)call("unbind", {value}, link);
+    text.set(QStringLiteral("unheard"));
+    EXPECT_EQ(reported.size(), 2U);
+    dynamic_cast<jvm::AutoCloseable&>(*value).close();
+    EXPECT_EQ(failure("update", {value, jvm::String::of("late"), onChange}, link), "Selection link is closed");
+}
+
+TEST_F(UiEntries, AnAppClosesItsOwnedContent) {
+    const auto pane = newPane("FLEX");
+    const auto made = call("<init>", {pane, uiClasses().contentOwnership->enumConstant("OWNED")},
+                           "dev.vesklanguage.ui.component.App");
+    ASSERT_EQ(made->kind(), bridge::JarBindingResult::Kind::RESOURCE_REFERENCE);
+    const auto app = nodeOf(made);
+    EXPECT_TRUE(app->widget()->isAncestorOf(pane->widget()));
+    EXPECT_EQ(failure("<init>", {pane, nullptr}, "dev.vesklanguage.ui.component.App"),
+              "The content ownership is required");
+    dynamic_cast<jvm::AutoCloseable&>(*app).close();
+    EXPECT_TRUE(app->as<ui::component::App>().isClosed());
+}
+
+TEST_F(UiEntries, AMemberCalledFromAnotherThreadRunsOnTheUiThread) {
+    std::atomic<bool> done = false;
+    std::shared_ptr<HostNode> made;
+    std::thread caller([&] {
+        made = newPane("GRID");
+        done = true;
+    });
+    while (!done) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    caller.join();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->widget()->thread(), QCoreApplication::instance()->thread());
 }
 
 }  // namespace
