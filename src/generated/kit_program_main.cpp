@@ -23,7 +23,8 @@ int main(int argc, char** argv) {
             vesk::runtime::carriedProgram(std::make_shared<const vesk::generated::binding::BindingLinkage>()), argc,
             argv, vesk::platform::host::HostPlatform::standard());
         // Queued: the loop may not have started yet when a short run ends.
-        QMetaObject::invokeMethod(&application, [] { QCoreApplication::exit(); }, Qt::QueuedConnection);
+        static_cast<void>(
+            QMetaObject::invokeMethod(&application, [] { QCoreApplication::exit(); }, Qt::QueuedConnection));
     });
     QApplication::exec();
     run.join();

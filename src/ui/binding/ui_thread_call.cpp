@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QThread>
 
+#include "base/failure.hpp"
 #include "ui/component/ui_thread.hpp"
 
 namespace vesk::ui::binding {
@@ -28,7 +29,7 @@ jvm::Ref onUiThread(const std::function<jvm::Ref()>& member) {
     }
     jvm::Ref result;
     std::exception_ptr failure;
-    QMetaObject::invokeMethod(
+    const bool delivered = QMetaObject::invokeMethod(
         application,
         [&] {
             try {
@@ -38,6 +39,9 @@ jvm::Ref onUiThread(const std::function<jvm::Ref()>& member) {
             }
         },
         Qt::BlockingQueuedConnection);
+    if (!delivered) {
+        throw base::StateError("The UI thread did not take the call");
+    }
     if (failure) {
         std::rethrow_exception(failure);
     }
