@@ -19,26 +19,23 @@ namespace vesk::ui::binding {
 // object of its binding class. The node keeps the widget alive while Vesk
 // holds it; when the last holder lets go, a widget that no parent owns is
 // deleted (later, on the widget's own thread), one that a parent owns stays
-// the parent's. The node of a closable widget closes it on the UI thread when
-// its resource ends (the binding runtime closes a resource once).
-class HostNode final : public jvm::Object, public jvm::AutoCloseable {
+// the parent's.
+class HostNode : public jvm::Object {
 public:
     HostNode(std::shared_ptr<const jvm::Class> type, QWidget* widget);
     ~HostNode() override;
 
     // A new widget handed to Vesk, made on the UI thread: elsewhere, or with no
-    // application object, a state error before anything is made.
+    // application object, a state error before anything is made. The node of
+    // a closable binding class is a `ClosableNode`.
     template <class W, class... Arguments>
     [[nodiscard]] static std::shared_ptr<HostNode> create(std::shared_ptr<const jvm::Class> type,
                                                           Arguments&&... arguments) {
         component::requireFxThread();
-        return std::make_shared<HostNode>(std::move(type), new W(std::forward<Arguments>(arguments)...));
+        return made(std::move(type), new W(std::forward<Arguments>(arguments)...));
     }
 
     [[nodiscard]] const jvm::Class& hostClass() const noexcept override { return *type_; }
-
-    // Closes a closable widget (nothing for others, and once the widget is gone).
-    void close() override;
 
     // The widget; none when something else deleted it.
     [[nodiscard]] QWidget* widget() const noexcept { return widget_.data(); }
@@ -53,9 +50,25 @@ public:
         return *widget;
     }
 
+protected:
+    // Closes a closable widget on the UI thread, without waiting; nothing once it is gone.
+    void closeWidgetLater() const;
+
 private:
+    [[nodiscard]] static std::shared_ptr<HostNode> made(std::shared_ptr<const jvm::Class> type, QWidget* widget);
+
     std::shared_ptr<const jvm::Class> type_;
     QPointer<QWidget> widget_;
+};
+
+// The node of a widget whose binding class is closable (`App`, `Button`): the
+// host's closable object, so the binding runtime makes it a resource. Its
+// close (once: the runtime closes a resource once) closes the widget on the
+// UI thread, without waiting (docs/ui-toolkit.md, "The UI thread of a program").
+class ClosableNode final : public HostNode, public jvm::AutoCloseable {
+public:
+    using HostNode::HostNode;
+    void close() override { closeWidgetLater(); }
 };
 
 // The widget of a possibly absent node argument.
