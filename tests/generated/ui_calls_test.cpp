@@ -225,6 +225,27 @@ TEST_F(UiEntries, AnAppClosesItsOwnedContent) {
     EXPECT_TRUE(app->as<ui::component::App>().isClosed());
 }
 
+TEST_F(UiEntries, ASortStateIsARecord) {
+    const std::string owner = "dev.vesklanguage.ui.component.TableSortState";
+    const auto made = [&] {
+        return call("<init>", {jvm::String::of("name"), jvm::Boolean::of(true)}, owner)
+            ->as<bridge::JarBindingResult::Reference>()
+            .value();
+    };
+    const auto read = [&](const std::string& member, const jvm::Ref& state) {
+        return call(member, {state}, owner)->as<bridge::JarBindingResult::Scalar>().value();
+    };
+    const auto state = made();
+    EXPECT_EQ(read("columnId", state)->toString(), "name");
+    EXPECT_EQ(read("descending", state), jvm::Boolean::of(true));
+    const auto same = made();
+    EXPECT_TRUE(state->equals(*same));
+    EXPECT_EQ(state->hashCode(), same->hashCode());
+    // Any text names a column, the empty one too; none is a null error.
+    EXPECT_EQ(failure("<init>", {jvm::String::of(""), jvm::Boolean::of(false)}, owner), "no failure");
+    EXPECT_EQ(failure("<init>", {nullptr, jvm::Boolean::of(false)}, owner), "");
+}
+
 TEST_F(UiEntries, AMemberCalledFromAnotherThreadRunsOnTheUiThread) {
     std::atomic<bool> done = false;
     std::shared_ptr<HostNode> made;

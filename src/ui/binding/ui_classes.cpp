@@ -50,6 +50,7 @@ UiClasses made() {
         .contentOwnership = setting("dev.vesklanguage.ui.component.ContentOwnership", {"OWNED", "EXTERNAL"}),
         .app = std::move(app),
         .valueLink = std::move(valueLink),
+        .tableSortState = type("dev.vesklanguage.ui.component.TableSortState", jvm::library().object),
     };
 }
 
@@ -58,7 +59,7 @@ UiClasses made() {
 std::vector<std::shared_ptr<const jvm::Class>> UiClasses::all() const {
     return {node,     layoutPane,       layoutMode, mainAlignment, crossAlignment, dimensionMode,
             dockArea, textInputControl, textField,  input,         button,
-            contentOwnership, app, valueLink};
+            contentOwnership, app, valueLink, tableSortState};
 }
 
 const UiClasses& uiClasses() {
