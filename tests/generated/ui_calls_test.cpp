@@ -37,6 +37,22 @@ using ui::binding::HostNode;
 using ui::binding::uiClasses;
 using ui::desktop::LayoutPane;
 
+// A host function object of `shape` whose calls `record` sees, as the bridge makes them for guest functions.
+jvm::Ref hostFunction(bridge::JavaFunctionShape shape, std::function<void(std::span<const jvm::Ref>)> record) {
+    return bridge::JavaFunctionShapes::adapt(shape, truffle::RuntimeValues::Value(),
+                                             [record = std::move(record)](std::span<const jvm::Ref> args) -> jvm::Ref {
+                                                 record(args);
+                                                 return nullptr;
+                                             });
+}
+
+std::shared_ptr<HostNode> nodeOf(const bridge::ResultPtr& result) {
+    if (result->kind() == bridge::JarBindingResult::Kind::RESOURCE_REFERENCE) {
+        return std::dynamic_pointer_cast<HostNode>(result->as<bridge::JarBindingResult::ResourceReference>().value());
+    }
+    return std::dynamic_pointer_cast<HostNode>(result->as<bridge::JarBindingResult::Reference>().value());
+}
+
 // The widget entries as the binding runtime calls them, on the UI thread.
 class UiEntries : public testing::Test {
 protected:
@@ -149,22 +165,10 @@ TEST_F(UiEntries, AnInputIsANodeOfItsClass) {
     ASSERT_NE(input, nullptr);
     EXPECT_TRUE(uiClasses().textInputControl->isInstance(input.get()));
     EXPECT_NO_THROW((void)input->as<ui::component::Input>());
-}
 
-// A host function object of `shape` whose calls `record` sees, as the bridge makes them for guest functions.
-jvm::Ref hostFunction(bridge::JavaFunctionShape shape, std::function<void(std::span<const jvm::Ref>)> record) {
-    return bridge::JavaFunctionShapes::adapt(shape, truffle::RuntimeValues::Value(),
-                                             [record = std::move(record)](std::span<const jvm::Ref> args) -> jvm::Ref {
-                                                 record(args);
-                                                 return nullptr;
-                                             });
-}
-
-std::shared_ptr<HostNode> nodeOf(const bridge::ResultPtr& result) {
-    if (result->kind() == bridge::JarBindingResult::Kind::RESOURCE_REFERENCE) {
-        return std::dynamic_pointer_cast<HostNode>(result->as<bridge::JarBindingResult::ResourceReference>().value());
-    }
-    return std::dynamic_pointer_cast<HostNode>(result->as<bridge::JarBindingResult::Reference>().value());
+    const auto password = nodeOf(call("password", {}, "dev.vesklanguage.ui.component.Input"));
+    EXPECT_TRUE(uiClasses().textField->isInstance(password.get()));
+    EXPECT_NO_THROW((void)password->as<ui::component::PasswordField>());
 }
 
 TEST_F(UiEntries, AButtonActionRunsTheGuestFunctionWhenFired) {

@@ -35,6 +35,13 @@ public:
         return made(std::move(type), new W(std::forward<Arguments>(arguments)...));
     }
 
+    // The same for a widget a factory of the component library makes.
+    template <class Factory>
+    [[nodiscard]] static std::shared_ptr<HostNode> createWith(std::shared_ptr<const jvm::Class> type, Factory factory) {
+        component::requireFxThread();
+        return made(std::move(type), factory().release());
+    }
+
     [[nodiscard]] const jvm::Class& hostClass() const noexcept override { return *type_; }
 
     // The widget; none when something else deleted it.

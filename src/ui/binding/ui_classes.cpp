@@ -28,6 +28,7 @@ UiClasses made() {
     auto layoutPane = type("dev.vesklanguage.ui.desktop.LayoutPane", node);
     auto textInputControl = type("javafx.scene.control.TextInputControl", node);
     auto textField = type("javafx.scene.control.TextField", textInputControl);
+    auto passwordField = type("javafx.scene.control.PasswordField", textField);
     auto input = type("dev.vesklanguage.ui.component.Input", textField);
     // Closable: the binding runtime reports its close as the resource's end.
     auto button = type("dev.vesklanguage.ui.component.Button", node, {jvm::library().autoCloseable});
@@ -44,6 +45,7 @@ UiClasses made() {
         .dockArea = setting("dev.vesklanguage.ui.desktop.DockArea", {VESK_DOCK_AREAS(VESK_CONSTANT_NAME)}),
         .textInputControl = std::move(textInputControl),
         .textField = std::move(textField),
+        .passwordField = std::move(passwordField),
         .input = std::move(input),
         .button = std::move(button),
         // In the order of `component::ContentOwnership`.
@@ -59,7 +61,7 @@ UiClasses made() {
 std::vector<std::shared_ptr<const jvm::Class>> UiClasses::all() const {
     return {node,     layoutPane,       layoutMode, mainAlignment, crossAlignment, dimensionMode,
             dockArea, textInputControl, textField,  input,         button,
-            contentOwnership, app, valueLink, tableSortState};
+            contentOwnership, app, valueLink, tableSortState, passwordField};
 }
 
 const UiClasses& uiClasses() {

@@ -22,6 +22,7 @@ struct UiClasses {
     std::shared_ptr<const jvm::Class> dockArea;
     std::shared_ptr<const jvm::Class> textInputControl;
     std::shared_ptr<const jvm::Class> textField;
+    std::shared_ptr<const jvm::Class> passwordField;
     std::shared_ptr<const jvm::Class> input;
     std::shared_ptr<const jvm::Class> button;
     std::shared_ptr<const jvm::Class> contentOwnership;
