@@ -216,6 +216,16 @@ TEST_F(UiEntries, ATextLinkReportsUserChangesToTheGuest) {
     EXPECT_EQ(failure("update", {value, jvm::String::of("late"), onChange}, link), "Selection link is closed");
 }
 
+TEST_F(UiEntries, ALinkWhoseControlAParentDeletedRefusesItsMembers) {
+    const std::string link = "dev.vesklanguage.ui.component.ValueLink";
+    const auto input = nodeOf(call("<init>", {}, "dev.vesklanguage.ui.component.Input"));
+    auto* parent = new LayoutPane(ui::desktop::LayoutMode::BOX);
+    input->widget()->setParent(parent);
+    const auto value = call("text", {input}, link)->as<bridge::JarBindingResult::ResourceReference>().value();
+    delete parent;
+    EXPECT_EQ(failure("unbind", {value}, link), "The control of dev.vesklanguage.ui.component.ValueLink was deleted");
+}
+
 TEST_F(UiEntries, AnAppClosesItsOwnedContent) {
     const auto pane = newPane("FLEX");
     const auto made = call("<init>", {pane, uiClasses().contentOwnership->enumConstant("OWNED")},

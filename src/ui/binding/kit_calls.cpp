@@ -52,7 +52,7 @@ std::shared_ptr<HostLink> textLink(const std::shared_ptr<HostNode>& control) {
     if (control == nullptr) {
         throw base::MissingValueError();
     }
-    return HostLink::over(uiClasses().valueLink, component::valueLinkText(&textControlOf(*control)), qtTextOf,
+    return HostLink::over(uiClasses().valueLink, control, component::valueLinkText(&textControlOf(*control)), qtTextOf,
                           [](const QString& text) -> jvm::Ref { return hostText(text); });
 }
 
