@@ -3,7 +3,6 @@
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,7 +14,7 @@
 #include <QThread>
 
 #include "bindings/binding_linkage.hpp"
-#include "bridge/callbacks.hpp"
+#include "bridge/jar_binding_runtime.hpp"
 #include "bridge/generated_table.hpp"
 #include "bridge/jar_binding_result.hpp"
 #include "generated/entry_calls.hpp"
@@ -37,13 +36,29 @@ using ui::binding::HostNode;
 using ui::binding::uiClasses;
 using ui::desktop::LayoutPane;
 
-// A host function object of `shape` whose calls `record` sees, as the bridge makes them for guest functions.
-jvm::Ref hostFunction(bridge::JavaFunctionShape shape, std::function<void(std::span<const jvm::Ref>)> record) {
-    return bridge::JavaFunctionShapes::adapt(shape, truffle::RuntimeValues::Value(),
-                                             [record = std::move(record)](std::span<const jvm::Ref> args) -> jvm::Ref {
-                                                 record(args);
-                                                 return nullptr;
-                                             });
+// A guest function as the binding runtime receives one: each call's host
+// arguments, as texts (a text as itself), go to `record`.
+class GuestFunction final : public bridge::JarBindingCallback {
+public:
+    explicit GuestFunction(std::function<void(std::vector<std::string>)> record) : record_(std::move(record)) {}
+    jvm::Ref invoke(const std::vector<bridge::ResultPtr>& arguments) override {
+        std::vector<std::string> texts;
+        for (const auto& argument : arguments) {
+            texts.push_back(argument->kind() == bridge::JarBindingResult::Kind::SCALAR
+                                ? argument->as<bridge::JarBindingResult::Scalar>().value()->toString()
+                                : std::string(bridge::name(argument->kind())));
+        }
+        record_(std::move(texts));
+        return nullptr;
+    }
+    [[nodiscard]] const void* functionIdentity() const noexcept override { return this; }
+
+private:
+    std::function<void(std::vector<std::string>)> record_;
+};
+
+jvm::Ref guestFunction(std::function<void(std::vector<std::string>)> record) {
+    return std::make_shared<GuestFunction>(std::move(record));
 }
 
 std::shared_ptr<HostNode> nodeOf(const bridge::ResultPtr& result) {
@@ -177,7 +192,7 @@ TEST_F(UiEntries, AButtonActionRunsTheGuestFunctionWhenFired) {
     const auto node = nodeOf(call("<init>", {jvm::String::of("Go")}, button));
     int runs = 0;
     (void)call("buttonAction",
-               {node, hostFunction(bridge::JavaFunctionShape::ACTION, [&](std::span<const jvm::Ref>) { ++runs; })},
+               {node, guestFunction([&](const std::vector<std::string>&) { ++runs; })},
                adapter);
     (void)call("fire", {node}, button);
     node->as<ui::component::Button>().click();
@@ -197,9 +212,8 @@ TEST_F(UiEntries, ATextLinkReportsUserChangesToTheGuest) {
     ASSERT_EQ(made->kind(), bridge::JarBindingResult::Kind::RESOURCE_REFERENCE);
     const auto value = made->as<bridge::JarBindingResult::ResourceReference>().value();
     std::vector<std::string> reported;
-    const auto onChange = hostFunction(bridge::JavaFunctionShape::CONSUMER, [&](std::span<const jvm::Ref> args) {
-        reported.push_back(args[0] == nullptr ? "none" : args[0]->toString());
-    });
+    const auto onChange =
+        guestFunction([&](const std::vector<std::string>& arguments) { reported.push_back(arguments.at(0)); });
     (void)call("update", {value, jvm::String::of("draft"), onChange}, link);
     auto& text = input->as<ui::component::Input>().textProperty();
     EXPECT_EQ(text.get().toStdString(), "draft");
