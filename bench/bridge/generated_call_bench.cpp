@@ -8,7 +8,9 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
+#include <thread>
 
 #include <QApplication>
 
@@ -156,6 +158,40 @@ void setTextOverDirect(benchmark::State& bench) {
         });
 }
 BENCHMARK(setTextOverDirect);
+
+// The same setText as the run's own thread makes it in a `kit` program: on a
+// binding thread, then queued onto the UI thread (this one, which runs the
+// events meanwhile); per call, wall time.
+void setTextFromTheRunsThread(benchmark::State& bench) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    int argc = 1;
+    std::array<char*, 2> argv{const_cast<char*>("vesk_generated_call_bench"), nullptr};
+    const QApplication application(argc, argv.data());
+    const auto input = ui::binding::HostNode::create<ui::component::Input>(ui::binding::uiClasses().input);
+    const std::string id =
+        callId(":instance_method:javafx.scene.control.TextInputControl:setText:(Ljava/lang/String;)V");
+    const std::array<jvm::Ref, 2> hostTexts{jvm::String::of("first"), jvm::String::of("second")};
+    constexpr int calls = 100;
+    for (auto _ : bench) {
+        std::atomic<bool> done = false;
+        std::thread runThread([&] {
+            Run run;
+            for (int i = 0; i < calls; ++i) {
+                benchmark::DoNotOptimize(bridge::invokeJar(run.runtime, true, *run.state, id, {input, hostTexts[i % 2]}));
+            }
+            done = true;
+        });
+        while (!done) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        }
+        runThread.join();
+    }
+    bench.counters["per_call_ns"] = benchmark::Counter(static_cast<double>(bench.iterations()) * calls,
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(setTextFromTheRunsThread)->UseRealTime();
 
 // The same call as Vesk code makes it: the host call intrinsic with the call
 // id as a Vesk string and a Vesk string receiver (converted to a host string
