@@ -3,8 +3,9 @@
 // run's lock lent out and taken back): CharSequence.length of a host string,
 // the component library's ColorMath.format and a text control's setText (on
 // the UI thread, as a guest callback calls it). Each reports both per-call
-// times and their ratio. `intrinsicCall` is the length call as Vesk code
-// makes it.
+// times and their ratio. `setTextFromTheRunsThread` is setText as the run's
+// thread of a `kit` program calls it; `intrinsicCall` the length call as Vesk
+// code makes it.
 #include <benchmark/benchmark.h>
 
 #include <array>
