@@ -180,7 +180,8 @@ void setTextFromTheRunsThread(benchmark::State& bench) {
         std::thread runThread([&] {
             Run run;
             for (int i = 0; i < calls; ++i) {
-                benchmark::DoNotOptimize(bridge::invokeJar(run.runtime, true, *run.state, id, {input, hostTexts[i % 2]}));
+                benchmark::DoNotOptimize(
+                    bridge::invokeJar(run.runtime, true, *run.state, id, {input, hostTexts[i % 2]}));
             }
             done = true;
         });
