@@ -1,14 +1,21 @@
 // A host call through the generated binding table against a direct C++ call
 // of the same host function, on the borrowed-execution path (no thread, the
 // run's lock lent out and taken back): CharSequence.length of a host string,
-// and the component library's ColorMath.format. Each reports both per-call
+// the component library's ColorMath.format and a text control's setText (on
+// the UI thread, as a guest callback calls it). Each reports both per-call
 // times and their ratio: `...OverDirect` through the call id, as host code
 // calls the runtime, `linkedOverDirect` through the linked call a call site
-// keeps, as Vesk code calls it. `intrinsicCall` is the length call as Vesk
-// code makes it, through a call node's own operation.
+// keeps, as Vesk code calls it. `setTextFromTheRunsThread` is setText as the
+// run's thread of a `kit` program calls it; `intrinsicCall` the length call
+// as Vesk code makes it, through a call node's own operation.
 #include <benchmark/benchmark.h>
 
+#include <array>
+#include <atomic>
 #include <chrono>
+#include <thread>
+
+#include <QApplication>
 
 #include "bindings/binding_linkage.hpp"
 #include "bridge/generated_table.hpp"
@@ -19,6 +26,9 @@
 #include "jvm/boxes.hpp"
 #include "jvm/host_string.hpp"
 #include "theme/color_math.hpp"
+#include "ui/binding/host_node.hpp"
+#include "ui/binding/ui_classes.hpp"
+#include "ui/component/input.hpp"
 #include "truffle/nodes/intrinsics.hpp"
 #include "truffle/values/runtime_type.hpp"
 #include "truffle/values/string_value.hpp"
@@ -107,18 +117,19 @@ void timedOverDirect(benchmark::State& bench, Run& run, Generated generatedCall,
     bench.counters["ratio"] = generatedNs / directNs;
 }
 
-template <class Direct>
-void generatedOverDirect(benchmark::State& bench, std::string_view tail, const std::vector<jvm::Ref>& arguments,
-                         Direct direct) {
+// `arguments` gives each generated call its arguments.
+template <class Arguments, class Direct>
+void generatedOverDirect(benchmark::State& bench, std::string_view tail, Arguments arguments, Direct direct) {
     Run run;
     const std::string id = callId(tail);
     timedOverDirect(
-        bench, run, [&] { return bridge::invokeJar(run.runtime, true, *run.state, id, arguments); }, direct);
+        bench, run, [&] { return bridge::invokeJar(run.runtime, true, *run.state, id, arguments()); }, direct);
 }
 
 void lengthOverDirect(benchmark::State& bench) {
-    const auto text = jvm::String::of("generated");
-    generatedOverDirect(bench, lengthTail, {text},
+    const std::vector<jvm::Ref> arguments{jvm::String::of("generated")};
+    const auto text = std::dynamic_pointer_cast<jvm::String>(arguments[0]);
+    generatedOverDirect(bench, lengthTail, [&]() -> const auto& { return arguments; },
                         [&] { return directLength(text); });
 }
 BENCHMARK(lengthOverDirect);
@@ -140,10 +151,74 @@ BENCHMARK(linkedOverDirect);
 
 void colorFormatOverDirect(benchmark::State& bench) {
     constexpr std::int32_t blue = 0x2563EBFF;
+    const std::vector<jvm::Ref> arguments{jvm::integerOf(blue)};
     generatedOverDirect(bench, ":static_method:dev.vesklanguage.theme.ColorMath:format:(I)Ljava/lang/String;",
-                        {jvm::integerOf(blue)}, [] { return directFormat(blue); });
+                        [&]() -> const auto& { return arguments; }, [] { return directFormat(blue); });
 }
 BENCHMARK(colorFormatOverDirect);
+
+// Two texts in turn, so that every call changes the control.
+void setTextOverDirect(benchmark::State& bench) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    int argc = 1;
+    std::array<char*, 2> argv{const_cast<char*>("vesk_generated_call_bench"), nullptr};
+    const QApplication application(argc, argv.data());
+    const auto input = ui::binding::HostNode::create<ui::component::Input>(ui::binding::uiClasses().input);
+    auto& text = input->as<ui::component::Input>().textProperty();
+    const std::array<jvm::Ref, 2> hostTexts{jvm::String::of("first"), jvm::String::of("second")};
+    const std::array<QString, 2> texts{QStringLiteral("first"), QStringLiteral("second")};
+    std::vector<jvm::Ref> arguments{input, nullptr};
+    std::size_t generatedTurn = 0;
+    std::size_t directTurn = 0;
+    generatedOverDirect(
+        bench, ":instance_method:javafx.scene.control.TextInputControl:setText:(Ljava/lang/String;)V",
+        [&]() -> const auto& {
+            arguments[1] = hostTexts[++generatedTurn % 2];
+            return arguments;
+        },
+        [&] {
+            text.set(texts[++directTurn % 2]);
+            return nullptr;
+        });
+}
+BENCHMARK(setTextOverDirect);
+
+// The same setText as the run's own thread makes it in a `kit` program: on a
+// binding thread, then queued onto the UI thread (this one, which runs the
+// events meanwhile); per call, wall time.
+void setTextFromTheRunsThread(benchmark::State& bench) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    int argc = 1;
+    std::array<char*, 2> argv{const_cast<char*>("vesk_generated_call_bench"), nullptr};
+    const QApplication application(argc, argv.data());
+    const auto input = ui::binding::HostNode::create<ui::component::Input>(ui::binding::uiClasses().input);
+    const std::string id =
+        callId(":instance_method:javafx.scene.control.TextInputControl:setText:(Ljava/lang/String;)V");
+    const std::array<jvm::Ref, 2> hostTexts{jvm::String::of("first"), jvm::String::of("second")};
+    constexpr int calls = 100;
+    for (auto _ : bench) {
+        std::atomic<bool> done = false;
+        std::thread runThread([&] {
+            Run run;
+            for (int i = 0; i < calls; ++i) {
+                benchmark::DoNotOptimize(
+                    bridge::invokeJar(run.runtime, true, *run.state, id, {input, hostTexts[i % 2]}));
+            }
+            done = true;
+        });
+        while (!done) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        }
+        runThread.join();
+    }
+    bench.counters["per_call_ns"] = benchmark::Counter(static_cast<double>(bench.iterations()) * calls,
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(setTextFromTheRunsThread)->UseRealTime();
 
 // The same call as Vesk code makes it: the host call intrinsic with the call
 // id as a Vesk string and a Vesk string receiver (converted to a host string

@@ -1,24 +1,32 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QThread>
 
 #include "bindings/binding_linkage.hpp"
+#include "bridge/jar_binding_runtime.hpp"
 #include "bridge/generated_table.hpp"
 #include "bridge/jar_binding_result.hpp"
 #include "generated/entry_calls.hpp"
 #include "jvm/boxes.hpp"
+#include "jvm/host_string.hpp"
+#include "ui/binding/host_link.hpp"
 #include "ui/binding/host_node.hpp"
 #include "ui/binding/ui_classes.hpp"
 #include "ui/component/button.hpp"
 #include "ui/component/input.hpp"
 #include "ui/component/node_extension.hpp"
+#include "ui/component/app.hpp"
 #include "ui/desktop/layout_pane.hpp"
 
 namespace vesk::generated::binding {
@@ -27,6 +35,38 @@ namespace {
 using ui::binding::HostNode;
 using ui::binding::uiClasses;
 using ui::desktop::LayoutPane;
+
+// A guest function as the binding runtime receives one: each call's host
+// arguments, as texts (a text as itself), go to `record`.
+class GuestFunction final : public bridge::JarBindingCallback {
+public:
+    explicit GuestFunction(std::function<void(std::vector<std::string>)> record) : record_(std::move(record)) {}
+    jvm::Ref invoke(const std::vector<bridge::ResultPtr>& arguments) override {
+        std::vector<std::string> texts;
+        for (const auto& argument : arguments) {
+            texts.push_back(argument->kind() == bridge::JarBindingResult::Kind::SCALAR
+                                ? argument->as<bridge::JarBindingResult::Scalar>().value()->toString()
+                                : std::string(bridge::name(argument->kind())));
+        }
+        record_(std::move(texts));
+        return nullptr;
+    }
+    [[nodiscard]] const void* functionIdentity() const noexcept override { return this; }
+
+private:
+    std::function<void(std::vector<std::string>)> record_;
+};
+
+jvm::Ref guestFunction(std::function<void(std::vector<std::string>)> record) {
+    return std::make_shared<GuestFunction>(std::move(record));
+}
+
+std::shared_ptr<HostNode> nodeOf(const bridge::ResultPtr& result) {
+    if (result->kind() == bridge::JarBindingResult::Kind::RESOURCE_REFERENCE) {
+        return std::dynamic_pointer_cast<HostNode>(result->as<bridge::JarBindingResult::ResourceReference>().value());
+    }
+    return std::dynamic_pointer_cast<HostNode>(result->as<bridge::JarBindingResult::Reference>().value());
+}
 
 // The widget entries as the binding runtime calls them, on the UI thread.
 class UiEntries : public testing::Test {
@@ -140,6 +180,113 @@ TEST_F(UiEntries, AnInputIsANodeOfItsClass) {
     ASSERT_NE(input, nullptr);
     EXPECT_TRUE(uiClasses().textInputControl->isInstance(input.get()));
     EXPECT_NO_THROW((void)input->as<ui::component::Input>());
+
+    const auto password = nodeOf(call("password", {}, "dev.vesklanguage.ui.component.Input"));
+    EXPECT_TRUE(uiClasses().textField->isInstance(password.get()));
+    EXPECT_NO_THROW((void)password->as<ui::component::PasswordField>());
+}
+
+TEST_F(UiEntries, AButtonActionRunsTheGuestFunctionWhenFired) {
+    const std::string button = "dev.vesklanguage.ui.component.Button";
+    const std::string adapter = "dev.vesklanguage.ui.component.NavigationLayoutAdapter";
+    const auto node = nodeOf(call("<init>", {jvm::String::of("Go")}, button));
+    int runs = 0;
+    (void)call("buttonAction",
+               {node, guestFunction([&](const std::vector<std::string>&) { ++runs; })},
+               adapter);
+    (void)call("fire", {node}, button);
+    node->as<ui::component::Button>().click();
+    EXPECT_EQ(runs, 2);
+    // No action: a press does nothing.
+    (void)call("buttonAction", {node, nullptr}, adapter);
+    (void)call("fire", {node}, button);
+    EXPECT_EQ(runs, 2);
+    // A missing button is a null error, which has no message.
+    EXPECT_EQ(failure("buttonAction", {nullptr, nullptr}, adapter), "");
+}
+
+TEST_F(UiEntries, ATextLinkReportsUserChangesToTheGuest) {
+    const std::string link = "dev.vesklanguage.ui.component.ValueLink";
+    const auto input = nodeOf(call("<init>", {}, "dev.vesklanguage.ui.component.Input"));
+    const auto made = call("text", {input}, link);
+    ASSERT_EQ(made->kind(), bridge::JarBindingResult::Kind::RESOURCE_REFERENCE);
+    const auto value = made->as<bridge::JarBindingResult::ResourceReference>().value();
+    std::vector<std::string> reported;
+    const auto onChange =
+        guestFunction([&](const std::vector<std::string>& arguments) { reported.push_back(arguments.at(0)); });
+    (void)call("update", {value, jvm::String::of("draft"), onChange}, link);
+    auto& text = input->as<ui::component::Input>().textProperty();
+    EXPECT_EQ(text.get().toStdString(), "draft");
+    (void)call("setText", {input, jvm::String::of("typed")}, "javafx.scene.control.TextInputControl");
+    text.set(QStringLiteral("more"));
+    EXPECT_EQ(reported, (std::vector<std::string>{"typed", "more"}));
+    // Not a text: the link's conversion refuses it before anything is written.
+    EXPECT_EQ(failure("update", {value, jvm::integerOf(3), onChange}, link),
+              "java.lang.Integer cannot be cast to java.lang.String");
+    (void)call("unbind", {value}, link);
+    text.set(QStringLiteral("unheard"));
+    EXPECT_EQ(reported.size(), 2U);
+    dynamic_cast<jvm::AutoCloseable&>(*value).close();
+    EXPECT_EQ(failure("update", {value, jvm::String::of("late"), onChange}, link), "Selection link is closed");
+}
+
+TEST_F(UiEntries, ALinkWhoseControlAParentDeletedRefusesItsMembers) {
+    const std::string link = "dev.vesklanguage.ui.component.ValueLink";
+    const auto input = nodeOf(call("<init>", {}, "dev.vesklanguage.ui.component.Input"));
+    auto* parent = new LayoutPane(ui::desktop::LayoutMode::BOX);
+    input->widget()->setParent(parent);
+    const auto value = call("text", {input}, link)->as<bridge::JarBindingResult::ResourceReference>().value();
+    delete parent;
+    EXPECT_EQ(failure("unbind", {value}, link), "The control of dev.vesklanguage.ui.component.ValueLink was deleted");
+}
+
+TEST_F(UiEntries, AnAppClosesItsOwnedContent) {
+    const auto pane = newPane("FLEX");
+    const auto made = call("<init>", {pane, uiClasses().contentOwnership->enumConstant("OWNED")},
+                           "dev.vesklanguage.ui.component.App");
+    ASSERT_EQ(made->kind(), bridge::JarBindingResult::Kind::RESOURCE_REFERENCE);
+    const auto app = nodeOf(made);
+    EXPECT_TRUE(app->widget()->isAncestorOf(pane->widget()));
+    EXPECT_EQ(failure("<init>", {pane, nullptr}, "dev.vesklanguage.ui.component.App"),
+              "The content ownership is required");
+    dynamic_cast<jvm::AutoCloseable&>(*app).close();
+    EXPECT_TRUE(app->as<ui::component::App>().isClosed());
+}
+
+TEST_F(UiEntries, ASortStateIsARecord) {
+    const std::string owner = "dev.vesklanguage.ui.component.TableSortState";
+    const auto made = [&] {
+        return call("<init>", {jvm::String::of("name"), jvm::Boolean::of(true)}, owner)
+            ->as<bridge::JarBindingResult::Reference>()
+            .value();
+    };
+    const auto read = [&](const std::string& member, const jvm::Ref& state) {
+        return call(member, {state}, owner)->as<bridge::JarBindingResult::Scalar>().value();
+    };
+    const auto state = made();
+    EXPECT_EQ(read("columnId", state)->toString(), "name");
+    EXPECT_EQ(read("descending", state), jvm::Boolean::of(true));
+    const auto same = made();
+    EXPECT_TRUE(state->equals(*same));
+    EXPECT_EQ(state->hashCode(), same->hashCode());
+    // Any text names a column, the empty one too; none is a null error.
+    EXPECT_EQ(failure("<init>", {jvm::String::of(""), jvm::Boolean::of(false)}, owner), "no failure");
+    EXPECT_EQ(failure("<init>", {nullptr, jvm::Boolean::of(false)}, owner), "");
+}
+
+TEST_F(UiEntries, AMemberCalledFromAnotherThreadRunsOnTheUiThread) {
+    std::atomic<bool> done = false;
+    std::shared_ptr<HostNode> made;
+    std::thread caller([&] {
+        made = newPane("GRID");
+        done = true;
+    });
+    while (!done) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    caller.join();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->widget()->thread(), QCoreApplication::instance()->thread());
 }
 
 }  // namespace

@@ -152,18 +152,27 @@ def _adapter(index: int, bound: BoundType, function: Function, registry: Registr
     expression = expression.replace("$this", "bridge::receiver(self)")
     expression = re.sub(r"\$(\d+)", lambda m: f"v{m.group(1)}", expression)
     result = signature.result.substitute(bindings)
+    body: list[str] = []
     if function.kind == "constructor":
-        lines.append(f"        return {expression};")
+        body.append(f"        return {expression};")
     elif result.primitive and result.name == "void":
-        lines += [f"        {expression};", "        return nullptr;"]
+        body += [f"        {expression};", "        return nullptr;"]
     elif result.primitive:
         if result.name not in _RESULTS:
             raise DescriptionError(f"{bound.binary}.{signature.name}: no C++ result of {result.name}")
-        lines.append("        " + _RESULTS[result.name].format(e=expression))
+        body.append("        " + _RESULTS[result.name].format(e=expression))
     elif result.name == "java.lang.String":
-        lines.append(f"        return t::text({expression});")
+        body.append(f"        return t::text({expression});")
     else:
-        lines.append(f"        return {expression};")
+        body.append(f"        return {expression};")
+    through = bound.module.through
+    if through is None:
+        lines += body
+    else:
+        # The arguments are read on the calling thread; the member runs where `through` puts it.
+        lines.append(f"        return {through}([&]() -> jvm::Ref {{")
+        lines += ["    " + line for line in body]
+        lines.append("        });")
     lines += ["    }", "};", ""]
     return lines
 

@@ -125,6 +125,9 @@ class BindingModule:
     source: Path
     package: str | None = None
     includes: list[str] = field(default_factory=list)
+    # A C++ function every linked member runs through, given the member as a
+    # callable (the thread a host library wants its members on); none: directly.
+    through: str | None = None
     types: list[BoundType] = field(default_factory=list)
     arrays: list[ArrayHelper] = field(default_factory=list)
 
@@ -202,6 +205,7 @@ class Registry:
             source=path,
             package=package,
             includes=list(data.get("includes", [])),
+            through=data.get("through"),
         )
         for callback in data.get("callbacks", []):
             self.add_callback(callback["type"], callback["method"], callback["cpp"]["face"], callback["cpp"]["class"])

@@ -11,6 +11,7 @@ from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
+from cpp_table import module_source  # noqa: E402
 from host_types import DescriptionError  # noqa: E402
 from model import read_all, sha256  # noqa: E402
 from vesk_texts import module_texts  # noqa: E402
@@ -211,6 +212,25 @@ class BindingPackages(unittest.TestCase):
         # The package is its own binding module for the call ids.
         digests = {call.split(":")[1] for call in re.findall(r'call: "([^"]*)"', paint)}
         self.assertEqual(digests, {sha256("java-v19:host.app.colors:3")})
+
+    def test_members_run_through_the_packages_function(self) -> None:
+        linked = {**PACKAGE, "through": "run::onUi",
+                  "types": [{"type": "class org.colors.Paint", "cpp": {"type": "Paint", "class": "paintClass()"},
+                             "members": [{"n": 0, "sig": "static int mix(int, int)", "cpp": "mix($0, $1)"}]}]}
+        with tempfile.TemporaryDirectory() as folder:
+            paths = []
+            for index, description in enumerate((CORE, linked)):
+                path = Path(folder) / f"{index}.json"
+                path.write_text(json.dumps(description), encoding="utf-8")
+                paths.append(path)
+            registry = read_all(paths)
+            module = next(m for m in registry.modules if m.package == "host.app.colors")
+            source = module_source(module, registry, "paint.json")
+        # The arguments are read before the member is handed over.
+        self.assertIn("        const auto v1 = args.intValue(1);\n"
+                      "        return run::onUi([&]() -> jvm::Ref {\n"
+                      "            return bridge::boxResult(static_cast<std::int32_t>(mix(v0, v1)));\n"
+                      "        });\n", source)
 
     def test_a_package_outside_its_module_is_refused(self) -> None:
         with self.assertRaisesRegex(DescriptionError, "not inside the module"):

@@ -26,10 +26,12 @@ ROWS = {
         dev.vesklanguage.theme.ColorMath tone static_method 388 int OWNED
     """,
     "ui.desktop.kit.internal": """
+        javafx.scene.control.TextInputControl setText instance_method 90 void OWNED
         dev.vesklanguage.ui.component.App <init> constructor 93 RESOURCE OWNED
         dev.vesklanguage.ui.component.App close instance_method 202 void OWNED
         dev.vesklanguage.ui.component.Button <init> constructor 29 RESOURCE OWNED
         dev.vesklanguage.ui.component.Button close instance_method 204 void OWNED
+        dev.vesklanguage.ui.component.Button fire instance_method 391 void OWNED
         dev.vesklanguage.ui.component.Button setLoading instance_method 5 void OWNED
         dev.vesklanguage.ui.component.Input <init> constructor 48 OPAQUE OWNED
         dev.vesklanguage.ui.component.Input password static_method 135 OPAQUE OWNED

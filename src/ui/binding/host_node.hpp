@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "base/failure.hpp"
+#include "jvm/functional.hpp"
 #include "jvm/host_class.hpp"
 #include "jvm/object.hpp"
 #include "ui/component/ui_thread.hpp"
@@ -19,18 +20,26 @@ namespace vesk::ui::binding {
 // holds it; when the last holder lets go, a widget that no parent owns is
 // deleted (later, on the widget's own thread), one that a parent owns stays
 // the parent's.
-class HostNode final : public jvm::Object {
+class HostNode : public jvm::Object {
 public:
     HostNode(std::shared_ptr<const jvm::Class> type, QWidget* widget);
     ~HostNode() override;
 
     // A new widget handed to Vesk, made on the UI thread: elsewhere, or with no
-    // application object, a state error before anything is made.
+    // application object, a state error before anything is made. The node of
+    // a closable binding class is a `ClosableNode`.
     template <class W, class... Arguments>
     [[nodiscard]] static std::shared_ptr<HostNode> create(std::shared_ptr<const jvm::Class> type,
                                                           Arguments&&... arguments) {
         component::requireFxThread();
-        return std::make_shared<HostNode>(std::move(type), new W(std::forward<Arguments>(arguments)...));
+        return made(std::move(type), new W(std::forward<Arguments>(arguments)...));
+    }
+
+    // The same for a widget a factory of the component library makes.
+    template <class Factory>
+    [[nodiscard]] static std::shared_ptr<HostNode> createWith(std::shared_ptr<const jvm::Class> type, Factory factory) {
+        component::requireFxThread();
+        return made(std::move(type), factory().release());
     }
 
     [[nodiscard]] const jvm::Class& hostClass() const noexcept override { return *type_; }
@@ -48,9 +57,25 @@ public:
         return *widget;
     }
 
+protected:
+    // Closes a closable widget on the UI thread, without waiting; nothing once it is gone.
+    void closeWidgetLater() const;
+
 private:
+    [[nodiscard]] static std::shared_ptr<HostNode> made(std::shared_ptr<const jvm::Class> type, QWidget* widget);
+
     std::shared_ptr<const jvm::Class> type_;
     QPointer<QWidget> widget_;
+};
+
+// The node of a widget whose binding class is closable (`App`, `Button`): the
+// host's closable object, so the binding runtime makes it a resource. Its
+// close (once: the runtime closes a resource once) closes the widget on the
+// UI thread, without waiting (docs/ui-toolkit.md, "The UI thread of a program").
+class ClosableNode final : public HostNode, public jvm::AutoCloseable {
+public:
+    using HostNode::HostNode;
+    void close() override { closeWidgetLater(); }
 };
 
 // The widget of a possibly absent node argument.

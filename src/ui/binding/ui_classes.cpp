@@ -17,7 +17,7 @@ std::shared_ptr<const jvm::Class> type(std::string name, std::shared_ptr<const j
 }
 
 std::shared_ptr<const jvm::Class> setting(std::string name, std::initializer_list<std::string_view> constants) {
-    return jvm::Class::make({.binaryName = "dev.vesklanguage.ui.desktop." + std::move(name),
+    return jvm::Class::make({.binaryName = std::move(name),
                              .superclass = jvm::library().enumBase,
                              .enumConstants = std::vector<std::string>(constants.begin(), constants.end())},
                             jvm::library().classClass);
@@ -28,21 +28,31 @@ UiClasses made() {
     auto layoutPane = type("dev.vesklanguage.ui.desktop.LayoutPane", node);
     auto textInputControl = type("javafx.scene.control.TextInputControl", node);
     auto textField = type("javafx.scene.control.TextField", textInputControl);
+    auto passwordField = type("javafx.scene.control.PasswordField", textField);
     auto input = type("dev.vesklanguage.ui.component.Input", textField);
     // Closable: the binding runtime reports its close as the resource's end.
     auto button = type("dev.vesklanguage.ui.component.Button", node, {jvm::library().autoCloseable});
+    auto app = type("dev.vesklanguage.ui.component.App", node, {jvm::library().autoCloseable});
+    auto valueLink =
+        type("dev.vesklanguage.ui.component.ValueLink", jvm::library().object, {jvm::library().autoCloseable});
     return {
         .node = std::move(node),
         .layoutPane = std::move(layoutPane),
-        .layoutMode = setting("LayoutMode", {VESK_LAYOUT_MODES(VESK_CONSTANT_NAME)}),
-        .mainAlignment = setting("MainAlignment", {VESK_MAIN_ALIGNMENTS(VESK_CONSTANT_NAME)}),
-        .crossAlignment = setting("CrossAlignment", {VESK_CROSS_ALIGNMENTS(VESK_CONSTANT_NAME)}),
-        .dimensionMode = setting("DimensionMode", {VESK_DIMENSION_MODES(VESK_CONSTANT_NAME)}),
-        .dockArea = setting("DockArea", {VESK_DOCK_AREAS(VESK_CONSTANT_NAME)}),
+        .layoutMode = setting("dev.vesklanguage.ui.desktop.LayoutMode", {VESK_LAYOUT_MODES(VESK_CONSTANT_NAME)}),
+        .mainAlignment = setting("dev.vesklanguage.ui.desktop.MainAlignment", {VESK_MAIN_ALIGNMENTS(VESK_CONSTANT_NAME)}),
+        .crossAlignment = setting("dev.vesklanguage.ui.desktop.CrossAlignment", {VESK_CROSS_ALIGNMENTS(VESK_CONSTANT_NAME)}),
+        .dimensionMode = setting("dev.vesklanguage.ui.desktop.DimensionMode", {VESK_DIMENSION_MODES(VESK_CONSTANT_NAME)}),
+        .dockArea = setting("dev.vesklanguage.ui.desktop.DockArea", {VESK_DOCK_AREAS(VESK_CONSTANT_NAME)}),
         .textInputControl = std::move(textInputControl),
         .textField = std::move(textField),
+        .passwordField = std::move(passwordField),
         .input = std::move(input),
         .button = std::move(button),
+        // In the order of `component::ContentOwnership`.
+        .contentOwnership = setting("dev.vesklanguage.ui.component.ContentOwnership", {"OWNED", "EXTERNAL"}),
+        .app = std::move(app),
+        .valueLink = std::move(valueLink),
+        .tableSortState = type("dev.vesklanguage.ui.component.TableSortState", jvm::library().object),
     };
 }
 
@@ -50,7 +60,8 @@ UiClasses made() {
 
 std::vector<std::shared_ptr<const jvm::Class>> UiClasses::all() const {
     return {node,     layoutPane,       layoutMode, mainAlignment, crossAlignment, dimensionMode,
-            dockArea, textInputControl, textField,  input,         button};
+            dockArea, textInputControl, textField,  input,         button,
+            contentOwnership, app, valueLink, tableSortState, passwordField};
 }
 
 const UiClasses& uiClasses() {

@@ -22,8 +22,13 @@ struct UiClasses {
     std::shared_ptr<const jvm::Class> dockArea;
     std::shared_ptr<const jvm::Class> textInputControl;
     std::shared_ptr<const jvm::Class> textField;
+    std::shared_ptr<const jvm::Class> passwordField;
     std::shared_ptr<const jvm::Class> input;
     std::shared_ptr<const jvm::Class> button;
+    std::shared_ptr<const jvm::Class> contentOwnership;
+    std::shared_ptr<const jvm::Class> app;
+    std::shared_ptr<const jvm::Class> valueLink;
+    std::shared_ptr<const jvm::Class> tableSortState;
 
     [[nodiscard]] std::vector<std::shared_ptr<const jvm::Class>> all() const;
 };

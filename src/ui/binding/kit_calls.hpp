@@ -1,0 +1,43 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <QString>
+
+#include "jvm/functional.hpp"
+#include "jvm/host_string.hpp"
+#include "ui/binding/host_link.hpp"
+#include "ui/binding/host_node.hpp"
+#include "ui/component/text_input_control.hpp"
+
+// What the binding table's entries of the component library share beyond the
+// widgets themselves: required receivers of static members, actions and texts
+// from host values, the links over text controls.
+namespace vesk::ui::binding {
+
+// The widget of a node argument a member requires: none is a null error.
+template <class W>
+[[nodiscard]] W& requiredNode(const std::shared_ptr<HostNode>& node) {
+    if (node == nullptr) {
+        throw base::MissingValueError();
+    }
+    return node->as<W>();
+}
+
+// The text control of a node: a state error for a node of another widget.
+[[nodiscard]] component::TextInputControl& textControlOf(const HostNode& node);
+
+// A guest action as the component library takes it; none stays none.
+[[nodiscard]] std::function<void()> actionOf(std::shared_ptr<jvm::Runnable> action);
+
+// A host text as the widgets hold it; none is the empty text.
+[[nodiscard]] QString qtText(const std::shared_ptr<jvm::String>& text);
+// A host value that must be a text (a link's value): a class-cast failure for another.
+[[nodiscard]] QString qtTextOf(const jvm::Ref& value);
+[[nodiscard]] std::shared_ptr<jvm::String> hostText(const QString& text);
+
+// The link over the text of a text control, as the host class `ValueLink`.
+[[nodiscard]] std::shared_ptr<HostLink> textLink(const std::shared_ptr<HostNode>& control);
+
+}  // namespace vesk::ui::binding
