@@ -610,10 +610,16 @@ struct CopyDescends : ValueVisitor<CopyDescends, bool> {
     return value;
 }
 
-// Whether copying the value makes anything new.
-[[nodiscard]] bool copyChanges(const Value& value) {
-    return copyDescends(value) || value.kind() == ValueKind::Builder || value.kind() == ValueKind::Opaque;
-}
+// Whether copying the value makes anything new: what copyDescends walks, and
+// the builders and opaque wrappers leafCopy makes again.
+struct CopyChanges : ValueVisitor<CopyChanges, bool> {
+    static bool visitValue(const Value&) noexcept { return false; }
+    static bool visitContainer(const Value&) noexcept { return true; }
+    static bool visitOpaque(const Value&) noexcept { return true; }
+    static bool visitObject(const Value& value) noexcept { return CopyDescends::visitObject(value); }
+};
+
+[[nodiscard]] bool copyChanges(const Value& value) { return CopyChanges().visit(value); }
 
 // Each container is first copied shallowly (its backing collection as is,
 // which for plain elements is the whole work), then the slots that hold
