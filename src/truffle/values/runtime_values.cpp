@@ -619,7 +619,9 @@ struct CopyChanges : ValueVisitor<CopyChanges, bool> {
     static bool visitObject(const Value& value) noexcept { return CopyDescends::visitObject(value); }
 };
 
-[[nodiscard]] bool copyChanges(const Value& value) { return CopyChanges().visit(value); }
+// Asked before every store of a value: flattened, so the visit is the inline
+// switch it would be written as.
+[[nodiscard, gnu::flatten]] bool copyChanges(const Value& value) { return CopyChanges().visit(value); }
 
 // Each container is first copied shallowly (its backing collection as is,
 // which for plain elements is the whole work), then the slots that hold
