@@ -6,18 +6,18 @@
 
 #include "base/named_constants.hpp"
 
-namespace vesk::value {
+namespace vesk::coordinates {
 
 // Where an annotation may be applied. Constants in ordinal order.
-#define VESK_VALUE_ANNOTATION_TARGETS(X) X(PACKAGE) X(TYPE) X(FIELD) X(CONSTRUCTOR) X(FUNCTION) X(PARAMETER) X(LOCAL)
+#define VESK_ANNOTATION_TARGETS(X) X(PACKAGE) X(TYPE) X(FIELD) X(CONSTRUCTOR) X(FUNCTION) X(PARAMETER) X(LOCAL)
 // How long an annotation's metadata is kept: SOURCE keeps none, BINARY stores it without reflection access, RUNTIME
 // stores it reachable by reflection.
-#define VESK_VALUE_ANNOTATION_RETENTIONS(X) X(SOURCE) X(BINARY) X(RUNTIME)
+#define VESK_ANNOTATION_RETENTIONS(X) X(SOURCE) X(BINARY) X(RUNTIME)
 
-VESK_NAMED_ENUM(AnnotationTarget, VESK_VALUE_ANNOTATION_TARGETS)
-VESK_NAMED_ENUM(AnnotationRetention, VESK_VALUE_ANNOTATION_RETENTIONS)
+VESK_NAMED_ENUM(AnnotationTarget, VESK_ANNOTATION_TARGETS)
+VESK_NAMED_ENUM(AnnotationRetention, VESK_ANNOTATION_RETENTIONS)
 
-#undef VESK_VALUE_ANNOTATION_TARGETS
-#undef VESK_VALUE_ANNOTATION_RETENTIONS
+#undef VESK_ANNOTATION_TARGETS
+#undef VESK_ANNOTATION_RETENTIONS
 
-}  // namespace vesk::value
+}  // namespace vesk::coordinates

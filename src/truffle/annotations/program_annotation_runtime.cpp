@@ -174,7 +174,7 @@ RuntimeValues::Value ProgramAnnotationRuntime::annotation(const core::CoreType& 
         return RuntimeValues::Value::null();
     }
     const std::optional<TypeAnnotation> found = typeAnnotation(*annotationId, *type);
-    if (!found || program()->tables()->annotationPolicy(*annotationId).retention() != value::AnnotationRetention::RUNTIME) {
+    if (!found || program()->tables()->annotationPolicy(*annotationId).retention() != coordinates::AnnotationRetention::RUNTIME) {
         return RuntimeValues::Value::null();
     }
     auto* execution = dynamic_cast<ProgramAnnotationExecution*>(&state.annotationExecution());
