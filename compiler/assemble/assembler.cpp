@@ -70,7 +70,7 @@ private:
 
     // The module texts by coordinate, whatever order the files were found in.
     [[nodiscard]] std::pair<std::vector<std::shared_ptr<const source::SourceFile>>,
-                            std::vector<value::ModuleSourceCoordinate>>
+                            std::vector<coordinates::ModuleSourceCoordinate>>
     sortedSources() const {
         if (lowered_.sources.size() != lowered_.coordinates.size()) {
             throw base::ArgumentError("lowered program needs one coordinate per source file");
@@ -80,7 +80,7 @@ private:
         std::sort(order.begin(), order.end(), [&](std::size_t left, std::size_t right) {
             return lowered_.coordinates[left] < lowered_.coordinates[right];
         });
-        std::pair<std::vector<std::shared_ptr<const source::SourceFile>>, std::vector<value::ModuleSourceCoordinate>>
+        std::pair<std::vector<std::shared_ptr<const source::SourceFile>>, std::vector<coordinates::ModuleSourceCoordinate>>
             sorted;
         for (const std::size_t index : order) {
             sorted.first.push_back(lowered_.sources[index]);

@@ -49,7 +49,7 @@ std::string fileNameOf(std::string_view relativePath) {
 
 // The `module(name: "...", version: N)` call a manifest returns, as a coordinate.
 struct Manifest {
-    value::ModuleCoordinate coordinate;
+    coordinates::ModuleCoordinate coordinate;
     bool binding = false;
     std::vector<ModuleRequirement> dependencies;
     std::vector<std::string> exports;
@@ -145,7 +145,7 @@ std::optional<Manifest> manifestCoordinate(const SyntaxTree& tree) {
                 }
             }
             if (name && version && *version > 0) {
-                return Manifest{value::ModuleCoordinate(*name, *version), binding, std::move(dependencies),
+                return Manifest{coordinates::ModuleCoordinate(*name, *version), binding, std::move(dependencies),
                                 std::move(exports)};
             }
         }
@@ -181,7 +181,7 @@ void place(ModuleSet& set, LoadedFile& file) {
             report(set, file, tree.root(), DiagnosticCode::ModuleManifest,
                    "module '" + coordinate->coordinate.name() + "' must live in the folder '" + folder + "'");
         }
-        set.modules.push_back({folder, coordinate ? coordinate->coordinate : value::ModuleCoordinate(expected, 1),
+        set.modules.push_back({folder, coordinate ? coordinate->coordinate : coordinates::ModuleCoordinate(expected, 1),
                                coordinate && coordinate->binding,
                                coordinate ? coordinate->dependencies : std::vector<ModuleRequirement>(),
                                coordinate ? coordinate->exports : std::vector<std::string>(),
@@ -276,7 +276,7 @@ void addModuleText(ModuleSet& set, std::string relativePath, std::string text, s
 
 void placeModuleTexts(ModuleSet& set) {
     set.modules.clear();
-    set.modules.push_back({"", value::ModuleCoordinate()});
+    set.modules.push_back({"", coordinates::ModuleCoordinate()});
     // Manifests first, so every other text finds its module.
     for (const bool manifests : {true, false}) {
         for (LoadedFile& file : set.files) {

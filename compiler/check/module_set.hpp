@@ -10,7 +10,7 @@
 #include "compiler/diagnostics/diagnostic.hpp"
 #include "compiler/source/source_file.hpp"
 #include "compiler/syntax/syntax_tree.hpp"
-#include "value/module_coordinate.hpp"
+#include "coordinates/module_coordinate.hpp"
 
 // The module texts of one modules root, loaded and parsed: the root holds the
 // manifest API (`module.vesk` without a package) and one folder per module
@@ -28,7 +28,7 @@ struct ModuleRequirement {
 
 struct LoadedModule {
     std::string folder{};                  // relative to the root, "/" separated; "" for the manifest API
-    value::ModuleCoordinate coordinate{};  // from the manifest's `module(name:, version:)`
+    coordinates::ModuleCoordinate coordinate{};  // from the manifest's `module(name:, version:)`
     bool binding = false;                // the manifest passes `binding:` (a host binding module)
     std::vector<ModuleRequirement> dependencies{};
     std::vector<std::string> exports{};    // exported packages (each with the packages below it)

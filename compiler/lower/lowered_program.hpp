@@ -16,7 +16,7 @@
 #include "core/store/definition_origin.hpp"
 #include "core/store/definition_role.hpp"
 #include "source/source_file.hpp"
-#include "value/module_source_coordinate.hpp"
+#include "coordinates/module_source_coordinate.hpp"
 
 // What the lowering hands the assembler: every definition of a checked module
 // set in core IR, each under a provisional id. A link from one lowered
@@ -58,7 +58,7 @@ struct LoweredAnnotation {
 struct LoweredProgram {
     // The module texts, parallel to `ModuleSet::files`; spans point into them.
     std::vector<std::shared_ptr<const source::SourceFile>> sources{};
-    std::vector<value::ModuleSourceCoordinate> coordinates{};  // parallel to `sources`
+    std::vector<coordinates::ModuleSourceCoordinate> coordinates{};  // parallel to `sources`
     // Every definition once, in a stable order (by file, then declaration order).
     std::vector<LoweredDefinition> definitions{};
     std::vector<LoweredAnnotation> annotations{};

@@ -45,7 +45,7 @@ std::string JarBindingClassReference::Builtin::toString() const {
 }
 
 std::shared_ptr<const JarBindingClassReference::Nominal> JarBindingClassReference::Nominal::of(
-    value::ModuleCoordinate module, std::string packageName, std::string name) {
+    coordinates::ModuleCoordinate module, std::string packageName, std::string name) {
     if (base::isBlank(name)) {
         throw base::ArgumentError(std::string("type name must not be blank"));
     }

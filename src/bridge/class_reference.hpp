@@ -5,7 +5,7 @@
 #include <string>
 
 #include "jvm/object.hpp"
-#include "value/module_coordinate.hpp"
+#include "coordinates/module_coordinate.hpp"
 
 namespace vesk::bridge {
 
@@ -45,11 +45,11 @@ private:
 class JarBindingClassReference::Nominal final : public JarBindingClassReference {
 public:
     // An argument error "type name must not be blank" for a blank name.
-    [[nodiscard]] static std::shared_ptr<const Nominal> of(value::ModuleCoordinate module, std::string packageName,
+    [[nodiscard]] static std::shared_ptr<const Nominal> of(coordinates::ModuleCoordinate module, std::string packageName,
                                                            std::string name);
 
     [[nodiscard]] Kind kind() const noexcept override { return Kind::NOMINAL; }
-    [[nodiscard]] const value::ModuleCoordinate& module() const noexcept { return module_; }
+    [[nodiscard]] const coordinates::ModuleCoordinate& module() const noexcept { return module_; }
     [[nodiscard]] const std::string& packageName() const noexcept { return packageName_; }
     [[nodiscard]] const std::string& name() const noexcept { return name_; }
     [[nodiscard]] const jvm::Class& hostClass() const noexcept override;
@@ -57,11 +57,11 @@ public:
     [[nodiscard]] std::int32_t hashCode() const override;
     [[nodiscard]] std::string toString() const override;
 
-    Nominal(value::ModuleCoordinate module, std::string packageName, std::string name)
+    Nominal(coordinates::ModuleCoordinate module, std::string packageName, std::string name)
         : module_(std::move(module)), packageName_(std::move(packageName)), name_(std::move(name)) {}
 
 private:
-    value::ModuleCoordinate module_;
+    coordinates::ModuleCoordinate module_;
     std::string packageName_;
     std::string name_;
 };

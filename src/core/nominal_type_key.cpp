@@ -7,7 +7,7 @@
 
 namespace vesk::core {
 
-CoreNominalTypeKey::CoreNominalTypeKey(value::ModuleCoordinate module, std::string packageName, std::string name,
+CoreNominalTypeKey::CoreNominalTypeKey(coordinates::ModuleCoordinate module, std::string packageName, std::string name,
                                        CoreVisibility visibility, std::optional<std::string> privateSourcePath)
     : module_(std::move(module)),
       packageName_(std::move(packageName)),

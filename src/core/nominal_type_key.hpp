@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/core_enums.hpp"
-#include "value/module_coordinate.hpp"
+#include "coordinates/module_coordinate.hpp"
 
 namespace vesk::core {
 
@@ -18,10 +18,10 @@ namespace vesk::core {
 class CoreNominalTypeKey {
 public:
     CoreNominalTypeKey() = default;
-    CoreNominalTypeKey(value::ModuleCoordinate module, std::string packageName, std::string name,
+    CoreNominalTypeKey(coordinates::ModuleCoordinate module, std::string packageName, std::string name,
                        CoreVisibility visibility, std::optional<std::string> privateSourcePath);
 
-    [[nodiscard]] const value::ModuleCoordinate& module() const noexcept { return module_; }
+    [[nodiscard]] const coordinates::ModuleCoordinate& module() const noexcept { return module_; }
     [[nodiscard]] const std::string& packageName() const noexcept { return packageName_; }
     [[nodiscard]] const std::string& name() const noexcept { return name_; }
     [[nodiscard]] CoreVisibility visibility() const noexcept { return visibility_; }
@@ -39,7 +39,7 @@ public:
     [[nodiscard]] std::string toString() const;
 
 private:
-    value::ModuleCoordinate module_;
+    coordinates::ModuleCoordinate module_;
     std::string packageName_;
     std::string name_;
     CoreVisibility visibility_ = CoreVisibility::PUBLIC;

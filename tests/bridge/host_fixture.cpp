@@ -198,8 +198,8 @@ const Classes& classes() {
     return built;
 }
 
-const value::ModuleCoordinate& module() {
-    static const value::ModuleCoordinate coordinate("ui.test", 1);
+const coordinates::ModuleCoordinate& module() {
+    static const coordinates::ModuleCoordinate coordinate("ui.test", 1);
     return coordinate;
 }
 

@@ -66,7 +66,7 @@ public:
 };
 
 // A module coordinate and references of the fixture's Vesk declarations.
-[[nodiscard]] const value::ModuleCoordinate& module();
+[[nodiscard]] const coordinates::ModuleCoordinate& module();
 [[nodiscard]] NominalPtr nominal(const std::string& packageName, const std::string& name);
 
 // The linked classes: Control twice (a declaration and its companion), Node,

@@ -87,7 +87,7 @@ Value classValue(const core::CoreTypePtr& reflected) {
 
 ClassReferencePtr builtin(const std::string& id) { return JarBindingClassReference::Builtin::of(id); }
 NominalPtr nominal(const std::string& name) {
-    return JarBindingClassReference::Nominal::of(value::ModuleCoordinate("probe", 1), "probe", name);
+    return JarBindingClassReference::Nominal::of(coordinates::ModuleCoordinate("probe", 1), "probe", name);
 }
 
 }  // namespace

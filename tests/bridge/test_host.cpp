@@ -76,7 +76,7 @@ BindingTypePtr primitive(JavaPrimitive type) { return JavaPrimitiveType::of(type
 
 // The Vesk enum `host_calls.Mode` as the host's `test.host.Mode`, and texts as host strings.
 LinkedJavaClasses linkedClasses() {
-    const auto mode = JarBindingClassReference::Nominal::of(value::ModuleCoordinate("host_calls", 1), "host_calls", "Mode");
+    const auto mode = JarBindingClassReference::Nominal::of(coordinates::ModuleCoordinate("host_calls", 1), "host_calls", "Mode");
     LinkedJavaClasses::EnumConstants enums;
     enums.emplace(mode, LinkedJavaClasses::Variants{{"Fast", "FAST"}, {"Slow", "SLOW"}});
     return LinkedJavaClasses({{mode, classes().mode},

@@ -249,7 +249,7 @@ TEST(CoreType, TextForms) {
     EXPECT_EQ(CoreTypeParameter(0, string, std::nullopt).toString(),
               "CoreTypeParameter[index=0, upperBound=Optional[" + string->toString() + "], defaultType=Optional.empty]");
 
-    const CoreNominalTypeKey key(value::ModuleCoordinate("ui.desktop", 9), "ui.desktop.javafx.beans.binding",
+    const CoreNominalTypeKey key(coordinates::ModuleCoordinate("ui.desktop", 9), "ui.desktop.javafx.beans.binding",
                                  "NumberExpressionBindingValue", CoreVisibility::PRIVATE,
                                  "ui/desktop/javafx/beans/binding/NumberExpression.vesk");
     EXPECT_EQ(key.toString(),
@@ -257,7 +257,7 @@ TEST(CoreType, TextForms) {
               "packageName=ui.desktop.javafx.beans.binding, name=NumberExpressionBindingValue, visibility=PRIVATE, "
               "privateSourcePath=Optional[ui/desktop/javafx/beans/binding/NumberExpression.vesk]]");
     EXPECT_EQ(key.qualifiedName(), "ui.desktop.javafx.beans.binding.NumberExpressionBindingValue");
-    const CoreNominalTypeKey bare(value::ModuleCoordinate("std", 1), "", "Main", CoreVisibility::PUBLIC, std::nullopt);
+    const CoreNominalTypeKey bare(coordinates::ModuleCoordinate("std", 1), "", "Main", CoreVisibility::PUBLIC, std::nullopt);
     EXPECT_EQ(bare.qualifiedName(), "Main");
     EXPECT_NE(key, bare);
 }

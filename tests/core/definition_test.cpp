@@ -31,7 +31,7 @@ CoreField field(std::int32_t ordinal, const char* name = "value") {
 }
 
 CoreNominalTypeKey key(const char* name) {
-    return CoreNominalTypeKey(value::ModuleCoordinate("std", 1), "std.core", name, CoreVisibility::PUBLIC, std::nullopt);
+    return CoreNominalTypeKey(coordinates::ModuleCoordinate("std", 1), "std.core", name, CoreVisibility::PUBLIC, std::nullopt);
 }
 
 TEST(Definitions, MemberChecksInOrder) {

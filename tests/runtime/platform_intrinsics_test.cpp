@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "platform/host/host_platform.hpp"
 #include "runtime/probe_program.hpp"
 #include "truffle/compiled_program.hpp"
+#include "truffle/intrinsics/process_capability.hpp"
 #include "truffle/intrinsics/standard_intrinsics.hpp"
 #include "truffle/nodes/guest_exceptions.hpp"
 #include "truffle/objects/object_value.hpp"
@@ -170,7 +172,7 @@ struct ProcessCase {
 // What reaches the runner and what comes back, as the module sees it; refused
 // requests are completions, never failures that end the run.
 TEST_F(PlatformIntrinsicsTest, ProcessRunCompletions) {
-    const PlatformRun run(root_ / "work");
+    const PlatformRun run(hostFiles(root_ / "work"));
     const auto completion = run.type("std.process", "ProcessCompletion");
     const ProcessCase cases[] = {
         {"exit status", "sh", {"-c", "printf out; exit 3"}, "", 5, 1024, "EXITED", "3", "out", ""},
@@ -199,6 +201,62 @@ TEST_F(PlatformIntrinsicsTest, ProcessRunCompletions) {
         EXPECT_EQ(field(result, "exitCode"), row.exitCode) << row.name;
         EXPECT_EQ(field(result, "stdout"), row.stdout_) << row.name;
         EXPECT_EQ(field(result, "stdoutTruncated"), row.maximumOutputBytes == 0 ? "true" : "false") << row.name;
+    }
+}
+
+// A platform whose process runner keeps the requests it is given and answers
+// each with the same made-up result.
+class ScriptedProcesses final : public execution::PlatformServices, public ProcessCapabilities {
+public:
+    class Runner final : public ProcessRunner {
+    public:
+        [[nodiscard]] ProcessResult run(const ProcessRequest& request, const OperationControl&) const override {
+            requests.push_back(request);
+            return {ProcessOutcome::EXITED, 7, {'o', 'u', 't'}, {'e', 'r', 'r'}, true, false};
+        }
+        mutable std::vector<ProcessRequest> requests;
+    };
+
+    [[nodiscard]] const std::shared_ptr<const ProcessRunner>& processRunner() const override { return held_; }
+
+    const std::shared_ptr<Runner> runner = std::make_shared<Runner>();
+
+private:
+    const std::shared_ptr<const ProcessRunner> held_ = runner;
+};
+
+// Child processes are the run's platform's: a runner given to the run sees
+// the request as the intrinsic made it and its result is the completion; a
+// platform without one refuses the call.
+TEST_F(PlatformIntrinsicsTest, ProcessRunGoesToThePlatformsRunner) {
+    const auto platform = std::make_shared<ScriptedProcesses>();
+    const PlatformRun run(execution::ExecutionSettings{.workingDirectory = root_ / "work", .platform = platform});
+    const auto completion = run.type("std.process", "ProcessCompletion");
+    const std::vector<Value> arguments{text("tool"),    run.strings({"-v", "x y"}), text("sub"),
+                                       run.environment("VESK_PROBE", "set"), run.bytes("in"),
+                                       Value::ofLong(5),  Value::ofInteger(0),        Value::ofInteger(64)};
+    const Value result = run(abi::IntrinsicId::PROCESS_RUN, arguments, completion.get());
+    EXPECT_EQ(field(result, "state"), "EXITED");
+    EXPECT_EQ(field(result, "exitCode"), "7");
+    EXPECT_EQ(field(result, "stdout"), "out");
+    EXPECT_EQ(field(result, "stderr"), "err");
+    EXPECT_EQ(field(result, "stdoutTruncated"), "true");
+    EXPECT_EQ(field(result, "stderrTruncated"), "false");
+    ASSERT_EQ(platform->runner->requests.size(), 1U);
+    const ProcessRequest& request = platform->runner->requests.front();
+    EXPECT_EQ(request.executable(), "tool");
+    EXPECT_EQ(request.arguments(), (std::vector<std::string>{"-v", "x y"}));
+    EXPECT_EQ(request.directory(), (root_ / "work" / "sub").lexically_normal());
+    EXPECT_EQ(request.environment(), (std::map<std::string, std::string>{{"VESK_PROBE", "set"}}));
+    EXPECT_EQ(request.input(), (std::vector<std::uint8_t>{'i', 'n'}));
+    EXPECT_EQ(request.maximumOutputBytes(), 64);
+
+    const PlatformRun without(root_ / "work");
+    try {
+        static_cast<void>(without(abi::IntrinsicId::PROCESS_RUN, arguments, completion.get()));
+        ADD_FAILURE() << "no failure";
+    } catch (const base::StateError& failure) {
+        EXPECT_STREQ(failure.what(), "process capability is unavailable");
     }
 }
 

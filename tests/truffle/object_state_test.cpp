@@ -96,7 +96,7 @@ const core::DefinitionId personDefinition = definitionId(9);
 std::vector<core::CoreDefinitionRecord> programRecords() {
     using core::CoreDefinition;
     const auto nominal = [](const char* name) {
-        return core::CoreNominalTypeKey{value::ModuleCoordinate("app", 1), "app", name, core::CoreVisibility::PUBLIC,
+        return core::CoreNominalTypeKey{coordinates::ModuleCoordinate("app", 1), "app", name, core::CoreVisibility::PUBLIC,
                                         std::nullopt};
     };
     return {

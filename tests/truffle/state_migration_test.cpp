@@ -186,7 +186,7 @@ public:
     void declareEnum(const core::DefinitionId& definition, std::vector<core::CoreEnumVariant> variants,
                      const char* name) {
         enums_[definition] = std::dynamic_pointer_cast<const core::CoreDefinition::Enum>(
-            core::CoreDefinition::Enum::make({.nominalType = core::CoreNominalTypeKey{value::ModuleCoordinate("app", 1),
+            core::CoreDefinition::Enum::make({.nominalType = core::CoreNominalTypeKey{coordinates::ModuleCoordinate("app", 1),
                                                                                       "app", name,
                                                                                       core::CoreVisibility::PUBLIC,
                                                                                       std::nullopt},

@@ -276,7 +276,7 @@ def module_source(module: BindingModule, registry: Registry, description: str) -
             index += 1
     classes: list[str] = []
     enums: list[str] = []
-    coordinate = f"value::ModuleCoordinate({_cpp_string(module.name)}, {module.version})"
+    coordinate = f"coordinates::ModuleCoordinate({_cpp_string(module.name)}, {module.version})"
     for bound in module.types:
         if bound.cpp_class is None:
             continue

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "value/module_source_coordinate.hpp"
+#include "coordinates/module_source_coordinate.hpp"
 
 namespace vesk::core {
 
@@ -13,10 +13,10 @@ namespace vesk::core {
 // application's number within it (dense from 0 per file).
 class CoreAnnotationApplicationId {
 public:
-    CoreAnnotationApplicationId(value::ModuleSourceCoordinate source, std::int32_t ordinal)
+    CoreAnnotationApplicationId(coordinates::ModuleSourceCoordinate source, std::int32_t ordinal)
         : source_(std::move(source)), ordinal_(ordinal) {}
 
-    [[nodiscard]] const value::ModuleSourceCoordinate& source() const noexcept { return source_; }
+    [[nodiscard]] const coordinates::ModuleSourceCoordinate& source() const noexcept { return source_; }
     [[nodiscard]] std::int32_t ordinal() const noexcept { return ordinal_; }
 
     // By source file (module, then relative path), then by ordinal.
@@ -27,7 +27,7 @@ public:
     [[nodiscard]] std::string toString() const;
 
 private:
-    value::ModuleSourceCoordinate source_;
+    coordinates::ModuleSourceCoordinate source_;
     std::int32_t ordinal_;
 };
 

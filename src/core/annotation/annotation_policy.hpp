@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "core/nominal_type_key.hpp"
-#include "value/annotation_enums.hpp"
+#include "coordinates/annotation_enums.hpp"
 
 namespace vesk::core {
 
-using value::AnnotationRetention;
-using value::AnnotationTarget;
+using coordinates::AnnotationRetention;
+using coordinates::AnnotationTarget;
 
 // What an annotation declaration allows.
 class CoreAnnotationPolicy {

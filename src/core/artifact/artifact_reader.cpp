@@ -151,20 +151,20 @@ private:
         }
     }
 
-    value::ModuleCoordinate read(Is<value::ModuleCoordinate>) {
+    coordinates::ModuleCoordinate read(Is<coordinates::ModuleCoordinate>) {
         std::string name = in_.string();
         const std::int32_t version = in_.i32();
         if (name.empty() && version == 0) {
             return {};
         }
-        return value::ModuleCoordinate(std::move(name), version);
+        return coordinates::ModuleCoordinate(std::move(name), version);
     }
 
     CoreNominalTypeKey read(Is<CoreNominalTypeKey>) {
         if (!in_.flag()) {
             return {};
         }
-        auto module = read<value::ModuleCoordinate>();
+        auto module = read<coordinates::ModuleCoordinate>();
         auto packageName = in_.string();
         auto name = in_.string();
         const auto visibility = read<CoreVisibility>();
@@ -442,7 +442,7 @@ private:
             std::string uri = in_.string();
             std::string path = in_.string();
             std::string text = in_.string();
-            auto module = records_.read<value::ModuleCoordinate>();
+            auto module = records_.read<coordinates::ModuleCoordinate>();
             std::string relativePath = in_.string();
             sources_.push_back(built(in_, at, "source file", [&] {
                 return std::make_shared<const source::SourceFile>(source::DocumentId(std::move(uri)), std::move(path),
@@ -678,7 +678,7 @@ private:
     std::vector<GroupEntry> groups_;
     std::vector<abi::IntrinsicId> intrinsics_;
     std::vector<std::shared_ptr<const source::SourceFile>> sources_;
-    std::vector<value::ModuleSourceCoordinate> coordinates_;
+    std::vector<coordinates::ModuleSourceCoordinate> coordinates_;
     std::vector<std::pair<std::size_t, DefinitionOccurrenceId>> named_;
     RecordReader records_;
 };

@@ -131,7 +131,7 @@ public:
             value);
     }
 
-    void write(const value::ModuleCoordinate& module) {
+    void write(const coordinates::ModuleCoordinate& module) {
         out_.string(module.name());
         out_.i32(module.version());
     }

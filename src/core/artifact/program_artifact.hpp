@@ -12,7 +12,7 @@
 #include "core/definition_id.hpp"
 #include "core/identity/runtime_identity.hpp"
 #include "source/source_file.hpp"
-#include "value/module_source_coordinate.hpp"
+#include "coordinates/module_source_coordinate.hpp"
 
 namespace vesk::core {
 
@@ -38,7 +38,7 @@ struct CoreAnnotationApplication {
 // program uses (ascending), and the annotation applications (ascending id).
 struct CoreProgramArtifact {
     std::vector<std::shared_ptr<const source::SourceFile>> sources;
-    std::vector<value::ModuleSourceCoordinate> coordinates;  // parallel to `sources`
+    std::vector<coordinates::ModuleSourceCoordinate> coordinates;  // parallel to `sources`
     std::vector<abi::IntrinsicId> intrinsics;
     CoreRuntimeIdentity identity;
     std::vector<CoreAnnotationApplication> annotations;

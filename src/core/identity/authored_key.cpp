@@ -35,7 +35,7 @@ std::string CoreAuthoredKey::netstring(std::string_view text) {
     return out;
 }
 
-std::string CoreAuthoredKey::source(const value::ModuleSourceCoordinate& file) {
+std::string CoreAuthoredKey::source(const coordinates::ModuleSourceCoordinate& file) {
     return netstring(file.module().name()) + netstring(std::to_string(file.module().version())) +
            netstring(file.relativePath());
 }
@@ -50,7 +50,7 @@ std::string CoreAuthoredKey::signature(std::string_view name, std::span<const st
     return out + ')';
 }
 
-std::string CoreAuthoredKey::declaration(const value::ModuleSourceCoordinate& file, std::string_view space,
+std::string CoreAuthoredKey::declaration(const coordinates::ModuleSourceCoordinate& file, std::string_view space,
                                          DeclarationKind kind, std::string_view name, std::string_view signature) {
     return std::string(prefix) + netstring(source(file)) + netstring(space) + netstring(core::name(kind)) +
            netstring(name) + netstring(signature);

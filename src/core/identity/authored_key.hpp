@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/named_constants.hpp"
-#include "value/module_source_coordinate.hpp"
+#include "coordinates/module_source_coordinate.hpp"
 
 namespace vesk::core {
 
@@ -41,14 +41,14 @@ public:
 
     [[nodiscard]] static std::string netstring(std::string_view text);
     // NS(module name) NS(module version) NS(path relative to the module).
-    [[nodiscard]] static std::string source(const value::ModuleSourceCoordinate& file);
+    [[nodiscard]] static std::string source(const coordinates::ModuleSourceCoordinate& file);
     // `name`, then the parameter types in parentheses, comma-separated without
     // blanks: "enabled(Boolean)".
     [[nodiscard]] static std::string signature(std::string_view name, std::span<const std::string> parameterTypes);
 
     // "authored/" NS(source) NS(namespace) NS(kind) NS(name) NS(signature); a
     // type's signature is its name again.
-    [[nodiscard]] static std::string declaration(const value::ModuleSourceCoordinate& file, std::string_view space,
+    [[nodiscard]] static std::string declaration(const coordinates::ModuleSourceCoordinate& file, std::string_view space,
                                                  DeclarationKind kind, std::string_view name,
                                                  std::string_view signature);
     // "authored/" NS(owner key) NS(member kind) NS(name) NS(signature); the

@@ -3,6 +3,7 @@
 #include "platform/host/host_clock.hpp"
 #include "platform/host/host_file_system.hpp"
 #include "platform/http/http_transport.hpp"
+#include "platform/process/posix_process_runner.hpp"
 #include "platform/websocket/websocket_transport.hpp"
 
 namespace vesk::platform::host {
@@ -12,7 +13,8 @@ HostPlatform::HostPlatform(const std::filesystem::path& workingDirectory,
     : clock_(base::requirePresent(std::move(clock), "clock")),
       fileSystem_(std::make_shared<const HostFileSystem>(workingDirectory)),
       httpTransport_(http::makeHttpTransport()),
-      webSocketTransport_(websocket::makeWebSocketTransport()) {}
+      webSocketTransport_(websocket::makeWebSocketTransport()),
+      processRunner_(std::make_shared<const process::PosixProcessRunner>()) {}
 
 std::shared_ptr<HostPlatform> HostPlatform::standard() {
     return std::make_shared<HostPlatform>(std::filesystem::current_path(), std::make_shared<const HostSystemClock>());

@@ -6,15 +6,16 @@
 #include "execution/host_services.hpp"
 #include "truffle/intrinsics/host_capabilities.hpp"
 #include "truffle/intrinsics/network_capabilities.hpp"
+#include "truffle/intrinsics/process_capability.hpp"
 
 namespace vesk::platform::host {
 
-// The run's platform services with the host's files, wall clock and network
-// transports (their clients are made on first use). The process runner is its
-// own layer's (src/platform/process).
+// The run's platform services with the host's files, wall clock, network
+// transports (their clients are made on first use) and child processes.
 class HostPlatform final : public execution::PlatformServices,
                            public truffle::FileAndClockCapabilities,
-                           public truffle::NetworkCapabilities {
+                           public truffle::NetworkCapabilities,
+                           public truffle::ProcessCapabilities {
 public:
     // A missing clock fails with "clock".
     HostPlatform(const std::filesystem::path& workingDirectory, std::shared_ptr<const truffle::SystemClock> clock);
@@ -32,12 +33,16 @@ public:
     [[nodiscard]] const std::shared_ptr<truffle::WebSocketTransport>& webSocketTransport() const override {
         return webSocketTransport_;
     }
+    [[nodiscard]] const std::shared_ptr<const truffle::ProcessRunner>& processRunner() const override {
+        return processRunner_;
+    }
 
 private:
     std::shared_ptr<const truffle::SystemClock> clock_;
     std::shared_ptr<const truffle::FileSystem> fileSystem_;
     std::shared_ptr<truffle::HttpTransport> httpTransport_;
     std::shared_ptr<truffle::WebSocketTransport> webSocketTransport_;
+    std::shared_ptr<const truffle::ProcessRunner> processRunner_;
 };
 
 }  // namespace vesk::platform::host

@@ -25,7 +25,6 @@
 #include "execution/io_error.hpp"
 #include "execution/suppression.hpp"
 #include "execution/thread_interrupt.hpp"
-#include "platform/process/process_failure.hpp"
 #include "platform/process/process_tree.hpp"
 
 namespace vesk::platform::process {

@@ -1,8 +1,17 @@
 #pragma once
 
-#include "platform/process/process_runner.hpp"
+#include "truffle/intrinsics/process_capability.hpp"
+#include "truffle/intrinsics/process_failure.hpp"
 
 namespace vesk::platform::process {
+
+// The capability and its values are declared beside the intrinsic that calls it.
+using truffle::PlatformProcessException;
+using truffle::ProcessFailure;
+using truffle::ProcessOutcome;
+using truffle::ProcessRequest;
+using truffle::ProcessResult;
+using truffle::ProcessRunner;
 
 // The process runner of POSIX hosts. The child is spawned without a shell in
 // a process group of its own, with the host's environment and the request's

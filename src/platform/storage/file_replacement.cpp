@@ -54,28 +54,6 @@ void syncDirectory(const std::filesystem::path& directory, const std::filesystem
 
 }  // namespace
 
-FileFailureKind fileFailureKind(int errorNumber) noexcept {
-    switch (errorNumber) {
-        case ENOENT:
-        case ENOTDIR:
-            return FileFailureKind::NOT_FOUND;
-        case EACCES:
-        case EPERM:
-        case EROFS:
-            return FileFailureKind::PERMISSION_DENIED;
-        case EEXIST:
-            return FileFailureKind::ALREADY_EXISTS;
-        case EBADF:
-            return FileFailureKind::CLOSED;
-        case ENAMETOOLONG:
-        case ELOOP:
-        case EINVAL:
-            return FileFailureKind::INVALID_PATH;
-        default:
-            return FileFailureKind::IO;
-    }
-}
-
 FileReplacementFailure::FileReplacementFailure(FileFailureKind kind, FileStep step, std::string path,
                                                std::string message)
     : Failure(std::move(message)), kind_(kind), step_(step), path_(std::move(path)) {}

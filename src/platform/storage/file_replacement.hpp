@@ -9,32 +9,23 @@
 #include <string>
 #include <string_view>
 
-#include "base/named_constants.hpp"
 #include "base/failure.hpp"
+#include "base/file_failure.hpp"
+#include "base/named_constants.hpp"
 
 namespace vesk::platform::storage {
 
-// Why a file operation failed, by the host constant names the standard file
-// exceptions are keyed by ("NOT_FOUND", ...).
-#define VESK_FILE_FAILURE_KINDS(X) X(NOT_FOUND) X(PERMISSION_DENIED) X(ALREADY_EXISTS) X(INVALID_PATH) X(CLOSED) X(IO)
-enum class FileFailureKind { VESK_FILE_FAILURE_KINDS(VESK_CONSTANT) };
+using base::FileFailureKind;
+using base::fileFailureKind;
 
 // The file operation that failed.
 #define VESK_FILE_STEPS(X) X(OPEN_WRITE) X(WRITE) X(SYNC) X(CLOSE)
 enum class FileStep { VESK_FILE_STEPS(VESK_CONSTANT) };
 
-[[nodiscard]] constexpr std::string_view name(FileFailureKind kind) noexcept {
-    constexpr std::array names{VESK_FILE_FAILURE_KINDS(VESK_CONSTANT_NAME)};
-    return names[static_cast<std::size_t>(kind)];
-}
 [[nodiscard]] constexpr std::string_view name(FileStep step) noexcept {
     constexpr std::array names{VESK_FILE_STEPS(VESK_CONSTANT_NAME)};
     return names[static_cast<std::size_t>(step)];
 }
-
-// The kind of a failed system call's error number: the one table every file
-// operation of the system reports by.
-[[nodiscard]] FileFailureKind fileFailureKind(int errorNumber) noexcept;
 
 // A failed file replacement: its kind, the step, and the path as given.
 class FileReplacementFailure : public base::Failure {

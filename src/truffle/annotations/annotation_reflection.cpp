@@ -121,7 +121,7 @@ bool ProgramAnnotationRuntime::hasFieldAnnotation(const RuntimeValues::FieldValu
     const auto& tables = *program()->tables();
     for (const auto& [key, values] : applications_) {
         if (key.target != owner || key.path != *path ||
-            tables.annotationPolicy(key.annotation).retention() != value::AnnotationRetention::RUNTIME) {
+            tables.annotationPolicy(key.annotation).retention() != coordinates::AnnotationRetention::RUNTIME) {
             continue;
         }
         const auto applied = CoreType::Declared::make(

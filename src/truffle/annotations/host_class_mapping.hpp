@@ -8,7 +8,7 @@
 
 #include "core/core_type.hpp"
 #include "core/definition.hpp"
-#include "value/module_coordinate.hpp"
+#include "coordinates/module_coordinate.hpp"
 
 // Vesk types as host interop names them, and back: a builtin type by its
 // builtin id, any other type by module, package and simple name. The host
@@ -21,7 +21,7 @@ struct HostClassReference {
     // The builtin id ("std.core.String"); empty for a nominal reference.
     std::string builtinId;
     // A nominal reference's module, package and simple name.
-    value::ModuleCoordinate module;
+    coordinates::ModuleCoordinate module;
     std::string packageName;
     std::string name;
 

@@ -213,7 +213,7 @@ RuntimeValues::Value ProgramAnnotationRuntime::annotationObject(const AppliedAnn
                                                                 const std::vector<core::CoreAnnotationValue>& values,
                                                                 execution::ExecutionState& state) const {
     if (program()->tables()->annotationPolicy(applied.annotation).retention() !=
-        value::AnnotationRetention::RUNTIME) {
+        coordinates::AnnotationRetention::RUNTIME) {
         return RuntimeValues::Value::null();
     }
     auto* execution = dynamic_cast<ProgramAnnotationExecution*>(&state.annotationExecution());

@@ -108,42 +108,19 @@ Value size(const IntrinsicCall& call) {
     return Value::ofInteger(RV::size(call.receiver));
 }
 
-Value isEmpty(const IntrinsicCall& call) {
-    const Value& receiver = call.receiver;
-    switch (receiver.kind()) {
-        case ValueKind::List:
-        case ValueKind::Map:
-        case ValueKind::Set:
-        case ValueKind::Stack:
-        case ValueKind::Queue:
-        case ValueKind::Deque:
-            return Value::ofBoolean(RV::size(receiver) == 0);
-        case ValueKind::Empty:
-        case ValueKind::Null:
-        case ValueKind::Boolean:
-        case ValueKind::Integer:
-        case ValueKind::Long:
-        case ValueKind::Float:
-        case ValueKind::Double:
-        case ValueKind::CodePoint:
-        case ValueKind::String:
-        case ValueKind::Array:
-        case ValueKind::Pair:
-        case ValueKind::Builder:
-        case ValueKind::Range:
-        case ValueKind::NativeIterator:
-        case ValueKind::Opaque:
-        case ValueKind::OpaqueResource:
-        case ValueKind::Closure:
-        case ValueKind::Enum:
-        case ValueKind::Object:
-        case ValueKind::Class:
-        case ValueKind::Field:
-        case ValueKind::FieldContext:
-            break;
-    }
-    internalFailure("invalid isEmpty receiver");
-}
+// Lists, maps, sets and the deque-backed kinds; an array's size is fixed.
+struct IsEmpty : RV::ValueVisitor<IsEmpty, Value> {
+    [[noreturn]] static Value visitValue(const Value&) { internalFailure("invalid isEmpty receiver"); }
+    static Value visitList(const Value& receiver) { return empty(receiver); }
+    static Value visitMap(const Value& receiver) { return empty(receiver); }
+    static Value visitSet(const Value& receiver) { return empty(receiver); }
+    static Value visitDequeBacked(const Value& receiver) { return empty(receiver); }
+
+private:
+    static Value empty(const Value& receiver) { return Value::ofBoolean(RV::size(receiver) == 0); }
+};
+
+Value isEmpty(const IntrinsicCall& call) { return IsEmpty().visit(call.receiver); }
 
 // Arrays and lists.
 

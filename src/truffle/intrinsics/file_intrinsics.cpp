@@ -32,7 +32,7 @@ using RV::Value;
 
 // The host object of a file: the platform reader or writer, which the run's
 // resource scope closes.
-class FileHost : public ClosableHostObject {
+class FileHost : public RuntimeValues::ScopedHost {
 public:
     explicit FileHost(std::string path) : path_(std::move(path)) {}
 

@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "base/failure.hpp"
+#include "base/file_failure.hpp"
 #include "base/named_constants.hpp"
-#include "platform/storage/file_replacement.hpp"
 #include "truffle/intrinsics/platform_read.hpp"
 #include "truffle/intrinsics/platform_values.hpp"
 
@@ -26,8 +26,8 @@ namespace vesk::truffle {
 enum class FileWriteMode : std::uint8_t { VESK_FILE_WRITE_MODES(VESK_CONSTANT) };
 enum class FileOperation : std::uint8_t { VESK_FILE_OPERATIONS(VESK_CONSTANT) };
 // One kind of file failure for every layer, with one table from the host's
-// error numbers (`platform::storage::fileFailureKind`).
-using FileFailure = platform::storage::FileFailureKind;
+// error numbers (`base::fileFailureKind`).
+using FileFailure = base::FileFailureKind;
 
 VESK_NAME_FUNCTION(FileWriteMode, VESK_FILE_WRITE_MODES)
 VESK_NAME_FUNCTION(FileOperation, VESK_FILE_OPERATIONS)

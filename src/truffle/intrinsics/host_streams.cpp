@@ -13,7 +13,7 @@ RuntimeValues::HostObjectPtr ScopedResource::hostValue() const {
 }
 
 RuntimeValues::Value ownedResource(execution::ExecutionState& state, RuntimeValues::RuntimeType type,
-                                   const std::string& name, std::shared_ptr<ClosableHostObject> host) {
+                                   const std::string& name, std::shared_ptr<RuntimeValues::ScopedHost> host) {
     auto handle = state.resources().registerResource(name, host);
     return RuntimeValues::OpaqueResource::make(type, std::make_shared<ScopedResource>(std::move(handle), host),
                                                base::utf8ToUtf16(name));

@@ -7,6 +7,7 @@
 
 #include "execution/resource_scope.hpp"
 #include "truffle/values/host_values.hpp"
+#include "truffle/values/scoped_host.hpp"
 #include "truffle/values/value.hpp"
 
 namespace vesk::execution {
@@ -18,18 +19,15 @@ class ExecutionState;
 // resource over a handle of the run's resource scope.
 namespace vesk::truffle {
 
-// A host object that the run's resource scope closes.
-class ClosableHostObject : public RuntimeValues::HostObject, public execution::HostResource {};
-
 // A blocking byte source. Failures are execution::IoErrors.
-class HostInputStream : public ClosableHostObject {
+class HostInputStream : public RuntimeValues::ScopedHost {
 public:
     // Fills part of the buffer: the count, or -1 at the end.
     [[nodiscard]] virtual std::int64_t read(std::span<std::uint8_t> buffer) = 0;
 };
 
 // A blocking byte sink. Failures are execution::IoErrors.
-class HostOutputStream : public ClosableHostObject {
+class HostOutputStream : public RuntimeValues::ScopedHost {
 public:
     // Writes all of the bytes.
     virtual void write(std::span<const std::uint8_t> bytes) = 0;
@@ -53,7 +51,7 @@ private:
 
 // A resource value of `type` owned by the run's scope under `name`.
 [[nodiscard]] RuntimeValues::Value ownedResource(execution::ExecutionState& state, RuntimeValues::RuntimeType type,
-                                                 const std::string& name, std::shared_ptr<ClosableHostObject> host);
+                                                 const std::string& name, std::shared_ptr<RuntimeValues::ScopedHost> host);
 
 // The scope's handle behind a resource value, or null for any other value.
 [[nodiscard]] execution::ManagedResource* handleOf(const RuntimeValues::Value& value);

@@ -12,11 +12,12 @@
 #include "base/text.hpp"
 #include "execution/execution_context.hpp"
 #include "execution/execution_state.hpp"
-#include "platform/process/posix_process_runner.hpp"
-#include "platform/process/process_failure.hpp"
+#include "execution/host_services.hpp"
 #include "truffle/intrinsics/intrinsic_operands.hpp"
 #include "truffle/intrinsics/intrinsic_results.hpp"
 #include "truffle/intrinsics/platform_values.hpp"
+#include "truffle/intrinsics/process_capability.hpp"
+#include "truffle/intrinsics/process_failure.hpp"
 #include "truffle/program/guest_value_factory.hpp"
 #include "truffle/values/byte_sequence.hpp"
 #include "truffle/values/containers.hpp"
@@ -27,7 +28,6 @@ namespace {
 using abi::IntrinsicId;
 using IntrinsicOperands::argument;
 using RuntimeValues::Value;
-namespace process = platform::process;
 
 // An unpaired surrogate in an argument or an environment entry goes to the
 // child as '?', as a host runtime encodes it.
@@ -64,7 +64,7 @@ std::optional<std::filesystem::path> directoryOf(const Value& value, const execu
 
 // The std.process completion record (the call's type) of `state`, with the
 // result's exit code, outputs and flags.
-Value completion(const IntrinsicCall& call, std::string_view state, const process::ProcessResult& result) {
+Value completion(const IntrinsicCall& call, std::string_view state, const ProcessResult& result) {
     const Value arguments[] = {
         IntrinsicOperands::string(base::utf8ToUtf16(state)),
         result.exitCode.has_value() ? Value::ofInteger(*result.exitCode) : Value::null(),
@@ -79,9 +79,9 @@ Value completion(const IntrinsicCall& call, std::string_view state, const proces
 
 // A run that never produced a result: no exit code, empty outputs. Only the
 // state tells the module what failed; the host failure itself stays here.
-Value failedCompletion(const IntrinsicCall& call, process::ProcessFailure failure) {
-    const process::ProcessResult nothing{process::ProcessOutcome::EXITED, std::nullopt, {}, {}, false, false};
-    return completion(call, process::name(failure), nothing);
+Value failedCompletion(const IntrinsicCall& call, ProcessFailure failure) {
+    const ProcessResult nothing{ProcessOutcome::EXITED, std::nullopt, {}, {}, false, false};
+    return completion(call, name(failure), nothing);
 }
 
 // The request is checked by the module first; what its checks let through and
@@ -92,10 +92,10 @@ Value processRun(const IntrinsicCall& call) {
     const std::string executable = utf8(argument(call, 0));
     const auto directory = directoryOf(argument(call, 2), context);
     if (!directory.has_value()) {
-        return failedCompletion(call, process::ProcessFailure::INVALID_REQUEST);
+        return failedCompletion(call, ProcessFailure::INVALID_REQUEST);
     }
     const auto input = RuntimeValues::byteSequenceOf(argument(call, 4)).bytes();
-    std::optional<process::ProcessRequest> request;
+    std::optional<ProcessRequest> request;
     std::optional<OperationControl> control;
     try {
         request.emplace(executable, argumentList(argument(call, 1)), *directory,
@@ -105,14 +105,14 @@ Value processRun(const IntrinsicCall& call) {
         control.emplace(context.cancellation(), PlatformDuration(IntrinsicOperands::longInteger(argument(call, 5)),
                                                                  IntrinsicOperands::integer(argument(call, 6))));
     } catch (const base::ArgumentError&) {
-        return failedCompletion(call, process::ProcessFailure::INVALID_REQUEST);
+        return failedCompletion(call, ProcessFailure::INVALID_REQUEST);
     }
     try {
-        static const process::PosixProcessRunner runner;
-        const process::ProcessResult result =
-            IntrinsicResults::state(call).callbacks().hostCall([&] { return runner.run(*request, *control); });
-        return completion(call, process::name(result.outcome), result);
-    } catch (const process::PlatformProcessException& failure) {
+        execution::ExecutionState& state = IntrinsicResults::state(call);
+        const ProcessRunner& runner = processRunnerOf(state);
+        const ProcessResult result = state.callbacks().hostCall([&] { return runner.run(*request, *control); });
+        return completion(call, name(result.outcome), result);
+    } catch (const PlatformProcessException& failure) {
         return failedCompletion(call, failure.failure());
     }
 }
@@ -122,6 +122,14 @@ constexpr std::array bindings{
 };
 
 }  // namespace
+
+const ProcessRunner& processRunnerOf(const execution::ExecutionState& state) {
+    const auto* capabilities = dynamic_cast<const ProcessCapabilities*>(state.context().platform().get());
+    if (capabilities == nullptr || capabilities->processRunner() == nullptr) {
+        execution::failUnavailable(execution::PlatformCapability::PROCESS);
+    }
+    return *capabilities->processRunner();
+}
 
 void registerProcessIntrinsics(IntrinsicRegistry& registry) { addIntrinsics(registry, bindings); }
 

@@ -62,84 +62,60 @@ AggregateInfoPtr layoutInForce(const RuntimeStateTransaction& transaction, const
     return transaction.execution() != nullptr ? object.info(*transaction.execution()) : object.selectedInfo();
 }
 
-// The guest values directly reachable from `value`, in walk order.
-void appendChildren(const Value& value, std::vector<Value>& children) {
-    switch (value.kind()) {
-        case ValueKind::Empty:
-        case ValueKind::Null:
-        case ValueKind::Boolean:
-        case ValueKind::Integer:
-        case ValueKind::Long:
-        case ValueKind::Float:
-        case ValueKind::Double:
-        case ValueKind::CodePoint:
-        case ValueKind::String:
-        case ValueKind::Builder:
-        case ValueKind::Range:
-        case ValueKind::NativeIterator:
-        case ValueKind::Opaque:  // an opaque value's owner is host state, never a guest value
-        case ValueKind::OpaqueResource:
-        case ValueKind::Class:
-        case ValueKind::Field:
-        case ValueKind::FieldContext:
-            return;
-        case ValueKind::Array:
-        case ValueKind::List:
-            for (const Value& element : value.as<RuntimeValues::ListBackedValue>().list().elements()) {
-                children.push_back(element);
-            }
-            return;
-        case ValueKind::Stack:
-        case ValueKind::Queue:
-        case ValueKind::Deque:
-            for (const Value& element : value.as<RuntimeValues::DequeBackedContainer>().deque().elements()) {
-                children.push_back(element);
-            }
-            return;
-        case ValueKind::Map: {
-            const RuntimeCollections::ValueMap& table = value.as<RuntimeValues::MapValue>().map().table();
-            for (std::size_t at = table.nextLive(0); at < table.end(); at = table.nextLive(at + 1)) {
-                children.push_back(table.at(at).key);
-                children.push_back(table.at(at).value);
-            }
-            return;
-        }
-        case ValueKind::Set: {
-            const RuntimeCollections::ValueSet& table = value.as<RuntimeValues::SetValue>().set().table();
-            for (std::size_t at = table.nextLive(0); at < table.end(); at = table.nextLive(at + 1)) {
-                children.push_back(table.at(at).key);
-            }
-            return;
-        }
-        case ValueKind::Pair: {
-            const auto& pair = value.as<RuntimeValues::PairValue>();
-            children.push_back(pair.first());
-            children.push_back(pair.second());
-            return;
-        }
-        case ValueKind::Closure: {
-            const auto& closure = value.as<RuntimeValues::ClosureValue>();
-            children.push_back(closure.receiver());
-            children.insert(children.end(), closure.captures().begin(), closure.captures().end());
-            return;
-        }
-        case ValueKind::Enum:
-            for (const Value& element : value.as<RuntimeValues::EnumValue>().payload()) {
-                children.push_back(element);
-            }
-            return;
-        case ValueKind::Object: {
-            const auto& object = value.as<ObjectValue>();
-            for (auto& [key, field] : RuntimeValues::stateView(*object.state())->entrySet()) {
-                children.push_back(std::move(field));
-            }
-            for (auto& [key, configured] : object.configurationFor(object.selectedInfo())) {
-                children.push_back(std::move(configured));
-            }
-            return;
+// The guest values directly reachable from a value, in walk order. An opaque
+// value's owner is host state, never a guest value.
+struct ChildrenOf : RuntimeValues::ValueVisitor<ChildrenOf> {
+    static void visitValue(const Value&, std::vector<Value>&) {}
+    static void visitSequence(const Value& value, std::vector<Value>& children) {
+        append(value.as<RuntimeValues::ListBackedValue>().list().elements(), children);
+    }
+    static void visitDequeBacked(const Value& value, std::vector<Value>& children) {
+        append(value.as<RuntimeValues::DequeBackedContainer>().deque().elements(), children);
+    }
+    static void visitMap(const Value& value, std::vector<Value>& children) {
+        const RuntimeCollections::ValueMap& table = value.as<RuntimeValues::MapValue>().map().table();
+        for (std::size_t at = table.nextLive(0); at < table.end(); at = table.nextLive(at + 1)) {
+            children.push_back(table.at(at).key);
+            children.push_back(table.at(at).value);
         }
     }
-}
+    static void visitSet(const Value& value, std::vector<Value>& children) {
+        const RuntimeCollections::ValueSet& table = value.as<RuntimeValues::SetValue>().set().table();
+        for (std::size_t at = table.nextLive(0); at < table.end(); at = table.nextLive(at + 1)) {
+            children.push_back(table.at(at).key);
+        }
+    }
+    static void visitPair(const Value& value, std::vector<Value>& children) {
+        const auto& pair = value.as<RuntimeValues::PairValue>();
+        children.push_back(pair.first());
+        children.push_back(pair.second());
+    }
+    static void visitClosure(const Value& value, std::vector<Value>& children) {
+        const auto& closure = value.as<RuntimeValues::ClosureValue>();
+        children.push_back(closure.receiver());
+        append(closure.captures(), children);
+    }
+    static void visitEnum(const Value& value, std::vector<Value>& children) {
+        append(value.as<RuntimeValues::EnumValue>().payload(), children);
+    }
+    static void visitObject(const Value& value, std::vector<Value>& children) {
+        const auto& object = value.as<ObjectValue>();
+        for (auto& [key, field] : RuntimeValues::stateView(*object.state())->entrySet()) {
+            children.push_back(std::move(field));
+        }
+        for (auto& [key, configured] : object.configurationFor(object.selectedInfo())) {
+            children.push_back(std::move(configured));
+        }
+    }
+
+private:
+    template <typename Elements>
+    static void append(const Elements& elements, std::vector<Value>& children) {
+        children.insert(children.end(), elements.begin(), elements.end());
+    }
+};
+
+void appendChildren(const Value& value, std::vector<Value>& children) { ChildrenOf().visit(value, children); }
 
 }  // namespace
 
@@ -305,46 +281,37 @@ void Transform::memoize(const Value& value, const Value& result) {
     memo_.insert_or_assign(value.heap(), std::pair{value, result});
 }
 
-Value Transform::transformed(const Value& value, const CoreTypePtr& target) {
-    switch (value.kind()) {
-        case ValueKind::Object:
-            return object(value, target, false);
-        case ValueKind::Enum:
-            return enumeration(value);
-        case ValueKind::Array:
-        case ValueKind::List:
-            return sequence(value, target);
-        case ValueKind::Stack:
-        case ValueKind::Queue:
-        case ValueKind::Deque:
-            return dequeBacked(value, target);
-        case ValueKind::Set:
-            return set(value, target);
-        case ValueKind::Map:
-            return map(value, target);
-        case ValueKind::Pair:
-            return pair(value, target);
-        case ValueKind::Closure:  // its captures are the closure's own
-        case ValueKind::Empty:
-        case ValueKind::Null:
-        case ValueKind::Boolean:
-        case ValueKind::Integer:
-        case ValueKind::Long:
-        case ValueKind::Float:
-        case ValueKind::Double:
-        case ValueKind::CodePoint:
-        case ValueKind::String:
-        case ValueKind::Builder:
-        case ValueKind::Range:
-        case ValueKind::NativeIterator:
-        case ValueKind::Opaque:
-        case ValueKind::OpaqueResource:
-        case ValueKind::Class:
-        case ValueKind::Field:
-        case ValueKind::FieldContext:
-            return value;
+// Containers, pairs, enums and objects are rebuilt for the target; a
+// closure's captures are the closure's own, and the other kinds hold no
+// guest value.
+struct Transform::Kinds : RuntimeValues::ValueVisitor<Kinds, Value> {
+    static Value visitValue(const Value& value, Transform&, const CoreTypePtr&) { return value; }
+    static Value visitObject(const Value& value, Transform& transform, const CoreTypePtr& target) {
+        return transform.object(value, target, false);
     }
-    return value;
+    static Value visitEnum(const Value& value, Transform& transform, const CoreTypePtr&) {
+        return transform.enumeration(value);
+    }
+    static Value visitSequence(const Value& value, Transform& transform, const CoreTypePtr& target) {
+        return transform.sequence(value, target);
+    }
+    static Value visitDequeBacked(const Value& value, Transform& transform, const CoreTypePtr& target) {
+        return transform.dequeBacked(value, target);
+    }
+    static Value visitSet(const Value& value, Transform& transform, const CoreTypePtr& target) {
+        return transform.set(value, target);
+    }
+    static Value visitMap(const Value& value, Transform& transform, const CoreTypePtr& target) {
+        return transform.map(value, target);
+    }
+    static Value visitPair(const Value& value, Transform& transform, const CoreTypePtr& target) {
+        return transform.pair(value, target);
+    }
+    static Value visitBuilder(const Value& value, Transform&, const CoreTypePtr&) { return value; }
+};
+
+Value Transform::transformed(const Value& value, const CoreTypePtr& target) {
+    return Kinds().visit(value, *this, target);
 }
 
 Value Transform::object(const Value& value, const CoreTypePtr& target, bool inPlace) {

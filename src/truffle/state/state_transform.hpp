@@ -63,6 +63,8 @@ public:
 private:
     using Value = RuntimeValues::Value;
 
+    struct Kinds;  // the walk over value kinds that `transformed` dispatches with
+
     [[nodiscard]] const Value* memoized(const Value& value) const;
     void memoize(const Value& value, const Value& result);
     [[nodiscard]] Value transformed(const Value& value, const core::CoreTypePtr& target);

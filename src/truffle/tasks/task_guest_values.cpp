@@ -76,7 +76,7 @@ Value hostFunction(std::function<void()> action) {
 }
 
 Registered registerValue(ExecutionState& state, RuntimeValues::RuntimeType type,
-                         const std::shared_ptr<ScopedHost>& host, std::string name) {
+                         const std::shared_ptr<RuntimeValues::ScopedHost>& host, std::string name) {
     const auto handle = state.resources().registerResource(name, host);
     const Value resource(RuntimeValues::OpaqueResource::make(
         type, std::make_shared<ScopedHandle>(handle), base::utf8ToUtf16(name)));

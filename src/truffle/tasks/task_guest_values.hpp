@@ -15,6 +15,7 @@
 #include "truffle/values/closure_value.hpp"
 #include "truffle/values/host_values.hpp"
 #include "truffle/values/runtime_type.hpp"
+#include "truffle/values/scoped_host.hpp"
 #include "truffle/values/value.hpp"
 
 namespace vesk::execution {
@@ -71,9 +72,6 @@ private:
     const std::shared_ptr<execution::ManagedResource> handle_;
 };
 
-// A host object that the run's scope owns and Vesk code holds.
-class ScopedHost : public RuntimeValues::HostObject, public execution::HostResource {};
-
 struct Registered {
     RuntimeValues::Value value;  // the std.concurrent object around the resource
     std::shared_ptr<execution::ManagedResource> handle;
@@ -82,7 +80,7 @@ struct Registered {
 // Registers `host` as resource `name` and wraps it in the object of `type`
 // (a std.concurrent class whose one field is the resource value).
 [[nodiscard]] Registered registerValue(execution::ExecutionState& state, RuntimeValues::RuntimeType type,
-                                       const std::shared_ptr<ScopedHost>& host, std::string name);
+                                       const std::shared_ptr<RuntimeValues::ScopedHost>& host, std::string name);
 
 // The resource value a std.concurrent object holds (or the value itself when
 // it is one); anything else fails with "JAR task resource host value is unavailable".

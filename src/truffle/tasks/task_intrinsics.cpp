@@ -206,7 +206,7 @@ private:
 // ---- completion sources
 
 // The host object of a `Completion`: its future; closing cancels it.
-class CompletionSource final : public ScopedHost {
+class CompletionSource final : public RuntimeValues::ScopedHost {
 public:
     [[nodiscard]] const HostFuturePtr& future() const noexcept { return future_; }
     void close() override { future_->cancel(); }

@@ -73,7 +73,7 @@ private:
 // The host object of a task value: the host task, the callbacks it was
 // started with, and whether it has been registered with its owner, finished
 // (released and its handle closed, once) and observed by Vesk code.
-class TaskRegistration final : public ScopedHost, public std::enable_shared_from_this<TaskRegistration> {
+class TaskRegistration final : public RuntimeValues::ScopedHost, public std::enable_shared_from_this<TaskRegistration> {
 public:
     TaskRegistration(execution::ExecutionState& state, std::shared_ptr<HostTask> task,
                      std::shared_ptr<TaskCallbacks> callbacks)

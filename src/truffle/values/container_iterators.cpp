@@ -63,49 +63,35 @@ Ref<NativeIteratorValue> overElements(const Value& container, Collection& collec
 
 }  // namespace
 
-Ref<NativeIteratorValue> nativeIteratorOf(const Value& iterable) {
-    switch (iterable.kind()) {
-        case ValueKind::Array:
-        case ValueKind::List:
-            return overElements(iterable, iterable.as<ListBackedValue>().list());
-        case ValueKind::Set:
-            return overElements(iterable, iterable.as<SetValue>().set());
-        case ValueKind::Stack:
-        case ValueKind::Queue:
-        case ValueKind::Deque:
-            return overElements(iterable, iterable.as<DequeBackedContainer>().deque());
-        case ValueKind::Map: {
-            const auto& arguments = typeArguments(iterable.as<MapValue>().type(), 2);
-            const RuntimeType pairType =
-                RuntimeTypes::builtin("std.core.Pair", {arguments[0], arguments[1]}, core::CoreValueCategory::VALUE,
-                                      core::CoreNullability::NON_NULL);
-            return NativeIteratorValue::make(pairType, std::make_unique<EntryIterator>(iterable, pairType));
-        }
-        case ValueKind::Range:
-            return NativeIteratorValue::make(RuntimeTypes::integerType(), iterable.as<RangeValue>().iterator());
-        case ValueKind::Empty:
-        case ValueKind::Null:
-        case ValueKind::Boolean:
-        case ValueKind::Integer:
-        case ValueKind::Long:
-        case ValueKind::Float:
-        case ValueKind::Double:
-        case ValueKind::CodePoint:
-        case ValueKind::String:
-        case ValueKind::Pair:
-        case ValueKind::Builder:
-        case ValueKind::NativeIterator:
-        case ValueKind::Opaque:
-        case ValueKind::OpaqueResource:
-        case ValueKind::Closure:
-        case ValueKind::Object:
-        case ValueKind::Enum:
-        case ValueKind::Class:
-        case ValueKind::Field:
-        case ValueKind::FieldContext:
-            break;
+namespace {
+
+struct IteratorOf : ValueVisitor<IteratorOf, Ref<NativeIteratorValue>> {
+    [[noreturn]] static Ref<NativeIteratorValue> visitValue(const Value&) {
+        throw base::StateError(std::string("value is not iterable"));
     }
-    throw base::StateError(std::string("value is not iterable"));
-}
+    static Ref<NativeIteratorValue> visitSequence(const Value& iterable) {
+        return overElements(iterable, iterable.as<ListBackedValue>().list());
+    }
+    static Ref<NativeIteratorValue> visitSet(const Value& iterable) {
+        return overElements(iterable, iterable.as<SetValue>().set());
+    }
+    static Ref<NativeIteratorValue> visitDequeBacked(const Value& iterable) {
+        return overElements(iterable, iterable.as<DequeBackedContainer>().deque());
+    }
+    static Ref<NativeIteratorValue> visitMap(const Value& iterable) {
+        const auto& arguments = typeArguments(iterable.as<MapValue>().type(), 2);
+        const RuntimeType pairType =
+            RuntimeTypes::builtin("std.core.Pair", {arguments[0], arguments[1]}, core::CoreValueCategory::VALUE,
+                                  core::CoreNullability::NON_NULL);
+        return NativeIteratorValue::make(pairType, std::make_unique<EntryIterator>(iterable, pairType));
+    }
+    static Ref<NativeIteratorValue> visitRange(const Value& iterable) {
+        return NativeIteratorValue::make(RuntimeTypes::integerType(), iterable.as<RangeValue>().iterator());
+    }
+};
+
+}  // namespace
+
+Ref<NativeIteratorValue> nativeIteratorOf(const Value& iterable) { return IteratorOf().visit(iterable); }
 
 }  // namespace vesk::truffle::RuntimeValues

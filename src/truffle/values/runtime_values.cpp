@@ -56,51 +56,22 @@ template <typename T>
     return value.as<T>();
 }
 
-// How the walks see a kind: the element structure they visit, if any. The
-// one exhaustive classification the walks below switch over.
+// How the copy and hash frames see a kind: the element structure they visit,
+// if any.
 enum class Shape { Leaf, Sequence, DequeBacked, Pair, Enum, Map, Set, Object };
 
-[[nodiscard]] constexpr Shape shapeOf(ValueKind kind) noexcept {
-    switch (kind) {
-        case ValueKind::Empty:
-        case ValueKind::Null:
-        case ValueKind::Boolean:
-        case ValueKind::Integer:
-        case ValueKind::Long:
-        case ValueKind::Float:
-        case ValueKind::Double:
-        case ValueKind::CodePoint:
-        case ValueKind::String:
-        case ValueKind::Builder:
-        case ValueKind::Range:
-        case ValueKind::NativeIterator:
-        case ValueKind::Opaque:
-        case ValueKind::OpaqueResource:
-        case ValueKind::Closure:
-        case ValueKind::Class:
-        case ValueKind::Field:
-        case ValueKind::FieldContext:
-            return Shape::Leaf;
-        case ValueKind::Array:
-        case ValueKind::List:
-            return Shape::Sequence;
-        case ValueKind::Stack:
-        case ValueKind::Queue:
-        case ValueKind::Deque:
-            return Shape::DequeBacked;
-        case ValueKind::Pair:
-            return Shape::Pair;
-        case ValueKind::Enum:
-            return Shape::Enum;
-        case ValueKind::Map:
-            return Shape::Map;
-        case ValueKind::Set:
-            return Shape::Set;
-        case ValueKind::Object:
-            return Shape::Object;
-    }
-    return Shape::Leaf;
-}
+struct ShapeOf : ValueVisitor<ShapeOf, Shape, ValueKind> {
+    static constexpr Shape visitValue(ValueKind) noexcept { return Shape::Leaf; }
+    static constexpr Shape visitSequence(ValueKind) noexcept { return Shape::Sequence; }
+    static constexpr Shape visitDequeBacked(ValueKind) noexcept { return Shape::DequeBacked; }
+    static constexpr Shape visitPair(ValueKind) noexcept { return Shape::Pair; }
+    static constexpr Shape visitEnum(ValueKind) noexcept { return Shape::Enum; }
+    static constexpr Shape visitMap(ValueKind) noexcept { return Shape::Map; }
+    static constexpr Shape visitSet(ValueKind) noexcept { return Shape::Set; }
+    static constexpr Shape visitObject(ValueKind) noexcept { return Shape::Object; }
+};
+
+[[nodiscard]] constexpr Shape shapeOf(ValueKind kind) noexcept { return ShapeOf().visit(kind); }
 
 // ---------------------------------------------------------------- equality
 
@@ -121,7 +92,7 @@ struct NestedEqual {
     bool operator()(const Value& left, const Value& right) const;
 };
 
-class EqualityWalk {
+class EqualityWalk : ValueVisitor<EqualityWalk, bool> {
 public:
     explicit EqualityWalk(int nesting) : nesting_(nesting) {
         if (nesting_ > maxKeyNesting) {
@@ -257,75 +228,84 @@ private:
         if (left.kind() != right.kind() || left.isEmpty() || right.isEmpty()) {
             return false;
         }
-        switch (left.kind()) {
-            case ValueKind::Empty:
-            case ValueKind::Null:
-                return true;  // one identity each, settled above
-            case ValueKind::Boolean:
-                return left.asBoolean() == right.asBoolean();
-            case ValueKind::Integer:
-            case ValueKind::CodePoint:
-                return left.asInteger() == right.asInteger();
-            case ValueKind::Long:
-                return left.asLong() == right.asLong();
-            case ValueKind::Float:
-                return left.asFloat() == right.asFloat();
-            case ValueKind::Double:
-                return left.asDouble() == right.asDouble();
-            case ValueKind::String:
-                return equalStrings(heapAs<StringValue>(left), heapAs<StringValue>(right));
-            case ValueKind::Array:
-            case ValueKind::List:
-                return sequences(left, right);
-            case ValueKind::Map:
-                return maps(heapAs<MapValue>(left), heapAs<MapValue>(right));
-            case ValueKind::Set:
-                return sets(heapAs<SetValue>(left), heapAs<SetValue>(right));
-            case ValueKind::Stack:
-            case ValueKind::Queue:
-            case ValueKind::Deque:
-                return deques(left, right);
-            case ValueKind::Pair: {
-                // Elements in order: first, then second.
-                const auto& a = heapAs<PairValue>(left).slots();
-                const auto& b = heapAs<PairValue>(right).slots();
-                push(a.data(), b.data(), 2);
-                return true;
-            }
-            case ValueKind::Enum: {
-                const auto& a = heapAs<EnumValue>(left);
-                const auto& b = heapAs<EnumValue>(right);
-                if (!a.sameHeader(b) || a.payload().size() != b.payload().size()) {
-                    return false;
-                }
-                push(a.payload().data(), b.payload().data(), a.payload().size());
-                return true;
-            }
-            case ValueKind::Builder:
-                return heapAs<BuilderValue>(left).value() == heapAs<BuilderValue>(right).value();
-            case ValueKind::Range: {
-                const auto& a = heapAs<RangeValue>(left);
-                const auto& b = heapAs<RangeValue>(right);
-                return a.start() == b.start() && a.end() == b.end() && a.step() == b.step();
-            }
-            case ValueKind::NativeIterator:
-            case ValueKind::Closure:
-                return false;  // identity only, settled above
-            case ValueKind::Opaque:
-                return heapAs<OpaqueValue>(left).sameValue(heapAs<OpaqueValue>(right));
-            case ValueKind::OpaqueResource:
-                return heapAs<OpaqueResource>(left).hostValue() == heapAs<OpaqueResource>(right).hostValue();
-            case ValueKind::Object:
-                return objects(heapAs<ObjectValue>(left), heapAs<ObjectValue>(right));
-            case ValueKind::Class:
-                // The reflected type alone; interned types are equal exactly when the same.
-                return heapAs<ClassValue>(left).reflectedType() == heapAs<ClassValue>(right).reflectedType();
-            case ValueKind::Field:
-                return heapAs<FieldValue>(left) == heapAs<FieldValue>(right);
-            case ValueKind::FieldContext:
-                return heapAs<FieldContextValue>(left) == heapAs<FieldContextValue>(right);
+        return visit(left, right);
+    }
+
+    // The kinds of `compare`, for two values of one kind that are not the
+    // same reference.
+    friend ValueVisitor<EqualityWalk, bool>;
+    static bool visitEmpty(const Value&, const Value&) noexcept { return true; }  // not reached: settled above
+    static bool visitNull(const Value&, const Value&) noexcept { return true; }   // one identity, settled above
+    static bool visitBoolean(const Value& left, const Value& right) noexcept {
+        return left.asBoolean() == right.asBoolean();
+    }
+    static bool visitInteger(const Value& left, const Value& right) noexcept {
+        return left.asInteger() == right.asInteger();
+    }
+    static bool visitCodePoint(const Value& left, const Value& right) noexcept {
+        return left.asInteger() == right.asInteger();
+    }
+    static bool visitLong(const Value& left, const Value& right) noexcept { return left.asLong() == right.asLong(); }
+    static bool visitFloat(const Value& left, const Value& right) noexcept {
+        return left.asFloat() == right.asFloat();
+    }
+    static bool visitDouble(const Value& left, const Value& right) noexcept {
+        return left.asDouble() == right.asDouble();
+    }
+    static bool visitString(const Value& left, const Value& right) {
+        return equalStrings(heapAs<StringValue>(left), heapAs<StringValue>(right));
+    }
+    bool visitSequence(const Value& left, const Value& right) { return sequences(left, right); }
+    bool visitMap(const Value& left, const Value& right) { return maps(heapAs<MapValue>(left), heapAs<MapValue>(right)); }
+    bool visitSet(const Value& left, const Value& right) const {
+        return sets(heapAs<SetValue>(left), heapAs<SetValue>(right));
+    }
+    bool visitDequeBacked(const Value& left, const Value& right) { return deques(left, right); }
+    bool visitPair(const Value& left, const Value& right) {
+        // Elements in order: first, then second.
+        const auto& a = heapAs<PairValue>(left).slots();
+        const auto& b = heapAs<PairValue>(right).slots();
+        push(a.data(), b.data(), 2);
+        return true;
+    }
+    bool visitEnum(const Value& left, const Value& right) {
+        const auto& a = heapAs<EnumValue>(left);
+        const auto& b = heapAs<EnumValue>(right);
+        if (!a.sameHeader(b) || a.payload().size() != b.payload().size()) {
+            return false;
         }
-        return false;
+        push(a.payload().data(), b.payload().data(), a.payload().size());
+        return true;
+    }
+    static bool visitBuilder(const Value& left, const Value& right) {
+        return heapAs<BuilderValue>(left).value() == heapAs<BuilderValue>(right).value();
+    }
+    static bool visitRange(const Value& left, const Value& right) noexcept {
+        const auto& a = heapAs<RangeValue>(left);
+        const auto& b = heapAs<RangeValue>(right);
+        return a.start() == b.start() && a.end() == b.end() && a.step() == b.step();
+    }
+    // Identity only, settled above.
+    static bool visitNativeIterator(const Value&, const Value&) noexcept { return false; }
+    static bool visitClosure(const Value&, const Value&) noexcept { return false; }
+    static bool visitOpaque(const Value& left, const Value& right) {
+        return heapAs<OpaqueValue>(left).sameValue(heapAs<OpaqueValue>(right));
+    }
+    static bool visitOpaqueResource(const Value& left, const Value& right) {
+        return heapAs<OpaqueResource>(left).hostValue() == heapAs<OpaqueResource>(right).hostValue();
+    }
+    bool visitObject(const Value& left, const Value& right) {
+        return objects(heapAs<ObjectValue>(left), heapAs<ObjectValue>(right));
+    }
+    static bool visitClass(const Value& left, const Value& right) {
+        // The reflected type alone; interned types are equal exactly when the same.
+        return heapAs<ClassValue>(left).reflectedType() == heapAs<ClassValue>(right).reflectedType();
+    }
+    static bool visitField(const Value& left, const Value& right) {
+        return heapAs<FieldValue>(left) == heapAs<FieldValue>(right);
+    }
+    static bool visitFieldContext(const Value& left, const Value& right) {
+        return heapAs<FieldContextValue>(left) == heapAs<FieldContextValue>(right);
     }
 
     // Value objects of one type with the same field keys compare their raw
@@ -375,88 +355,69 @@ bool NestedEqual::operator()(const Value& left, const Value& right) const {
 }
 
 // The hash of a value that has no elements to visit.
-[[nodiscard]] std::int32_t leafHash(const Value& value) {
-    switch (value.kind()) {
-        case ValueKind::Empty:
-            return 0;
-        case ValueKind::Null:
-            return nullHash();
-        case ValueKind::Boolean:
-            return base::hashOf(value.asBoolean());
-        case ValueKind::Integer:
-        case ValueKind::CodePoint:
-            return value.asInteger();
-        case ValueKind::Long:
-            return base::hashOf(value.asLong());
-        case ValueKind::Float:
-            return value.asFloat() == 0.0f ? 0 : base::hashOf(value.asFloat());
-        case ValueKind::Double:
-            return value.asDouble() == 0.0 ? 0 : base::hashOf(value.asDouble());
-        case ValueKind::String:
-            return heapAs<StringValue>(value).hash();
-        case ValueKind::Set: {
-            // Element hashes are cached in the table: no descent needed.
-            std::int32_t h = setSeed;
-            const ValueSet& table = heapAs<SetValue>(value).set().table();
-            for (std::size_t position = table.nextLive(0); position < table.end();
-                 position = table.nextLive(position + 1)) {
-                h = wrapAdd(h, table.at(position).hash);
-            }
-            return h;
-        }
-        case ValueKind::Builder:
-            return base::stringHash(std::u16string_view(heapAs<BuilderValue>(value).value()));
-        case ValueKind::Range: {
-            const auto& range = heapAs<RangeValue>(value);
-            return base::hashCombine(base::hashCombine(base::hashCombine(1, range.start()), range.end()), range.step());
-        }
-        case ValueKind::NativeIterator:
-        case ValueKind::Closure:
-        case ValueKind::Object:  // an identity object; value objects are hashed by HashWalk
-            return identityHash(value.heap());
-        case ValueKind::Opaque:
-            return heapAs<OpaqueValue>(value).valueHash();
-        case ValueKind::Class:
-            return heapAs<ClassValue>(value).reflectedType()->hashCode();
-        case ValueKind::Field:
-            return heapAs<FieldValue>(value).hashCode();
-        case ValueKind::FieldContext:
-            return heapAs<FieldContextValue>(value).hashCode();
-        case ValueKind::OpaqueResource: {
-            const HostObjectPtr& host = heapAs<OpaqueResource>(value).hostValue();
-            return host ? identityHash(host.get()) : 0;
-        }
-        case ValueKind::Array:
-        case ValueKind::List:
-        case ValueKind::Map:
-        case ValueKind::Stack:
-        case ValueKind::Queue:
-        case ValueKind::Deque:
-        case ValueKind::Pair:
-        case ValueKind::Enum:
-            break;
+struct LeafHash : ValueVisitor<LeafHash, std::int32_t> {
+    static std::int32_t visitEmpty(const Value&) noexcept { return 0; }
+    static std::int32_t visitNull(const Value&) noexcept { return nullHash(); }
+    static std::int32_t visitBoolean(const Value& value) { return base::hashOf(value.asBoolean()); }
+    static std::int32_t visitInteger(const Value& value) noexcept { return value.asInteger(); }
+    static std::int32_t visitCodePoint(const Value& value) noexcept { return value.asInteger(); }
+    static std::int32_t visitLong(const Value& value) { return base::hashOf(value.asLong()); }
+    static std::int32_t visitFloat(const Value& value) {
+        return value.asFloat() == 0.0f ? 0 : base::hashOf(value.asFloat());
     }
-    return 0;  // not reached: containers are hashed by HashWalk
-}
+    static std::int32_t visitDouble(const Value& value) {
+        return value.asDouble() == 0.0 ? 0 : base::hashOf(value.asDouble());
+    }
+    static std::int32_t visitString(const Value& value) { return heapAs<StringValue>(value).hash(); }
+    static std::int32_t visitSet(const Value& value) {
+        // Element hashes are cached in the table: no descent needed.
+        std::int32_t h = setSeed;
+        const ValueSet& table = heapAs<SetValue>(value).set().table();
+        for (std::size_t position = table.nextLive(0); position < table.end();
+             position = table.nextLive(position + 1)) {
+            h = wrapAdd(h, table.at(position).hash);
+        }
+        return h;
+    }
+    static std::int32_t visitBuilder(const Value& value) {
+        return base::stringHash(std::u16string_view(heapAs<BuilderValue>(value).value()));
+    }
+    static std::int32_t visitRange(const Value& value) {
+        const auto& range = heapAs<RangeValue>(value);
+        return base::hashCombine(base::hashCombine(base::hashCombine(1, range.start()), range.end()), range.step());
+    }
+    static std::int32_t visitNativeIterator(const Value& value) { return identityHash(value.heap()); }
+    static std::int32_t visitClosure(const Value& value) { return identityHash(value.heap()); }
+    // An identity object; value objects are hashed by HashWalk.
+    static std::int32_t visitObject(const Value& value) { return identityHash(value.heap()); }
+    static std::int32_t visitOpaque(const Value& value) { return heapAs<OpaqueValue>(value).valueHash(); }
+    static std::int32_t visitClass(const Value& value) {
+        return heapAs<ClassValue>(value).reflectedType()->hashCode();
+    }
+    static std::int32_t visitField(const Value& value) { return heapAs<FieldValue>(value).hashCode(); }
+    static std::int32_t visitFieldContext(const Value& value) { return heapAs<FieldContextValue>(value).hashCode(); }
+    static std::int32_t visitOpaqueResource(const Value& value) {
+        const HostObjectPtr& host = heapAs<OpaqueResource>(value).hostValue();
+        return host ? identityHash(host.get()) : 0;
+    }
+    static std::int32_t visitContainer(const Value&) noexcept { return 0; }  // not reached: hashed by HashWalk
+    static std::int32_t visitEnum(const Value&) noexcept { return 0; }       // not reached: hashed by HashWalk
+};
+
+[[nodiscard]] std::int32_t leafHash(const Value& value) { return LeafHash().visit(value); }
 
 // Sets hash from their cached element hashes: no descent; identity objects
 // hash by identity.
-[[nodiscard]] bool hashDescends(const Value& value) {
-    switch (shapeOf(value.kind())) {
-        case Shape::Leaf:
-        case Shape::Set:
-            return false;
-        case Shape::Object:
-            return heapAs<ObjectValue>(value).isValueObject();
-        case Shape::Sequence:
-        case Shape::DequeBacked:
-        case Shape::Pair:
-        case Shape::Enum:
-        case Shape::Map:
-            return true;
-    }
-    return false;
-}
+struct HashDescends : ValueVisitor<HashDescends, bool> {
+    static bool visitValue(const Value&) noexcept { return false; }
+    static bool visitContainer(const Value&) noexcept { return true; }
+    static bool visitSet(const Value&) noexcept { return false; }
+    static bool visitBuilder(const Value&) noexcept { return false; }
+    static bool visitEnum(const Value&) noexcept { return true; }
+    static bool visitObject(const Value& value) noexcept { return heapAs<ObjectValue>(value).isValueObject(); }
+};
+
+[[nodiscard]] bool hashDescends(const Value& value) { return HashDescends().visit(value); }
 
 // The raw field values of a value object ordered by key: the owner's
 // definition text, then the field name, both in UTF-16 code-unit order.
@@ -625,22 +586,14 @@ private:
 // copy shares them like any other immutable kind (rebuilding one on every
 // store would make a recursive enum quadratic to build).
 // Identity objects are shared; value objects are copied field by field.
-[[nodiscard]] bool copyDescends(const Value& value) {
-    switch (shapeOf(value.kind())) {
-        case Shape::Leaf:
-        case Shape::Enum:
-            return false;
-        case Shape::Object:
-            return heapAs<ObjectValue>(value).isValueObject();
-        case Shape::Sequence:
-        case Shape::DequeBacked:
-        case Shape::Pair:
-        case Shape::Map:
-        case Shape::Set:
-            return true;
-    }
-    return false;
-}
+struct CopyDescends : ValueVisitor<CopyDescends, bool> {
+    static bool visitValue(const Value&) noexcept { return false; }
+    static bool visitContainer(const Value&) noexcept { return true; }
+    static bool visitBuilder(const Value&) noexcept { return false; }
+    static bool visitObject(const Value& value) noexcept { return heapAs<ObjectValue>(value).isValueObject(); }
+};
+
+[[nodiscard]] bool copyDescends(const Value& value) { return CopyDescends().visit(value); }
 
 // The copy of a value without elements to visit: a new builder or opaque
 // wrapper; everything else is shared.
@@ -657,10 +610,18 @@ private:
     return value;
 }
 
-// Whether copying the value makes anything new.
-[[nodiscard]] bool copyChanges(const Value& value) {
-    return copyDescends(value) || value.kind() == ValueKind::Builder || value.kind() == ValueKind::Opaque;
-}
+// Whether copying the value makes anything new: what copyDescends walks, and
+// the builders and opaque wrappers leafCopy makes again.
+struct CopyChanges : ValueVisitor<CopyChanges, bool> {
+    static bool visitValue(const Value&) noexcept { return false; }
+    static bool visitContainer(const Value&) noexcept { return true; }
+    static bool visitOpaque(const Value&) noexcept { return true; }
+    static bool visitObject(const Value& value) noexcept { return CopyDescends::visitObject(value); }
+};
+
+// Asked before every store of a value: flattened, so the visit is the inline
+// switch it would be written as.
+[[nodiscard, gnu::flatten]] bool copyChanges(const Value& value) { return CopyChanges().visit(value); }
 
 // Each container is first copied shallowly (its backing collection as is,
 // which for plain elements is the whole work), then the slots that hold
@@ -904,24 +865,19 @@ namespace {
 // Whether a copy of the value would differ from the value itself only in
 // being new: a container without observers, an object without observers or
 // host object. The other kinds are shared by copy or re-wrapped cheaply.
-[[nodiscard]] bool copyIsOnlyNew(const Value& value) {
-    switch (shapeOf(value.kind())) {
-        case Shape::Leaf:
-        case Shape::Enum:
-            return false;
-        case Shape::Object: {
-            const auto& object = heapAs<ObjectValue>(value);
-            return object.observations() == nullptr && object.host() == nullptr;
-        }
-        case Shape::Sequence:
-        case Shape::DequeBacked:
-        case Shape::Pair:
-        case Shape::Map:
-        case Shape::Set:
-            return heapAs<ContainerValue>(value).observations() == nullptr;
+struct CopyIsOnlyNew : ValueVisitor<CopyIsOnlyNew, bool> {
+    static bool visitValue(const Value&) noexcept { return false; }
+    static bool visitContainer(const Value& value) noexcept {
+        return heapAs<ContainerValue>(value).observations() == nullptr;
     }
-    return false;
-}
+    static bool visitBuilder(const Value&) noexcept { return false; }
+    static bool visitObject(const Value& value) noexcept {
+        const auto& object = heapAs<ObjectValue>(value);
+        return object.observations() == nullptr && object.host() == nullptr;
+    }
+};
+
+[[nodiscard]] bool copyIsOnlyNew(const Value& value) { return CopyIsOnlyNew().visit(value); }
 
 }  // namespace
 
@@ -941,59 +897,55 @@ std::vector<Value> copyList(std::span<const Value> values) {
     return copies;
 }
 
-RuntimeType runtimeType(const Value& value) {
-    switch (value.kind()) {
-        case ValueKind::Empty:
-            throw base::MissingValueError();
-        case ValueKind::Null:
-            noBuiltinType();
-        case ValueKind::Boolean:
-            return RuntimeTypes::booleanType();
-        case ValueKind::Integer:
-            return RuntimeTypes::integerType();
-        case ValueKind::Long:
-            return RuntimeTypes::longType();
-        case ValueKind::Float:
-            return RuntimeTypes::floatType();
-        case ValueKind::Double:
-            return RuntimeTypes::doubleType();
-        case ValueKind::CodePoint:
-            return RuntimeTypes::codePointType();
-        case ValueKind::String:
-            return RuntimeTypes::stringType();
-        case ValueKind::Array:
-        case ValueKind::List:
-        case ValueKind::Map:
-        case ValueKind::Set:
-        case ValueKind::Stack:
-        case ValueKind::Queue:
-        case ValueKind::Deque:
-        case ValueKind::Pair:
-        case ValueKind::Builder:
-            return heapAs<ContainerValue>(value).type();
-        case ValueKind::Range:
-            return heapAs<RangeValue>(value).type();
-        case ValueKind::NativeIterator:
-            return heapAs<NativeIteratorValue>(value).type();
-        case ValueKind::Opaque:
-            return heapAs<OpaqueValue>(value).type();
-        case ValueKind::OpaqueResource:
-            return heapAs<OpaqueResource>(value).type();
-        case ValueKind::Closure:
-            return heapAs<ClosureValue>(value).functionType();
-        case ValueKind::Enum:
-            return heapAs<EnumValue>(value).type();
-        case ValueKind::Object:
-            return heapAs<ObjectValue>(value).type();
-        case ValueKind::Class:
-            return heapAs<ClassValue>(value).type();
-        case ValueKind::Field:
-            return heapAs<FieldValue>(value).type();
-        case ValueKind::FieldContext:
-            return heapAs<FieldContextValue>(value).type();
+namespace {
+
+struct TypeOf : ValueVisitor<TypeOf, RuntimeType> {
+    [[noreturn]] static RuntimeType visitEmpty(const Value&) { throw base::MissingValueError(); }
+    [[noreturn]] static RuntimeType visitNull(const Value&) { noBuiltinType(); }
+    static RuntimeType visitBoolean(const Value&) { return RuntimeTypes::booleanType(); }
+    static RuntimeType visitInteger(const Value&) { return RuntimeTypes::integerType(); }
+    static RuntimeType visitLong(const Value&) { return RuntimeTypes::longType(); }
+    static RuntimeType visitFloat(const Value&) { return RuntimeTypes::floatType(); }
+    static RuntimeType visitDouble(const Value&) { return RuntimeTypes::doubleType(); }
+    static RuntimeType visitCodePoint(const Value&) { return RuntimeTypes::codePointType(); }
+    static RuntimeType visitString(const Value&) { return RuntimeTypes::stringType(); }
+    static RuntimeType visitContainer(const Value& value) { return heapAs<ContainerValue>(value).type(); }
+    static RuntimeType visitRange(const Value& value) { return heapAs<RangeValue>(value).type(); }
+    static RuntimeType visitNativeIterator(const Value& value) { return heapAs<NativeIteratorValue>(value).type(); }
+    static RuntimeType visitOpaque(const Value& value) { return heapAs<OpaqueValue>(value).type(); }
+    static RuntimeType visitOpaqueResource(const Value& value) { return heapAs<OpaqueResource>(value).type(); }
+    static RuntimeType visitClosure(const Value& value) { return heapAs<ClosureValue>(value).functionType(); }
+    static RuntimeType visitEnum(const Value& value) { return heapAs<EnumValue>(value).type(); }
+    static RuntimeType visitObject(const Value& value) { return heapAs<ObjectValue>(value).type(); }
+    static RuntimeType visitClass(const Value& value) { return heapAs<ClassValue>(value).type(); }
+    static RuntimeType visitField(const Value& value) { return heapAs<FieldValue>(value).type(); }
+    static RuntimeType visitFieldContext(const Value& value) { return heapAs<FieldContextValue>(value).type(); }
+};
+
+struct SizeOf : ValueVisitor<SizeOf, std::int32_t> {
+    [[noreturn]] static std::int32_t visitValue(const Value&) {
+        throw base::StateError(std::string("value has no size"));
     }
-    noBuiltinType();
-}
+    [[noreturn]] static std::int32_t visitEmpty(const Value&) { throw base::MissingValueError(); }
+    static std::int32_t visitString(const Value& value) { return count(heapAs<StringValue>(value).text().size()); }
+    static std::int32_t visitSequence(const Value& value) {
+        return count(heapAs<ListBackedValue>(value).list().size());
+    }
+    static std::int32_t visitMap(const Value& value) { return count(heapAs<MapValue>(value).map().size()); }
+    static std::int32_t visitSet(const Value& value) { return count(heapAs<SetValue>(value).set().size()); }
+    static std::int32_t visitDequeBacked(const Value& value) {
+        return count(heapAs<DequeBackedContainer>(value).deque().size());
+    }
+    static std::int32_t visitRange(const Value& value) { return heapAs<RangeValue>(value).size(); }
+    static std::int32_t visitBuilder(const Value& value) { return count(heapAs<BuilderValue>(value).value().size()); }
+
+private:
+    static std::int32_t count(std::size_t n) noexcept { return static_cast<std::int32_t>(n); }
+};
+
+}  // namespace
+
+RuntimeType runtimeType(const Value& value) { return TypeOf().visit(value); }
 
 const core::BuiltinTypeId& builtinType(const Value& value) {
     const core::BuiltinTypeId* id = runtimeType(value).builtinId();
@@ -1003,52 +955,7 @@ const core::BuiltinTypeId& builtinType(const Value& value) {
     return *id;
 }
 
-std::int32_t size(const Value& value) {
-    const auto count = [](std::size_t n) { return static_cast<std::int32_t>(n); };
-    switch (value.kind()) {
-        case ValueKind::Empty:
-            throw base::MissingValueError();
-        case ValueKind::String:
-            return count(heapAs<StringValue>(value).text().size());
-        case ValueKind::Array:
-            return count(heapAs<ArrayValue>(value).list().size());
-        case ValueKind::List:
-            return count(heapAs<ListValue>(value).list().size());
-        case ValueKind::Map:
-            return count(heapAs<MapValue>(value).map().size());
-        case ValueKind::Set:
-            return count(heapAs<SetValue>(value).set().size());
-        case ValueKind::Stack:
-            return count(heapAs<StackValue>(value).deque().size());
-        case ValueKind::Queue:
-            return count(heapAs<QueueValue>(value).deque().size());
-        case ValueKind::Deque:
-            return count(heapAs<DequeValue>(value).deque().size());
-        case ValueKind::Range:
-            return heapAs<RangeValue>(value).size();
-        case ValueKind::Builder:
-            return count(heapAs<BuilderValue>(value).value().size());
-        case ValueKind::Null:
-        case ValueKind::Boolean:
-        case ValueKind::Integer:
-        case ValueKind::Long:
-        case ValueKind::Float:
-        case ValueKind::Double:
-        case ValueKind::CodePoint:
-        case ValueKind::Pair:
-        case ValueKind::NativeIterator:
-        case ValueKind::Opaque:
-        case ValueKind::OpaqueResource:
-        case ValueKind::Closure:
-        case ValueKind::Enum:
-        case ValueKind::Object:
-        case ValueKind::Class:
-        case ValueKind::Field:
-        case ValueKind::FieldContext:
-            break;
-    }
-    throw base::StateError(std::string("value has no size"));
-}
+std::int32_t size(const Value& value) { return SizeOf().visit(value); }
 
 bool mapContains(const MapValue& map, const Value& key) { return map.map().containsKey(key); }
 

@@ -7,7 +7,8 @@
 #include <cstring>
 #include <utility>
 
-#include "base/named_constants.hpp"
+#include "truffle/values/value_kind.hpp"
+#include "truffle/values/value_visitor.hpp"
 
 // The run-time slot of every Vesk value: a 16-byte tagged union. Plain kinds
 // live inline and never allocate; every other kind is a reference-counted heap
@@ -15,90 +16,22 @@
 // never equals a Long, a list never equals an array.
 namespace vesk::truffle::RuntimeValues {
 
-// Each kind with the name failures give its values ("Integer operand is unavailable").
-#define VESK_VALUE_KINDS(X)                                                                 \
-    X(Empty, "value")        /* no value at all (not the guest null) */                     \
-    X(Null, "null")          /* the guest null; one identity */                             \
-    X(Boolean, "Boolean")                                                                   \
-    X(Integer, "Integer")                                                                   \
-    X(Long, "Long")                                                                         \
-    X(Float, "Float")                                                                       \
-    X(Double, "Double")                                                                     \
-    X(CodePoint, "CodePoint")                                                               \
-    X(String, "String")                                                                     \
-    X(Array, "Array")                                                                       \
-    X(List, "List")                                                                         \
-    X(Map, "Map")                                                                           \
-    X(Set, "Set")                                                                           \
-    X(Stack, "Stack")                                                                       \
-    X(Queue, "Queue")                                                                       \
-    X(Deque, "Deque")                                                                       \
-    X(Pair, "Pair")                                                                         \
-    X(Builder, "StringBuilder")                                                             \
-    X(Range, "Range")                                                                       \
-    X(NativeIterator, "iterator")                                                           \
-    X(Opaque, "opaque")                                                                     \
-    X(OpaqueResource, "resource")                                                           \
-    X(Closure, "closure")                                                                   \
-    X(Enum, "enum")                                                                         \
-    X(Object, "object")      /* a guest object (truffle/objects/object_value.hpp) */        \
-    X(Class, "Class")        /* reflection values (truffle/values/reflection_values.hpp) */ \
-    X(Field, "Field")                                                                       \
-    X(FieldContext, "FieldContext")
-
-// In the fixed order of the generic operations' tables. Kinds up to CodePoint
-// are inline; the rest are heap objects.
-enum class ValueKind : std::uint8_t { VESK_VALUE_KINDS(VESK_TEXT_CONSTANT) };
-
-inline constexpr ValueKind firstHeapKind = ValueKind::String;
-
-[[nodiscard]] constexpr bool isHeapKind(ValueKind kind) noexcept { return kind >= firstHeapKind; }
-
-[[nodiscard]] constexpr bool isContainerKind(ValueKind kind) noexcept {
-    return kind >= ValueKind::Array && kind <= ValueKind::Builder;
-}
-
 // Whether values of the kind can own guest values that may lead back to them,
 // so that they can be part of a reference cycle. Only these kinds are cycle
 // candidates and only these are traced by the cycle collector
 // (cycle_collector.hpp). Strings, builders, ranges, reflected values and host
 // wrappers own no guest value the collector follows (a host object that holds
 // guest values keeps them alive).
-[[nodiscard]] constexpr bool holdsReferences(ValueKind kind) noexcept {
-    switch (kind) {
-        case ValueKind::Empty:
-        case ValueKind::Null:
-        case ValueKind::Boolean:
-        case ValueKind::Integer:
-        case ValueKind::Long:
-        case ValueKind::Float:
-        case ValueKind::Double:
-        case ValueKind::CodePoint:
-        case ValueKind::String:
-        case ValueKind::Builder:
-        case ValueKind::Range:
-        case ValueKind::NativeIterator:
-        case ValueKind::Opaque:
-        case ValueKind::OpaqueResource:
-        case ValueKind::Class:
-        case ValueKind::Field:
-        case ValueKind::FieldContext:
-            return false;
-        case ValueKind::Array:
-        case ValueKind::List:
-        case ValueKind::Map:
-        case ValueKind::Set:
-        case ValueKind::Stack:
-        case ValueKind::Queue:
-        case ValueKind::Deque:
-        case ValueKind::Pair:
-        case ValueKind::Closure:
-        case ValueKind::Enum:
-        case ValueKind::Object:
-            return true;
-    }
-    return false;
-}
+struct HoldsReferences : ValueVisitor<HoldsReferences, bool, ValueKind> {
+    static constexpr bool visitValue(ValueKind) noexcept { return false; }
+    static constexpr bool visitContainer(ValueKind) noexcept { return true; }
+    static constexpr bool visitBuilder(ValueKind) noexcept { return false; }
+    static constexpr bool visitClosure(ValueKind) noexcept { return true; }
+    static constexpr bool visitEnum(ValueKind) noexcept { return true; }
+    static constexpr bool visitObject(ValueKind) noexcept { return true; }
+};
+
+[[nodiscard]] constexpr bool holdsReferences(ValueKind kind) noexcept { return HoldsReferences().visit(kind); }
 
 class ReferenceTracer;
 class CycleCollector;
@@ -436,5 +369,7 @@ private:
 };
 
 static_assert(sizeof(Value) == 16, "a value slot is 16 bytes");
+
+[[nodiscard]] inline ValueKind visitedKind(const Value& value) noexcept { return value.kind(); }
 
 }  // namespace vesk::truffle::RuntimeValues

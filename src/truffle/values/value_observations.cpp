@@ -1,6 +1,7 @@
 #include "truffle/values/value_observations.hpp"
 
 #include <algorithm>
+#include <span>
 #include <utility>
 
 #include "base/failure.hpp"
@@ -24,6 +25,45 @@ ValueObservations::Release ValueObservations::subscribe(ContainerValue& containe
     };
 }
 
+namespace {
+
+// Hooks a container and queues the elements the walk goes on to; sets and
+// builders are hooked alone.
+struct Hooks : ValueVisitor<Hooks> {
+    template <typename Hook>
+    static void visitValue(const Value&, const Hook&) {}
+    template <typename Hook>
+    static void visitContainer(const Value& value, const Hook& hook) {
+        hook(value.as<ContainerValue>(), std::span<const Value>());
+    }
+    template <typename Hook>
+    static void visitSequence(const Value& value, const Hook& hook) {
+        auto& container = value.as<ListBackedValue>();
+        hook(container, container.list().elements());
+    }
+    template <typename Hook>
+    static void visitDequeBacked(const Value& value, const Hook& hook) {
+        auto& container = value.as<DequeBackedContainer>();
+        hook(container, container.deque().elements());
+    }
+    template <typename Hook>
+    static void visitMap(const Value& value, const Hook& hook) {
+        auto& container = value.as<MapValue>();
+        std::vector<Value> values;
+        for (auto& entry : RuntimeCollections::entries(container.map())) {
+            values.push_back(std::move(entry.second));
+        }
+        hook(container, values);
+    }
+    template <typename Hook>
+    static void visitPair(const Value& value, const Hook& hook) {
+        auto& container = value.as<PairValue>();
+        hook(container, container.slots());
+    }
+};
+
+}  // namespace
+
 void ValueObservations::subscribeTree(const Value& root, const Listener& listener, std::vector<Release>& releases) {
     // An explicit stack, in the container's own order: deep trees must not
     // overflow the C++ stack.
@@ -35,60 +75,10 @@ void ValueObservations::subscribeTree(const Value& root, const Listener& listene
         pending.insert(pending.end(), elements.begin(), elements.end());
         std::reverse(pending.begin() + static_cast<std::ptrdiff_t>(start), pending.end());
     };
-    const std::vector<Value> none;
     while (!pending.empty()) {
         const Value value = std::move(pending.back());
         pending.pop_back();
-        switch (value.kind()) {
-            case ValueKind::Array:
-            case ValueKind::List: {
-                auto& container = value.as<ListBackedValue>();
-                hook(container, container.list().elements());
-                break;
-            }
-            case ValueKind::Stack:
-            case ValueKind::Queue:
-            case ValueKind::Deque: {
-                auto& container = value.as<DequeBackedContainer>();
-                hook(container, container.deque().elements());
-                break;
-            }
-            case ValueKind::Map: {
-                auto& container = value.as<MapValue>();
-                std::vector<Value> values;
-                for (auto& entry : RuntimeCollections::entries(container.map())) {
-                    values.push_back(std::move(entry.second));
-                }
-                hook(container, values);
-                break;
-            }
-            case ValueKind::Pair: {
-                auto& container = value.as<PairValue>();
-                hook(container, container.slots());
-                break;
-            }
-            case ValueKind::Set: hook(value.as<SetValue>(), none); break;
-            case ValueKind::Builder: hook(value.as<BuilderValue>(), none); break;
-            case ValueKind::Empty:
-            case ValueKind::Null:
-            case ValueKind::Boolean:
-            case ValueKind::Integer:
-            case ValueKind::Long:
-            case ValueKind::Float:
-            case ValueKind::Double:
-            case ValueKind::CodePoint:
-            case ValueKind::String:
-            case ValueKind::Range:
-            case ValueKind::Enum:
-            case ValueKind::Closure:
-            case ValueKind::Object:
-            case ValueKind::Class:
-            case ValueKind::Field:
-            case ValueKind::FieldContext:
-            case ValueKind::NativeIterator:
-            case ValueKind::Opaque:
-            case ValueKind::OpaqueResource: break;
-        }
+        Hooks().visit(value, hook);
     }
 }
 

@@ -46,7 +46,7 @@ inline core::CoreTypePtr user(std::uint8_t n) {
 }
 
 inline core::CoreNominalTypeKey nominal(const char* name) {
-    return {value::ModuleCoordinate("app", 1), "app", name, core::CoreVisibility::PUBLIC, std::nullopt};
+    return {coordinates::ModuleCoordinate("app", 1), "app", name, core::CoreVisibility::PUBLIC, std::nullopt};
 }
 
 // Ids of the fixture's definitions.
@@ -113,7 +113,7 @@ inline lower::LoweredProgram loweredFixture(const FixtureOptions& options = {}) 
     const auto file = std::make_shared<const source::SourceFile>(source::DocumentId("file:///app/parity.vesk"),
                                                                  "app/parity.vesk", text);
     program.sources.push_back(file);
-    program.coordinates.emplace_back(value::ModuleCoordinate("app", 1), "app/parity.vesk");
+    program.coordinates.emplace_back(coordinates::ModuleCoordinate("app", 1), "app/parity.vesk");
     const std::string source = "authored/21:3:app1:115:app/parity.vesk3:app";
 
     const auto add = [&](Fixture id, core::CoreDefinitionPtr definition, Role role, const std::string& name,

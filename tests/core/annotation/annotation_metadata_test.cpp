@@ -21,7 +21,7 @@ using Kind = CoreAnnotationPath::Kind;
 using Step = CoreAnnotationPath::Step;
 using Site = CoreAnnotationReferenceSite;
 
-value::ModuleSourceCoordinate file(std::string path) { return {value::ModuleCoordinate("ui", 11), std::move(path)}; }
+coordinates::ModuleSourceCoordinate file(std::string path) { return {coordinates::ModuleCoordinate("ui", 11), std::move(path)}; }
 
 CoreTypePtr builtin(const char* name, CoreNullability nullability = CoreNullability::NON_NULL) {
     return CoreType::Declared::make(CoreTypeConstructor::Builtin::make(BuiltinTypeId(name)), {},
@@ -66,7 +66,7 @@ TEST(CoreAnnotationApplicationId, OrdersByFileThenOrdinal) {
     const CoreAnnotationApplicationId b0(file("ui/b.vesk"), 0);
     EXPECT_LT(a0, a5);
     EXPECT_LT(a5, b0);  // file first, whatever the ordinal
-    EXPECT_LT(CoreAnnotationApplicationId({value::ModuleCoordinate("std", 1), "z.vesk"}, 9), a0);
+    EXPECT_LT(CoreAnnotationApplicationId({coordinates::ModuleCoordinate("std", 1), "z.vesk"}, 9), a0);
     EXPECT_EQ(a5.toString(),
               "CoreAnnotationApplicationId[source=ModuleSourceCoordinate[module=ModuleCoordinate[name=ui, "
               "version=11], relativePath=ui/a.vesk], ordinal=5]");
@@ -139,7 +139,7 @@ TEST(CoreAnnotationValue, EqualityTextAndChecks) {
 }
 
 CoreNominalTypeKey marker(const char* name, const char* module = "std", const char* package = "std.annotation") {
-    return {value::ModuleCoordinate(module, 1), package, name, CoreVisibility::PUBLIC, std::nullopt};
+    return {coordinates::ModuleCoordinate(module, 1), package, name, CoreVisibility::PUBLIC, std::nullopt};
 }
 
 TEST(CoreAnnotationPolicy, FollowsTheMarkerInterfacesReached) {

@@ -15,7 +15,7 @@ using namespace vesk::testing;
 using D = CoreDefinition;
 
 CoreNominalTypeKey marker(const char* name, const char* package = "std.annotation") {
-    return {value::ModuleCoordinate("std", 1), package, name, CoreVisibility::PUBLIC, std::nullopt};
+    return {coordinates::ModuleCoordinate("std", 1), package, name, CoreVisibility::PUBLIC, std::nullopt};
 }
 
 CoreTypePtr interfaceType(std::int32_t member) {

@@ -198,7 +198,7 @@ TEST(CoreCodec, SetsAreSortedByTheirCanonicalBytes) {
 
 TEST(CoreCodec, NominalTypeKey) {
     CanonicalWriter writer;
-    CoreCodec::writeNominalTypeKey(writer, CoreNominalTypeKey(value::ModuleCoordinate("ui", 11), "ui", "Row",
+    CoreCodec::writeNominalTypeKey(writer, CoreNominalTypeKey(coordinates::ModuleCoordinate("ui", 11), "ui", "Row",
                                                               CoreVisibility::PRIVATE, "ui/row.vesk"));
     EXPECT_EQ(writer.bytes(), ExpectedBytes()
                                   .tag("nominal-type")

@@ -16,7 +16,7 @@ using namespace vesk::core::testing;
 using D = CoreDefinition;
 
 CoreNominalTypeKey key(const char* name) {
-    return {value::ModuleCoordinate("ui", 11), "ui", name, CoreVisibility::PUBLIC, std::nullopt};
+    return {coordinates::ModuleCoordinate("ui", 11), "ui", name, CoreVisibility::PUBLIC, std::nullopt};
 }
 
 CoreTypePtr userType(CoreDefinitionLinkPtr link, CoreValueCategory category = CoreValueCategory::POLYMORPHIC) {

@@ -21,13 +21,13 @@ TEST(CoreAuthoredKey, NetstringsCountUtf16Units) {
 }
 
 TEST(CoreAuthoredKey, DeclarationAndMemberKeys) {
-    const value::ModuleSourceCoordinate file(value::ModuleCoordinate("ui", 11), "ui/key.vesk");
+    const coordinates::ModuleSourceCoordinate file(coordinates::ModuleCoordinate("ui", 11), "ui/key.vesk");
     const std::string owner = Key::declaration(file, "ui", Key::DeclarationKind::AGGREGATE, "Key", "Key");
     EXPECT_EQ(owner, "authored/22:2:ui2:1111:ui/key.vesk2:ui9:aggregate3:Key3:Key");
     EXPECT_EQ(Key::member(owner, Key::MemberKind::METHOD, "connect", "connect(T)"),
               "authored/59:authored/22:2:ui2:1111:ui/key.vesk2:ui9:aggregate3:Key3:Key6:METHOD7:connect10:connect(T)");
 
-    const value::ModuleSourceCoordinate layout(value::ModuleCoordinate("ui", 11), "ui/layout.vesk");
+    const coordinates::ModuleSourceCoordinate layout(coordinates::ModuleCoordinate("ui", 11), "ui/layout.vesk");
     EXPECT_EQ(Key::declaration(layout, "ui", Key::DeclarationKind::ENUM, "MainAlignment", "MainAlignment"),
               "authored/25:2:ui2:1114:ui/layout.vesk2:ui4:enum13:MainAlignment13:MainAlignment");
 

@@ -67,7 +67,7 @@ CoreDefinitionPtr method(const MethodShape& shape = {}) {
 }
 
 CoreNominalTypeKey key(const char* name) {
-    return {value::ModuleCoordinate("ui", 11), "ui", name, CoreVisibility::PUBLIC, std::nullopt};
+    return {coordinates::ModuleCoordinate("ui", 11), "ui", name, CoreVisibility::PUBLIC, std::nullopt};
 }
 
 // Shape (an interface with `area` and its default implementation), Circle

@@ -25,7 +25,7 @@ constexpr CoreNullability NON_NULL = CoreNullability::NON_NULL;
 constexpr CoreNullability NULLABLE = CoreNullability::NULLABLE;
 
 CoreNominalTypeKey key(const char* name) {
-    return {value::ModuleCoordinate("std", 1), "std.core", name, CoreVisibility::PUBLIC, std::nullopt};
+    return {coordinates::ModuleCoordinate("std", 1), "std.core", name, CoreVisibility::PUBLIC, std::nullopt};
 }
 
 CoreTypePtr user(CoreDefinitionLinkPtr link, std::vector<CoreTypePtr> arguments = {},

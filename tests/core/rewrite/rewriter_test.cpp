@@ -296,7 +296,7 @@ TEST(CoreRewriter, MapperSeesTheLinksOfACallableInReadingOrder) {
 
 TEST(CoreRewriter, MapperSeesTheLinksOfEachDefinitionKindInReadingOrder) {
     const CoreDefinitionPtr aggregate = D::Aggregate::make(
-        {.nominalType = CoreNominalTypeKey(value::ModuleCoordinate("ui", 1), "ui", "Row", CoreVisibility::PUBLIC,
+        {.nominalType = CoreNominalTypeKey(coordinates::ModuleCoordinate("ui", 1), "ui", "Row", CoreVisibility::PUBLIC,
                                            std::nullopt),
          .kind = CoreAggregateKind::CLASS,
          .valueCategory = CoreValueCategory::IDENTITY,
@@ -317,7 +317,7 @@ TEST(CoreRewriter, MapperSeesTheLinksOfEachDefinitionKindInReadingOrder) {
                                          .implementation = CoreWitnessTarget::Callable::make({.definition = external(14)})})}})}});
     EXPECT_EQ(linksOf(aggregate), (std::vector<std::int32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}));
 
-    const CoreNominalTypeKey key(value::ModuleCoordinate("ui", 1), "ui", "Shape", CoreVisibility::PUBLIC, std::nullopt);
+    const CoreNominalTypeKey key(coordinates::ModuleCoordinate("ui", 1), "ui", "Shape", CoreVisibility::PUBLIC, std::nullopt);
     const CoreDefinitionPtr enumeration = D::Enum::make(
         {.nominalType = key,
          .typeParameters = {CoreTypeParameter(0, std::nullopt, user(1))},
@@ -452,7 +452,7 @@ TEST(CoreRewriter, RebuiltRecordsAreCheckedAgain) {
         {"absent constructor link",
          [&] {
              const auto aggregate = D::Aggregate::make(
-                 {.nominalType = CoreNominalTypeKey(value::ModuleCoordinate("ui", 1), "ui", "Row",
+                 {.nominalType = CoreNominalTypeKey(coordinates::ModuleCoordinate("ui", 1), "ui", "Row",
                                                     CoreVisibility::PUBLIC, std::nullopt),
                   .constructors = {external(1)}});
              static_cast<void>(CoreRewriter::map(aggregate, nothing));

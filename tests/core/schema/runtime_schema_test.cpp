@@ -23,7 +23,7 @@ using Role = CoreDefinitionRole;
 using Schema = CoreRuntimeSchema;
 
 CoreNominalTypeKey key(const char* name) {
-    return {value::ModuleCoordinate("ui", 11), "ui", name, CoreVisibility::PUBLIC, std::nullopt};
+    return {coordinates::ModuleCoordinate("ui", 11), "ui", name, CoreVisibility::PUBLIC, std::nullopt};
 }
 
 CoreTypePtr builtin(const char* name, std::vector<CoreTypePtr> arguments = {},

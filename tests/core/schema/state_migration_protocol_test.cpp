@@ -23,7 +23,7 @@ const DefinitionId stateId = testing::runtimeId(0xB2);
 
 CoreNominalTypeKey key(const char* name, const char* module = "std", std::int32_t version = 1,
                        const char* package = "std.runtime") {
-    return {value::ModuleCoordinate(module, version), package, name, CoreVisibility::PUBLIC, std::nullopt};
+    return {coordinates::ModuleCoordinate(module, version), package, name, CoreVisibility::PUBLIC, std::nullopt};
 }
 
 CoreTypePtr stateType(CoreNullability nullability = CoreNullability::NON_NULL) {

@@ -14,7 +14,7 @@ using namespace vesk::testing;
 using D = CoreDefinition;
 
 CoreDefinitionPtr interface(const char* name) {
-    return D::Interface::make({.nominalType = CoreNominalTypeKey(value::ModuleCoordinate("ui", 11), "ui", name,
+    return D::Interface::make({.nominalType = CoreNominalTypeKey(coordinates::ModuleCoordinate("ui", 11), "ui", name,
                                                                  CoreVisibility::PUBLIC, std::nullopt)});
 }
 

@@ -87,7 +87,7 @@ TEST(CoreAuthoringMap, LooksUpOccurrencesAndKeepsSiteOrder) {
     const auto site = [](std::int32_t ordinal) {
         return CoreAnnotationReferenceSite(
             CoreAnnotationReferenceSite::Metadata::make(
-                {value::ModuleSourceCoordinate(value::ModuleCoordinate("ui", 11), "ui/a.vesk"), ordinal}),
+                {coordinates::ModuleSourceCoordinate(coordinates::ModuleCoordinate("ui", 11), "ui/a.vesk"), ordinal}),
             {});
     };
     const CoreAuthoringMap map({occurrence(first, origin(a, 0, 1, "f")), occurrence(second, origin(a, 2, 3, "f"))},

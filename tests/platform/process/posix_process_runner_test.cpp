@@ -14,7 +14,6 @@
 
 #include "base/failure.hpp"
 #include "execution/thread_interrupt.hpp"
-#include "platform/process/process_failure.hpp"
 #include "platform/process/process_tree.hpp"
 
 namespace vesk::platform::process {

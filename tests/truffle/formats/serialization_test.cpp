@@ -628,7 +628,7 @@ TEST(ReflectionTest, DisplayNamesAreSimpleNamesWithArgumentsAndNullability) {
 }
 
 HostClassReference nominal(const std::string& packageName, const std::string& name) {
-    return {.builtinId = {}, .module = value::ModuleCoordinate(packageName == "probe" ? "probe" : "std", 1),
+    return {.builtinId = {}, .module = coordinates::ModuleCoordinate(packageName == "probe" ? "probe" : "std", 1),
             .packageName = packageName, .name = name};
 }
 

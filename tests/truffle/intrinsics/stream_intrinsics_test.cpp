@@ -94,7 +94,7 @@ private:
 
 class StreamRun {
 public:
-    [[nodiscard]] Value stream(std::shared_ptr<ClosableHostObject> host) const {
+    [[nodiscard]] Value stream(std::shared_ptr<RuntimeValues::ScopedHost> host) const {
         return ownedResource(*run_, builtinType("std.io.InputStream"), "stream", std::move(host));
     }
     [[nodiscard]] Value call(IntrinsicId id, std::vector<Value> arguments) const {

@@ -1,4 +1,4 @@
-#include "value/module_source_coordinate.hpp"
+#include "coordinates/module_source_coordinate.hpp"
 
 #include <utility>
 
@@ -6,7 +6,7 @@
 #include "base/record_text.hpp"
 #include "base/text.hpp"
 
-namespace vesk::value {
+namespace vesk::coordinates {
 
 ModuleSourceCoordinate::ModuleSourceCoordinate(ModuleCoordinate module, std::string relativePath)
     : module_(std::move(module)), relativePath_(std::move(relativePath)) {}
@@ -28,4 +28,4 @@ std::string ModuleSourceCoordinate::toString() const {
     return base::RecordText("ModuleSourceCoordinate").field("module", module_).field("relativePath", relativePath_).str();
 }
 
-}  // namespace vesk::value
+}  // namespace vesk::coordinates

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-namespace vesk::value {
+namespace vesk::coordinates {
 
 // The identity of a Vesk module: its dotted name ("std", "ui.desktop.kit")
 // and its version.
@@ -33,11 +33,11 @@ private:
     std::int32_t version_ = 0;
 };
 
-}  // namespace vesk::value
+}  // namespace vesk::coordinates
 
 template <>
-struct std::hash<vesk::value::ModuleCoordinate> {
-    std::size_t operator()(const vesk::value::ModuleCoordinate& value) const noexcept {
+struct std::hash<vesk::coordinates::ModuleCoordinate> {
+    std::size_t operator()(const vesk::coordinates::ModuleCoordinate& value) const noexcept {
         return static_cast<std::size_t>(static_cast<std::uint32_t>(value.hashCode()));
     }
 };

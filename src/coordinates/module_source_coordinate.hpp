@@ -6,9 +6,9 @@
 #include <functional>
 #include <string>
 
-#include "value/module_coordinate.hpp"
+#include "coordinates/module_coordinate.hpp"
 
-namespace vesk::value {
+namespace vesk::coordinates {
 
 // One source file of a module: the module and the file's path inside it,
 // with forward slashes ("std/logging/log.vesk").
@@ -32,11 +32,11 @@ private:
     std::string relativePath_;
 };
 
-}  // namespace vesk::value
+}  // namespace vesk::coordinates
 
 template <>
-struct std::hash<vesk::value::ModuleSourceCoordinate> {
-    std::size_t operator()(const vesk::value::ModuleSourceCoordinate& value) const noexcept {
+struct std::hash<vesk::coordinates::ModuleSourceCoordinate> {
+    std::size_t operator()(const vesk::coordinates::ModuleSourceCoordinate& value) const noexcept {
         return static_cast<std::size_t>(static_cast<std::uint32_t>(value.hashCode()));
     }
 };

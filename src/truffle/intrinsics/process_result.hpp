@@ -8,7 +8,7 @@
 
 #include "base/named_constants.hpp"
 
-namespace vesk::platform::process {
+namespace vesk::truffle {
 
 // How a run ended: the child exited by itself, the deadline came first, or
 // the run was cancelled (signal or interruption of the calling thread).
@@ -34,4 +34,4 @@ struct ProcessResult {
     [[nodiscard]] std::string toString() const;
 };
 
-}  // namespace vesk::platform::process
+}  // namespace vesk::truffle

@@ -7,7 +7,7 @@
 #include "base/failure.hpp"
 #include "base/named_constants.hpp"
 
-namespace vesk::platform::process {
+namespace vesk::truffle {
 
 // Why a child process could not be run to a result.
 #define VESK_PROCESS_FAILURES(X) X(INVALID_REQUEST) X(START_FAILED) X(IO)
@@ -28,4 +28,4 @@ private:
     std::string executable_;
 };
 
-}  // namespace vesk::platform::process
+}  // namespace vesk::truffle

@@ -1,4 +1,4 @@
-#include "value/module_coordinate.hpp"
+#include "coordinates/module_coordinate.hpp"
 
 #include <utility>
 
@@ -6,7 +6,7 @@
 #include "base/record_text.hpp"
 #include "base/text.hpp"
 
-namespace vesk::value {
+namespace vesk::coordinates {
 
 ModuleCoordinate::ModuleCoordinate(std::string name, std::int32_t version)
     : name_(std::move(name)), version_(version) {}
@@ -26,4 +26,4 @@ std::string ModuleCoordinate::toString() const {
     return base::RecordText("ModuleCoordinate").field("name", name_).field("version", version_).str();
 }
 
-}  // namespace vesk::value
+}  // namespace vesk::coordinates

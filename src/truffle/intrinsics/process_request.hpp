@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace vesk::platform::process {
+namespace vesk::truffle {
 
 // One child process to run: the executable and its arguments (handed over as
 // a list, never through a shell), its working directory, environment entries
@@ -40,4 +40,4 @@ private:
     std::int32_t maximumOutputBytes_;
 };
 
-}  // namespace vesk::platform::process
+}  // namespace vesk::truffle

@@ -1,8 +1,8 @@
-#include "platform/process/process_failure.hpp"
+#include "truffle/intrinsics/process_failure.hpp"
 
 #include <utility>
 
-namespace vesk::platform::process {
+namespace vesk::truffle {
 
 PlatformProcessException::PlatformProcessException(ProcessFailure failure, std::string executable,
                                                    std::exception_ptr cause)
@@ -10,4 +10,4 @@ PlatformProcessException::PlatformProcessException(ProcessFailure failure, std::
       failure_(failure),
       executable_(std::move(executable)) {}
 
-}  // namespace vesk::platform::process
+}  // namespace vesk::truffle

@@ -1,8 +1,8 @@
-#include "platform/process/process_result.hpp"
+#include "truffle/intrinsics/process_result.hpp"
 
 #include "base/record_text.hpp"
 
-namespace vesk::platform::process {
+namespace vesk::truffle {
 
 std::string ProcessResult::toString() const {
     return base::RecordText("ProcessResult")
@@ -15,4 +15,4 @@ std::string ProcessResult::toString() const {
         .str();
 }
 
-}  // namespace vesk::platform::process
+}  // namespace vesk::truffle

@@ -1,12 +1,12 @@
-#include "value/module_coordinate.hpp"
+#include "coordinates/module_coordinate.hpp"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "value/module_source_coordinate.hpp"
+#include "coordinates/module_source_coordinate.hpp"
 
-namespace vesk::value {
+namespace vesk::coordinates {
 namespace {
 
 TEST(ModuleCoordinate, OrdersByUtf16NameThenVersion) {
@@ -44,4 +44,4 @@ TEST(ModuleSourceCoordinate, OrdersByModuleThenPath) {
 }
 
 }  // namespace
-}  // namespace vesk::value
+}  // namespace vesk::coordinates

@@ -1,4 +1,4 @@
-#include "platform/process/process_request.hpp"
+#include "truffle/intrinsics/process_request.hpp"
 
 #include <utility>
 
@@ -6,7 +6,7 @@
 #include "base/record_text.hpp"
 #include "base/text.hpp"
 
-namespace vesk::platform::process {
+namespace vesk::truffle {
 
 ProcessRequest::ProcessRequest(std::string executable, std::vector<std::string> arguments,
                                const std::filesystem::path& directory, std::map<std::string, std::string> environment,
@@ -41,4 +41,4 @@ std::string ProcessRequest::toString() const {
         .str();
 }
 
-}  // namespace vesk::platform::process
+}  // namespace vesk::truffle
