@@ -186,6 +186,12 @@ CoreTypePtr Checker::applyCall(Body& body, NodeId callNode, NodeId nameNode, std
         checkLoose();
         return candidates.size() == 1 && !mentionsInference(candidates[0].result) ? candidates[0].result : dynamicType();
     }
+    // A type with what inference has not bound left open.
+    const auto openInference = [&](const CoreTypePtr& type) {
+        return type->substitute([&](std::int32_t index) -> CoreTypePtr {
+            return index >= inferenceBase ? dynamicType() : CoreType::Parameter::make(index, core::CoreNullability::NON_NULL);
+        });
+    };
     // Several fit by name and count: decide by the argument types. A candidate's type parameters are first
     // bound from the explicit type arguments (when it takes that many) and the arguments typed on their own.
     const auto inferPlain = [&](std::size_t candidate, Bindings& inferred) {
@@ -202,8 +208,9 @@ CoreTypePtr Checker::applyCall(Body& body, NodeId callNode, NodeId nameNode, std
             const CoreTypePtr& parameterType =
                 candidates[candidate].parameters[static_cast<std::size_t>(binding.parameters[i])].type;
             infer(parameterType, pretyped[arguments[i]], inferred);
+            // What the argument left open must still fit open: an Array<Integer> fits no JavaList<T>.
             const CoreTypePtr wanted = substituteAll(parameterType, inferred);
-            if (!mentionsInference(wanted) && !assignable(wanted, pretyped[arguments[i]])) {
+            if (!assignable(mentionsInference(wanted) ? openInference(wanted) : wanted, pretyped[arguments[i]])) {
                 return false;
             }
         }
@@ -214,11 +221,8 @@ CoreTypePtr Checker::applyCall(Body& body, NodeId callNode, NodeId nameNode, std
     const auto openParameter = [&](std::size_t c, std::size_t i) {
         Bindings inferred;
         inferPlain(c, inferred);
-        const CoreTypePtr wanted =
-            substituteAll(candidates[c].parameters[static_cast<std::size_t>(bindings[c].parameters[i])].type, inferred);
-        return wanted->substitute([&](std::int32_t index) -> CoreTypePtr {
-            return index >= inferenceBase ? dynamicType() : CoreType::Parameter::make(index, core::CoreNullability::NON_NULL);
-        });
+        return openInference(
+            substituteAll(candidates[c].parameters[static_cast<std::size_t>(bindings[c].parameters[i])].type, inferred));
     };
     // How a lambda or collection literal argument fits a candidate's parameter.
     enum class Fit : std::uint8_t { No, Second, Yes };

@@ -124,6 +124,12 @@ INSTANTIATE_TEST_SUITE_P(
         "    return 2\n}\n"
         "fun visits(): Integer {\n    each(visit: { v -> printLine(v) })\n    each(visit: { v, i -> printLine(v + i) })\n"
         "    return order(values: [2, 1])\n}\n",
+        // generic overloads where the argument binds the type parameter of one only: an array fits no
+        // interface of its element
+        "interface Hosted<E> {\n}\n"
+        "fun copied<T>(values: Array<T>): Integer {\n    return 1\n}\n"
+        "fun copied<T>(values: Hosted<T>): Integer {\n    return 2\n}\n"
+        "fun use(grid: Array<Integer>): Integer {\n    return copied(values: grid)\n}\n",
         // flow typing: locals and parameters after a null test, until assigned; `!!`, `?.` and `??` stay allowed
         "fun len(s: String): Integer {\n    return s.codePointSize()\n}\n"
         "fun f(a: String?, b: String?, c: String?): Integer {\n    if a == null {\n        return 0\n    }\n"
