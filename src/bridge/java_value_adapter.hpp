@@ -125,6 +125,7 @@ public:
     explicit ManagedHostResource(std::shared_ptr<execution::ManagedResource> managed) : managed_(std::move(managed)) {}
     [[nodiscard]] truffle::RuntimeValues::HostObjectPtr hostValue() const override;
     [[nodiscard]] execution::ManagedResource& managed() const noexcept { return *managed_; }
+    [[nodiscard]] execution::ManagedResource* scopeHandle() const noexcept override { return managed_.get(); }
 
 private:
     std::shared_ptr<execution::ManagedResource> managed_;

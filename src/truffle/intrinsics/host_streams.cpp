@@ -23,8 +23,8 @@ execution::ManagedResource* handleOf(const RuntimeValues::Value& value) {
     if (value.kind() != RuntimeValues::ValueKind::OpaqueResource) {
         return nullptr;
     }
-    const auto* scoped = dynamic_cast<const ScopedResource*>(value.as<RuntimeValues::OpaqueResource>().resource().get());
-    return scoped != nullptr ? &scoped->handle() : nullptr;
+    const auto& resource = value.as<RuntimeValues::OpaqueResource>().resource();
+    return resource != nullptr ? resource->scopeHandle() : nullptr;
 }
 
 }  // namespace vesk::truffle

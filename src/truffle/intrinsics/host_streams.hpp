@@ -43,6 +43,7 @@ public:
     // "closed resource is unavailable" once the handle is closed.
     [[nodiscard]] RuntimeValues::HostObjectPtr hostValue() const override;
     [[nodiscard]] execution::ManagedResource& handle() const noexcept { return *handle_; }
+    [[nodiscard]] execution::ManagedResource* scopeHandle() const noexcept override { return handle_.get(); }
 
 private:
     const std::shared_ptr<execution::ManagedResource> handle_;

@@ -491,6 +491,7 @@ public:
         return value;
     }
     [[nodiscard]] const std::shared_ptr<execution::ManagedResource>& handle() const noexcept { return handle_; }
+    [[nodiscard]] execution::ManagedResource* scopeHandle() const noexcept override { return handle_.get(); }
 
 private:
     const std::shared_ptr<execution::ManagedResource> handle_;

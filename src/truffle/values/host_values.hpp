@@ -13,6 +13,10 @@
 
 // Values that carry host objects: native iterators, opaque values and opaque
 // resources, with the small host-side interfaces they need.
+namespace vesk::execution {
+class ManagedResource;
+}
+
 namespace vesk::truffle::RuntimeValues {
 
 // A host object that Vesk code may hold and pass back. Host-equality and
@@ -103,6 +107,8 @@ public:
     virtual ~HostResource() = default;
 
     [[nodiscard]] virtual HostObjectPtr hostValue() const = 0;
+    // The resource scope's handle, where the resource has one: what closing the resource from Vesk closes.
+    [[nodiscard]] virtual execution::ManagedResource* scopeHandle() const noexcept { return nullptr; }
 };
 
 // The host-object information of a host-object type: its layout
