@@ -158,7 +158,7 @@ std::shared_ptr<JvmJarBindingRuntime> openRuntime(const std::shared_ptr<HostStat
          [](Args a) -> Ref {
              throw jvm::HostFailure(DirectCallArgs(a, 1).reference<jvm::Throwable>(0, *jvm::library().throwable));
          }},
-        {"keep", {throwable}, throwable, [](Args a) -> Ref { return DirectCallArgs(a, 1).at(0); }},
+        {"keep", {throwable}, throwable, [](Args a) -> Ref { return DirectCallArgs(a, 1).reference<jvm::Object>(0, *jvm::library().throwable); }},
     };
     JvmJarBindingRuntime::LinkedCalls calls;
     for (const Member& member : members) {
