@@ -11,6 +11,7 @@
 #include "base/text.hpp"
 #include "bridge/binding_failures.hpp"
 #include "bridge/call_logs.hpp"
+#include "bridge/guest_throwable.hpp"
 #include "bridge/host_types.hpp"
 #include "bridge/java_application_state.hpp"
 #include "bridge/java_value_adapter.hpp"
@@ -381,7 +382,7 @@ Value jarInvoke(const truffle::IntrinsicCall& call, const JarCallSite* site) {
         }
         return JavaValueAdapter::jarBindingValue(call.type, *result, state, receiver);
     } catch (const JarBindingInvocationException& failure) {
-        throw HostTypes::valueFactory(state, "JAR host exception factory is unavailable").hostException(failure.failure(), state, call.location);
+        throw HostTypes::valueFactory(state, "JAR host exception factory is unavailable").hostException(guestFailure(failure.failure()), state, call.location);
     } catch (const JarBindingRuntimeException& failure) {
         throw truffle::VeskGuestException(failure.code(), base::messageOf(failure), call.location);
     }

@@ -9,6 +9,7 @@
 #include "base/failure.hpp"
 #include "bridge/binding_types.hpp"
 #include "bridge/callbacks.hpp"
+#include "bridge/guest_throwable.hpp"
 #include "bridge/host_types.hpp"
 #include "core/definition.hpp"
 #include "core/definition_id.hpp"
@@ -375,7 +376,7 @@ Value JavaApplicationDispatch::invokeHost(const std::string& key, const jvm::Ref
         } catch (const base::Failure&) {
             // The host method failed: Vesk code catches that as an exception.
             throw HostTypes::valueFactory(state, "Java host exception factory is unavailable")
-                .hostException(std::current_exception(), state, nullptr);
+                .hostException(guestFailure(std::current_exception()), state, nullptr);
         }
         if (raw == nullptr || (signature.returnType != nullptr && voidType(*signature.returnType))) {
             return Value();

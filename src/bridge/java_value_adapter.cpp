@@ -1,10 +1,14 @@
 #include "bridge/java_value_adapter.hpp"
 
+#include "bridge/guest_throwable.hpp"
+
+#include <optional>
 #include <string>
 
 #include "base/failure.hpp"
 #include "base/text.hpp"
 #include "bridge/binding_failures.hpp"
+#include "bridge/guest_throwable.hpp"
 #include "bridge/host_types.hpp"
 #include "bridge/java_application_state.hpp"
 #include "bridge/jvm_jar_binding_runtime.hpp"
@@ -247,6 +251,12 @@ jvm::Ref jarArgument(const Value& value, const execution::ExecutionState* state,
             if (const auto* instance = dynamic_cast<const HostReference*>(object.host().get())) {
                 return instance->value();
             }
+            // A guest exception travels as a host throwable that host code can throw back.
+            const auto* factory =
+                state != nullptr ? dynamic_cast<const truffle::GuestValueFactory*>(&state->values()) : nullptr;
+            if (auto text = factory != nullptr ? factory->exceptionText(value) : std::nullopt) {
+                return std::make_shared<GuestThrowable>(value, std::move(*text));
+            }
             return std::make_shared<GuestValueObject>(value);
         }
         case ValueKind::Class:
@@ -294,6 +304,9 @@ Value mappedGuest(const jvm::Ref& value) {
     if (const auto* carried = dynamic_cast<const GuestValueObject*>(value.get())) {
         return carried->value();
     }
+    if (const auto* thrown = dynamic_cast<const GuestThrowable*>(value.get())) {
+        return thrown->exception();
+    }
     return JavaApplicationState::stateOf(value);
 }
 
@@ -304,6 +317,9 @@ Value plainGuest(const jvm::Ref& value) {
     const jvm::Object* object = value.get();
     if (const auto* carried = dynamic_cast<const GuestValueObject*>(object)) {
         return carried->value();
+    }
+    if (const auto* thrown = dynamic_cast<const GuestThrowable*>(object)) {
+        return thrown->exception();
     }
     if (const auto* text = dynamic_cast<const jvm::String*>(object)) {
         return RV::string(text->units());

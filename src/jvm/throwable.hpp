@@ -10,7 +10,8 @@
 namespace vesk::jvm {
 
 // A host throwable as a host object: its class, message and cause.
-class Throwable final : public Object {
+// Not final: the bridge gives guest exceptions a host throwable of their own.
+class Throwable : public Object {
 public:
     Throwable(std::shared_ptr<const Class> throwableClass, std::optional<std::string> message,
               std::shared_ptr<const Throwable> cause = nullptr);

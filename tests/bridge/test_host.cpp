@@ -10,6 +10,7 @@
 #include "jvm/host_class.hpp"
 #include "jvm/host_string.hpp"
 #include "jvm/library.hpp"
+#include "jvm/throwable.hpp"
 #include "jvm/thread.hpp"
 #include "logging/dependency_logs.hpp"
 
@@ -97,6 +98,7 @@ std::shared_ptr<JvmJarBindingRuntime> openRuntime(const std::shared_ptr<HostStat
     const auto server = std::make_shared<const JavaReferenceType>("test.host.Server", JavaReferenceKind::RESOURCE);
     const auto mode = std::make_shared<const JavaReferenceType>("test.host.Mode", JavaReferenceKind::ENUM);
     const auto type = std::make_shared<const JavaReferenceType>("java.lang.Class", JavaReferenceKind::CLASS);
+    const auto throwable = std::make_shared<const JavaReferenceType>("java.lang.Throwable", JavaReferenceKind::OBJECT);
     const auto runnable = std::make_shared<const JavaCallbackType>("java.lang.Runnable", "run",
                                                                    std::vector<BindingTypePtr>{},
                                                                    primitive(JavaPrimitive::VOID));
@@ -146,6 +148,17 @@ std::shared_ptr<JvmJarBindingRuntime> openRuntime(const std::shared_ptr<HostStat
              return nullptr;
          }},
         {"textClass", {}, type, [](Args) -> Ref { return hostRef(jvm::library().string); }},
+        {"describe", {throwable}, string,
+         [](Args a) -> Ref {
+             const auto thrown = DirectCallArgs(a, 1).reference<jvm::Throwable>(0, *jvm::library().throwable);
+             return jvm::String::of(thrown->toString() + " extends " +
+                                    thrown->hostClass().superclass()->binaryName());
+         }},
+        {"raise", {throwable}, primitive(JavaPrimitive::VOID),
+         [](Args a) -> Ref {
+             throw jvm::HostFailure(DirectCallArgs(a, 1).reference<jvm::Throwable>(0, *jvm::library().throwable));
+         }},
+        {"keep", {throwable}, throwable, [](Args a) -> Ref { return DirectCallArgs(a, 1).reference<jvm::Object>(0, *jvm::library().throwable); }},
     };
     JvmJarBindingRuntime::LinkedCalls calls;
     for (const Member& member : members) {

@@ -41,7 +41,9 @@ struct HostState {
 // openServer ()Ltest/host/Server; (blocks until released; a closable result),
 // flip (Ltest/host/Mode;)Ltest/host/Mode; (the other constant), className
 // (Ljava/lang/Class;)Ljava/lang/String;, textClass ()Ljava/lang/Class;,
-// note (Ljava/lang/String;)V (an INFO library record of logger "test.host").
+// note (Ljava/lang/String;)V (an INFO library record of logger "test.host"),
+// and over a Ljava/lang/Throwable;: describe (its text and superclass's name),
+// raise (throws it) and keep (returns it).
 // The enum `test.host.Mode` (FAST, SLOW) stands for `host_calls.Mode`.
 // `application`: the application call table (none by default).
 [[nodiscard]] std::shared_ptr<JvmJarBindingRuntime> openRuntime(

@@ -559,41 +559,41 @@ Value GuestValueFactory::bytes(RuntimeValues::HostObjectPtr sequence) const {
 
 // ---- values crossing into host calls
 
-namespace {
-
-// A new host failure carrying the guest exception `value` (`object`): its
-// message, else its type's name.
-std::shared_ptr<RuntimeValues::HostFailure> hostFailure(const RuntimeValues::ObjectValue& object, const Value& value) {
-    const Value message = object.rawField();
-    std::string text = message.kind() == RuntimeValues::ValueKind::String
-                           ? base::utf16ToUtf8Lossy(message.as<RuntimeValues::StringValue>().text())
-                           : object.creationInfo()->name();
-    return std::make_shared<RuntimeValues::HostFailure>(
-        std::make_exception_ptr(VeskHostException(std::move(text), value)));
+std::optional<std::string> GuestValueFactory::exceptionText(const Value& value) const {
+    const RuntimeValues::ObjectValue* object = RuntimeValues::asObject(value);
+    const auto exception = aggregatesByKey_.find(standard("std.core", "Exception"));
+    if (object == nullptr || exception == aggregatesByKey_.end() ||
+        !object->creationInfo()->ancestors().contains(exception->second->info->definition())) {
+        return std::nullopt;
+    }
+    const Value message = object->rawField();
+    return message.kind() == RuntimeValues::ValueKind::String
+               ? base::utf16ToUtf8Lossy(message.as<RuntimeValues::StringValue>().text())
+               : object->creationInfo()->name();
 }
-
-}  // namespace
 
 RuntimeValues::HostObjectPtr GuestValueFactory::hostArgument(const Value& value) const {
     RuntimeValues::ObjectValue* object = RuntimeValues::asObject(value);
     if (object == nullptr) {
         return nullptr;
     }
-    const RuntimeValues::HostObjectPtr& attached = object->host();
-    if (auto* link = dynamic_cast<RuntimeValues::HostFailureLink*>(attached.get())) {
-        return link->share([&] { return hostFailure(*object, value); });
+    auto* link = dynamic_cast<RuntimeValues::HostFailureLink*>(object->host().get());
+    if (link == nullptr && object->host() != nullptr) {
+        return object->host();
     }
-    if (attached != nullptr) {
-        return attached;
-    }
-    const auto exception = aggregatesByKey_.find(standard("std.core", "Exception"));
-    if (exception == aggregatesByKey_.end() ||
-        !object->creationInfo()->ancestors().contains(exception->second->info->definition())) {
+    std::optional<std::string> text = exceptionText(value);
+    if (!text) {
         return nullptr;
     }
-    auto link = std::make_shared<RuntimeValues::HostFailureLink>();
-    object->attachHost(link);
-    return link->share([&] { return hostFailure(*object, value); });
+    if (link == nullptr) {
+        auto made = std::make_shared<RuntimeValues::HostFailureLink>();
+        link = made.get();
+        object->attachHost(std::move(made));
+    }
+    return link->share([&] {
+        return std::make_shared<RuntimeValues::HostFailure>(
+            std::make_exception_ptr(VeskHostException(std::move(*text), value)));
+    });
 }
 
 // ---- host exceptions

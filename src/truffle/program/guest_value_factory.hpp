@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -218,6 +219,9 @@ public:
     // guest exception gives the same host failure while anyone holds it);
     // else null (the caller converts other values itself).
     [[nodiscard]] RuntimeValues::HostObjectPtr hostArgument(const RuntimeValues::Value& value) const;
+    // For a guest `std.core` `Exception` the text host code sees as its
+    // message: the exception's message, else its type's name; else none.
+    [[nodiscard]] std::optional<std::string> exceptionText(const RuntimeValues::Value& value) const;
 
     // ---- host exceptions
     // The guest exception a failure from hostArgument carries; else the
