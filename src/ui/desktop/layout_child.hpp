@@ -12,6 +12,16 @@ inline constexpr double noSize = -1.0;
 
 class LayoutChild {
 public:
+    // Sizes that do not depend on the other dimension.
+    struct FixedSizes {
+        double minWidth = 0.0;
+        double prefWidth = 0.0;
+        double maxWidth = 0.0;
+        double minHeight = 0.0;
+        double prefHeight = 0.0;
+        double maxHeight = 0.0;
+    };
+
     virtual ~LayoutChild() = default;
 
     // A child that is not managed keeps its place and size and is not counted by any layout or size query.
@@ -40,16 +50,6 @@ public:
     [[nodiscard]] virtual std::string toString() const = 0;
 
 protected:
-    // Sizes that do not depend on the other dimension.
-    struct FixedSizes {
-        double minWidth = 0.0;
-        double prefWidth = 0.0;
-        double maxWidth = 0.0;
-        double minHeight = 0.0;
-        double prefHeight = 0.0;
-        double maxHeight = 0.0;
-    };
-
     LayoutChild() = default;
     LayoutChild(const LayoutChild&) = default;
     LayoutChild& operator=(const LayoutChild&) = default;

@@ -67,12 +67,12 @@ void readSizes(const QWidget& widget, ChildSizes& sizes) {
     const QSize minimum = item.minimumSize();
     const QSize preferred = item.sizeHint();
     const QSize maximum = item.maximumSize();
-    sizes.minWidth = minimum.width();
-    sizes.prefWidth = preferred.width();
-    sizes.maxWidth = layoutLimit(maximum.width());
-    sizes.minHeight = minimum.height();
-    sizes.prefHeight = preferred.height();
-    sizes.maxHeight = layoutLimit(maximum.height());
+    sizes.fixed = {.minWidth = static_cast<double>(minimum.width()),
+                   .prefWidth = static_cast<double>(preferred.width()),
+                   .maxWidth = layoutLimit(maximum.width()),
+                   .minHeight = static_cast<double>(minimum.height()),
+                   .prefHeight = static_cast<double>(preferred.height()),
+                   .maxHeight = layoutLimit(maximum.height())};
     sizes.heightForWidth = item.hasHeightForWidth();
     sizes.growsDown = (widget.sizePolicy().verticalPolicy() & QSizePolicy::GrowFlag) != 0;
 }
@@ -117,9 +117,7 @@ WidgetChild::WidgetChild(QWidget& widget, ChildItems& items, std::size_t positio
         return;
     }
     // Only a height that follows the width needs asking each time.
-    keepSizes({sizes_->minWidth, sizes_->prefWidth, sizes_->maxWidth, sizes_->minHeight, sizes_->prefHeight,
-               sizes_->maxHeight},
-              !sizes_->heightForWidth);
+    keepSizes(sizes_->fixed, !sizes_->heightForWidth);
 }
 
 bool WidgetChild::managed() const { return extension_ == nullptr || extension_->managed().get(); }

@@ -26,12 +26,7 @@ class LayoutPane;
 // What a pass reads of a child widget that is not a pane: its layout item and the sizes the item gave.
 struct ChildSizes {
     QWidgetItem* item = nullptr;
-    double minWidth = 0.0;
-    double prefWidth = 0.0;
-    double maxWidth = 0.0;
-    double minHeight = 0.0;
-    double prefHeight = 0.0;
-    double maxHeight = 0.0;
+    LayoutChild::FixedSizes fixed;
     bool heightForWidth = false;
     bool growsDown = false;
 };
