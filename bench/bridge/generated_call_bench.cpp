@@ -157,15 +157,28 @@ void colorFormatOverDirect(benchmark::State& bench) {
 }
 BENCHMARK(colorFormatOverDirect);
 
+// The application object the setText benchmarks need and the input they
+// write to; offscreen unless a platform is chosen.
+struct InputWindow {
+    static const char* offscreenByDefault() {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        }
+        return "vesk_generated_call_bench";
+    }
+
+    int argc = 1;
+    // The platform is chosen before the application object reads it.
+    std::array<char*, 2> argv{const_cast<char*>(offscreenByDefault()), nullptr};
+    QApplication application{argc, argv.data()};
+    std::shared_ptr<ui::binding::HostNode> input =
+        ui::binding::HostNode::create<ui::component::Input>(ui::binding::uiClasses().input);
+};
+
 // Two texts in turn, so that every call changes the control.
 void setTextOverDirect(benchmark::State& bench) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    int argc = 1;
-    std::array<char*, 2> argv{const_cast<char*>("vesk_generated_call_bench"), nullptr};
-    const QApplication application(argc, argv.data());
-    const auto input = ui::binding::HostNode::create<ui::component::Input>(ui::binding::uiClasses().input);
+    const InputWindow window;
+    const auto& input = window.input;
     auto& text = input->as<ui::component::Input>().textProperty();
     const std::array<jvm::Ref, 2> hostTexts{jvm::String::of("first"), jvm::String::of("second")};
     const std::array<QString, 2> texts{QStringLiteral("first"), QStringLiteral("second")};
@@ -189,13 +202,8 @@ BENCHMARK(setTextOverDirect);
 // binding thread, then queued onto the UI thread (this one, which runs the
 // events meanwhile); per call, wall time.
 void setTextFromTheRunsThread(benchmark::State& bench) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    int argc = 1;
-    std::array<char*, 2> argv{const_cast<char*>("vesk_generated_call_bench"), nullptr};
-    const QApplication application(argc, argv.data());
-    const auto input = ui::binding::HostNode::create<ui::component::Input>(ui::binding::uiClasses().input);
+    const InputWindow window;
+    const auto& input = window.input;
     const std::string id =
         callId(":instance_method:javafx.scene.control.TextInputControl:setText:(Ljava/lang/String;)V");
     const std::array<jvm::Ref, 2> hostTexts{jvm::String::of("first"), jvm::String::of("second")};
