@@ -45,11 +45,10 @@ std::set<IntrinsicId> builtinOperations() {
     return ids;
 }
 
-// Declared and not bound yet, each listed in docs/intrinsics.md: a class's
-// functions, the interceptor contexts of functions and parameters. Any other
-// unbound one fails.
+// Declared and not bound yet, each listed in docs/intrinsics.md: the
+// interceptor contexts of functions and parameters. Any other unbound one
+// fails.
 const std::set<IntrinsicId> notBoundYet{
-    IntrinsicId::CLASS_FUNCTIONS,
     IntrinsicId::FUNCTION_CONTEXT_FUNCTION,
     IntrinsicId::PARAMETER_CONTEXT_PARAMETER,
     IntrinsicId::FUNCTION_INVOCATION_PROCEED,

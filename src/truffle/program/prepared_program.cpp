@@ -464,6 +464,51 @@ const std::string* PreparedProgram::definitionName(const DefinitionId& id) const
     return named == names_.end() ? nullptr : &named->second.name;
 }
 
+const core::DefinitionOccurrenceId* PreparedProgram::occurrence(const DefinitionId& id) const {
+    const auto named = names_.find(id);
+    return named == names_.end() ? nullptr : &named->second.occurrence;
+}
+
+std::optional<DefinitionId> PreparedProgram::slot(const DefinitionId& method) const {
+    const auto found = slots_.find(method);
+    return found != slots_.end() ? std::optional(found->second) : std::nullopt;
+}
+
+std::vector<DefinitionId> PreparedProgram::methods(const DefinitionId& type) const {
+    // Each type's own methods, in program order (the order they were declared).
+    const auto declaredBy = [&](const DefinitionId& owner) {
+        std::vector<DefinitionId> own;
+        for (const DefinitionId& id : order_) {
+            const auto named = names_.find(id);
+            if (named == names_.end() || named->second.role != core::CoreDefinitionRole::METHOD) {
+                continue;
+            }
+            const std::optional<core::CoreTypePtr>& receiver =
+                definitions_.at(id)->as<CoreDefinition::Callable>().receiverType();
+            if (receiver.has_value() && declaredDefinition(**receiver) == owner) {
+                own.push_back(id);
+            }
+        }
+        return own;
+    };
+    std::vector<DefinitionId> listed;
+    std::set<DefinitionId> overridden;  // the slots a nearer type's method fills
+    for (std::optional<DefinitionId> at = type;
+         at && definitions_.contains(*at) && definitions_.at(*at)->kind() == CoreDefinition::Kind::Aggregate;) {
+        for (const DefinitionId& method : declaredBy(*at)) {
+            const auto slot = slots_.find(method);
+            if (slot == slots_.end()) {
+                listed.push_back(method);
+            } else if (overridden.insert(slot->second).second) {
+                listed.push_back(method);
+            }
+        }
+        const auto& aggregate = definitionOf(*at)->as<CoreDefinition::Aggregate>();
+        at = aggregate.parentType().has_value() ? declaredDefinition(**aggregate.parentType()) : std::nullopt;
+    }
+    return listed;
+}
+
 std::optional<DefinitionId> PreparedProgram::functionDefinition(std::string_view packageName,
                                                                 std::string_view name) const {
     for (const DefinitionId& id : order_) {

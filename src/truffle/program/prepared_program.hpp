@@ -45,6 +45,14 @@ public:
     // The name a definition was declared with (a function's or method's own
     // name), or null for an id this program does not have.
     [[nodiscard]] const std::string* definitionName(const core::DefinitionId& id) const;
+    // The methods a class or struct lists (`Class.functions()`): those its
+    // body declares, in declaration order, then, for a class, each parent's in
+    // turn that no nearer type overrides.
+    [[nodiscard]] std::vector<core::DefinitionId> methods(const core::DefinitionId& type) const;
+    // The method-table slot a class method fills, or none (a struct's or a private method).
+    [[nodiscard]] std::optional<core::DefinitionId> slot(const core::DefinitionId& method) const;
+    // The declaration `id` was made from, or null for an id this program does not have.
+    [[nodiscard]] const core::DefinitionOccurrenceId* occurrence(const core::DefinitionId& id) const;
     // The call target of a prepared callable (what generated host classes
     // invoke by key), or null.
     [[nodiscard]] CallTargetPtr bridgeTarget(const core::DefinitionId& callable) const;
