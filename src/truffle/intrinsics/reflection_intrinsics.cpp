@@ -27,6 +27,7 @@
 #include "truffle/values/closure_value.hpp"
 #include "truffle/values/containers.hpp"
 #include "truffle/values/host_values.hpp"
+#include "truffle/values/interception_values.hpp"
 #include "truffle/values/reflection_values.hpp"
 #include "truffle/values/runtime_values.hpp"
 
@@ -339,6 +340,11 @@ Value fieldAnnotation(const IntrinsicCall& call) {
 // The field a field interceptor's context is about.
 Value fieldContextField(const IntrinsicCall& call) { return Value(as<RV::FieldContextValue>(call.receiver).field()); }
 
+// The function an intercepted call runs (`FunctionContext.function()`).
+Value functionContextFunction(const IntrinsicCall& call) {
+    return hostOf<RV::FunctionContextHost>(call, "function context").function();
+}
+
 // The declaration a function value was made from, if any (a lambda's is its
 // own callable; a host-made function has none).
 std::optional<core::DefinitionId> declarationOf(const IntrinsicCall& call) {
@@ -559,6 +565,7 @@ constexpr std::array bindings{
     IntrinsicBinding{IntrinsicId::FIELD_HAS_ANNOTATION, &fieldHasAnnotation},
     IntrinsicBinding{IntrinsicId::FIELD_ANNOTATION, &fieldAnnotation},
     IntrinsicBinding{IntrinsicId::FIELD_CONTEXT_FIELD, &fieldContextField},
+    IntrinsicBinding{IntrinsicId::FUNCTION_CONTEXT_FUNCTION, &functionContextFunction},
     IntrinsicBinding{IntrinsicId::FIELD_IDENTITY, &fieldIdentity},
     IntrinsicBinding{IntrinsicId::FIELD_COPY, &fieldCopy},
     IntrinsicBinding{IntrinsicId::FIELD_NAME, &fieldName},

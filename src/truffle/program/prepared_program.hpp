@@ -108,7 +108,8 @@ private:
     [[nodiscard]] RuntimeValues::DispatchTargetPtr callableTarget(const core::DefinitionId& callable,
                                                                   const core::CoreTypePtr& receiverType) const;
     [[nodiscard]] std::string nameOf(const core::DefinitionId& id) const;
-    [[nodiscard]] core::DefinitionId signatureNamed(std::string_view interfaceName, std::string_view method) const;
+    [[nodiscard]] core::DefinitionId signatureNamed(std::string_view interfaceName, std::string_view method,
+                                                    std::string_view packageName = "std.core") const;
 
     std::unordered_map<core::DefinitionId, core::CoreDefinitionPtr> definitions_;  // links absolute
     std::vector<core::DefinitionId> order_;                                         // program order
@@ -120,6 +121,8 @@ private:
     std::unordered_map<core::DefinitionId, RuntimeValues::AggregateInfoPtr> layouts_;
     std::shared_ptr<const RuntimeValues::LayoutTable> layoutTable_;
     std::unordered_map<core::DefinitionId, std::shared_ptr<const FunctionRootNode>> roots_;
+    // The targets of the callables that carry interceptors, around their roots.
+    std::unordered_map<core::DefinitionId, CallTargetPtr> intercepted_;
     IntrinsicRegistry intrinsics_;
     RuntimeValues::BuiltinDispatchPtr builtins_;
     std::shared_ptr<const core::CoreTypeRelations> relations_;
