@@ -345,6 +345,11 @@ Value functionContextFunction(const IntrinsicCall& call) {
     return hostOf<RV::FunctionContextHost>(call, "function context").function();
 }
 
+// The parameter an intercepted call binds (`ParameterContext.parameter()`).
+Value parameterContextParameter(const IntrinsicCall& call) {
+    return hostOf<RV::ParameterContextHost>(call, "parameter context").parameter();
+}
+
 // The declaration a function value was made from, if any (a lambda's is its
 // own callable; a host-made function has none).
 std::optional<core::DefinitionId> declarationOf(const IntrinsicCall& call) {
@@ -566,6 +571,7 @@ constexpr std::array bindings{
     IntrinsicBinding{IntrinsicId::FIELD_ANNOTATION, &fieldAnnotation},
     IntrinsicBinding{IntrinsicId::FIELD_CONTEXT_FIELD, &fieldContextField},
     IntrinsicBinding{IntrinsicId::FUNCTION_CONTEXT_FUNCTION, &functionContextFunction},
+    IntrinsicBinding{IntrinsicId::PARAMETER_CONTEXT_PARAMETER, &parameterContextParameter},
     IntrinsicBinding{IntrinsicId::FIELD_IDENTITY, &fieldIdentity},
     IntrinsicBinding{IntrinsicId::FIELD_COPY, &fieldCopy},
     IntrinsicBinding{IntrinsicId::FIELD_NAME, &fieldName},
