@@ -350,6 +350,22 @@ Value parameterContextParameter(const IntrinsicCall& call) {
     return hostOf<RV::ParameterContextHost>(call, "parameter context").parameter();
 }
 
+// `invocation.proceed()`: the rest of the intercepted call, once; a second
+// proceed (or one after the call ended) is an exception Vesk code can catch.
+Value functionInvocationProceed(const IntrinsicCall& call) {
+    const auto* opaque = call.receiver.kind() == RV::ValueKind::Opaque ? &call.receiver.as<RV::OpaqueValue>() : nullptr;
+    const auto invocation =
+        opaque != nullptr ? std::dynamic_pointer_cast<RV::FunctionInvocationHost>(opaque->value()) : nullptr;
+    if (invocation == nullptr) {
+        throw base::MissingValueError("function invocation");
+    }
+    if (!invocation->open()) {
+        RunServices::throwCatchable(
+            call, std::make_exception_ptr(base::StateError(std::string("function invocation has already proceeded"))));
+    }
+    return invocation->proceed();
+}
+
 // The declaration a function value was made from, if any (a lambda's is its
 // own callable; a host-made function has none).
 std::optional<core::DefinitionId> declarationOf(const IntrinsicCall& call) {
@@ -572,6 +588,7 @@ constexpr std::array bindings{
     IntrinsicBinding{IntrinsicId::FIELD_CONTEXT_FIELD, &fieldContextField},
     IntrinsicBinding{IntrinsicId::FUNCTION_CONTEXT_FUNCTION, &functionContextFunction},
     IntrinsicBinding{IntrinsicId::PARAMETER_CONTEXT_PARAMETER, &parameterContextParameter},
+    IntrinsicBinding{IntrinsicId::FUNCTION_INVOCATION_PROCEED, &functionInvocationProceed},
     IntrinsicBinding{IntrinsicId::FIELD_IDENTITY, &fieldIdentity},
     IntrinsicBinding{IntrinsicId::FIELD_COPY, &fieldCopy},
     IntrinsicBinding{IntrinsicId::FIELD_NAME, &fieldName},
