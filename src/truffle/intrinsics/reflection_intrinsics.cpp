@@ -366,6 +366,11 @@ Value functionInvocationProceed(const IntrinsicCall& call) {
     return invocation->proceed();
 }
 
+// Whether the intercepted call ended without a failure.
+Value functionCompletionSucceeded(const IntrinsicCall& call) {
+    return Value::ofBoolean(hostOf<RV::FunctionCompletionHost>(call, "function completion").succeeded());
+}
+
 // The declaration a function value was made from, if any (a lambda's is its
 // own callable; a host-made function has none).
 std::optional<core::DefinitionId> declarationOf(const IntrinsicCall& call) {
@@ -589,6 +594,7 @@ constexpr std::array bindings{
     IntrinsicBinding{IntrinsicId::FUNCTION_CONTEXT_FUNCTION, &functionContextFunction},
     IntrinsicBinding{IntrinsicId::PARAMETER_CONTEXT_PARAMETER, &parameterContextParameter},
     IntrinsicBinding{IntrinsicId::FUNCTION_INVOCATION_PROCEED, &functionInvocationProceed},
+    IntrinsicBinding{IntrinsicId::FUNCTION_COMPLETION_SUCCEEDED, &functionCompletionSucceeded},
     IntrinsicBinding{IntrinsicId::FIELD_IDENTITY, &fieldIdentity},
     IntrinsicBinding{IntrinsicId::FIELD_COPY, &fieldCopy},
     IntrinsicBinding{IntrinsicId::FIELD_NAME, &fieldName},
