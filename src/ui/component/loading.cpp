@@ -148,13 +148,40 @@ Spin::Spin(QWidget* content) : overlay_(new StackPane(this)), indicator_(new Ind
         // Managed first: showing it then lays it out at once.
         NodeExtension::of(*overlay_).managed().set(spinning);
         overlay_->setVisible(spinning);
+        dim();
     });
     overlay_->setVisible(false);
     NodeExtension::of(*overlay_).managed().set(false);
     setContent(content);
 }
 
-void Spin::setContent(QWidget* content) { replaceBottom(*this, content_, content, *overlay_); }
+void Spin::setContent(QWidget* content) {
+    QPointer<QWidget> previous = content_;
+    replaceBottom(*this, content_, content, *overlay_);
+    if (previous != content_ && previous != nullptr && dimming_ != nullptr && previous->graphicsEffect() == dimming_) {
+        previous->setGraphicsEffect(nullptr);
+    }
+    dim();
+}
+
+// Only the effect the spin made is ever taken off again.
+void Spin::dim() {
+    if (content_ == nullptr) {
+        return;
+    }
+    if (!isSpinning()) {
+        if (dimming_ != nullptr && content_->graphicsEffect() == dimming_) {
+            content_->setGraphicsEffect(nullptr);
+        }
+        return;
+    }
+    if (content_->graphicsEffect() == nullptr) {
+        auto* effect = new QGraphicsOpacityEffect(content_);
+        effect->setOpacity(DIMMED);
+        content_->setGraphicsEffect(effect);
+        dimming_ = effect;
+    }
+}
 
 Skeleton::Skeleton(int lines) {
     auto* column = new QVBoxLayout(this);
