@@ -5,6 +5,7 @@
 #include <string>
 
 #include <QtGui/QPainter>
+#include <QtWidgets/QGraphicsEffect>
 #include <QtWidgets/QVBoxLayout>
 
 #include "base/failure.hpp"
@@ -156,31 +157,18 @@ Spin::Spin(QWidget* content) : overlay_(new StackPane(this)), indicator_(new Ind
 }
 
 void Spin::setContent(QWidget* content) {
-    QPointer<QWidget> previous = content_;
     replaceBottom(*this, content_, content, *overlay_);
-    if (previous != content_ && previous != nullptr && dimming_ != nullptr && previous->graphicsEffect() == dimming_) {
-        previous->setGraphicsEffect(nullptr);
-    }
     dim();
 }
 
-// Only the effect the spin made is ever taken off again.
 void Spin::dim() {
-    if (content_ == nullptr) {
+    if (content_ == nullptr || !isSpinning()) {
+        dimming_.remove();
         return;
     }
-    if (!isSpinning()) {
-        if (dimming_ != nullptr && content_->graphicsEffect() == dimming_) {
-            content_->setGraphicsEffect(nullptr);
-        }
-        return;
-    }
-    if (content_->graphicsEffect() == nullptr) {
-        auto* effect = new QGraphicsOpacityEffect(content_);
-        effect->setOpacity(DIMMED);
-        content_->setGraphicsEffect(effect);
-        dimming_ = effect;
-    }
+    auto* effect = new QGraphicsOpacityEffect;
+    effect->setOpacity(DIMMED);
+    dimming_.lay(*content_, effect);
 }
 
 Skeleton::Skeleton(int lines) {

@@ -3,12 +3,12 @@
 #include <chrono>
 
 #include <QtCore/QPointer>
-#include <QtWidgets/QGraphicsEffect>
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QWidget>
 
 #include "ui/component/animation_clock.hpp"
 #include "ui/component/failure_boundary.hpp"
+#include "ui/component/lent_effect.hpp"
 #include "ui/component/property.hpp"
 #include "ui/component/stack_pane.hpp"
 
@@ -89,7 +89,7 @@ private:
 
     Property<bool> spinning_{this, "spinning", false};
     QPointer<QWidget> content_;
-    QPointer<QGraphicsEffect> dimming_;
+    LentEffect dimming_;
     StackPane* overlay_;
     Indicator* indicator_;
 };

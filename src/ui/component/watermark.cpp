@@ -1,5 +1,7 @@
 #include "ui/component/watermark.hpp"
 
+#include <QtCore/QEvent>
+#include <QtGui/QImage>
 #include <QtGui/QPainter>
 
 #include "ui/component/node_extension.hpp"
@@ -29,7 +31,10 @@ std::vector<QPointF> watermarkTiles(double width, double height, std::optional<Q
     return tiles;
 }
 
-// The painted layer: the whole watermark's area, click-through.
+// The painted layer: the whole watermark's area, click-through. The tiles are
+// drawn once into a picture of the layer's size, again only when the size,
+// the text, the colour, the image or the style changes, so the many repaints
+// of the content beneath (a spinner, a caret) only copy it.
 class Watermark::Layer final : public Guarded<QWidget> {
 public:
     explicit Layer(Watermark& owner) : Guarded<QWidget>(&owner), owner_(owner) {
@@ -37,9 +42,35 @@ public:
         NodeExtension::of(*this).styleClass().add("vesk-watermark");
     }
 
+    void redraw() {
+        picture_ = QImage();
+        update();
+    }
+
 protected:
     void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
+        const qreal ratio = devicePixelRatioF();
+        const QSize pixels = (QSizeF(size()) * ratio).toSize();
+        if (picture_.size() != pixels) {
+            picture_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+            picture_.setDevicePixelRatio(ratio);
+            picture_.fill(Qt::transparent);
+            QPainter tiles(&picture_);
+            paintTiles(tiles);
+        }
+        QPainter(this).drawImage(QPointF(0, 0), picture_);
+    }
+
+    void changeEvent(QEvent* event) override {
+        Guarded<QWidget>::changeEvent(event);
+        if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange ||
+            event->type() == QEvent::FontChange) {
+            redraw();
+        }
+    }
+
+private:
+    void paintTiles(QPainter& painter) const {
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         const QImage& image = owner_.image_.get();
@@ -72,8 +103,8 @@ protected:
         }
     }
 
-private:
     Watermark& owner_;
+    QImage picture_;
 };
 
 Watermark::Watermark(QWidget* content, const QString& text) : Watermark(content, text, QImage()) {}
@@ -86,12 +117,20 @@ Watermark::Watermark(QWidget* content, const QString& text, const QImage& image)
     insertChild(*layer_);
     setContent(content);
     for (const Observable* changed : std::initializer_list<const Observable*>{&text_, &color_, &image_}) {
-        changed->addInvalidationListener([this] { layer_->update(); });
+        changed->addInvalidationListener([this] { layer_->redraw(); });
     }
 }
 
 void Watermark::setContent(QWidget* content) { replaceBottom(*this, content_, content, *layer_); }
 
 QWidget& Watermark::layer() const noexcept { return *layer_; }
+
+// Qt paints a widget's children in their stacking order as it stands when
+// they are first shown; the layer is raised again then, so the content never
+// paints over the tiles.
+void Watermark::showEvent(QShowEvent* event) {
+    StackPane::showEvent(event);
+    layer_->raise();
+}
 
 }  // namespace vesk::ui::component

@@ -53,6 +53,9 @@ public:
 
     [[nodiscard]] QWidget& layer() const noexcept;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     class Layer;
 

@@ -9,6 +9,7 @@
 #include <QtGui/QGuiApplication>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QGraphicsEffect>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
@@ -211,13 +212,30 @@ TEST(Spin, LaysTheSpinnerOverTheContentOnlyWhileSpinning) {
     EXPECT_EQ(spin.indicator().size(), QSize(36, 36));
     EXPECT_EQ(spin.indicator().geometry().center(), spin.overlay().rect().center());
     EXPECT_TRUE(content->isVisible());
+    // The content fades while the spinner shows, so the spinner reads above it.
+    const auto* dimmed = dynamic_cast<QGraphicsOpacityEffect*>(content->graphicsEffect());
+    ASSERT_NE(dimmed, nullptr);
+    EXPECT_EQ(dimmed->opacity(), Spin::DIMMED);
 
     auto* next = new QWidget;
     spin.setContent(next);
+    EXPECT_EQ(content->graphicsEffect(), nullptr) << "the content handed back is whole again";
+    EXPECT_NE(next->graphicsEffect(), nullptr);
     delete content;
     EXPECT_GT(spin.children().indexOf(&spin.overlay()), spin.children().indexOf(next));
     spin.setSpinning(false);
     EXPECT_FALSE(spin.overlay().isVisible());
+    EXPECT_EQ(next->graphicsEffect(), nullptr);
+
+    // A content with an effect of its own keeps it.
+    auto* faded = new QWidget;
+    auto* own = new QGraphicsOpacityEffect;
+    faded->setGraphicsEffect(own);
+    spin.setContent(faded);
+    spin.setSpinning(true);
+    EXPECT_EQ(faded->graphicsEffect(), own);
+    spin.setSpinning(false);
+    EXPECT_EQ(faded->graphicsEffect(), own);
 }
 
 TEST(Skeleton, BuildsBarsWithAShortLastOne) {
