@@ -1,12 +1,23 @@
 #include "ui/component/watermark.hpp"
 
+#include <cmath>
+#include <numbers>
+
 #include <QtCore/QEvent>
+#include <QtGui/QFontMetricsF>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 
 #include "ui/component/node_extension.hpp"
 
 namespace vesk::ui::component {
+namespace {
+
+constexpr double DEGREE = std::numbers::pi / 180.0;
+// How far a tile's far end rises per pixel of its length.
+const double RISE = std::sin(-Watermark::ANGLE * DEGREE);
+
+}  // namespace
 
 std::vector<QPointF> watermarkTiles(double width, double height, std::optional<QSizeF> imageSize) {
     double stepX = 220;
@@ -31,7 +42,9 @@ std::vector<QPointF> watermarkTiles(double width, double height, std::optional<Q
     return tiles;
 }
 
-// The painted layer: the whole watermark's area, click-through. The tiles are
+// The painted layer: the whole watermark's area, click-through. Each tile is
+// drawn so that its turned text (or image) starts at the tile's top, not
+// above it, so the first row is not cut off at the top edge. The tiles are
 // drawn once into a picture of the layer's size, again only when the size,
 // the text, the colour, the image or the style changes, so the many repaints
 // of the content beneath (a spinner, a caret) only copy it.
@@ -76,9 +89,10 @@ private:
         const QImage& image = owner_.image_.get();
         if (!image.isNull()) {
             painter.setOpacity(FAINT);
+            const QPointF drop(0, image.width() * RISE);
             for (const QPointF& tile : watermarkTiles(width(), height(), QSizeF(image.size()))) {
                 painter.save();
-                painter.translate(tile);
+                painter.translate(tile + drop);
                 painter.rotate(ANGLE);
                 painter.drawImage(QPointF(0, 0), image);
                 painter.restore();
@@ -94,9 +108,11 @@ private:
         font.setItalic(false);
         painter.setFont(font);
         const QString& text = owner_.text_.get();
+        const QFontMetricsF metrics(font);
+        const QPointF drop(0, metrics.horizontalAdvance(text) * RISE + metrics.ascent() * std::cos(ANGLE * DEGREE));
         for (const QPointF& tile : watermarkTiles(width(), height())) {
             painter.save();
-            painter.translate(tile);
+            painter.translate(tile + drop);
             painter.rotate(ANGLE);
             painter.drawText(QPointF(0, 0), text);
             painter.restore();
@@ -124,13 +140,5 @@ Watermark::Watermark(QWidget* content, const QString& text, const QImage& image)
 void Watermark::setContent(QWidget* content) { replaceBottom(*this, content_, content, *layer_); }
 
 QWidget& Watermark::layer() const noexcept { return *layer_; }
-
-// Qt paints a widget's children in their stacking order as it stands when
-// they are first shown; the layer is raised again then, so the content never
-// paints over the tiles.
-void Watermark::showEvent(QShowEvent* event) {
-    StackPane::showEvent(event);
-    layer_->raise();
-}
 
 }  // namespace vesk::ui::component

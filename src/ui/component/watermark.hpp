@@ -53,9 +53,6 @@ public:
 
     [[nodiscard]] QWidget& layer() const noexcept;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     class Layer;
 

@@ -157,6 +157,24 @@ TEST(Watermark, PaintsAboveTheContentAndLetsClicksThrough) {
     mark.colorProperty().set(std::nullopt);
     EXPECT_EQ(mark.grab().toImage(), faint);
 
+    // The first row of turned texts starts at its tiles' top, not above the
+    // edge, where it would be cut off.
+    QImage tiles(mark.size(), QImage::Format_ARGB32_Premultiplied);
+    tiles.fill(Qt::transparent);
+    mark.layer().render(&tiles, QPoint(), QRegion(), QWidget::DrawChildren);
+    const auto inked = [&](int top, int bottom) {
+        for (int y = top; y < bottom; ++y) {
+            for (int x = 0; x < tiles.width(); ++x) {
+                if (qAlpha(tiles.pixel(x, y)) != 0) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    EXPECT_FALSE(inked(0, 38));
+    EXPECT_TRUE(inked(38, 120));
+
     auto* other = new QPushButton("other");
     mark.setContent(other);
     EXPECT_EQ(button->parent(), nullptr);
