@@ -144,8 +144,9 @@ TEST_P(WidgetSizes, FollowQtLayoutRules) {
     if (c.explicitMaximumWidth > 0) {
         leaf->setMaximumWidth(c.explicitMaximumWidth);
     }
-    ChildItems items;
-    const WidgetChild child(*leaf, items, 0);
+    ChildItems items(pane);
+    const ManagedChildren children(items);
+    const LayoutChild& child = *children.content({}).children.front();
     EXPECT_EQ(child.minWidth(noSize), c.minWidth);
     EXPECT_EQ(child.prefWidth(noSize), c.prefWidth);
     EXPECT_EQ(child.maxWidth(noSize), c.maxWidth);
@@ -170,8 +171,9 @@ TEST(LayoutPaneWidgets, WrappingTextIsAsTallAsItsWidthNeeds) {
     QWidget pane;
     auto* label = new QLabel(QStringLiteral("A text long enough to wrap onto several lines when it is narrow."), &pane);
     label->setWordWrap(true);
-    ChildItems items;
-    const WidgetChild child(*label, items, 0);
+    ChildItems items(pane);
+    const ManagedChildren children(items);
+    const LayoutChild& child = *children.content({}).children.front();
     EXPECT_GT(child.prefHeight(80), child.prefHeight(400));
     EXPECT_EQ(child.minHeight(80), child.prefHeight(80));
 }
