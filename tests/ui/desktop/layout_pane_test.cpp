@@ -243,6 +243,32 @@ TEST(LayoutPaneWidgets, NextPassSeesEveryHintChange) {
     }
 }
 
+// What Qt tells the pane nothing about still counts: an extension made after a pass carries its translation
+// into the next pass, a child added joins it, and a child never shown that became a window is left where it is
+// and then leaves the row.
+TEST(LayoutPaneWidgets, ChangesQtDoesNotReportReachTheNextPass) {
+    LayoutPane row(LayoutMode::FLEX);
+    auto* first = new Resizable;
+    first->setParent(&row);
+    auto* second = new Resizable;
+    second->setParent(&row);
+    row.resize(300, 40);
+    row.layoutChildren();
+    component::NodeExtension::of(*second).translateX().set(5);
+    auto* third = new Resizable;
+    third->setParent(&row);
+    row.layoutChildren();
+    EXPECT_EQ(second->geometry(), QRect(55, 0, 50, 20));
+    EXPECT_EQ(third->geometry(), QRect(100, 0, 50, 20));
+    first->setWindowFlags(Qt::Window);
+    const QRect before = first->geometry();
+    row.layoutChildren();
+    EXPECT_EQ(first->geometry(), before);
+    settle();
+    EXPECT_EQ(second->geometry(), QRect(5, 0, 50, 20));
+    EXPECT_EQ(third->geometry(), QRect(50, 0, 50, 20));
+}
+
 TEST(LayoutPaneWidgets, ShowingAndHidingAChildKeepsItsSizesCurrent) {
     LayoutPane row(LayoutMode::FLEX);
     auto* child = new Resizable;
