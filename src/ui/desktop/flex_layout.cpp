@@ -129,7 +129,7 @@ void LayoutEngine::flexSizes(const Line& line, double mainSize, double crossSize
         double total = 0.0;
         for (std::size_t i = 0; i < n; ++i) {
             if (frozen[i] == 0) {
-                const FlexSizing sizing = flexSizing(line.children[i]->node());
+                const FlexSizing sizing = flexSizing(*line.children[i]);
                 // Shrinking weighs by the basis, not the current size.
                 weights[i] = growing ? sizing.grow() : sizing.shrink() * line.bases[i];
                 total += weights[i];

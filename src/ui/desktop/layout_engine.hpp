@@ -57,6 +57,11 @@ public:
     [[nodiscard]] FlexSizing flexSizing(const void* node) const noexcept;
     [[nodiscard]] std::int32_t gridSpan(const void* node) const noexcept;
     [[nodiscard]] DockArea dockArea(const void* node) const noexcept;
+    // The same for a child; its node is asked for only when some node has the constraint, as asking touches the
+    // child.
+    [[nodiscard]] FlexSizing flexSizing(const LayoutChild& child) const;
+    [[nodiscard]] std::int32_t gridSpan(const LayoutChild& child) const;
+    [[nodiscard]] DockArea dockArea(const LayoutChild& child) const;
     [[nodiscard]] std::size_t constraintCount() const noexcept;
     // The column count of the breakpoint with the greatest minimum width not above `width`, else the configured
     // columns; a NaN width ranks above every breakpoint.
