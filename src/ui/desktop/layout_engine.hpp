@@ -146,9 +146,10 @@ private:
     [[nodiscard]] double mainMaximum(const LayoutChild& child, double crossSize) const;
     [[nodiscard]] double crossMinimum(const LayoutChild& child, double mainSize) const;
     [[nodiscard]] double crossMaximum(const LayoutChild& child, double mainSize) const;
-    [[nodiscard]] std::vector<double> bases(std::span<LayoutChild* const> children, double crossSize) const;
-    [[nodiscard]] std::vector<Line> lines(std::span<LayoutChild* const> children, std::span<const double> bases,
-                                          double mainSize) const;
+    // Hands each line to `visit` as soon as it is complete, the bases read as the line breaking meets the
+    // children, so a line is placed while its children are still at hand.
+    template <typename Visit>
+    void forEachLine(std::span<LayoutChild* const> children, double crossSize, double mainSize, Visit visit) const;
     void flexSizes(const Line& line, double mainSize, double crossSize, std::vector<double>& sizes) const;
     void flex(const PaneContent& content, double width, double height) const;
 
