@@ -167,11 +167,17 @@ std::span<LayoutChild* const> ChildItems::acquire() {
     if (changed) {
         rebuild(children);
     }
-    for (WidgetChild& child : children_) {
-        if (child.stale(generation_)) {
-            const bool before = child.takesPart();
-            changed = (child.read(generation_) != before) || changed;
+    // Once every child was read at this generation and none is hidden, there is nothing to look at.
+    if (changed || readAt_ != generation_ || anyHidden_) {
+        anyHidden_ = false;
+        for (WidgetChild& child : children_) {
+            if (child.stale(generation_)) {
+                const bool before = child.takesPart();
+                changed = (child.read(generation_) != before) || changed;
+            }
+            anyHidden_ = anyHidden_ || child.hidden();
         }
+        readAt_ = generation_;
     }
     if (changed) {
         managed_.clear();

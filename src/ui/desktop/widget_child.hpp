@@ -43,6 +43,7 @@ public:
     // Reads the child again; returns whether it takes part in the layout (a managed widget, not a window).
     bool read(std::uint64_t generation);
     [[nodiscard]] bool takesPart() const noexcept { return takesPart_; }
+    [[nodiscard]] bool hidden() const noexcept { return hidden_; }
 
     [[nodiscard]] bool managed() const override { return takesPart_; }
     // Rounds the edges to whole pixels, so neighbours that touch keep touching.
@@ -114,6 +115,9 @@ private:
     std::vector<WidgetChild> children_;
     std::vector<LayoutChild*> managed_;
     std::uint64_t generation_ = 1;
+    // The generation every child was last read at, and whether any was hidden then.
+    std::uint64_t readAt_ = 0;
+    bool anyHidden_ = false;
     int users_ = 0;
     bool stale_ = true;
 };
