@@ -159,7 +159,7 @@ void ChildItems::drop(const QObject* child) noexcept {
 }
 
 std::span<LayoutChild* const> ChildItems::acquire() {
-    if (users_++ > 0) {
+    if (users_ > 1) {
         return managed_;
     }
     const QObjectList& children = pane_.children();

@@ -101,10 +101,9 @@ public:
 private:
     friend class ManagedChildren;
 
-    // The managed children, brought up to date; while a pass or query uses them, a nested use answers from them
-    // as they stand, so the pass keeps valid children.
+    // The managed children, brought up to date; while a pass or query uses them (a ManagedChildren counts as a
+    // user from before it asks), a nested use answers from them as they stand, so the pass keeps valid children.
     [[nodiscard]] std::span<LayoutChild* const> acquire();
-    void release() noexcept { --users_; }
     void rebuild(const QObjectList& children);
 
     const QWidget& pane_;
@@ -125,15 +124,24 @@ private:
 // The pane's managed children for one pass or query.
 class ManagedChildren {
 public:
-    explicit ManagedChildren(ChildItems& items) : items_(items), children_(items.acquire()) {}
-    ManagedChildren(const ManagedChildren&) = delete;
-    ManagedChildren& operator=(const ManagedChildren&) = delete;
-    ~ManagedChildren() { items_.release(); }
+    explicit ManagedChildren(ChildItems& items) : use_(items), children_(items.acquire()) {}
 
     [[nodiscard]] PaneContent content(const Insets& insets) const { return PaneContent{children_, insets}; }
 
 private:
-    ChildItems& items_;
+    // Counts the use for as long as it lasts, also when bringing the children up to date fails.
+    class Use {
+    public:
+        explicit Use(ChildItems& items) noexcept : items_(items) { ++items_.users_; }
+        Use(const Use&) = delete;
+        Use& operator=(const Use&) = delete;
+        ~Use() { --items_.users_; }
+
+    private:
+        ChildItems& items_;
+    };
+
+    Use use_;
     std::span<LayoutChild* const> children_;
 };
 

@@ -269,6 +269,41 @@ TEST(LayoutPaneWidgets, ChangesQtDoesNotReportReachTheNextPass) {
     EXPECT_EQ(third->geometry(), QRect(50, 0, 50, 20));
 }
 
+// A child that, being placed, asks the pane for its size and adds a sibling: the pass goes on over the children
+// it began with, and the next pass places the new one.
+class Meddler final : public QWidget {
+public:
+    [[nodiscard]] QSize sizeHint() const override { return {50, 20}; }
+    QSize seen;
+    QWidget* added = nullptr;
+
+protected:
+    void resizeEvent(QResizeEvent* /*event*/) override {
+        auto& pane = static_cast<LayoutPane&>(*parentWidget());
+        seen = pane.sizeHint();
+        if (added == nullptr) {
+            added = new Resizable;
+            added->setParent(&pane);
+            added->show();
+        }
+    }
+};
+
+TEST(LayoutPaneWidgets, AChildMeddlingDuringAPassLeavesItWhole) {
+    LayoutPane row(LayoutMode::FLEX);
+    auto* meddler = new Meddler;
+    meddler->setParent(&row);
+    auto* last = new Resizable;
+    last->setParent(&row);
+    row.resize(300, 40);
+    row.show();
+    settle();
+    EXPECT_EQ(meddler->seen, QSize(100, 20));
+    EXPECT_EQ(last->geometry(), QRect(50, 0, 50, 20));
+    ASSERT_NE(meddler->added, nullptr);
+    EXPECT_EQ(meddler->added->geometry(), QRect(100, 0, 50, 20));
+}
+
 TEST(LayoutPaneWidgets, ShowingAndHidingAChildKeepsItsSizesCurrent) {
     LayoutPane row(LayoutMode::FLEX);
     auto* child = new Resizable;
