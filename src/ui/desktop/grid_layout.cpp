@@ -65,7 +65,8 @@ double LayoutEngine::grid(const PaneContent& content, double width, bool layout,
                 // Stretched across the cell, at its preferred height at the top of the row.
                 place(*placement.node(),
                       content.insets.left + static_cast<double>(placement.column()) * (columnWidth + gap_),
-                      content.insets.top + rowTop, cellWidth(placement), rowHeight, CrossAlignment::STRETCH, CrossAlignment::START);
+                      content.insets.top + rowTop, cellWidth(placement), rowHeight, CrossAlignment::STRETCH,
+                      CrossAlignment::START);
             }
         }
         heights += rowHeight;
