@@ -6,6 +6,7 @@
 #include <atomic>
 #include <mutex>
 #include <optional>
+#include <span>
 
 #include "base/failure.hpp"
 #include "base/text.hpp"
@@ -137,11 +138,22 @@ std::optional<std::string> callIdOf(const Value& call) {
     throw jvm::castFailure("a guest value", "java.lang.String");
 }
 
+// Whether the host value a guest value of `kind` became may stand for a
+// guest value: the null, scalars and texts become none, boxes and host
+// strings, which never do.
+bool mayStandForGuestValue(ValueKind kind) noexcept {
+    return truffle::RuntimeValues::isHeapKind(kind) && kind != ValueKind::String;
+}
+
 // After the call: each host object among the arguments that stands for a
 // guest value refreshes it (host code may have changed its fields).
-void synchronizeJarArguments(JvmJarBindingRuntime& runtime, const std::vector<jvm::Ref>& arguments) {
-    for (const jvm::Ref& argument : arguments) {
-        if (argument != nullptr && JavaApplicationState::isApplicationObject(*argument)) {
+// `guests` are the guest values the arguments were made of, in order.
+void synchronizeJarArguments(JvmJarBindingRuntime& runtime, std::span<const Value> guests,
+                             const std::vector<jvm::Ref>& arguments) {
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const jvm::Ref& argument = arguments[i];
+        if (mayStandForGuestValue(guests[i].kind()) && argument != nullptr &&
+            JavaApplicationState::isApplicationObject(*argument)) {
             static_cast<void>(runtime.bridge().fromJava(runtime.applicationClassLoader().get(), argument));
         }
     }
@@ -204,10 +216,13 @@ using BoundCall = JvmJarBindingRuntime::BoundCall;
 // The linked call a host call node keeps: the one its id names in the host
 // runtime, found at the node's first call. The id value is kept with it, so
 // the node knows its id by identity (a literal id is one string object for
-// every call) and never compares or converts the text again.
+// every call) and never compares or converts the text again; the runtime too,
+// as the context holds it, so the node knows it without casting it.
 struct SiteLink {
     Value id;
     std::shared_ptr<const BoundCall> call;
+    const execution::JarBindingRuntime* given;
+    JvmJarBindingRuntime* host;
 };
 
 // The host call operation of one call node.
@@ -219,7 +234,7 @@ public:
     // call; null when the node keeps none for them (another runtime or id
     // than the first, an unknown id, a closed runtime): such calls look
     // their id up.
-    [[nodiscard]] const BoundCall* linked(const JvmJarBindingRuntime& host, const Value& id) const {
+    [[nodiscard]] const BoundCall* linked(JvmJarBindingRuntime& host, const Value& id) const {
         if (id.kind() != ValueKind::String) {
             return nullptr;
         }
@@ -232,6 +247,15 @@ public:
                        link->call->linkedBy(host)
                    ? link->call.get()
                    : nullptr;
+    }
+
+    // The host runtime the node linked its call with, when the context's
+    // runtime `given` is that one and still links the call; else null. A
+    // runtime unlinks its calls before it goes, so another one at a reused
+    // address is never taken for it.
+    [[nodiscard]] JvmJarBindingRuntime* linkedHost(const execution::JarBindingRuntime* given) const noexcept {
+        const SiteLink* link = link_.load(std::memory_order_acquire);
+        return link != nullptr && link->given == given && link->call->linkedBy(*link->host) ? link->host : nullptr;
     }
 
     // The node's argument array, when no other call of the node uses it (a
@@ -247,14 +271,15 @@ public:
 
 private:
     // Several runs may share the program's nodes: the first link made stays.
-    const SiteLink* linkFirst(const JvmJarBindingRuntime& host, const Value& id) const {
+    const SiteLink* linkFirst(JvmJarBindingRuntime& host, const Value& id) const {
         const std::lock_guard hold(linking_);
         if (owned_ == nullptr) {
             auto call = host.linkedCall(id.as<truffle::RuntimeValues::StringValue>().text());
             if (call == nullptr) {
                 return nullptr;
             }
-            owned_ = std::make_unique<const SiteLink>(SiteLink{id, std::move(call)});
+            owned_ = std::make_unique<const SiteLink>(
+                SiteLink{id, std::move(call), static_cast<const execution::JarBindingRuntime*>(&host), &host});
             link_.store(owned_.get(), std::memory_order_release);
         }
         return owned_.get();
@@ -300,14 +325,20 @@ public:
 
 // The runtime of a host call: the context's, or the placeholder without one.
 // The context holds it for the call; only a call that keeps it (one on a
-// thread of its own) shares it.
+// thread of its own) shares it. A node that linked its call with the
+// context's runtime knows it already; other calls find out by its type.
 class CallRuntime {
 public:
-    explicit CallRuntime(const std::shared_ptr<execution::JarBindingRuntime>& given)
-        : given_(given),
-          bound_(dynamic_cast<JarBindingRuntime*>(given.get())),
-          placeholder_(bound_ == nullptr ? JarBindingRuntime::placeholder() : nullptr),
-          host_(dynamic_cast<JvmJarBindingRuntime*>(bound_)) {}
+    CallRuntime(const std::shared_ptr<execution::JarBindingRuntime>& given, const JarCallSite* site)
+        : given_(given), host_(site != nullptr ? site->linkedHost(given.get()) : nullptr) {
+        if (host_ != nullptr) [[likely]] {
+            bound_ = host_;
+            return;
+        }
+        bound_ = dynamic_cast<JarBindingRuntime*>(given.get());
+        placeholder_ = bound_ == nullptr ? JarBindingRuntime::placeholder() : nullptr;
+        host_ = dynamic_cast<JvmJarBindingRuntime*>(bound_);
+    }
 
     [[nodiscard]] JarBindingRuntime* operator->() const noexcept {
         return bound_ != nullptr ? bound_ : placeholder_.get();
@@ -319,9 +350,9 @@ public:
 
 private:
     const std::shared_ptr<execution::JarBindingRuntime>& given_;
-    JarBindingRuntime* bound_;
-    std::shared_ptr<JarBindingRuntime> placeholder_;
     JvmJarBindingRuntime* host_;
+    JarBindingRuntime* bound_ = nullptr;
+    std::shared_ptr<JarBindingRuntime> placeholder_;
 };
 
 // The call of `id` by the runtime, on the thread `invokeJar` chooses. The host
@@ -345,7 +376,7 @@ Value jarInvoke(const truffle::IntrinsicCall& call, const JarCallSite* site) {
     execution::ExecutionState& state = *base::requirePresent(call.state, "state");
     const Value& id = truffle::IntrinsicOperands::argument(call, 0);
     const Value& receiver = truffle::IntrinsicOperands::argument(call, 1);
-    const CallRuntime runtime(state.context().jarBindingRuntime());
+    const CallRuntime runtime(state.context().jarBindingRuntime(), site);
     JvmJarBindingRuntime* const host = runtime.host();
     try {
         // Only guest functions need the run's link. Without a registered run
@@ -375,7 +406,7 @@ Value jarInvoke(const truffle::IntrinsicCall& call, const JarCallSite* site) {
             failure = std::current_exception();
         }
         if (host != nullptr) {
-            synchronizeJarArguments(*host, arguments);
+            synchronizeJarArguments(*host, call.arguments.subspan(1), arguments);
         }
         if (failure) {
             std::rethrow_exception(failure);

@@ -154,12 +154,16 @@ std::shared_ptr<const truffle::ProgramAnnotationRuntime> annotationsFor(const ex
     return annotations;
 }
 
-// The builtin id of the expected type's constructor, or null.
+// The builtin id of the expected type's constructor, or null; read from the
+// type itself, which the caller holds (interning it would hash it per call).
 const core::BuiltinTypeId* builtinOf(const core::CoreType* expected) {
     if (expected == nullptr || !expected->is<core::CoreType::Declared>()) {
         return nullptr;
     }
-    return RV::RuntimeType::of(expected->shared_from_this()).builtinId();
+    const auto& constructor = expected->as<core::CoreType::Declared>().constructor();
+    return constructor->kind() == core::CoreTypeConstructor::Kind::Builtin
+               ? &static_cast<const core::CoreTypeConstructor::Builtin&>(*constructor).id()
+               : nullptr;
 }
 
 const jvm::Number& number(const jvm::Ref& value) {
@@ -315,6 +319,14 @@ Value plainGuest(const jvm::Ref& value) {
         return Value::null();
     }
     const jvm::Object* object = value.get();
+    // The common results, Boolean and Integer boxes, are known by their class: no type tests.
+    const jvm::Library& library = jvm::library();
+    if (&object->hostClass() == library.boolean.get()) {
+        return Value::ofBoolean(static_cast<const jvm::Boolean&>(*object).value());
+    }
+    if (&object->hostClass() == library.integer.get()) {
+        return Value::ofInteger(static_cast<const jvm::Integer&>(*object).value());
+    }
     if (const auto* carried = dynamic_cast<const GuestValueObject*>(object)) {
         return carried->value();
     }

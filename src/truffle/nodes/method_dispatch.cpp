@@ -1,6 +1,8 @@
 #include "truffle/nodes/method_dispatch.hpp"
 
 #include <algorithm>
+#include <span>
+#include <vector>
 
 #include "base/failure.hpp"
 #include "execution/execution_state.hpp"
@@ -163,8 +165,19 @@ void MethodDispatchNode::writeOwnerTypeArguments(const DispatchTarget::Callable&
 }
 
 void MethodDispatchNode::writeOwnerTypeArguments(const DispatchTarget::Callable& target, const Value& receiver,
-                                                 Value* out) {
-    writeOwnerTypeArguments(target, RuntimeValues::runtimeType(receiver), out);
+                                                 Value* out) const {
+    const RuntimeValues::RuntimeType receiverType = RuntimeValues::runtimeType(receiver);
+    // Unspecialized values depend on the receiver type alone.
+    const std::span<const core::CoreTypePtr> templates =
+        target.specializedReceiverTypeArguments() ? std::span<const core::CoreTypePtr>(target.receiverTypeArguments())
+                                                  : std::span<const core::CoreTypePtr>();
+    if (const std::vector<Value>* known = ownerTypes_.find(receiverType, templates)) [[likely]] {
+        std::copy(known->begin(), known->end(), out);
+        return;
+    }
+    std::vector<Value> made = ownerTypeArguments(target, receiverType);
+    std::copy(made.begin(), made.end(), out);
+    ownerTypes_.add(receiverType, templates, std::move(made));
 }
 
 std::vector<Value> MethodDispatchNode::ownerTypeArguments(const DispatchTarget::Callable& target,

@@ -10,6 +10,7 @@
 #include "core/definition_id.hpp"
 #include "truffle/nodes/frame.hpp"
 #include "truffle/nodes/node.hpp"
+#include "truffle/nodes/type_argument_cache.hpp"
 #include "truffle/nodes/value_stack.hpp"
 #include "truffle/objects/aggregate_info.hpp"
 #include "truffle/objects/dispatch_target.hpp"
@@ -30,7 +31,8 @@ namespace vesk::truffle {
 //
 // The node remembers the targets it found on the first few guest layouts it
 // met (see LayoutCache), so a call on an object of one of them skips the
-// table probe.
+// table probe, and the owner's type arguments it made for the first few
+// receiver types (TypeArgumentCache), so a generic receiver's are made once.
 class MethodDispatchNode final : public Node {
 public:
     MethodDispatchNode(core::DefinitionId slot, RuntimeValues::BuiltinDispatchPtr builtinDispatch);
@@ -151,8 +153,9 @@ private:
     [[nodiscard]] static std::size_t receiverTypeArgumentCount(const RuntimeValues::Value& receiver);
     static void writeOwnerTypeArguments(const RuntimeValues::DispatchTarget::Callable& target,
                                         RuntimeValues::RuntimeType receiverType, RuntimeValues::Value* out);
-    static void writeOwnerTypeArguments(const RuntimeValues::DispatchTarget::Callable& target,
-                                        const RuntimeValues::Value& receiver, RuntimeValues::Value* out);
+    // The same for `receiver`, remembered per receiver type.
+    void writeOwnerTypeArguments(const RuntimeValues::DispatchTarget::Callable& target,
+                                 const RuntimeValues::Value& receiver, RuntimeValues::Value* out) const;
     // Intrinsic and host targets, and host-dispatched objects.
     [[nodiscard]] RuntimeValues::Value callOther(execution::ExecutionState& state, const Lookup& lookup,
                                                  const RuntimeValues::Value& receiver,
@@ -163,6 +166,7 @@ private:
     const RuntimeValues::DispatchSlot slot_;
     const RuntimeValues::BuiltinDispatchPtr builtinDispatch_;
     mutable LayoutCache cache_;
+    mutable TypeArgumentCache ownerTypes_;
 };
 
 template <typename Arguments>

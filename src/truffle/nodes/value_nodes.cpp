@@ -1,6 +1,8 @@
 #include "truffle/nodes/value_nodes.hpp"
 
+#include <algorithm>
 #include <bit>
+#include <iterator>
 
 #include "base/failure.hpp"
 #include "execution/execution_state.hpp"
@@ -196,16 +198,21 @@ Value Construct::execute(Frame& frame) const {
         RuntimeValues::ObjectValue::make(aggregateInfo_, TypeValues::requireRuntimeType(type_->execute(frame)));
     // The owner's type arguments: those of the object's current type.
     const RuntimeValues::RuntimeType current = object.as<RuntimeValues::ObjectValue>().type();
-    static const std::vector<core::CoreTypePtr> none;
-    const std::vector<core::CoreTypePtr>& arguments =
-        current->is<core::CoreType::Declared>() ? current->as<core::CoreType::Declared>().arguments() : none;
-    const ValueStack::Allocation owners(arguments.size());
-    for (std::size_t index = 0; index < arguments.size(); ++index) {
-        owners.data()[index] = TypeValues::of(arguments[index]);
+    std::vector<Value> made;
+    const std::vector<Value>* ownerTypes = ownerTypes_.find(current, {});
+    if (ownerTypes == nullptr) [[unlikely]] {
+        static const std::vector<core::CoreTypePtr> none;
+        const std::vector<core::CoreTypePtr>& arguments =
+            current->is<core::CoreType::Declared>() ? current->as<core::CoreType::Declared>().arguments() : none;
+        made.reserve(arguments.size());
+        std::ranges::transform(arguments, std::back_inserter(made),
+                               [](const core::CoreTypePtr& argument) { return TypeValues::of(argument); });
+        ownerTypes_.add(current, {}, made);
+        ownerTypes = &made;
     }
     execution::ExecutionState& state = frame.state();
-    const ConstructionArguments construction = ConstructionArguments::evaluate(
-        parameterCount_, fields_, fieldIndices_, {owners.data(), owners.size()}, frame);
+    const ConstructionArguments construction =
+        ConstructionArguments::evaluate(parameterCount_, fields_, fieldIndices_, *ownerTypes, frame);
     static_cast<void>(initializer_->target().call(CallArguments{&state, {&object, 1}, &construction, this}));
     return object;
 }

@@ -17,6 +17,7 @@
 #include "truffle/nodes/frame.hpp"
 #include "truffle/nodes/node.hpp"
 #include "truffle/nodes/operand.hpp"
+#include "truffle/nodes/type_argument_cache.hpp"
 #include "truffle/nodes/value_copy.hpp"
 #include "truffle/objects/aggregate_info.hpp"
 #include "truffle/objects/field_key.hpp"
@@ -229,6 +230,8 @@ private:
     const ExpressionPtr type_;
     const std::vector<ExpressionPtr> fields_;
     const std::vector<std::int32_t> fieldIndices_;
+    // The owner's type arguments per object type, made once each.
+    mutable TypeArgumentCache ownerTypes_;
 };
 
 // Whether the constructor's caller supplied parameter `parameter`.

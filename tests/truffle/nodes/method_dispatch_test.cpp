@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "base/failure.hpp"
 #include "dispatch_support.hpp"
 #include "truffle/nodes/closure.hpp"
@@ -133,6 +135,39 @@ TEST(MethodDispatch, CallableReceivesTheOwnersTypeArgumentsDerivedFromTheReceive
     EXPECT_TRUE(
         MethodDispatchNode::ownerTypeArguments(plain->as<DispatchTarget::Callable>(), RuntimeValues::RuntimeTypes::stringType())
             .empty());
+}
+
+// One site meets more receiver types than it remembers owner type arguments
+// for, in turns, and layouts whose targets substitute the same receiver type
+// into other templates (List<T>, T, unspecialized): each call gets those of
+// its own receiver type and target, remembered or made.
+TEST(MethodDispatch, ASiteOfManyGenericReceiversPassesEachItsOwnersTypeArguments) {
+    RunState state;
+    const MethodDispatchNode dispatch(slot, noBuiltins());
+    const auto method = std::make_shared<const RecordingTarget>();
+    const core::CoreTypePtr t = core::CoreType::Parameter::make(0, core::CoreNullability::NON_NULL);
+    struct Shape {
+        AggregateInfoPtr layout;
+        std::function<core::CoreTypePtr(core::CoreTypePtr)> expected;
+    };
+    const std::vector<Shape> shapes{
+        {layout(definitionId(9), {{slot, callableOf(method, {listOf(t)})}}), listOf},
+        {layout(definitionId(9), {{slot, callableOf(method, {t})}}), [](core::CoreTypePtr type) { return type; }},
+        {layout(definitionId(9), {{slot, callableOf(method, {listOf(t)}, false)}}),
+         [](core::CoreTypePtr type) { return type; }},
+    };
+    const std::vector<core::CoreTypePtr> elements{integerType(), stringType(), listOf(integerType()),
+                                                  listOf(stringType()), listOf(listOf(integerType()))};
+    for (int round = 0; round < 3; ++round) {
+        for (const Shape& shape : shapes) {
+            for (const core::CoreTypePtr& element : elements) {
+                const Value box = objectOf(shape.layout, userType(9, {element}));
+                static_cast<void>(dispatch.execute(*state, box, {}, {}, dispatch));
+                ASSERT_EQ(method->received.size(), 2U);
+                EXPECT_EQ(describedText(method->received[1]), shape.expected(element)->toString());
+            }
+        }
+    }
 }
 
 // Guest objects, builtin values, a value without builtin type.
