@@ -59,19 +59,6 @@ private:
 [[noreturn]] void throwFailure(execution::ExecutionState& state, const std::exception_ptr& failure,
                                const Node* location);
 
-// The resource of a guest value: its handle in the run's scope.
-class ScopedHandle final : public RuntimeValues::HostResource {
-public:
-    explicit ScopedHandle(std::shared_ptr<execution::ManagedResource> handle) : handle_(std::move(handle)) {}
-    [[nodiscard]] RuntimeValues::HostObjectPtr hostValue() const override {
-        return std::dynamic_pointer_cast<RuntimeValues::HostObject>(handle_->hostValue());
-    }
-    [[nodiscard]] execution::ManagedResource& handle() const noexcept { return *handle_; }
-
-private:
-    const std::shared_ptr<execution::ManagedResource> handle_;
-};
-
 struct Registered {
     RuntimeValues::Value value;  // the std.concurrent object around the resource
     std::shared_ptr<execution::ManagedResource> handle;

@@ -20,6 +20,7 @@
 #include "truffle/tasks/task_values.hpp"
 #include "truffle/objects/object_value.hpp"
 #include "truffle/values/runtime_values.hpp"
+#include "truffle/values/scoped_resource.hpp"
 
 namespace vesk::truffle::tasks {
 namespace {
@@ -244,7 +245,8 @@ Value TaskOperations::completionFail(const IntrinsicCall& call) {
 }
 
 Value TaskOperations::completionClose(const IntrinsicCall& call) {
-    const auto* handle = dynamic_cast<const ScopedHandle*>(resourceOf(argument(call, 0)).resource().get());
+    const auto* handle =
+        dynamic_cast<const RuntimeValues::ScopedResource*>(resourceOf(argument(call, 0)).resource().get());
     if (handle == nullptr) {
         internalFailure("completion resource is of another kind");
     }
