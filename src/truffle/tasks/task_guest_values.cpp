@@ -37,14 +37,6 @@ private:
 
 }  // namespace
 
-const GuestValueFactory& factoryOf(ExecutionState& state) {
-    const auto* factory = dynamic_cast<const GuestValueFactory*>(&state.values());
-    if (factory == nullptr) {
-        internalFailure("guest value factory is unavailable");
-    }
-    return *factory;
-}
-
 const RuntimeValues::ClosureValue& requireClosure(const Value& value) {
     const auto* closure = asClosure(value);
     if (closure == nullptr) {

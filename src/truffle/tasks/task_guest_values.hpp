@@ -10,6 +10,7 @@
 #include "base/failure.hpp"
 #include "execution/failure_text.hpp"
 #include "execution/resource_scope.hpp"
+#include "truffle/intrinsics/run_access.hpp"
 #include "truffle/nodes/guest_exceptions.hpp"
 #include "truffle/program/guest_value_factory.hpp"
 #include "truffle/values/closure_value.hpp"
@@ -26,8 +27,6 @@ class ExecutionState;
 // functions, the guest exceptions of failed tasks, and the std.concurrent
 // objects around resource values.
 namespace vesk::truffle::tasks {
-
-[[nodiscard]] const GuestValueFactory& factoryOf(execution::ExecutionState& state);
 
 // The closure a value holds; anything else is an internal failure.
 [[nodiscard]] const RuntimeValues::ClosureValue& requireClosure(const RuntimeValues::Value& value);

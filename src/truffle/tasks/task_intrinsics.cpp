@@ -12,6 +12,7 @@
 #include "execution/resource_scope.hpp"
 #include "execution/thread_interrupt.hpp"
 #include "truffle/intrinsics/intrinsic_operands.hpp"
+#include "truffle/intrinsics/run_access.hpp"
 #include "truffle/nodes/closure.hpp"
 #include "truffle/nodes/guest_exceptions.hpp"
 #include "truffle/tasks/task_guest_values.hpp"
@@ -31,13 +32,6 @@ using IntrinsicOperands::argument;
 using RuntimeValues::Value;
 
 constexpr auto pollInterval = std::chrono::milliseconds(10);
-
-ExecutionState& stateOf(const IntrinsicCall& call) {
-    if (call.state == nullptr) {
-        internalFailure("execution state is unavailable");
-    }
-    return *call.state;
-}
 
 // The type of the value an intrinsic makes: the call's result type without
 // its nullability (`TASK_TERMINATION` answers `Task<Unit>?`, and a field of
