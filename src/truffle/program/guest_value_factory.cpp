@@ -495,7 +495,7 @@ Value GuestValueFactory::borrowedOpaque(const core::CoreType& type, RuntimeValue
                                             std::move(displayName), requireHostObjectInfo(*nonNull), std::move(owner));
 }
 
-Value GuestValueFactory::resource(const core::CoreType& type, std::shared_ptr<HostResourceObject> value,
+Value GuestValueFactory::resource(const core::CoreType& type, std::shared_ptr<RuntimeValues::ScopedHost> value,
                                   std::u16string displayName, execution::ExecutionState& state) const {
     const core::CoreTypePtr nonNull = nonNullable(type);
     const std::shared_ptr<const RuntimeValues::HostObjectInfo>& info = requireHostObjectInfo(*nonNull);
@@ -516,7 +516,8 @@ Value GuestValueFactory::resource(const core::CoreType& type, std::shared_ptr<Ho
                                                std::move(displayName), info, state.resources().shared_from_this());
 }
 
-Value GuestValueFactory::borrowedResource(const core::CoreType& type, std::shared_ptr<HostResourceObject> value,
+Value GuestValueFactory::borrowedResource(const core::CoreType& type,
+                                          std::shared_ptr<RuntimeValues::ScopedHost> value,
                                           std::u16string displayName, RuntimeValues::OpaqueOwner owner,
                                           execution::ExecutionState& state) const {
     const core::CoreTypePtr nonNull = nonNullable(type);
