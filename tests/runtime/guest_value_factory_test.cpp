@@ -351,7 +351,7 @@ TEST(GuestValueFactory, HostFailuresBecomeExceptionsThatCarryThem) {
 }
 
 // A host resource that counts its closes.
-class CountingResource final : public Factory::HostResourceObject {
+class CountingResource final : public RuntimeValues::ScopedHost {
 public:
     void close() override { ++closes; }
     int closes = 0;

@@ -5,6 +5,7 @@
 #include "platform/http/http_transport.hpp"
 #include "platform/process/posix_process_runner.hpp"
 #include "platform/websocket/websocket_transport.hpp"
+#include "platform/zone/zone_rules.hpp"
 
 namespace vesk::platform::host {
 
@@ -14,7 +15,8 @@ HostPlatform::HostPlatform(const std::filesystem::path& workingDirectory,
       fileSystem_(std::make_shared<const HostFileSystem>(workingDirectory)),
       httpTransport_(http::makeHttpTransport()),
       webSocketTransport_(websocket::makeWebSocketTransport()),
-      processRunner_(std::make_shared<const process::PosixProcessRunner>()) {}
+      processRunner_(std::make_shared<const process::PosixProcessRunner>()),
+      timeZones_(std::make_shared<const zone::ZoneDatabase>()) {}
 
 std::shared_ptr<HostPlatform> HostPlatform::standard() {
     return std::make_shared<HostPlatform>(std::filesystem::current_path(), std::make_shared<const HostSystemClock>());

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "truffle/intrinsics/instant_text.hpp"
+
 namespace vesk::platform::zone {
 
 // The database's rules for one region.
@@ -40,6 +42,8 @@ private:
 };
 
 namespace {
+
+using truffle::offsetId;
 
 constexpr std::int32_t maximumOffset = 18 * 3600;
 
@@ -202,20 +206,8 @@ std::int32_t ZoneRules::offsetSecondsAt(std::int64_t epochSecond) const {
     return region_ != nullptr ? region_->offsetAt(epochSecond) : fixedOffset_;
 }
 
-std::string offsetId(std::int32_t totalSeconds) {
-    if (totalSeconds == 0) {
-        return "Z";
-    }
-    const std::int32_t magnitude = std::abs(totalSeconds);
-    const auto two = [](std::int32_t value) {
-        return std::string{static_cast<char>('0' + value / 10), static_cast<char>('0' + value % 10)};
-    };
-    std::string text(1, totalSeconds < 0 ? '-' : '+');
-    text += two(magnitude / 3600) + ":" + two(magnitude / 60 % 60);
-    if (magnitude % 60 != 0) {
-        text += ":" + two(magnitude % 60);
-    }
-    return text;
+std::shared_ptr<const truffle::TimeZone> ZoneDatabase::zone(std::string_view id) const {
+    return std::make_shared<const ZoneRules>(ZoneRules::parse(id));
 }
 
 }  // namespace vesk::platform::zone

@@ -5,23 +5,18 @@
 #include <string>
 #include <string_view>
 
-#include "base/failure.hpp"
+#include "truffle/intrinsics/zone_capability.hpp"
 
 // The zones a run formats times in: fixed offsets and the regions of the
 // host's time-zone database (QtCore's), named by the ids the standard library
-// accepts.
+// accepts. They implement the interpreter's time-zone capability.
 namespace vesk::platform::zone {
 
-// A zone id that is malformed or names no known zone; the message is the
-// parser's ("Unknown time-zone ID: Mars/Olympus").
-class ZoneIdError : public base::Failure {
-public:
-    using Failure::Failure;
-};
+using truffle::ZoneIdError;
 
 // A parsed zone: its canonical id and the offset it has at each instant.
 // Immutable; copies share the region's rules.
-class ZoneRules {
+class ZoneRules final : public truffle::TimeZone {
 public:
     // Accepted forms:
     // - an id of at most one character, or one that starts with "+" or "-":
@@ -37,10 +32,10 @@ public:
 
     // A region id as given, a fixed offset as "Z" or "+hh:mm[:ss]", or a
     // prefix alone or followed by a non-zero offset ("UTC+08:00", "GMT").
-    [[nodiscard]] const std::string& id() const noexcept { return id_; }
+    [[nodiscard]] const std::string& id() const noexcept override { return id_; }
 
     // The offset from UTC in seconds at the instant.
-    [[nodiscard]] std::int32_t offsetSecondsAt(std::int64_t epochSecond) const;
+    [[nodiscard]] std::int32_t offsetSecondsAt(std::int64_t epochSecond) const override;
 
     class Region;
 
@@ -53,7 +48,10 @@ private:
     std::shared_ptr<const Region> region_;
 };
 
-// "Z" for 0, else the sign, hh:mm and :ss when the seconds are not zero.
-[[nodiscard]] std::string offsetId(std::int32_t totalSeconds);
+// The zones of the host's database, as a run's platform offers them.
+class ZoneDatabase final : public truffle::TimeZones {
+public:
+    [[nodiscard]] std::shared_ptr<const truffle::TimeZone> zone(std::string_view id) const override;
+};
 
 }  // namespace vesk::platform::zone

@@ -21,6 +21,7 @@
 #include "truffle/program/guest_value_factory.hpp"
 #include "truffle/objects/object_value.hpp"
 #include "truffle/values/byte_sequence.hpp"
+#include "truffle/values/scoped_resource.hpp"
 
 namespace vesk::truffle {
 namespace {
@@ -40,22 +41,6 @@ public:
 
 private:
     const std::string path_;
-};
-
-// The resource behind a FileReaderValue or FileWriterValue. It keeps its host
-// object after the close, so a later read or write reaches the closed
-// platform object and fails CLOSED.
-class FileHandle final : public RV::HostResource {
-public:
-    FileHandle(std::shared_ptr<execution::ManagedResource> handle, std::shared_ptr<FileHost> host)
-        : handle_(std::move(handle)), host_(std::move(host)) {}
-
-    [[nodiscard]] RV::HostObjectPtr hostValue() const override { return host_; }
-    [[nodiscard]] execution::ManagedResource& handle() const noexcept { return *handle_; }
-
-private:
-    const std::shared_ptr<execution::ManagedResource> handle_;
-    const std::shared_ptr<FileHost> host_;
 };
 
 class ReaderHost final : public FileHost {
@@ -128,12 +113,14 @@ const FileSystem& fileSystemOf(const IntrinsicCall& call) {
 }
 
 // The file behind a FileReaderValue or FileWriterValue: the resource value of
-// its one field.
-const FileHandle& fileOf(const Value& value) {
+// its one field. The value keeps its host object after the close, so a later
+// read or write reaches the closed platform object and fails CLOSED.
+const RV::ScopedResource& fileOf(const Value& value) {
     if (const auto* object = RV::asObject(value)) {
         const Value field = object->rawField();
         if (field.kind() == RV::ValueKind::OpaqueResource) {
-            if (const auto* file = dynamic_cast<const FileHandle*>(field.as<RV::OpaqueResource>().resource().get())) {
+            const auto& resource = field.as<RV::OpaqueResource>().resource();
+            if (const auto* file = dynamic_cast<const RV::ScopedResource*>(resource.get())) {
                 return *file;
             }
         }
@@ -170,7 +157,7 @@ Value fileValue(const IntrinsicCall& call, const std::shared_ptr<FileHost>& host
         throw;
     }
     const Value resource(RV::OpaqueResource::make(IntrinsicOperands::callType(call),
-                                                  std::make_shared<FileHandle>(std::move(handle), host),
+                                                  std::make_shared<RV::ScopedResource>(std::move(handle), host),
                                                   base::utf8ToUtf16(name)));
     return IntrinsicResults::factory(call).construct(*call.type, state, {&resource, 1});
 }
@@ -253,7 +240,7 @@ Value sync(const IntrinsicCall& call) {
 // Through the run's scope, which then no longer closes it at the end; closing
 // again does nothing.
 Value close(const IntrinsicCall& call) {
-    const FileHandle& file = fileOf(argument(call, 0));
+    const RV::ScopedResource& file = fileOf(argument(call, 0));
     guarded(call, [&] { file.handle().close(); });
     return {};
 }

@@ -5,18 +5,11 @@
 
 namespace vesk::truffle {
 
-RuntimeValues::HostObjectPtr ScopedResource::hostValue() const {
-    if (handle_->closed()) {
-        throw base::StateError(std::string("closed resource is unavailable"));
-    }
-    return host_;
-}
-
 RuntimeValues::Value ownedResource(execution::ExecutionState& state, RuntimeValues::RuntimeType type,
                                    const std::string& name, std::shared_ptr<RuntimeValues::ScopedHost> host) {
     auto handle = state.resources().registerResource(name, host);
-    return RuntimeValues::OpaqueResource::make(type, std::make_shared<ScopedResource>(std::move(handle), host),
-                                               base::utf8ToUtf16(name));
+    return RuntimeValues::OpaqueResource::make(
+        type, std::make_shared<RuntimeValues::ScopedResource>(std::move(handle), host), base::utf8ToUtf16(name));
 }
 
 execution::ManagedResource* handleOf(const RuntimeValues::Value& value) {

@@ -8,6 +8,7 @@
 #include "execution/resource_scope.hpp"
 #include "truffle/values/host_values.hpp"
 #include "truffle/values/scoped_host.hpp"
+#include "truffle/values/scoped_resource.hpp"
 #include "truffle/values/value.hpp"
 
 namespace vesk::execution {
@@ -16,7 +17,7 @@ class ExecutionState;
 
 // Host byte streams handed to Vesk code as resource values (std.io
 // `InputStream`, `OutputStream`), and the resource values themselves: a guest
-// resource over a handle of the run's resource scope.
+// resource over a handle of the run's resource scope (`ScopedResource`).
 namespace vesk::truffle {
 
 // A blocking byte source. Failures are execution::IoErrors.
@@ -32,22 +33,6 @@ public:
     // Writes all of the bytes.
     virtual void write(std::span<const std::uint8_t> bytes) = 0;
     virtual void flush() = 0;
-};
-
-// The handle behind a resource value.
-class ScopedResource final : public RuntimeValues::HostResource {
-public:
-    ScopedResource(std::shared_ptr<execution::ManagedResource> handle, RuntimeValues::HostObjectPtr host)
-        : handle_(std::move(handle)), host_(std::move(host)) {}
-
-    // "closed resource is unavailable" once the handle is closed.
-    [[nodiscard]] RuntimeValues::HostObjectPtr hostValue() const override;
-    [[nodiscard]] execution::ManagedResource& handle() const noexcept { return *handle_; }
-    [[nodiscard]] execution::ManagedResource* scopeHandle() const noexcept override { return handle_.get(); }
-
-private:
-    const std::shared_ptr<execution::ManagedResource> handle_;
-    const RuntimeValues::HostObjectPtr host_;
 };
 
 // A resource value of `type` owned by the run's scope under `name`.

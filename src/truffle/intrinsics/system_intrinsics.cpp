@@ -1,16 +1,17 @@
 #include "truffle/intrinsics/system_intrinsics.hpp"
 
 #include <array>
+#include <memory>
 #include <string>
 
 #include "base/text.hpp"
 #include "execution/execution_context.hpp"
 #include "execution/execution_state.hpp"
-#include "platform/zone/instant_text.hpp"
-#include "platform/zone/zone_rules.hpp"
 #include "truffle/intrinsics/host_capabilities.hpp"
+#include "truffle/intrinsics/instant_text.hpp"
 #include "truffle/intrinsics/intrinsic_operands.hpp"
 #include "truffle/intrinsics/run_access.hpp"
+#include "truffle/intrinsics/zone_capability.hpp"
 #include "truffle/nodes/guest_exceptions.hpp"
 #include "truffle/objects/object_value.hpp"
 #include "truffle/program/guest_value_factory.hpp"
@@ -22,7 +23,6 @@ namespace RV = RuntimeValues;
 using abi::IntrinsicId;
 using IntrinsicOperands::argument;
 using IntrinsicOperands::requiredType;
-using platform::zone::ZoneRules;
 using RV::Value;
 
 // The host link of a system or runtime value: the run's context.
@@ -82,20 +82,21 @@ constexpr char missingSystemType[] = "system runtime type is unavailable";
 constexpr char missingRuntimeType[] = "runtime capability type is unavailable";
 
 // The zone set for the run, else the machine's (UTC when the machine names
-// a zone this runtime cannot use).
-ZoneRules zoneOf(const execution::ExecutionContext& context) {
-    if (const auto chosen = context.timeZoneCell().get()) {
-        return ZoneRules::parse(*chosen);
+// a zone the run's platform cannot use).
+std::shared_ptr<const TimeZone> zoneOf(const execution::ExecutionState& state) {
+    const TimeZones& zones = timeZonesOf(state);
+    if (const auto chosen = state.context().timeZoneCell().get()) {
+        return zones.zone(*chosen);
     }
     try {
-        return ZoneRules::parse(execution::systemTimeZoneId());
-    } catch (const platform::zone::ZoneIdError&) {
-        return ZoneRules::parse("UTC");
+        return zones.zone(execution::systemTimeZoneId());
+    } catch (const ZoneIdError&) {
+        return zones.zone("UTC");
     }
 }
 
 Value timeZone(const IntrinsicCall& call) {
-    return IntrinsicOperands::string(base::utf8ToUtf16(zoneOf(stateOf(call).context()).id()));
+    return IntrinsicOperands::string(base::utf8ToUtf16(zoneOf(stateOf(call))->id()));
 }
 
 // A rejected id leaves the zone as it was and reaches Vesk code as a
@@ -104,8 +105,8 @@ Value setTimeZone(const IntrinsicCall& call) {
     execution::ExecutionState& state = stateOf(call);
     const std::string id = base::utf16ToUtf8Lossy(IntrinsicOperands::text(argument(call, 0)));
     try {
-        state.context().timeZoneCell().set(ZoneRules::parse(id).id());
-    } catch (const platform::zone::ZoneIdError& failure) {
+        state.context().timeZoneCell().set(timeZonesOf(state).zone(id)->id());
+    } catch (const ZoneIdError& failure) {
         throwHostFailure(HostFailureKind::IllegalState, base::messageOf(failure), state, call.location);
     }
     return {};
@@ -118,8 +119,8 @@ Value formatTime(const IntrinsicCall& call) {
     const std::int64_t epochSecond = IntrinsicOperands::longInteger(argument(call, 0));
     try {
         return IntrinsicOperands::string(
-            base::utf8ToUtf16(platform::zone::formatIsoOffsetDateTime(epochSecond, zoneOf(state.context()))));
-    } catch (const platform::zone::InstantRangeError& failure) {
+            base::utf8ToUtf16(formatIsoOffsetDateTime(epochSecond, *zoneOf(state))));
+    } catch (const InstantRangeError& failure) {
         const GuestValueFactory& factory = factoryOf(state);
         const std::array arguments{
             IntrinsicOperands::string(u"VESK-TIME-INVALID-INSTANT"),

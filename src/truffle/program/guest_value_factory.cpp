@@ -26,6 +26,7 @@
 #include "truffle/values/enum_value.hpp"
 #include "truffle/values/host_values.hpp"
 #include "truffle/values/reflection_values.hpp"
+#include "truffle/values/scoped_resource.hpp"
 #include "truffle/values/string_value.hpp"
 
 namespace vesk::truffle {
@@ -475,30 +476,6 @@ Value GuestValueFactory::enumValue(const core::CoreType& type, std::string_view 
 
 // ---- host objects and resources
 
-namespace {
-
-// The resource scope's handle as an opaque resource reaches its host object.
-class ScopedResource final : public RuntimeValues::HostResource {
-public:
-    explicit ScopedResource(std::shared_ptr<execution::ManagedResource> handle) noexcept
-        : handle_(std::move(handle)) {}
-
-    [[nodiscard]] RuntimeValues::HostObjectPtr hostValue() const override {
-        auto value = std::dynamic_pointer_cast<GuestValueFactory::HostResourceObject>(handle_->hostValue());
-        if (value == nullptr) {
-            throw base::StateError("managed resource has no host object");
-        }
-        return value;
-    }
-    [[nodiscard]] const std::shared_ptr<execution::ManagedResource>& handle() const noexcept { return handle_; }
-    [[nodiscard]] execution::ManagedResource* scopeHandle() const noexcept override { return handle_.get(); }
-
-private:
-    const std::shared_ptr<execution::ManagedResource> handle_;
-};
-
-}  // namespace
-
 Value GuestValueFactory::opaque(const core::CoreType& type, RuntimeValues::HostObjectPtr value,
                                 std::u16string displayName) const {
     const core::CoreTypePtr nonNull = nonNullable(type);
@@ -518,7 +495,7 @@ Value GuestValueFactory::borrowedOpaque(const core::CoreType& type, RuntimeValue
                                             std::move(displayName), requireHostObjectInfo(*nonNull), std::move(owner));
 }
 
-Value GuestValueFactory::resource(const core::CoreType& type, std::shared_ptr<HostResourceObject> value,
+Value GuestValueFactory::resource(const core::CoreType& type, std::shared_ptr<RuntimeValues::ScopedHost> value,
                                   std::u16string displayName, execution::ExecutionState& state) const {
     const core::CoreTypePtr nonNull = nonNullable(type);
     const std::shared_ptr<const RuntimeValues::HostObjectInfo>& info = requireHostObjectInfo(*nonNull);
@@ -534,19 +511,20 @@ Value GuestValueFactory::resource(const core::CoreType& type, std::shared_ptr<Ho
         }
         throw;
     }
-    return RuntimeValues::OpaqueResource::make(RuntimeValues::RuntimeType::of(nonNull),
-                                               std::make_shared<ScopedResource>(std::move(handle)),
+    auto resource = std::make_shared<RuntimeValues::ScopedResource>(std::move(handle), std::move(value));
+    return RuntimeValues::OpaqueResource::make(RuntimeValues::RuntimeType::of(nonNull), std::move(resource),
                                                std::move(displayName), info, state.resources().shared_from_this());
 }
 
-Value GuestValueFactory::borrowedResource(const core::CoreType& type, std::shared_ptr<HostResourceObject> value,
+Value GuestValueFactory::borrowedResource(const core::CoreType& type,
+                                          std::shared_ptr<RuntimeValues::ScopedHost> value,
                                           std::u16string displayName, RuntimeValues::OpaqueOwner owner,
                                           execution::ExecutionState& state) const {
     const core::CoreTypePtr nonNull = nonNullable(type);
     std::shared_ptr<execution::ManagedResource> handle =
-        state.resources().borrow(base::utf16ToUtf8Lossy(displayName), std::move(value), owner);
-    return RuntimeValues::OpaqueResource::make(RuntimeValues::RuntimeType::of(nonNull),
-                                               std::make_shared<ScopedResource>(std::move(handle)),
+        state.resources().borrow(base::utf16ToUtf8Lossy(displayName), value, owner);
+    auto resource = std::make_shared<RuntimeValues::ScopedResource>(std::move(handle), std::move(value));
+    return RuntimeValues::OpaqueResource::make(RuntimeValues::RuntimeType::of(nonNull), std::move(resource),
                                                std::move(displayName), requireHostObjectInfo(*nonNull),
                                                std::move(owner));
 }

@@ -22,6 +22,7 @@
 #include "truffle/objects/aggregate_info.hpp"
 #include "truffle/objects/host_object_info.hpp"
 #include "truffle/values/host_values.hpp"
+#include "truffle/values/scoped_host.hpp"
 #include "truffle/values/value.hpp"
 
 // The one place where host code makes guest values: it finds aggregate and
@@ -186,9 +187,6 @@ public:
                                                  execution::ExecutionState& state) const;
 
     // ---- host objects and resources (the display name is the text form)
-    // A host object that is also a resource the run's scope closes.
-    class HostResourceObject : public RuntimeValues::HostObject, public execution::HostResource {};
-
     // An owned host object of `type` (taken non-null): over `std.core.Any` it
     // has no host-object information and belongs to the annotation runtime;
     // any other type must be an aggregate of the program, whose layout serves
@@ -202,12 +200,13 @@ public:
     // it once at the end of the run and owns the value. A failed registration
     // closes the resource at once (a failing close is suppressed in the
     // registration failure) and propagates.
-    [[nodiscard]] RuntimeValues::Value resource(const core::CoreType& type, std::shared_ptr<HostResourceObject> value,
+    [[nodiscard]] RuntimeValues::Value resource(const core::CoreType& type,
+                                                std::shared_ptr<RuntimeValues::ScopedHost> value,
                                                 std::u16string displayName, execution::ExecutionState& state) const;
     // A host resource `owner` answers for: the scope hands out its handle but
     // never closes it.
     [[nodiscard]] RuntimeValues::Value borrowedResource(const core::CoreType& type,
-                                                        std::shared_ptr<HostResourceObject> value,
+                                                        std::shared_ptr<RuntimeValues::ScopedHost> value,
                                                         std::u16string displayName, RuntimeValues::OpaqueOwner owner,
                                                         execution::ExecutionState& state) const;
     // A host byte sequence as a `std.io` `Bytes` value (a `BytesValue`).

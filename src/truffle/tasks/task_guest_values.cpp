@@ -11,6 +11,7 @@
 #include "truffle/nodes/runtime_invocation.hpp"
 #include "truffle/objects/object_value.hpp"
 #include "truffle/values/closure_value.hpp"
+#include "truffle/values/scoped_resource.hpp"
 
 namespace vesk::truffle::tasks {
 
@@ -35,14 +36,6 @@ private:
 };
 
 }  // namespace
-
-const GuestValueFactory& factoryOf(ExecutionState& state) {
-    const auto* factory = dynamic_cast<const GuestValueFactory*>(&state.values());
-    if (factory == nullptr) {
-        internalFailure("guest value factory is unavailable");
-    }
-    return *factory;
-}
 
 const RuntimeValues::ClosureValue& requireClosure(const Value& value) {
     const auto* closure = asClosure(value);
@@ -79,7 +72,7 @@ Registered registerValue(ExecutionState& state, RuntimeValues::RuntimeType type,
                          const std::shared_ptr<RuntimeValues::ScopedHost>& host, std::string name) {
     const auto handle = state.resources().registerResource(name, host);
     const Value resource(RuntimeValues::OpaqueResource::make(
-        type, std::make_shared<ScopedHandle>(handle), base::utf8ToUtf16(name)));
+        type, std::make_shared<RuntimeValues::ScopedResource>(handle, host), base::utf8ToUtf16(name)));
     return Registered{factoryOf(state).construct(type.type(), state, {&resource, 1}), handle};
 }
 

@@ -10,6 +10,7 @@
 #include "base/failure.hpp"
 #include "execution/failure_text.hpp"
 #include "execution/resource_scope.hpp"
+#include "truffle/intrinsics/run_access.hpp"
 #include "truffle/nodes/guest_exceptions.hpp"
 #include "truffle/program/guest_value_factory.hpp"
 #include "truffle/values/closure_value.hpp"
@@ -26,8 +27,6 @@ class ExecutionState;
 // functions, the guest exceptions of failed tasks, and the std.concurrent
 // objects around resource values.
 namespace vesk::truffle::tasks {
-
-[[nodiscard]] const GuestValueFactory& factoryOf(execution::ExecutionState& state);
 
 // The closure a value holds; anything else is an internal failure.
 [[nodiscard]] const RuntimeValues::ClosureValue& requireClosure(const RuntimeValues::Value& value);
@@ -58,19 +57,6 @@ private:
 // from the failure (which stays attached to it).
 [[noreturn]] void throwFailure(execution::ExecutionState& state, const std::exception_ptr& failure,
                                const Node* location);
-
-// The resource of a guest value: its handle in the run's scope.
-class ScopedHandle final : public RuntimeValues::HostResource {
-public:
-    explicit ScopedHandle(std::shared_ptr<execution::ManagedResource> handle) : handle_(std::move(handle)) {}
-    [[nodiscard]] RuntimeValues::HostObjectPtr hostValue() const override {
-        return std::dynamic_pointer_cast<RuntimeValues::HostObject>(handle_->hostValue());
-    }
-    [[nodiscard]] execution::ManagedResource& handle() const noexcept { return *handle_; }
-
-private:
-    const std::shared_ptr<execution::ManagedResource> handle_;
-};
 
 struct Registered {
     RuntimeValues::Value value;  // the std.concurrent object around the resource

@@ -12,6 +12,7 @@
 #include "execution/resource_scope.hpp"
 #include "execution/thread_interrupt.hpp"
 #include "truffle/intrinsics/intrinsic_operands.hpp"
+#include "truffle/intrinsics/run_access.hpp"
 #include "truffle/nodes/closure.hpp"
 #include "truffle/nodes/guest_exceptions.hpp"
 #include "truffle/tasks/task_guest_values.hpp"
@@ -20,6 +21,7 @@
 #include "truffle/tasks/task_values.hpp"
 #include "truffle/objects/object_value.hpp"
 #include "truffle/values/runtime_values.hpp"
+#include "truffle/values/scoped_resource.hpp"
 
 namespace vesk::truffle::tasks {
 namespace {
@@ -30,13 +32,6 @@ using IntrinsicOperands::argument;
 using RuntimeValues::Value;
 
 constexpr auto pollInterval = std::chrono::milliseconds(10);
-
-ExecutionState& stateOf(const IntrinsicCall& call) {
-    if (call.state == nullptr) {
-        internalFailure("execution state is unavailable");
-    }
-    return *call.state;
-}
 
 // The type of the value an intrinsic makes: the call's result type without
 // its nullability (`TASK_TERMINATION` answers `Task<Unit>?`, and a field of
@@ -244,7 +239,8 @@ Value TaskOperations::completionFail(const IntrinsicCall& call) {
 }
 
 Value TaskOperations::completionClose(const IntrinsicCall& call) {
-    const auto* handle = dynamic_cast<const ScopedHandle*>(resourceOf(argument(call, 0)).resource().get());
+    const auto* handle =
+        dynamic_cast<const RuntimeValues::ScopedResource*>(resourceOf(argument(call, 0)).resource().get());
     if (handle == nullptr) {
         internalFailure("completion resource is of another kind");
     }

@@ -3,11 +3,14 @@
 #include <string>
 
 #include "base/failure.hpp"
-#include "platform/zone/instant_text.hpp"
 #include "platform/zone/zone_rules.hpp"
+#include "truffle/intrinsics/instant_text.hpp"
 
 namespace vesk::platform::zone {
 namespace {
+
+using truffle::formatIsoOffsetDateTime;
+using truffle::InstantRangeError;
 
 struct ParseCase {
     const char* id;

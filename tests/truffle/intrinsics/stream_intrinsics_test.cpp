@@ -187,7 +187,7 @@ TEST(StreamIntrinsicsTest, ClosingGoesThroughTheRunsScopeOnce) {
     const auto lender = std::make_shared<int>(0);
     const Value borrowed = RV::OpaqueResource::make(
         builtinType("std.io.InputStream"),
-        std::make_shared<ScopedResource>(run.state().resources().borrow("stream", lent, lender), lent), u"stream");
+        std::make_shared<RV::ScopedResource>(run.state().resources().borrow("stream", lent, lender), lent), u"stream");
     try {
         static_cast<void>(run.call(IntrinsicId::RESOURCE_CLOSE, {borrowed}));
         ADD_FAILURE() << "closed";
@@ -195,6 +195,45 @@ TEST(StreamIntrinsicsTest, ClosingGoesThroughTheRunsScopeOnce) {
         EXPECT_EQ(base::messageOf(failure), "borrowed resource must be closed by its owner");
     }
     EXPECT_EQ(lent->closes, 0);
+}
+
+// One kit stands behind every resource value: streams, files, tasks and
+// completion sources, and the value factory's host resources. Each case is
+// a place where the kits it replaced answered differently after a close.
+TEST(StreamIntrinsicsTest, AResourceValueKeepsItsHostObjectAndClosesThroughTheScope) {
+    const StreamRun run;
+    execution::ResourceScope& scope = run.state().resources();
+    const RV::RuntimeType type = builtinType("std.io.InputStream");
+
+    // Made over a handle closed already, whose object someone keeps: the
+    // object (the streams' kit answered "closed resource is unavailable").
+    const auto early = std::make_shared<PieceInput>("x", 1);
+    const auto closedHandle = scope.registerResource("stream", early);
+    closedHandle->close();
+    const Value late = RV::OpaqueResource::make(type, std::make_shared<RV::ScopedResource>(closedHandle, early), u"s");
+    EXPECT_EQ(late.as<RV::OpaqueResource>().hostValue(), early);
+    EXPECT_EQ(early->closes, 1);
+
+    // Closed from Vesk and let go of by everyone else: the value still holds
+    // the closed object (the task and factory kits asked the handle, which
+    // then answers "closed resource is unavailable").
+    auto dropped = std::make_shared<PieceInput>("x", 1);
+    const std::weak_ptr<PieceInput> watch = dropped;
+    const Value kept = run.stream(dropped);
+    static_cast<void>(run.call(IntrinsicId::RESOURCE_CLOSE, {kept}));
+    dropped.reset();
+    ASSERT_FALSE(watch.expired());
+    EXPECT_EQ(kept.as<RV::OpaqueResource>().resource()->hostValue(), watch.lock());
+
+    // A task's or file's value answers the resource close through its handle,
+    // once (those kits had no scope handle: "host resource close receiver is
+    // unavailable").
+    const auto task = std::make_shared<PieceInput>("x", 1);
+    const Value taskValue = RV::OpaqueResource::make(
+        type, std::make_shared<RV::ScopedResource>(scope.registerResource("Vesk Task", task), task), u"Vesk Task");
+    static_cast<void>(run.call(IntrinsicId::RESOURCE_CLOSE, {taskValue}));
+    static_cast<void>(run.call(IntrinsicId::RESOURCE_CLOSE, {taskValue}));
+    EXPECT_EQ(task->closes, 1);
 }
 
 }  // namespace

@@ -39,9 +39,9 @@ class PlainValueFactory final : public execution::GuestValueFactory {};
 // One run state over a default context. The creating thread owns the run.
 class RunState {
 public:
-    RunState()
-        : state_(execution::ExecutionState::create(execution::ExecutionContext::create(), annotations_,
-                                                   std::make_shared<PlainValueFactory>())) {}
+    explicit RunState(execution::ExecutionSettings settings = {})
+        : state_(execution::ExecutionState::create(execution::ExecutionContext::create(std::move(settings)),
+                                                   annotations_, std::make_shared<PlainValueFactory>())) {}
     RunState(const RunState&) = delete;
     RunState& operator=(const RunState&) = delete;
     ~RunState() { state_->close(nullptr); }

@@ -1,8 +1,8 @@
-#include "platform/zone/instant_text.hpp"
+#include "truffle/intrinsics/instant_text.hpp"
 
 #include <cstdlib>
 
-namespace vesk::platform::zone {
+namespace vesk::truffle {
 namespace {
 
 // The instants and local days that a date of years -999999999 to 999999999 can hold.
@@ -44,7 +44,7 @@ void appendPadded(std::string& out, std::int64_t value, std::size_t width) {
 
 }  // namespace
 
-std::string formatIsoOffsetDateTime(std::int64_t epochSecond, const ZoneRules& zone) {
+std::string formatIsoOffsetDateTime(std::int64_t epochSecond, const TimeZone& zone) {
     if (epochSecond < minimumSecond || epochSecond > maximumSecond) {
         throw InstantRangeError(std::string("Instant exceeds minimum or maximum instant"));
     }
@@ -79,4 +79,20 @@ std::string formatIsoOffsetDateTime(std::int64_t epochSecond, const ZoneRules& z
     return text;
 }
 
-}  // namespace vesk::platform::zone
+std::string offsetId(std::int32_t totalSeconds) {
+    if (totalSeconds == 0) {
+        return "Z";
+    }
+    const std::int32_t magnitude = std::abs(totalSeconds);
+    const auto two = [](std::int32_t value) {
+        return std::string{static_cast<char>('0' + value / 10), static_cast<char>('0' + value % 10)};
+    };
+    std::string text(1, totalSeconds < 0 ? '-' : '+');
+    text += two(magnitude / 3600) + ":" + two(magnitude / 60 % 60);
+    if (magnitude % 60 != 0) {
+        text += ":" + two(magnitude % 60);
+    }
+    return text;
+}
+
+}  // namespace vesk::truffle
