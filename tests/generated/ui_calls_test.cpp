@@ -22,8 +22,11 @@
 #include "jvm/host_string.hpp"
 #include "ui/binding/host_link.hpp"
 #include "ui/binding/host_node.hpp"
+#include "ui/binding/kit_calls.hpp"
 #include "ui/binding/ui_classes.hpp"
 #include "ui/component/button.hpp"
+#include "ui/component/display_adapter.hpp"
+#include "ui/component/table_columns.hpp"
 #include "ui/component/input.hpp"
 #include "ui/component/node_extension.hpp"
 #include "ui/component/app.hpp"
@@ -272,6 +275,43 @@ TEST_F(UiEntries, ASortStateIsARecord) {
     // Any text names a column, the empty one too; none is a null error.
     EXPECT_EQ(failure("<init>", {jvm::String::of(""), jvm::Boolean::of(false)}, owner), "no failure");
     EXPECT_EQ(failure("<init>", {nullptr, jvm::Boolean::of(false)}, owner), "");
+}
+
+TEST_F(UiEntries, ATableSelectionLinkNamesRowsByEquality) {
+    const std::string link = "dev.vesklanguage.ui.component.SelectionLink";
+    const std::string adapter = "dev.vesklanguage.ui.component.DisplayAdapter";
+    const auto made = call("<init>", {}, "dev.vesklanguage.ui.component.Table");
+    ASSERT_EQ(made->kind(), bridge::JarBindingResult::Kind::RESOURCE_REFERENCE);
+    const auto table = nodeOf(made);
+    auto& widget = table->as<ui::binding::HostTable>();
+    using Row = ui::binding::HostValue;
+    const ui::component::TableColumnSpec<Row> name(
+        "name", "Name", [](const Row& row) { return QString::fromStdString(row.ref()->toString()); }, nullptr, false);
+    ui::component::tableColumns(widget, {name});
+    ui::component::rows(&widget, {Row(jvm::String::of("relay")), Row(jvm::String::of("agent"))});
+
+    const auto selected = call("tableSelected", {table}, adapter);
+    ASSERT_EQ(selected->kind(), bridge::JarBindingResult::Kind::RESOURCE_REFERENCE);
+    const auto value = selected->as<bridge::JarBindingResult::ResourceReference>().value();
+    std::vector<std::string> reported;
+    const auto onChange =
+        guestFunction([&](const std::vector<std::string>& arguments) { reported.push_back(arguments.at(0)); });
+    // A text handed in again is a new host object: it names the row it equals.
+    (void)call("update", {value, jvm::String::of("agent"), onChange}, link);
+    EXPECT_EQ(ui::component::selectedRow(widget), Row(jvm::String::of("agent")));
+    widget.selectRow(0);  // the user's pick
+    ASSERT_EQ(reported.size(), 1U);
+    EXPECT_EQ(reported.front(), "relay");
+    (void)call("update", {value, nullptr, onChange}, link);
+    EXPECT_EQ(ui::component::selectedRow(widget), std::nullopt);
+    (void)call("unbind", {value}, link);
+    widget.selectRow(1);
+    EXPECT_EQ(reported.size(), 1U);
+
+    EXPECT_EQ(failure("tableSelected", {nullptr}, adapter), "");
+    dynamic_cast<jvm::AutoCloseable&>(*value).close();
+    EXPECT_EQ(failure("unbind", {value}, link), "Selection link is closed");
+    dynamic_cast<jvm::AutoCloseable&>(*table).close();
 }
 
 TEST_F(UiEntries, AMemberCalledFromAnotherThreadRunsOnTheUiThread) {

@@ -1,10 +1,12 @@
 #include "ui/binding/kit_calls.hpp"
 
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "jvm/host_failures.hpp"
 #include "ui/binding/ui_classes.hpp"
+#include "ui/component/display_adapter.hpp"
 #include "ui/component/value_link.hpp"
 
 namespace vesk::ui::binding {
@@ -54,6 +56,13 @@ std::shared_ptr<HostLink> textLink(const std::shared_ptr<HostNode>& control) {
     }
     return HostLink::over(uiClasses().valueLink, control, component::valueLinkText(&textControlOf(*control)), qtTextOf,
                           [](const QString& text) -> jvm::Ref { return hostText(text); });
+}
+
+std::shared_ptr<HostLink> tableSelection(const std::shared_ptr<HostNode>& table) {
+    return HostLink::over(
+        uiClasses().selectionLink, table, component::tableSelected(&requiredNode<HostTable>(table)),
+        [](const jvm::Ref& value) -> std::optional<HostValue> { return value ? std::optional(HostValue(value)) : std::nullopt; },
+        [](const std::optional<HostValue>& row) -> jvm::Ref { return row ? row->ref() : nullptr; });
 }
 
 }  // namespace vesk::ui::binding

@@ -9,11 +9,13 @@
 #include "jvm/host_string.hpp"
 #include "ui/binding/host_link.hpp"
 #include "ui/binding/host_node.hpp"
+#include "ui/binding/host_value.hpp"
+#include "ui/component/table.hpp"
 #include "ui/component/text_input_control.hpp"
 
 // What the binding table's entries of the component library share beyond the
 // widgets themselves: required receivers of static members, actions and texts
-// from host values, the links over text controls.
+// from host values, the links over text controls and tables.
 namespace vesk::ui::binding {
 
 // The widget of a node argument a member requires: none is a null error.
@@ -39,5 +41,12 @@ template <class W>
 
 // The link over the text of a text control, as the host class `ValueLink`.
 [[nodiscard]] std::shared_ptr<HostLink> textLink(const std::shared_ptr<HostNode>& control);
+
+// A table made from Vesk: its rows are host values.
+using HostTable = component::Table<HostValue>;
+
+// The link over a table's selected row, as the host class `SelectionLink`: none
+// is no row, on both sides.
+[[nodiscard]] std::shared_ptr<HostLink> tableSelection(const std::shared_ptr<HostNode>& table);
 
 }  // namespace vesk::ui::binding

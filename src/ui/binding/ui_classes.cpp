@@ -35,6 +35,9 @@ UiClasses made() {
     auto app = type("dev.vesklanguage.ui.component.App", node, {jvm::library().autoCloseable});
     auto valueLink =
         type("dev.vesklanguage.ui.component.ValueLink", jvm::library().object, {jvm::library().autoCloseable});
+    auto selectionLink =
+        type("dev.vesklanguage.ui.component.SelectionLink", jvm::library().object, {jvm::library().autoCloseable});
+    auto table = type("dev.vesklanguage.ui.component.Table", node, {jvm::library().autoCloseable});
     return {
         .node = std::move(node),
         .layoutPane = std::move(layoutPane),
@@ -52,6 +55,8 @@ UiClasses made() {
         .contentOwnership = setting("dev.vesklanguage.ui.component.ContentOwnership", {"OWNED", "EXTERNAL"}),
         .app = std::move(app),
         .valueLink = std::move(valueLink),
+        .selectionLink = std::move(selectionLink),
+        .table = std::move(table),
         .tableSortState = type("dev.vesklanguage.ui.component.TableSortState", jvm::library().object),
     };
 }
@@ -61,7 +66,7 @@ UiClasses made() {
 std::vector<std::shared_ptr<const jvm::Class>> UiClasses::all() const {
     return {node,     layoutPane,       layoutMode, mainAlignment, crossAlignment, dimensionMode,
             dockArea, textInputControl, textField,  input,         button,
-            contentOwnership, app, valueLink, tableSortState, passwordField};
+            contentOwnership, app, valueLink, tableSortState, passwordField, selectionLink, table};
 }
 
 const UiClasses& uiClasses() {

@@ -28,6 +28,8 @@ struct UiClasses {
     std::shared_ptr<const jvm::Class> contentOwnership;
     std::shared_ptr<const jvm::Class> app;
     std::shared_ptr<const jvm::Class> valueLink;
+    std::shared_ptr<const jvm::Class> selectionLink;
+    std::shared_ptr<const jvm::Class> table;
     std::shared_ptr<const jvm::Class> tableSortState;
 
     [[nodiscard]] std::vector<std::shared_ptr<const jvm::Class>> all() const;
