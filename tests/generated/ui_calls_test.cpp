@@ -24,11 +24,16 @@
 #include "ui/binding/host_node.hpp"
 #include "ui/binding/kit_calls.hpp"
 #include "ui/binding/ui_classes.hpp"
+#include "ui/component/avatar.hpp"
 #include "ui/component/button.hpp"
+#include "ui/component/checkbox.hpp"
 #include "ui/component/display_adapter.hpp"
 #include "ui/component/table_columns.hpp"
 #include "ui/component/input.hpp"
 #include "ui/component/node_extension.hpp"
+#include "ui/component/pagination.hpp"
+#include "ui/component/qr_code.hpp"
+#include "ui/component/tag.hpp"
 #include "ui/component/app.hpp"
 #include "ui/desktop/layout_pane.hpp"
 
@@ -312,6 +317,48 @@ TEST_F(UiEntries, ATableSelectionLinkNamesRowsByEquality) {
     dynamic_cast<jvm::AutoCloseable&>(*value).close();
     EXPECT_EQ(failure("unbind", {value}, link), "Selection link is closed");
     dynamic_cast<jvm::AutoCloseable&>(*table).close();
+}
+
+TEST_F(UiEntries, WidgetsAreMadeAndSetThroughTheirEntries) {
+    const auto owner = [](const std::string& name) { return "dev.vesklanguage.ui.component." + name; };
+    const auto made = [&](const std::string& name, const std::vector<jvm::Ref>& arguments) {
+        return nodeOf(call("<init>", arguments, owner(name)));
+    };
+    const auto text = [](const char* value) -> jvm::Ref { return jvm::String::of(value); };
+
+    const auto tag = made("Tag", {text("beta")});
+    (void)call("setText", {tag, text("stable")}, owner("Tag"));
+    (void)call("setClosable", {tag, jvm::Boolean::of(true)}, owner("Tag"));
+    EXPECT_EQ(tag->as<ui::component::Tag>().getText().toStdString(), "stable");
+    EXPECT_TRUE(tag->as<ui::component::Tag>().closableProperty().get());
+
+    const auto avatar = made("Avatar", {text("VA")});
+    EXPECT_EQ(avatar->as<ui::component::Avatar>().text().toStdString(), "VA");
+    (void)call("setText", {avatar, nullptr}, owner("Avatar"));
+    EXPECT_EQ(avatar->as<ui::component::Avatar>().text().toStdString(), "");
+
+    EXPECT_EQ(made("Checkbox", {text("Remember")})->as<ui::component::Checkbox>().text().toStdString(), "Remember");
+
+    // The code keeps no text apart from the empty one.
+    const auto code = made("QRCode", {nullptr, jvm::integerOf(96)});
+    EXPECT_EQ(code->as<ui::component::QRCode>().getText(), std::nullopt);
+    (void)call("setText", {code, text("https://relay.example")}, owner("QRCode"));
+    (void)call("setSize", {code, jvm::integerOf(128)}, owner("QRCode"));
+    EXPECT_EQ(code->as<ui::component::QRCode>().getText(), QStringLiteral("https://relay.example"));
+    EXPECT_EQ(code->as<ui::component::QRCode>().getSize(), 128);
+
+    // The pagination's own checks reach the caller and leave it unchanged.
+    const auto pages = made("Pagination", {jvm::integerOf(40), jvm::integerOf(10)});
+    EXPECT_EQ(failure("setPageSize", {pages, jvm::integerOf(0)}, owner("Pagination")), "Page size must be positive");
+    EXPECT_EQ(pages->as<ui::component::Pagination>().getPageSize(), 10);
+    (void)call("setTotalItems", {pages, jvm::integerOf(0)}, owner("Pagination"));
+    EXPECT_EQ(pages->as<ui::component::Pagination>().getTotalItems(), 0);
+    EXPECT_EQ(failure("setTotalItems", {pages, jvm::integerOf(-1)}, owner("Pagination")), "Total cannot be negative");
+
+    // A switch is a resource: its node is the host's closable object.
+    const auto toggle = call("<init>", {text("Relay")}, owner("Switch"));
+    EXPECT_EQ(toggle->kind(), bridge::JarBindingResult::Kind::RESOURCE_REFERENCE);
+    dynamic_cast<jvm::AutoCloseable&>(*nodeOf(toggle)).close();
 }
 
 TEST_F(UiEntries, AMemberCalledFromAnotherThreadRunsOnTheUiThread) {

@@ -34,6 +34,10 @@ QString qtText(const std::shared_ptr<jvm::String>& text) {
     return QString(reinterpret_cast<const QChar*>(units.data()), static_cast<qsizetype>(units.size()));
 }
 
+std::optional<QString> optionalText(const std::shared_ptr<jvm::String>& text) {
+    return text ? std::optional(qtText(text)) : std::nullopt;
+}
+
 QString qtTextOf(const jvm::Ref& value) {
     if (value == nullptr) {
         return {};
@@ -61,7 +65,9 @@ std::shared_ptr<HostLink> textLink(const std::shared_ptr<HostNode>& control) {
 std::shared_ptr<HostLink> tableSelection(const std::shared_ptr<HostNode>& table) {
     return HostLink::over(
         uiClasses().selectionLink, table, component::tableSelected(&requiredNode<HostTable>(table)),
-        [](const jvm::Ref& value) -> std::optional<HostValue> { return value ? std::optional(HostValue(value)) : std::nullopt; },
+        [](const jvm::Ref& value) -> std::optional<HostValue> {
+            return value ? std::optional(HostValue(value)) : std::nullopt;
+        },
         [](const std::optional<HostValue>& row) -> jvm::Ref { return row ? row->ref() : nullptr; });
 }
 

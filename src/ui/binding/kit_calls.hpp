@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <QString>
 
@@ -35,6 +36,8 @@ template <class W>
 
 // A host text as the widgets hold it; none is the empty text.
 [[nodiscard]] QString qtText(const std::shared_ptr<jvm::String>& text);
+// A host text where the widget keeps none apart from the empty text.
+[[nodiscard]] std::optional<QString> optionalText(const std::shared_ptr<jvm::String>& text);
 // A host value that must be a text (a link's value): a class-cast failure for another.
 [[nodiscard]] QString qtTextOf(const jvm::Ref& value);
 [[nodiscard]] std::shared_ptr<jvm::String> hostText(const QString& text);

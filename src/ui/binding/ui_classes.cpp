@@ -38,6 +38,15 @@ UiClasses made() {
     auto selectionLink =
         type("dev.vesklanguage.ui.component.SelectionLink", jvm::library().object, {jvm::library().autoCloseable});
     auto table = type("dev.vesklanguage.ui.component.Table", node, {jvm::library().autoCloseable});
+    auto switchControl = type("dev.vesklanguage.ui.component.Switch", node, {jvm::library().autoCloseable});
+    const auto widget = [&node](const std::string& name) {
+        return type("dev.vesklanguage.ui.component." + name, node);
+    };
+    auto tag = widget("Tag");
+    auto avatar = widget("Avatar");
+    auto pagination = widget("Pagination");
+    auto checkbox = widget("Checkbox");
+    auto qrCode = widget("QRCode");
     return {
         .node = std::move(node),
         .layoutPane = std::move(layoutPane),
@@ -57,6 +66,12 @@ UiClasses made() {
         .valueLink = std::move(valueLink),
         .selectionLink = std::move(selectionLink),
         .table = std::move(table),
+        .tag = std::move(tag),
+        .avatar = std::move(avatar),
+        .pagination = std::move(pagination),
+        .switchControl = std::move(switchControl),
+        .checkbox = std::move(checkbox),
+        .qrCode = std::move(qrCode),
         .tableSortState = type("dev.vesklanguage.ui.component.TableSortState", jvm::library().object),
     };
 }
@@ -66,7 +81,8 @@ UiClasses made() {
 std::vector<std::shared_ptr<const jvm::Class>> UiClasses::all() const {
     return {node,     layoutPane,       layoutMode, mainAlignment, crossAlignment, dimensionMode,
             dockArea, textInputControl, textField,  input,         button,
-            contentOwnership, app, valueLink, tableSortState, passwordField, selectionLink, table};
+            contentOwnership, app, valueLink, tableSortState, passwordField, selectionLink, table,
+            tag, avatar, pagination, switchControl, checkbox, qrCode};
 }
 
 const UiClasses& uiClasses() {

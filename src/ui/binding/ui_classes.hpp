@@ -30,6 +30,12 @@ struct UiClasses {
     std::shared_ptr<const jvm::Class> valueLink;
     std::shared_ptr<const jvm::Class> selectionLink;
     std::shared_ptr<const jvm::Class> table;
+    std::shared_ptr<const jvm::Class> tag;
+    std::shared_ptr<const jvm::Class> avatar;
+    std::shared_ptr<const jvm::Class> pagination;
+    std::shared_ptr<const jvm::Class> switchControl;
+    std::shared_ptr<const jvm::Class> checkbox;
+    std::shared_ptr<const jvm::Class> qrCode;
     std::shared_ptr<const jvm::Class> tableSortState;
 
     [[nodiscard]] std::vector<std::shared_ptr<const jvm::Class>> all() const;
