@@ -30,6 +30,7 @@
 #include "ui/component/display_adapter.hpp"
 #include "ui/component/table_columns.hpp"
 #include "ui/component/input.hpp"
+#include "ui/component/loading.hpp"
 #include "ui/component/node_extension.hpp"
 #include "ui/component/pagination.hpp"
 #include "ui/component/qr_code.hpp"
@@ -319,7 +320,7 @@ TEST_F(UiEntries, ATableSelectionLinkNamesRowsByEquality) {
     dynamic_cast<jvm::AutoCloseable&>(*table).close();
 }
 
-TEST_F(UiEntries, WidgetsAreMadeAndSetThroughTheirEntries) {
+TEST_F(UiEntries, WidgetSettersReachTheWidget) {
     const auto owner = [](const std::string& name) { return "dev.vesklanguage.ui.component." + name; };
     const auto made = [&](const std::string& name, const std::vector<jvm::Ref>& arguments) {
         return nodeOf(call("<init>", arguments, owner(name)));
@@ -355,10 +356,56 @@ TEST_F(UiEntries, WidgetsAreMadeAndSetThroughTheirEntries) {
     EXPECT_EQ(pages->as<ui::component::Pagination>().getTotalItems(), 0);
     EXPECT_EQ(failure("setTotalItems", {pages, jvm::integerOf(-1)}, owner("Pagination")), "Total cannot be negative");
 
-    // A switch is a resource: its node is the host's closable object.
-    const auto toggle = call("<init>", {text("Relay")}, owner("Switch"));
-    EXPECT_EQ(toggle->kind(), bridge::JarBindingResult::Kind::RESOURCE_REFERENCE);
-    dynamic_cast<jvm::AutoCloseable&>(*nodeOf(toggle)).close();
+    // A new progress bar is indeterminate until a value is set; values out of range are refused.
+    const auto bar = made("Progress", {});
+    EXPECT_EQ(bar->as<ui::component::Progress>().getProgress(), -1.0);
+    EXPECT_EQ(failure("setFraction", {bar, jvm::Double::of(1.5)}, owner("Progress")),
+              "fraction must be between zero and one");
+    (void)call("setWork", {bar, jvm::integerOf(1), jvm::integerOf(4)}, owner("Progress"));
+    EXPECT_EQ(bar->as<ui::component::Progress>().getProgress(), 0.25);
+
+    const auto picker = made("TimePicker", {jvm::integerOf(5)});
+    (void)call("setMinuteStep", {picker, jvm::integerOf(10)}, owner("TimePicker"));
+    const auto step = call("getMinuteStep", {picker}, owner("TimePicker"));
+    EXPECT_EQ(step->as<bridge::JarBindingResult::Scalar>().value()->toString(), "10");
+}
+
+// Every widget class the table makes: the constructor gives a node of that
+// class, a resource where the class is closable; a constructor's own checks
+// reach the caller.
+TEST_F(UiEntries, EachWidgetConstructorMakesANodeOfItsClass) {
+    const auto text = [](const char* value) -> jvm::Ref { return jvm::String::of(value); };
+    const auto number = [](std::int32_t value) -> jvm::Ref { return jvm::integerOf(value); };
+    const auto real = [](double value) -> jvm::Ref { return jvm::Double::of(value); };
+    struct Case {
+        std::string name;
+        std::vector<jvm::Ref> arguments;
+        bool resource = false;
+    };
+    const std::vector<Case> cases = {
+        {"Tag", {text("beta")}}, {"Avatar", {text("VA")}}, {"Checkbox", {text("Remember")}},
+        {"QRCode", {text("relay"), number(96)}}, {"Pagination", {number(40), number(10)}},
+        {"Switch", {text("Relay")}, true}, {"Empty", {text("No tunnels")}}, {"Skeleton", {number(3)}}, {"Divider", {}},
+        {"Icon", {text("mdi2l-lan-connect")}}, {"Progress", {}}, {"Descriptions", {}}, {"Breadcrumb", {}}, {"Menu", {}},
+        {"Timeline", {}}, {"InputNumber", {}}, {"Radio", {text("Local")}}, {"Rate", {number(5)}},
+        {"Slider", {real(0.0), real(10.0), real(5.0)}}, {"AutoComplete", {}}, {"ColorPicker", {}}, {"DatePicker", {}},
+        {"Calendar", {}, true}, {"Carousel", {}, true}, {"TimePicker", {number(15)}}, {"Mentions", {}},
+    };
+    for (const auto& [name, arguments, resource] : cases) {
+        SCOPED_TRACE(name);
+        const std::string owner = "dev.vesklanguage.ui.component." + name;
+        const auto made = call("<init>", arguments, owner);
+        EXPECT_EQ(made->kind(), resource ? bridge::JarBindingResult::Kind::RESOURCE_REFERENCE
+                                         : bridge::JarBindingResult::Kind::REFERENCE);
+        const auto node = nodeOf(made);
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->hostClass().binaryName(), owner);
+        if (resource) {
+            dynamic_cast<jvm::AutoCloseable&>(*node).close();
+        }
+    }
+    EXPECT_EQ(failure("<init>", {number(0)}, "dev.vesklanguage.ui.component.Skeleton"), "At least one line is required");
+    EXPECT_EQ(failure("<init>", {number(0)}, "dev.vesklanguage.ui.component.Rate"), "maximum must be positive");
 }
 
 TEST_F(UiEntries, AMemberCalledFromAnotherThreadRunsOnTheUiThread) {

@@ -143,6 +143,8 @@ class GeneratedTexts(unittest.TestCase):
             ("the alias is used", "host/extra/two/Both.vesk", "fun second(): CloserImported1? {"),
             ("an import that clashes with the text's own type is aliased", "host/extra/one/Closer.vesk",
              "fun other(): CloserImported1? {"),
+            ("an import that clashes with a type of the text's own package is aliased", "host/extra/one/Uses.vesk",
+             "fun theirs(): CloserImported1? {"),
             ("the manifest requires the modules it imports", "host/extra/module.vesk",
              'dependency(repository: "vesk", name: "host.core", version: 2),'),
             ("the manifest names aliases", "host/core/module.vesk",

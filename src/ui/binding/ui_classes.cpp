@@ -47,6 +47,26 @@ UiClasses made() {
     auto pagination = widget("Pagination");
     auto checkbox = widget("Checkbox");
     auto qrCode = widget("QRCode");
+    auto empty = widget("Empty");
+    auto skeleton = widget("Skeleton");
+    auto divider = widget("Divider");
+    auto icon = widget("Icon");
+    auto progress = widget("Progress");
+    auto descriptions = widget("Descriptions");
+    auto breadcrumb = widget("Breadcrumb");
+    auto menu = widget("Menu");
+    auto timeline = widget("Timeline");
+    auto inputNumber = widget("InputNumber");
+    auto radio = widget("Radio");
+    auto rate = widget("Rate");
+    auto slider = widget("Slider");
+    auto autoComplete = widget("AutoComplete");
+    auto colorPicker = widget("ColorPicker");
+    auto datePicker = widget("DatePicker");
+    auto calendar = type("dev.vesklanguage.ui.component.Calendar", node, {jvm::library().autoCloseable});
+    auto carousel = type("dev.vesklanguage.ui.component.Carousel", node, {jvm::library().autoCloseable});
+    auto timePicker = widget("TimePicker");
+    auto mentions = widget("Mentions");
     return {
         .node = std::move(node),
         .layoutPane = std::move(layoutPane),
@@ -72,6 +92,26 @@ UiClasses made() {
         .switchControl = std::move(switchControl),
         .checkbox = std::move(checkbox),
         .qrCode = std::move(qrCode),
+        .empty = std::move(empty),
+        .skeleton = std::move(skeleton),
+        .divider = std::move(divider),
+        .icon = std::move(icon),
+        .progress = std::move(progress),
+        .descriptions = std::move(descriptions),
+        .breadcrumb = std::move(breadcrumb),
+        .menu = std::move(menu),
+        .timeline = std::move(timeline),
+        .inputNumber = std::move(inputNumber),
+        .radio = std::move(radio),
+        .rate = std::move(rate),
+        .slider = std::move(slider),
+        .autoComplete = std::move(autoComplete),
+        .colorPicker = std::move(colorPicker),
+        .datePicker = std::move(datePicker),
+        .calendar = std::move(calendar),
+        .carousel = std::move(carousel),
+        .timePicker = std::move(timePicker),
+        .mentions = std::move(mentions),
         .tableSortState = type("dev.vesklanguage.ui.component.TableSortState", jvm::library().object),
     };
 }
@@ -82,7 +122,9 @@ std::vector<std::shared_ptr<const jvm::Class>> UiClasses::all() const {
     return {node,     layoutPane,       layoutMode, mainAlignment, crossAlignment, dimensionMode,
             dockArea, textInputControl, textField,  input,         button,
             contentOwnership, app, valueLink, tableSortState, passwordField, selectionLink, table,
-            tag, avatar, pagination, switchControl, checkbox, qrCode};
+            tag, avatar, pagination, switchControl, checkbox, qrCode, empty, skeleton, divider, icon, progress,
+            descriptions, breadcrumb, menu, timeline, inputNumber, radio, rate, slider, autoComplete, colorPicker,
+            datePicker, calendar, carousel, timePicker, mentions};
 }
 
 const UiClasses& uiClasses() {

@@ -36,6 +36,26 @@ struct UiClasses {
     std::shared_ptr<const jvm::Class> switchControl;
     std::shared_ptr<const jvm::Class> checkbox;
     std::shared_ptr<const jvm::Class> qrCode;
+    std::shared_ptr<const jvm::Class> empty;
+    std::shared_ptr<const jvm::Class> skeleton;
+    std::shared_ptr<const jvm::Class> divider;
+    std::shared_ptr<const jvm::Class> icon;
+    std::shared_ptr<const jvm::Class> progress;
+    std::shared_ptr<const jvm::Class> descriptions;
+    std::shared_ptr<const jvm::Class> breadcrumb;
+    std::shared_ptr<const jvm::Class> menu;
+    std::shared_ptr<const jvm::Class> timeline;
+    std::shared_ptr<const jvm::Class> inputNumber;
+    std::shared_ptr<const jvm::Class> radio;
+    std::shared_ptr<const jvm::Class> rate;
+    std::shared_ptr<const jvm::Class> slider;
+    std::shared_ptr<const jvm::Class> autoComplete;
+    std::shared_ptr<const jvm::Class> colorPicker;
+    std::shared_ptr<const jvm::Class> datePicker;
+    std::shared_ptr<const jvm::Class> calendar;
+    std::shared_ptr<const jvm::Class> carousel;
+    std::shared_ptr<const jvm::Class> timePicker;
+    std::shared_ptr<const jvm::Class> mentions;
     std::shared_ptr<const jvm::Class> tableSortState;
 
     [[nodiscard]] std::vector<std::shared_ptr<const jvm::Class>> all() const;
