@@ -34,6 +34,7 @@
 #include "ui/component/node_extension.hpp"
 #include "ui/component/pagination.hpp"
 #include "ui/component/qr_code.hpp"
+#include "ui/component/rate.hpp"
 #include "ui/component/tag.hpp"
 #include "ui/component/app.hpp"
 #include "ui/desktop/layout_pane.hpp"
@@ -404,8 +405,43 @@ TEST_F(UiEntries, EachWidgetConstructorMakesANodeOfItsClass) {
             dynamic_cast<jvm::AutoCloseable&>(*node).close();
         }
     }
-    EXPECT_EQ(failure("<init>", {number(0)}, "dev.vesklanguage.ui.component.Skeleton"), "At least one line is required");
-    EXPECT_EQ(failure("<init>", {number(0)}, "dev.vesklanguage.ui.component.Rate"), "maximum must be positive");
+    const std::string component = "dev.vesklanguage.ui.component.";
+    EXPECT_EQ(failure("<init>", {number(0)}, component + "Skeleton"), "At least one line is required");
+    EXPECT_EQ(failure("<init>", {number(0)}, component + "Rate"), "maximum must be positive");
+}
+
+TEST_F(UiEntries, ScalarLinksCarryHostBoxesOfTheirType) {
+    const std::string component = "dev.vesklanguage.ui.component.";
+    const auto linkOf = [&](const std::string& factory, const std::shared_ptr<HostNode>& control) {
+        const auto made = call(factory, {control}, component + "InputAdapter");
+        EXPECT_EQ(made->kind(), bridge::JarBindingResult::Kind::RESOURCE_REFERENCE);
+        return made->as<bridge::JarBindingResult::ResourceReference>().value();
+    };
+    std::vector<std::string> reported;
+    const auto onChange =
+        guestFunction([&](const std::vector<std::string>& arguments) { reported.push_back(arguments.at(0)); });
+
+    const auto box = nodeOf(call("<init>", {jvm::String::of("Remember")}, component + "Checkbox"));
+    const auto checked = linkOf("checkboxValue", box);
+    (void)call("update", {checked, jvm::Boolean::of(true), onChange}, component + "ValueLink");
+    auto& checkbox = box->as<ui::component::Checkbox>();
+    EXPECT_TRUE(checkbox.isSelected());
+    checkbox.setSelected(false);  // the user's click
+    EXPECT_EQ(reported, std::vector<std::string>{"false"});
+    EXPECT_EQ(failure("update", {checked, jvm::String::of("yes"), onChange}, component + "ValueLink"),
+              "java.lang.String cannot be cast to java.lang.Boolean");
+    EXPECT_EQ(failure("update", {checked, nullptr, onChange}, component + "ValueLink"), "");
+
+    const auto rate = nodeOf(call("<init>", {jvm::integerOf(5)}, component + "Rate"));
+    const auto stars = linkOf("rateValue", rate);
+    (void)call("update", {stars, jvm::integerOf(3), onChange}, component + "SelectionLink");
+    EXPECT_EQ(rate->as<ui::component::Rate>().getValue(), 3);
+    rate->as<ui::component::Rate>().setValue(4);
+    EXPECT_EQ(reported.back(), "4");
+    EXPECT_EQ(failure("update", {stars, jvm::Double::of(3.0), onChange}, component + "SelectionLink"),
+              "java.lang.Double cannot be cast to java.lang.Integer");
+    dynamic_cast<jvm::AutoCloseable&>(*checked).close();
+    dynamic_cast<jvm::AutoCloseable&>(*stars).close();
 }
 
 TEST_F(UiEntries, AMemberCalledFromAnotherThreadRunsOnTheUiThread) {

@@ -45,6 +45,16 @@ template <class W>
 // The link over the text of a text control, as the host class `ValueLink`.
 [[nodiscard]] std::shared_ptr<HostLink> textLink(const std::shared_ptr<HostNode>& control);
 
+// The links over a control's scalar value: the check box's, radio's and
+// switch's selected state as the host class `ValueLink`, the rate's stars and
+// the slider's value as `SelectionLink`. A value is a host box of exactly the
+// link's type: another class is a cast failure, none a null error.
+[[nodiscard]] std::shared_ptr<HostLink> checkboxLink(const std::shared_ptr<HostNode>& box);
+[[nodiscard]] std::shared_ptr<HostLink> radioLink(const std::shared_ptr<HostNode>& radio);
+[[nodiscard]] std::shared_ptr<HostLink> switchLink(const std::shared_ptr<HostNode>& control);
+[[nodiscard]] std::shared_ptr<HostLink> rateLink(const std::shared_ptr<HostNode>& rate);
+[[nodiscard]] std::shared_ptr<HostLink> sliderLink(const std::shared_ptr<HostNode>& slider);
+
 // A table made from Vesk: its rows are host values.
 using HostTable = component::Table<HostValue>;
 
