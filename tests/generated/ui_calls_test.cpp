@@ -19,6 +19,7 @@
 #include "bridge/jar_binding_result.hpp"
 #include "generated/entry_calls.hpp"
 #include "jvm/boxes.hpp"
+#include "jvm/collections.hpp"
 #include "jvm/host_string.hpp"
 #include "ui/binding/host_link.hpp"
 #include "ui/binding/host_node.hpp"
@@ -442,6 +443,42 @@ TEST_F(UiEntries, ScalarLinksCarryHostBoxesOfTheirType) {
               "java.lang.Double cannot be cast to java.lang.Integer");
     dynamic_cast<jvm::AutoCloseable&>(*checked).close();
     dynamic_cast<jvm::AutoCloseable&>(*stars).close();
+}
+
+TEST_F(UiEntries, OptionsAndRowsComeFromHostLists) {
+    const std::string component = "dev.vesklanguage.ui.component.";
+    using Row = ui::binding::HostValue;
+    // A new, growable list each time (the kit program fills one through its own members).
+    const auto made = call("emptyItems", {}, component + "Util");
+    const auto names = made->as<bridge::JarBindingResult::Reference>().value();
+    EXPECT_NE(names, call("emptyItems", {}, component + "Util")->as<bridge::JarBindingResult::Reference>().value());
+    auto& list = dynamic_cast<jvm::List&>(*names);
+    for (const char* name : {"relay", "agent"}) {
+        list.add(jvm::String::of(name));
+    }
+
+    const auto select = nodeOf(call("select", {names}, component + "InputAdapter"));
+    auto& widget = select->as<ui::binding::HostSelect>();
+    EXPECT_EQ(widget.count(), 2);
+    EXPECT_EQ(widget.itemText(0).toStdString(), "relay");
+    const auto value = call("selectValue", {select}, component + "InputAdapter")
+                           ->as<bridge::JarBindingResult::ResourceReference>()
+                           .value();
+    std::vector<std::string> reported;
+    const auto onChange =
+        guestFunction([&](const std::vector<std::string>& arguments) { reported.push_back(arguments.at(0)); });
+    (void)call("update", {value, jvm::String::of("agent"), onChange}, component + "ValueLink");
+    EXPECT_EQ(widget.valueProperty().get(), Row(jvm::String::of("agent")));
+    widget.valueProperty().set(Row(jvm::String::of("relay")));  // the user's pick
+    EXPECT_EQ(reported, std::vector<std::string>{"relay"});
+    EXPECT_EQ(failure("select", {nullptr}, component + "InputAdapter"), "");
+    dynamic_cast<jvm::AutoCloseable&>(*value).close();
+
+    const auto table = nodeOf(call("<init>", {}, component + "Table"));
+    (void)call("rows", {table, names}, component + "DisplayAdapter");
+    EXPECT_EQ(table->as<ui::binding::HostTable>().getItems().size(), 2U);
+    EXPECT_EQ(failure("rows", {table, nullptr}, component + "DisplayAdapter"), "");
+    dynamic_cast<jvm::AutoCloseable&>(*table).close();
 }
 
 TEST_F(UiEntries, AMemberCalledFromAnotherThreadRunsOnTheUiThread) {

@@ -299,11 +299,14 @@ LIBRARY_ROWS = """
 """
 NOT_DECLARED = {45}
 
-# Entries beyond the component library's own: a toolkit member its text controls inherit, and the press a program
-# makes on a button.
+# Entries beyond the component library's own: a toolkit member its text controls inherit, the press a program
+# makes on a button, and the host list members that fill the options and rows the kit hands over.
 OTHER_ROWS = """
     javafx.scene.control.TextInputControl setText instance_method 90 void OWNED
     dev.vesklanguage.ui.component.Button fire instance_method 391 void OWNED
+    java.util.List size instance_method 392 int OWNED
+    java.util.List get instance_method 393 variable OWNED
+    java.util.List add instance_method 394 boolean OWNED
 """
 
 # The host descriptors the adapters are keyed by, where they matter to a caller.

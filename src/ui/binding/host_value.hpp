@@ -1,6 +1,10 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <utility>
+
+#include <QString>
 
 #include "jvm/object.hpp"
 #include "ui/component/table_cell_slot.hpp"
@@ -27,7 +31,19 @@ private:
     jvm::Ref value_;
 };
 
+// The text an option shows: its value's host text.
+[[nodiscard]] inline QString optionText(const HostValue& value) {
+    return QString::fromStdString(jvm::textOf(value.ref()));
+}
+
 }  // namespace vesk::ui::binding
+
+template <>
+struct std::hash<vesk::ui::binding::HostValue> {
+    std::size_t operator()(const vesk::ui::binding::HostValue& value) const {
+        return value ? static_cast<std::size_t>(value.ref()->hashCode()) : 0;
+    }
+};
 
 namespace vesk::ui::component {
 template <>

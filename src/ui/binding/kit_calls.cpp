@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "jvm/boxes.hpp"
 #include "jvm/host_failures.hpp"
@@ -36,6 +37,17 @@ std::shared_ptr<HostLink> scalarLink(std::shared_ptr<const jvm::Class> type, con
                                      jvm::Ref (*toHost)(decltype(std::declval<Box>().value()))) {
     return HostLink::over(std::move(type), control, make(&requiredNode<W>(control)),
                           [hostName](const jvm::Ref& value) { return unboxed<Box>(value, hostName); }, toHost);
+}
+
+std::vector<HostValue> hostValues(const std::shared_ptr<jvm::List>& list) {
+    if (list == nullptr) {
+        throw base::MissingValueError();
+    }
+    std::vector<HostValue> values;
+    for (jvm::Ref& element : list->elements()) {
+        values.emplace_back(std::move(element));
+    }
+    return values;
 }
 
 jvm::Ref hostBoolean(bool value) { return jvm::Boolean::of(value); }
@@ -118,6 +130,22 @@ std::shared_ptr<HostLink> rateLink(const std::shared_ptr<HostNode>& rate) {
 std::shared_ptr<HostLink> sliderLink(const std::shared_ptr<HostNode>& slider) {
     return scalarLink<component::Slider, component::ValueLink<double>, jvm::Double>(
         uiClasses().selectionLink, slider, &component::sliderValue, "java.lang.Double", &hostDouble);
+}
+
+void tableRows(const std::shared_ptr<HostNode>& table, const std::shared_ptr<jvm::List>& rows) {
+    component::rows(&requiredNode<HostTable>(table), hostValues(rows));
+}
+
+std::shared_ptr<HostNode> selectOf(const std::shared_ptr<jvm::List>& options) {
+    // The options are read before the widget is made, so a bad list makes none.
+    auto items = component::ObservableList<HostValue>::make(hostValues(options));
+    return HostNode::create<HostSelect>(uiClasses().select, std::move(items));
+}
+
+std::shared_ptr<HostLink> selectLink(const std::shared_ptr<HostNode>& select) {
+    return HostLink::over(
+        uiClasses().valueLink, select, component::selectValue(&requiredNode<HostSelect>(select)),
+        [](const jvm::Ref& value) { return HostValue(value); }, [](const HostValue& value) { return value.ref(); });
 }
 
 std::shared_ptr<HostLink> tableSelection(const std::shared_ptr<HostNode>& table) {

@@ -6,11 +6,13 @@
 
 #include <QString>
 
+#include "jvm/collections.hpp"
 #include "jvm/functional.hpp"
 #include "jvm/host_string.hpp"
 #include "ui/binding/host_link.hpp"
 #include "ui/binding/host_node.hpp"
 #include "ui/binding/host_value.hpp"
+#include "ui/component/select.hpp"
 #include "ui/component/table.hpp"
 #include "ui/component/text_input_control.hpp"
 
@@ -57,6 +59,16 @@ template <class W>
 
 // A table made from Vesk: its rows are host values.
 using HostTable = component::Table<HostValue>;
+
+// Makes the elements of a host list the table's rows: none is a null error.
+void tableRows(const std::shared_ptr<HostNode>& table, const std::shared_ptr<jvm::List>& rows);
+
+// A select made from Vesk: its options are host values, those of the list at
+// the call (none is a null error).
+using HostSelect = component::Select<HostValue>;
+[[nodiscard]] std::shared_ptr<HostNode> selectOf(const std::shared_ptr<jvm::List>& options);
+// The link over a select's value, as the host class `ValueLink`: none is no value.
+[[nodiscard]] std::shared_ptr<HostLink> selectLink(const std::shared_ptr<HostNode>& select);
 
 // The link over a table's selected row, as the host class `SelectionLink`: none
 // is no row, on both sides.

@@ -42,6 +42,7 @@ UiClasses made() {
     const auto widget = [&node](const std::string& name) {
         return type("dev.vesklanguage.ui.component." + name, node);
     };
+    auto select = widget("Select");
     auto tag = widget("Tag");
     auto avatar = widget("Avatar");
     auto pagination = widget("Pagination");
@@ -86,6 +87,7 @@ UiClasses made() {
         .valueLink = std::move(valueLink),
         .selectionLink = std::move(selectionLink),
         .table = std::move(table),
+        .select = std::move(select),
         .tag = std::move(tag),
         .avatar = std::move(avatar),
         .pagination = std::move(pagination),
@@ -121,7 +123,7 @@ UiClasses made() {
 std::vector<std::shared_ptr<const jvm::Class>> UiClasses::all() const {
     return {node,     layoutPane,       layoutMode, mainAlignment, crossAlignment, dimensionMode,
             dockArea, textInputControl, textField,  input,         button,
-            contentOwnership, app, valueLink, tableSortState, passwordField, selectionLink, table,
+            contentOwnership, app, valueLink, tableSortState, passwordField, selectionLink, table, select,
             tag, avatar, pagination, switchControl, checkbox, qrCode, empty, skeleton, divider, icon, progress,
             descriptions, breadcrumb, menu, timeline, inputNumber, radio, rate, slider, autoComplete, colorPicker,
             datePicker, calendar, carousel, timePicker, mentions};

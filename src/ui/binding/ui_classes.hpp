@@ -30,6 +30,7 @@ struct UiClasses {
     std::shared_ptr<const jvm::Class> valueLink;
     std::shared_ptr<const jvm::Class> selectionLink;
     std::shared_ptr<const jvm::Class> table;
+    std::shared_ptr<const jvm::Class> select;
     std::shared_ptr<const jvm::Class> tag;
     std::shared_ptr<const jvm::Class> avatar;
     std::shared_ptr<const jvm::Class> pagination;
