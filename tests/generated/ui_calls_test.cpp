@@ -481,6 +481,30 @@ TEST_F(UiEntries, OptionsAndRowsComeFromHostLists) {
     dynamic_cast<jvm::AutoCloseable&>(*table).close();
 }
 
+TEST_F(UiEntries, APanesChildrenAreAHostListOfTheNodesVeskHolds) {
+    const auto pane = newPane("FLEX");
+    const auto made = call("getChildren", {pane}, "javafx.scene.layout.Pane");
+    const auto children = made->as<bridge::JarBindingResult::Reference>().value();
+    auto& list = dynamic_cast<jvm::List&>(*children);
+    const auto button = nodeOf(call("<init>", {jvm::String::of("Save")}, "dev.vesklanguage.ui.component.Button"));
+    const auto input = nodeOf(call("<init>", {}, "dev.vesklanguage.ui.component.Input"));
+    list.add(input);
+    list.add(0, button);
+    EXPECT_EQ(list.size(), 2);
+    EXPECT_EQ(button->widget()->parent(), pane->widget());
+    // The elements are the nodes Vesk holds, in the pane's order.
+    EXPECT_EQ(list.get(0), button);
+    EXPECT_EQ(list.get(1), input);
+    EXPECT_EQ(failure("getChildren", {nullptr}, "javafx.scene.layout.Pane"), "");
+    EXPECT_THROW(list.add(jvm::String::of("text")), base::Failure);
+
+    // A child let go of ends with its last holder.
+    QPointer<QWidget> removed = input->widget();
+    EXPECT_EQ(list.removeAt(1), input);
+    EXPECT_EQ(removed->parent(), nullptr);
+    EXPECT_EQ(list.size(), 1);
+}
+
 TEST_F(UiEntries, AMemberCalledFromAnotherThreadRunsOnTheUiThread) {
     std::atomic<bool> done = false;
     std::shared_ptr<HostNode> made;

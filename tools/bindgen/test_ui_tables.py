@@ -14,7 +14,7 @@ from model import read_all  # noqa: E402
 
 DESCRIPTIONS = Path(__file__).resolve().parents[2] / "bindings"
 
-PACKAGES = ("ui.theme.internal", "ui.desktop.kit.internal", "ui.desktop.internal")
+PACKAGES = ("ui.theme.internal", "ui.desktop.kit.internal", "ui.desktop.internal", "ui.desktop.native")
 LIBRARY = ("dev.vesklanguage.ui.component.", "dev.vesklanguage.ui.desktop.", "dev.vesklanguage.theme.")
 
 # The component library's entries, by number: owner, member, kind, number, result kind, ownership. Every one is
@@ -300,8 +300,10 @@ LIBRARY_ROWS = """
 NOT_DECLARED = {45}
 
 # Entries beyond the component library's own: a toolkit member its text controls inherit, the press a program
-# makes on a button, and the host list members that fill the options and rows the kit hands over.
+# makes on a button, the host list members that fill the options and rows the kit hands over, and a pane's
+# children.
 OTHER_ROWS = """
+    javafx.scene.layout.Pane getChildren instance_method 323 OPAQUE OWNED
     javafx.scene.control.TextInputControl setText instance_method 90 void OWNED
     dev.vesklanguage.ui.component.Button fire instance_method 391 void OWNED
     java.util.List size instance_method 392 int OWNED

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "jvm/collections.hpp"
 #include "jvm/library.hpp"
 #include "ui/desktop/layout_enums.hpp"
 
@@ -25,7 +26,14 @@ std::shared_ptr<const jvm::Class> setting(std::string name, std::initializer_lis
 
 UiClasses made() {
     auto node = type("javafx.scene.Node", jvm::library().object);
-    auto layoutPane = type("dev.vesklanguage.ui.desktop.LayoutPane", node);
+    auto pane = type("javafx.scene.layout.Pane", node);
+    auto observableList = jvm::Class::make({.binaryName = "javafx.collections.ObservableList",
+                                            .kind = jvm::ClassKind::INTERFACE,
+                                            .interfaces = {jvm::collectionClasses().list}},
+                                           jvm::library().classClass);
+    auto paneChildren =
+        type("javafx.scene.layout.Pane$Children", jvm::collectionClasses().abstractList, {observableList});
+    auto layoutPane = type("dev.vesklanguage.ui.desktop.LayoutPane", pane);
     auto textInputControl = type("javafx.scene.control.TextInputControl", node);
     auto textField = type("javafx.scene.control.TextField", textInputControl);
     auto passwordField = type("javafx.scene.control.PasswordField", textField);
@@ -70,6 +78,9 @@ UiClasses made() {
     auto mentions = widget("Mentions");
     return {
         .node = std::move(node),
+        .pane = std::move(pane),
+        .observableList = std::move(observableList),
+        .paneChildren = std::move(paneChildren),
         .layoutPane = std::move(layoutPane),
         .layoutMode = setting("dev.vesklanguage.ui.desktop.LayoutMode", {VESK_LAYOUT_MODES(VESK_CONSTANT_NAME)}),
         .mainAlignment = setting("dev.vesklanguage.ui.desktop.MainAlignment", {VESK_MAIN_ALIGNMENTS(VESK_CONSTANT_NAME)}),
@@ -121,8 +132,8 @@ UiClasses made() {
 }  // namespace
 
 std::vector<std::shared_ptr<const jvm::Class>> UiClasses::all() const {
-    return {node,     layoutPane,       layoutMode, mainAlignment, crossAlignment, dimensionMode,
-            dockArea, textInputControl, textField,  input,         button,
+    return {node,     pane, observableList, paneChildren, layoutPane, layoutMode, mainAlignment, crossAlignment,
+            dimensionMode, dockArea, textInputControl, textField, input, button,
             contentOwnership, app, valueLink, tableSortState, passwordField, selectionLink, table, select,
             tag, avatar, pagination, switchControl, checkbox, qrCode, empty, skeleton, divider, icon, progress,
             descriptions, breadcrumb, menu, timeline, inputNumber, radio, rate, slider, autoComplete, colorPicker,

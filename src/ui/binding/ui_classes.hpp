@@ -14,6 +14,9 @@ namespace vesk::ui::binding {
 // binding table links, in one application class space.
 struct UiClasses {
     std::shared_ptr<const jvm::Class> node;
+    std::shared_ptr<const jvm::Class> pane;
+    std::shared_ptr<const jvm::Class> observableList;
+    std::shared_ptr<const jvm::Class> paneChildren;  // the class of a pane's children list
     std::shared_ptr<const jvm::Class> layoutPane;
     std::shared_ptr<const jvm::Class> layoutMode;
     std::shared_ptr<const jvm::Class> mainAlignment;
