@@ -215,6 +215,13 @@ class BindingPackages(unittest.TestCase):
         digests = {call.split(":")[1] for call in re.findall(r'call: "([^"]*)"', paint)}
         self.assertEqual(digests, {sha256("java-v19:host.app.colors:3")})
 
+    def test_a_package_sees_the_bindings_of_its_modules_other_packages_first(self) -> None:
+        # The core module binds org.math.Decimal too; the module's own binding needs no dependency.
+        shapes = {**PACKAGE, "package": "host.app.shapes", "root": "org.shapes",
+                  "types": [{"type": "class org.math.Decimal"}]}
+        paint = self.read(CORE, PACKAGE, shapes)["host/app/colors/Paint.vesk"]
+        self.assertIn("import host.app.shapes.org.math.Decimal\n", paint)
+
     def test_members_run_through_the_packages_function(self) -> None:
         linked = {**PACKAGE, "through": "run::onUi",
                   "types": [{"type": "class org.colors.Paint", "cpp": {"type": "Paint", "class": "paintClass()"},
