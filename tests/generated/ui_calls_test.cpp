@@ -19,13 +19,24 @@
 #include "bridge/jar_binding_result.hpp"
 #include "generated/entry_calls.hpp"
 #include "jvm/boxes.hpp"
+#include "jvm/collections.hpp"
 #include "jvm/host_string.hpp"
 #include "ui/binding/host_link.hpp"
 #include "ui/binding/host_node.hpp"
+#include "ui/binding/kit_calls.hpp"
 #include "ui/binding/ui_classes.hpp"
+#include "ui/component/avatar.hpp"
 #include "ui/component/button.hpp"
+#include "ui/component/checkbox.hpp"
+#include "ui/component/display_adapter.hpp"
+#include "ui/component/table_columns.hpp"
 #include "ui/component/input.hpp"
+#include "ui/component/loading.hpp"
 #include "ui/component/node_extension.hpp"
+#include "ui/component/pagination.hpp"
+#include "ui/component/qr_code.hpp"
+#include "ui/component/rate.hpp"
+#include "ui/component/tag.hpp"
 #include "ui/component/app.hpp"
 #include "ui/desktop/layout_pane.hpp"
 
@@ -272,6 +283,226 @@ TEST_F(UiEntries, ASortStateIsARecord) {
     // Any text names a column, the empty one too; none is a null error.
     EXPECT_EQ(failure("<init>", {jvm::String::of(""), jvm::Boolean::of(false)}, owner), "no failure");
     EXPECT_EQ(failure("<init>", {nullptr, jvm::Boolean::of(false)}, owner), "");
+}
+
+TEST_F(UiEntries, ATableSelectionLinkNamesRowsByEquality) {
+    const std::string link = "dev.vesklanguage.ui.component.SelectionLink";
+    const std::string adapter = "dev.vesklanguage.ui.component.DisplayAdapter";
+    const auto made = call("<init>", {}, "dev.vesklanguage.ui.component.Table");
+    ASSERT_EQ(made->kind(), bridge::JarBindingResult::Kind::RESOURCE_REFERENCE);
+    const auto table = nodeOf(made);
+    auto& widget = table->as<ui::binding::HostTable>();
+    using Row = ui::binding::HostValue;
+    const ui::component::TableColumnSpec<Row> name(
+        "name", "Name", [](const Row& row) { return QString::fromStdString(row.ref()->toString()); }, nullptr, false);
+    ui::component::tableColumns(widget, {name});
+    ui::component::rows(&widget, {Row(jvm::String::of("relay")), Row(jvm::String::of("agent"))});
+
+    const auto selected = call("tableSelected", {table}, adapter);
+    ASSERT_EQ(selected->kind(), bridge::JarBindingResult::Kind::RESOURCE_REFERENCE);
+    const auto value = selected->as<bridge::JarBindingResult::ResourceReference>().value();
+    std::vector<std::string> reported;
+    const auto onChange =
+        guestFunction([&](const std::vector<std::string>& arguments) { reported.push_back(arguments.at(0)); });
+    // A text handed in again is a new host object: it names the row it equals.
+    (void)call("update", {value, jvm::String::of("agent"), onChange}, link);
+    EXPECT_EQ(ui::component::selectedRow(widget), Row(jvm::String::of("agent")));
+    widget.selectRow(0);  // the user's pick
+    ASSERT_EQ(reported.size(), 1U);
+    EXPECT_EQ(reported.front(), "relay");
+    (void)call("update", {value, nullptr, onChange}, link);
+    EXPECT_EQ(ui::component::selectedRow(widget), std::nullopt);
+    (void)call("unbind", {value}, link);
+    widget.selectRow(1);
+    EXPECT_EQ(reported.size(), 1U);
+
+    EXPECT_EQ(failure("tableSelected", {nullptr}, adapter), "");
+    dynamic_cast<jvm::AutoCloseable&>(*value).close();
+    EXPECT_EQ(failure("unbind", {value}, link), "Selection link is closed");
+    dynamic_cast<jvm::AutoCloseable&>(*table).close();
+}
+
+TEST_F(UiEntries, WidgetSettersReachTheWidget) {
+    const auto owner = [](const std::string& name) { return "dev.vesklanguage.ui.component." + name; };
+    const auto made = [&](const std::string& name, const std::vector<jvm::Ref>& arguments) {
+        return nodeOf(call("<init>", arguments, owner(name)));
+    };
+    const auto text = [](const char* value) -> jvm::Ref { return jvm::String::of(value); };
+
+    const auto tag = made("Tag", {text("beta")});
+    (void)call("setText", {tag, text("stable")}, owner("Tag"));
+    (void)call("setClosable", {tag, jvm::Boolean::of(true)}, owner("Tag"));
+    EXPECT_EQ(tag->as<ui::component::Tag>().getText().toStdString(), "stable");
+    EXPECT_TRUE(tag->as<ui::component::Tag>().closableProperty().get());
+
+    const auto avatar = made("Avatar", {text("VA")});
+    EXPECT_EQ(avatar->as<ui::component::Avatar>().text().toStdString(), "VA");
+    (void)call("setText", {avatar, nullptr}, owner("Avatar"));
+    EXPECT_EQ(avatar->as<ui::component::Avatar>().text().toStdString(), "");
+
+    EXPECT_EQ(made("Checkbox", {text("Remember")})->as<ui::component::Checkbox>().text().toStdString(), "Remember");
+
+    // The code keeps no text apart from the empty one.
+    const auto code = made("QRCode", {nullptr, jvm::integerOf(96)});
+    EXPECT_EQ(code->as<ui::component::QRCode>().getText(), std::nullopt);
+    (void)call("setText", {code, text("https://relay.example")}, owner("QRCode"));
+    (void)call("setSize", {code, jvm::integerOf(128)}, owner("QRCode"));
+    EXPECT_EQ(code->as<ui::component::QRCode>().getText(), QStringLiteral("https://relay.example"));
+    EXPECT_EQ(code->as<ui::component::QRCode>().getSize(), 128);
+
+    // The pagination's own checks reach the caller and leave it unchanged.
+    const auto pages = made("Pagination", {jvm::integerOf(40), jvm::integerOf(10)});
+    EXPECT_EQ(failure("setPageSize", {pages, jvm::integerOf(0)}, owner("Pagination")), "Page size must be positive");
+    EXPECT_EQ(pages->as<ui::component::Pagination>().getPageSize(), 10);
+    (void)call("setTotalItems", {pages, jvm::integerOf(0)}, owner("Pagination"));
+    EXPECT_EQ(pages->as<ui::component::Pagination>().getTotalItems(), 0);
+    EXPECT_EQ(failure("setTotalItems", {pages, jvm::integerOf(-1)}, owner("Pagination")), "Total cannot be negative");
+
+    // A new progress bar is indeterminate until a value is set; values out of range are refused.
+    const auto bar = made("Progress", {});
+    EXPECT_EQ(bar->as<ui::component::Progress>().getProgress(), -1.0);
+    EXPECT_EQ(failure("setFraction", {bar, jvm::Double::of(1.5)}, owner("Progress")),
+              "fraction must be between zero and one");
+    (void)call("setWork", {bar, jvm::integerOf(1), jvm::integerOf(4)}, owner("Progress"));
+    EXPECT_EQ(bar->as<ui::component::Progress>().getProgress(), 0.25);
+
+    const auto picker = made("TimePicker", {jvm::integerOf(5)});
+    (void)call("setMinuteStep", {picker, jvm::integerOf(10)}, owner("TimePicker"));
+    const auto step = call("getMinuteStep", {picker}, owner("TimePicker"));
+    EXPECT_EQ(step->as<bridge::JarBindingResult::Scalar>().value()->toString(), "10");
+}
+
+// Every widget class the table makes: the constructor gives a node of that
+// class, a resource where the class is closable; a constructor's own checks
+// reach the caller.
+TEST_F(UiEntries, EachWidgetConstructorMakesANodeOfItsClass) {
+    const auto text = [](const char* value) -> jvm::Ref { return jvm::String::of(value); };
+    const auto number = [](std::int32_t value) -> jvm::Ref { return jvm::integerOf(value); };
+    const auto real = [](double value) -> jvm::Ref { return jvm::Double::of(value); };
+    struct Case {
+        std::string name;
+        std::vector<jvm::Ref> arguments;
+        bool resource = false;
+    };
+    const std::vector<Case> cases = {
+        {"Tag", {text("beta")}}, {"Avatar", {text("VA")}}, {"Checkbox", {text("Remember")}},
+        {"QRCode", {text("relay"), number(96)}}, {"Pagination", {number(40), number(10)}},
+        {"Switch", {text("Relay")}, true}, {"Empty", {text("No tunnels")}}, {"Skeleton", {number(3)}}, {"Divider", {}},
+        {"Icon", {text("mdi2l-lan-connect")}}, {"Progress", {}}, {"Descriptions", {}}, {"Breadcrumb", {}}, {"Menu", {}},
+        {"Timeline", {}}, {"InputNumber", {}}, {"Radio", {text("Local")}}, {"Rate", {number(5)}},
+        {"Slider", {real(0.0), real(10.0), real(5.0)}}, {"AutoComplete", {}}, {"ColorPicker", {}}, {"DatePicker", {}},
+        {"Calendar", {}, true}, {"Carousel", {}, true}, {"TimePicker", {number(15)}}, {"Mentions", {}},
+    };
+    for (const auto& [name, arguments, resource] : cases) {
+        SCOPED_TRACE(name);
+        const std::string owner = "dev.vesklanguage.ui.component." + name;
+        const auto made = call("<init>", arguments, owner);
+        EXPECT_EQ(made->kind(), resource ? bridge::JarBindingResult::Kind::RESOURCE_REFERENCE
+                                         : bridge::JarBindingResult::Kind::REFERENCE);
+        const auto node = nodeOf(made);
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->hostClass().binaryName(), owner);
+        if (resource) {
+            dynamic_cast<jvm::AutoCloseable&>(*node).close();
+        }
+    }
+    const std::string component = "dev.vesklanguage.ui.component.";
+    EXPECT_EQ(failure("<init>", {number(0)}, component + "Skeleton"), "At least one line is required");
+    EXPECT_EQ(failure("<init>", {number(0)}, component + "Rate"), "maximum must be positive");
+}
+
+TEST_F(UiEntries, ScalarLinksCarryHostBoxesOfTheirType) {
+    const std::string component = "dev.vesklanguage.ui.component.";
+    const auto linkOf = [&](const std::string& factory, const std::shared_ptr<HostNode>& control) {
+        const auto made = call(factory, {control}, component + "InputAdapter");
+        EXPECT_EQ(made->kind(), bridge::JarBindingResult::Kind::RESOURCE_REFERENCE);
+        return made->as<bridge::JarBindingResult::ResourceReference>().value();
+    };
+    std::vector<std::string> reported;
+    const auto onChange =
+        guestFunction([&](const std::vector<std::string>& arguments) { reported.push_back(arguments.at(0)); });
+
+    const auto box = nodeOf(call("<init>", {jvm::String::of("Remember")}, component + "Checkbox"));
+    const auto checked = linkOf("checkboxValue", box);
+    (void)call("update", {checked, jvm::Boolean::of(true), onChange}, component + "ValueLink");
+    auto& checkbox = box->as<ui::component::Checkbox>();
+    EXPECT_TRUE(checkbox.isSelected());
+    checkbox.setSelected(false);  // the user's click
+    EXPECT_EQ(reported, std::vector<std::string>{"false"});
+    EXPECT_EQ(failure("update", {checked, jvm::String::of("yes"), onChange}, component + "ValueLink"),
+              "java.lang.String cannot be cast to java.lang.Boolean");
+    EXPECT_EQ(failure("update", {checked, nullptr, onChange}, component + "ValueLink"), "");
+
+    const auto rate = nodeOf(call("<init>", {jvm::integerOf(5)}, component + "Rate"));
+    const auto stars = linkOf("rateValue", rate);
+    (void)call("update", {stars, jvm::integerOf(3), onChange}, component + "SelectionLink");
+    EXPECT_EQ(rate->as<ui::component::Rate>().getValue(), 3);
+    rate->as<ui::component::Rate>().setValue(4);
+    EXPECT_EQ(reported.back(), "4");
+    EXPECT_EQ(failure("update", {stars, jvm::Double::of(3.0), onChange}, component + "SelectionLink"),
+              "java.lang.Double cannot be cast to java.lang.Integer");
+    dynamic_cast<jvm::AutoCloseable&>(*checked).close();
+    dynamic_cast<jvm::AutoCloseable&>(*stars).close();
+}
+
+TEST_F(UiEntries, OptionsAndRowsComeFromHostLists) {
+    const std::string component = "dev.vesklanguage.ui.component.";
+    using Row = ui::binding::HostValue;
+    // A new, growable list each time (the kit program fills one through its own members).
+    const auto made = call("emptyItems", {}, component + "Util");
+    const auto names = made->as<bridge::JarBindingResult::Reference>().value();
+    EXPECT_NE(names, call("emptyItems", {}, component + "Util")->as<bridge::JarBindingResult::Reference>().value());
+    auto& list = dynamic_cast<jvm::List&>(*names);
+    for (const char* name : {"relay", "agent"}) {
+        list.add(jvm::String::of(name));
+    }
+
+    const auto select = nodeOf(call("select", {names}, component + "InputAdapter"));
+    auto& widget = select->as<ui::binding::HostSelect>();
+    EXPECT_EQ(widget.count(), 2);
+    EXPECT_EQ(widget.itemText(0).toStdString(), "relay");
+    const auto value = call("selectValue", {select}, component + "InputAdapter")
+                           ->as<bridge::JarBindingResult::ResourceReference>()
+                           .value();
+    std::vector<std::string> reported;
+    const auto onChange =
+        guestFunction([&](const std::vector<std::string>& arguments) { reported.push_back(arguments.at(0)); });
+    (void)call("update", {value, jvm::String::of("agent"), onChange}, component + "ValueLink");
+    EXPECT_EQ(widget.valueProperty().get(), Row(jvm::String::of("agent")));
+    widget.valueProperty().set(Row(jvm::String::of("relay")));  // the user's pick
+    EXPECT_EQ(reported, std::vector<std::string>{"relay"});
+    EXPECT_EQ(failure("select", {nullptr}, component + "InputAdapter"), "");
+    dynamic_cast<jvm::AutoCloseable&>(*value).close();
+
+    const auto table = nodeOf(call("<init>", {}, component + "Table"));
+    (void)call("rows", {table, names}, component + "DisplayAdapter");
+    EXPECT_EQ(table->as<ui::binding::HostTable>().getItems().size(), 2U);
+    EXPECT_EQ(failure("rows", {table, nullptr}, component + "DisplayAdapter"), "");
+    dynamic_cast<jvm::AutoCloseable&>(*table).close();
+}
+
+TEST_F(UiEntries, APanesChildrenAreAHostListOfTheNodesVeskHolds) {
+    const auto pane = newPane("FLEX");
+    const auto made = call("getChildren", {pane}, "javafx.scene.layout.Pane");
+    const auto children = made->as<bridge::JarBindingResult::Reference>().value();
+    auto& list = dynamic_cast<jvm::List&>(*children);
+    const auto button = nodeOf(call("<init>", {jvm::String::of("Save")}, "dev.vesklanguage.ui.component.Button"));
+    const auto input = nodeOf(call("<init>", {}, "dev.vesklanguage.ui.component.Input"));
+    list.add(input);
+    list.add(0, button);
+    EXPECT_EQ(list.size(), 2);
+    EXPECT_EQ(button->widget()->parent(), pane->widget());
+    // The elements are the nodes Vesk holds, in the pane's order.
+    EXPECT_EQ(list.get(0), button);
+    EXPECT_EQ(list.get(1), input);
+    EXPECT_EQ(failure("getChildren", {nullptr}, "javafx.scene.layout.Pane"), "");
+    EXPECT_THROW(list.add(jvm::String::of("text")), base::Failure);
+
+    // A child let go of ends with its last holder.
+    QPointer<QWidget> removed = input->widget();
+    EXPECT_EQ(list.removeAt(1), input);
+    EXPECT_EQ(removed->parent(), nullptr);
+    EXPECT_EQ(list.size(), 1);
 }
 
 TEST_F(UiEntries, AMemberCalledFromAnotherThreadRunsOnTheUiThread) {

@@ -248,9 +248,14 @@ class Registry:
         return module
 
     def find(self, binary: str, module: "BindingModule | None" = None) -> BoundType | None:
-        """The binding of a host type as `module` sees it."""
+        """The binding of a host type as `module` sees it: its own, else one of another binding package of the
+        same hand-written module (which needs no dependency), else the first module's."""
         if module is not None and (module.space, binary) in self.own:
             return self.own[(module.space, binary)]
+        if module is not None and module.package:
+            for other in self.modules:
+                if other.package and other.name == module.name and (other.space, binary) in self.own:
+                    return self.own[(other.space, binary)]
         return self.types.get(binary)
 
     def type_parameters(self, binary: str) -> list[TypeParameter]:

@@ -143,6 +143,8 @@ class GeneratedTexts(unittest.TestCase):
             ("the alias is used", "host/extra/two/Both.vesk", "fun second(): CloserImported1? {"),
             ("an import that clashes with the text's own type is aliased", "host/extra/one/Closer.vesk",
              "fun other(): CloserImported1? {"),
+            ("an import that clashes with a type of the text's own package is aliased", "host/extra/one/Uses.vesk",
+             "fun theirs(): CloserImported1? {"),
             ("the manifest requires the modules it imports", "host/extra/module.vesk",
              'dependency(repository: "vesk", name: "host.core", version: 2),'),
             ("the manifest names aliases", "host/core/module.vesk",
@@ -212,6 +214,13 @@ class BindingPackages(unittest.TestCase):
         # The package is its own binding module for the call ids.
         digests = {call.split(":")[1] for call in re.findall(r'call: "([^"]*)"', paint)}
         self.assertEqual(digests, {sha256("java-v19:host.app.colors:3")})
+
+    def test_a_package_sees_the_bindings_of_its_modules_other_packages_first(self) -> None:
+        # The core module binds org.math.Decimal too; the module's own binding needs no dependency.
+        shapes = {**PACKAGE, "package": "host.app.shapes", "root": "org.shapes",
+                  "types": [{"type": "class org.math.Decimal"}]}
+        paint = self.read(CORE, PACKAGE, shapes)["host/app/colors/Paint.vesk"]
+        self.assertIn("import host.app.shapes.org.math.Decimal\n", paint)
 
     def test_members_run_through_the_packages_function(self) -> None:
         linked = {**PACKAGE, "through": "run::onUi",

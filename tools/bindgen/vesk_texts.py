@@ -251,7 +251,9 @@ def _render(bound: BoundType, registry: Registry) -> tuple[list[str], Names]:
 
 def type_text(bound: BoundType, registry: Registry) -> str:
     lines, names = _render(bound, registry)
-    return _resolve(lines, names, {bound.vesk_name})
+    # The types of the text's own package hide imports of their names.
+    own = {other.vesk_name for other in bound.module.types if other.vesk_package == bound.vesk_package}
+    return _resolve(lines, names, own)
 
 
 def arrays_text(module: BindingModule, registry: Registry) -> str:

@@ -1,12 +1,47 @@
 #include "ui/binding/host_node.hpp"
 
+#include <memory>
 #include <utility>
+
+#include <QObject>
 
 #include "jvm/library.hpp"
 #include "ui/binding/ui_thread_call.hpp"
 #include "ui/component/closeable.hpp"
 
 namespace vesk::ui::binding {
+namespace {
+
+// Where a widget keeps the node Vesk holds of it: a child object, which ends
+// with the widget.
+class NodeAnchor final : public QObject {
+public:
+    NodeAnchor(QWidget& widget, const std::shared_ptr<HostNode>& node) : QObject(&widget), node_(node) {}
+    [[nodiscard]] std::shared_ptr<HostNode> node() const { return node_.lock(); }
+    void hold(const std::shared_ptr<HostNode>& node) { node_ = node; }
+
+private:
+    std::weak_ptr<HostNode> node_;
+};
+
+NodeAnchor* anchorOf(const QWidget& widget) {
+    for (QObject* const child : widget.children()) {
+        if (auto* anchor = dynamic_cast<NodeAnchor*>(child)) {
+            return anchor;
+        }
+    }
+    return nullptr;
+}
+
+void anchor(QWidget& widget, const std::shared_ptr<HostNode>& node) {
+    if (NodeAnchor* const found = anchorOf(widget)) {
+        found->hold(node);
+    } else {
+        new NodeAnchor(widget, node);
+    }
+}
+
+}  // namespace
 
 HostNode::HostNode(std::shared_ptr<const jvm::Class> type, QWidget* widget)
     : type_(std::move(type)), widget_(widget) {}
@@ -19,10 +54,20 @@ HostNode::~HostNode() {
 }
 
 std::shared_ptr<HostNode> HostNode::made(std::shared_ptr<const jvm::Class> type, QWidget* widget) {
-    if (jvm::library().autoCloseable->isAssignableFrom(*type)) {
-        return std::make_shared<ClosableNode>(std::move(type), widget);
+    std::shared_ptr<HostNode> node = jvm::library().autoCloseable->isAssignableFrom(*type)
+                                         ? std::make_shared<ClosableNode>(std::move(type), widget)
+                                         : std::make_shared<HostNode>(std::move(type), widget);
+    anchor(*widget, node);
+    return node;
+}
+
+std::shared_ptr<HostNode> HostNode::of(QWidget& widget, std::shared_ptr<const jvm::Class> type) {
+    if (const NodeAnchor* const found = anchorOf(widget)) {
+        if (std::shared_ptr<HostNode> held = found->node()) {
+            return held;
+        }
     }
-    return std::make_shared<HostNode>(std::move(type), widget);
+    return made(std::move(type), &widget);
 }
 
 void HostNode::closeWidgetLater() const {

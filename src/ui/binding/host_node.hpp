@@ -42,6 +42,11 @@ public:
         return made(std::move(type), factory().release());
     }
 
+    // The node of a widget the library handed out: the one Vesk holds, else a
+    // new one of `type`. One node a widget, so its last holder is the
+    // widget's. On the UI thread.
+    [[nodiscard]] static std::shared_ptr<HostNode> of(QWidget& widget, std::shared_ptr<const jvm::Class> type);
+
     [[nodiscard]] const jvm::Class& hostClass() const noexcept override { return *type_; }
 
     // The widget; none when something else deleted it.

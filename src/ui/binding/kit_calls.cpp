@@ -1,13 +1,60 @@
 #include "ui/binding/kit_calls.hpp"
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
+#include "jvm/boxes.hpp"
 #include "jvm/host_failures.hpp"
 #include "ui/binding/ui_classes.hpp"
+#include "ui/component/display_adapter.hpp"
+#include "ui/component/input_adapter.hpp"
 #include "ui/component/value_link.hpp"
 
 namespace vesk::ui::binding {
+namespace {
+
+// The scalar in a host box of exactly the class `Box`.
+template <class Box>
+auto unboxed(const jvm::Ref& value, std::string_view hostName) {
+    if (value == nullptr) {
+        throw base::MissingValueError();
+    }
+    const auto* box = dynamic_cast<const Box*>(value.get());
+    if (box == nullptr) {
+        throw jvm::castFailure(value->hostClass().binaryName(), hostName);
+    }
+    return box->value();
+}
+
+// A link of `W`'s scalar value, made by the component library's `make`.
+template <class W, class Link, class Box>
+std::shared_ptr<HostLink> scalarLink(std::shared_ptr<const jvm::Class> type, const std::shared_ptr<HostNode>& control,
+                                     std::unique_ptr<Link> (*make)(W*), std::string_view hostName,
+                                     jvm::Ref (*toHost)(decltype(std::declval<Box>().value()))) {
+    return HostLink::over(std::move(type), control, make(&requiredNode<W>(control)),
+                          [hostName](const jvm::Ref& value) { return unboxed<Box>(value, hostName); }, toHost);
+}
+
+std::vector<HostValue> hostValues(const std::shared_ptr<jvm::List>& list) {
+    if (list == nullptr) {
+        throw base::MissingValueError();
+    }
+    std::vector<HostValue> values;
+    for (jvm::Ref& element : list->elements()) {
+        values.emplace_back(std::move(element));
+    }
+    return values;
+}
+
+jvm::Ref hostBoolean(bool value) { return jvm::Boolean::of(value); }
+jvm::Ref hostInteger(std::int32_t value) { return jvm::integerOf(value); }
+jvm::Ref hostDouble(double value) { return jvm::Double::of(value); }
+
+}  // namespace
 
 component::TextInputControl& textControlOf(const HostNode& node) {
     auto* control = dynamic_cast<component::TextInputControl*>(node.widget());
@@ -32,6 +79,10 @@ QString qtText(const std::shared_ptr<jvm::String>& text) {
     return QString(reinterpret_cast<const QChar*>(units.data()), static_cast<qsizetype>(units.size()));
 }
 
+std::optional<QString> optionalText(const std::shared_ptr<jvm::String>& text) {
+    return text ? std::optional(qtText(text)) : std::nullopt;
+}
+
 QString qtTextOf(const jvm::Ref& value) {
     if (value == nullptr) {
         return {};
@@ -54,6 +105,56 @@ std::shared_ptr<HostLink> textLink(const std::shared_ptr<HostNode>& control) {
     }
     return HostLink::over(uiClasses().valueLink, control, component::valueLinkText(&textControlOf(*control)), qtTextOf,
                           [](const QString& text) -> jvm::Ref { return hostText(text); });
+}
+
+std::shared_ptr<HostLink> checkboxLink(const std::shared_ptr<HostNode>& box) {
+    return scalarLink<component::Checkbox, component::ValueLink<bool>, jvm::Boolean>(
+        uiClasses().valueLink, box, &component::checkboxValue, "java.lang.Boolean", &hostBoolean);
+}
+
+std::shared_ptr<HostLink> radioLink(const std::shared_ptr<HostNode>& radio) {
+    return scalarLink<component::Radio, component::ValueLink<bool>, jvm::Boolean>(
+        uiClasses().valueLink, radio, &component::radioValue, "java.lang.Boolean", &hostBoolean);
+}
+
+std::shared_ptr<HostLink> switchLink(const std::shared_ptr<HostNode>& control) {
+    return scalarLink<component::Switch, component::ValueLink<bool>, jvm::Boolean>(
+        uiClasses().valueLink, control, &component::switchValue, "java.lang.Boolean", &hostBoolean);
+}
+
+std::shared_ptr<HostLink> rateLink(const std::shared_ptr<HostNode>& rate) {
+    return scalarLink<component::Rate, component::SelectionLink<int>, jvm::Integer>(
+        uiClasses().selectionLink, rate, &component::rateValue, "java.lang.Integer", &hostInteger);
+}
+
+std::shared_ptr<HostLink> sliderLink(const std::shared_ptr<HostNode>& slider) {
+    return scalarLink<component::Slider, component::ValueLink<double>, jvm::Double>(
+        uiClasses().selectionLink, slider, &component::sliderValue, "java.lang.Double", &hostDouble);
+}
+
+void tableRows(const std::shared_ptr<HostNode>& table, const std::shared_ptr<jvm::List>& rows) {
+    component::rows(&requiredNode<HostTable>(table), hostValues(rows));
+}
+
+std::shared_ptr<HostNode> selectOf(const std::shared_ptr<jvm::List>& options) {
+    // The options are read before the widget is made, so a bad list makes none.
+    auto items = component::ObservableList<HostValue>::make(hostValues(options));
+    return HostNode::create<HostSelect>(uiClasses().select, std::move(items));
+}
+
+std::shared_ptr<HostLink> selectLink(const std::shared_ptr<HostNode>& select) {
+    return HostLink::over(
+        uiClasses().valueLink, select, component::selectValue(&requiredNode<HostSelect>(select)),
+        [](const jvm::Ref& value) { return HostValue(value); }, [](const HostValue& value) { return value.ref(); });
+}
+
+std::shared_ptr<HostLink> tableSelection(const std::shared_ptr<HostNode>& table) {
+    return HostLink::over(
+        uiClasses().selectionLink, table, component::tableSelected(&requiredNode<HostTable>(table)),
+        [](const jvm::Ref& value) -> std::optional<HostValue> {
+            return value ? std::optional(HostValue(value)) : std::nullopt;
+        },
+        [](const std::optional<HostValue>& row) -> jvm::Ref { return row ? row->ref() : nullptr; });
 }
 
 }  // namespace vesk::ui::binding

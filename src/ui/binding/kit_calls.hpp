@@ -2,18 +2,23 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <QString>
 
+#include "jvm/collections.hpp"
 #include "jvm/functional.hpp"
 #include "jvm/host_string.hpp"
 #include "ui/binding/host_link.hpp"
 #include "ui/binding/host_node.hpp"
+#include "ui/binding/host_value.hpp"
+#include "ui/component/select.hpp"
+#include "ui/component/table.hpp"
 #include "ui/component/text_input_control.hpp"
 
 // What the binding table's entries of the component library share beyond the
 // widgets themselves: required receivers of static members, actions and texts
-// from host values, the links over text controls.
+// from host values, the links over text controls and tables.
 namespace vesk::ui::binding {
 
 // The widget of a node argument a member requires: none is a null error.
@@ -33,11 +38,40 @@ template <class W>
 
 // A host text as the widgets hold it; none is the empty text.
 [[nodiscard]] QString qtText(const std::shared_ptr<jvm::String>& text);
+// A host text where the widget keeps none apart from the empty text.
+[[nodiscard]] std::optional<QString> optionalText(const std::shared_ptr<jvm::String>& text);
 // A host value that must be a text (a link's value): a class-cast failure for another.
 [[nodiscard]] QString qtTextOf(const jvm::Ref& value);
 [[nodiscard]] std::shared_ptr<jvm::String> hostText(const QString& text);
 
 // The link over the text of a text control, as the host class `ValueLink`.
 [[nodiscard]] std::shared_ptr<HostLink> textLink(const std::shared_ptr<HostNode>& control);
+
+// The links over a control's scalar value: the check box's, radio's and
+// switch's selected state as the host class `ValueLink`, the rate's stars and
+// the slider's value as `SelectionLink`. A value is a host box of exactly the
+// link's type: another class is a cast failure, none a null error.
+[[nodiscard]] std::shared_ptr<HostLink> checkboxLink(const std::shared_ptr<HostNode>& box);
+[[nodiscard]] std::shared_ptr<HostLink> radioLink(const std::shared_ptr<HostNode>& radio);
+[[nodiscard]] std::shared_ptr<HostLink> switchLink(const std::shared_ptr<HostNode>& control);
+[[nodiscard]] std::shared_ptr<HostLink> rateLink(const std::shared_ptr<HostNode>& rate);
+[[nodiscard]] std::shared_ptr<HostLink> sliderLink(const std::shared_ptr<HostNode>& slider);
+
+// A table made from Vesk: its rows are host values.
+using HostTable = component::Table<HostValue>;
+
+// Makes the elements of a host list the table's rows: none is a null error.
+void tableRows(const std::shared_ptr<HostNode>& table, const std::shared_ptr<jvm::List>& rows);
+
+// A select made from Vesk: its options are host values, those of the list at
+// the call (none is a null error).
+using HostSelect = component::Select<HostValue>;
+[[nodiscard]] std::shared_ptr<HostNode> selectOf(const std::shared_ptr<jvm::List>& options);
+// The link over a select's value, as the host class `ValueLink`: none is no value.
+[[nodiscard]] std::shared_ptr<HostLink> selectLink(const std::shared_ptr<HostNode>& select);
+
+// The link over a table's selected row, as the host class `SelectionLink`: none
+// is no row, on both sides.
+[[nodiscard]] std::shared_ptr<HostLink> tableSelection(const std::shared_ptr<HostNode>& table);
 
 }  // namespace vesk::ui::binding

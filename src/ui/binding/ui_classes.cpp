@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "jvm/collections.hpp"
 #include "jvm/library.hpp"
 #include "ui/desktop/layout_enums.hpp"
 
@@ -25,7 +26,14 @@ std::shared_ptr<const jvm::Class> setting(std::string name, std::initializer_lis
 
 UiClasses made() {
     auto node = type("javafx.scene.Node", jvm::library().object);
-    auto layoutPane = type("dev.vesklanguage.ui.desktop.LayoutPane", node);
+    auto pane = type("javafx.scene.layout.Pane", node);
+    auto observableList = jvm::Class::make({.binaryName = "javafx.collections.ObservableList",
+                                            .kind = jvm::ClassKind::INTERFACE,
+                                            .interfaces = {jvm::collectionClasses().list}},
+                                           jvm::library().classClass);
+    auto paneChildren =
+        type("javafx.scene.layout.Pane$Children", jvm::collectionClasses().abstractList, {observableList});
+    auto layoutPane = type("dev.vesklanguage.ui.desktop.LayoutPane", pane);
     auto textInputControl = type("javafx.scene.control.TextInputControl", node);
     auto textField = type("javafx.scene.control.TextField", textInputControl);
     auto passwordField = type("javafx.scene.control.PasswordField", textField);
@@ -35,8 +43,44 @@ UiClasses made() {
     auto app = type("dev.vesklanguage.ui.component.App", node, {jvm::library().autoCloseable});
     auto valueLink =
         type("dev.vesklanguage.ui.component.ValueLink", jvm::library().object, {jvm::library().autoCloseable});
+    auto selectionLink =
+        type("dev.vesklanguage.ui.component.SelectionLink", jvm::library().object, {jvm::library().autoCloseable});
+    auto table = type("dev.vesklanguage.ui.component.Table", node, {jvm::library().autoCloseable});
+    auto switchControl = type("dev.vesklanguage.ui.component.Switch", node, {jvm::library().autoCloseable});
+    const auto widget = [&node](const std::string& name) {
+        return type("dev.vesklanguage.ui.component." + name, node);
+    };
+    auto select = widget("Select");
+    auto tag = widget("Tag");
+    auto avatar = widget("Avatar");
+    auto pagination = widget("Pagination");
+    auto checkbox = widget("Checkbox");
+    auto qrCode = widget("QRCode");
+    auto empty = widget("Empty");
+    auto skeleton = widget("Skeleton");
+    auto divider = widget("Divider");
+    auto icon = widget("Icon");
+    auto progress = widget("Progress");
+    auto descriptions = widget("Descriptions");
+    auto breadcrumb = widget("Breadcrumb");
+    auto menu = widget("Menu");
+    auto timeline = widget("Timeline");
+    auto inputNumber = widget("InputNumber");
+    auto radio = widget("Radio");
+    auto rate = widget("Rate");
+    auto slider = widget("Slider");
+    auto autoComplete = widget("AutoComplete");
+    auto colorPicker = widget("ColorPicker");
+    auto datePicker = widget("DatePicker");
+    auto calendar = type("dev.vesklanguage.ui.component.Calendar", node, {jvm::library().autoCloseable});
+    auto carousel = type("dev.vesklanguage.ui.component.Carousel", node, {jvm::library().autoCloseable});
+    auto timePicker = widget("TimePicker");
+    auto mentions = widget("Mentions");
     return {
         .node = std::move(node),
+        .pane = std::move(pane),
+        .observableList = std::move(observableList),
+        .paneChildren = std::move(paneChildren),
         .layoutPane = std::move(layoutPane),
         .layoutMode = setting("dev.vesklanguage.ui.desktop.LayoutMode", {VESK_LAYOUT_MODES(VESK_CONSTANT_NAME)}),
         .mainAlignment = setting("dev.vesklanguage.ui.desktop.MainAlignment", {VESK_MAIN_ALIGNMENTS(VESK_CONSTANT_NAME)}),
@@ -52,6 +96,35 @@ UiClasses made() {
         .contentOwnership = setting("dev.vesklanguage.ui.component.ContentOwnership", {"OWNED", "EXTERNAL"}),
         .app = std::move(app),
         .valueLink = std::move(valueLink),
+        .selectionLink = std::move(selectionLink),
+        .table = std::move(table),
+        .select = std::move(select),
+        .tag = std::move(tag),
+        .avatar = std::move(avatar),
+        .pagination = std::move(pagination),
+        .switchControl = std::move(switchControl),
+        .checkbox = std::move(checkbox),
+        .qrCode = std::move(qrCode),
+        .empty = std::move(empty),
+        .skeleton = std::move(skeleton),
+        .divider = std::move(divider),
+        .icon = std::move(icon),
+        .progress = std::move(progress),
+        .descriptions = std::move(descriptions),
+        .breadcrumb = std::move(breadcrumb),
+        .menu = std::move(menu),
+        .timeline = std::move(timeline),
+        .inputNumber = std::move(inputNumber),
+        .radio = std::move(radio),
+        .rate = std::move(rate),
+        .slider = std::move(slider),
+        .autoComplete = std::move(autoComplete),
+        .colorPicker = std::move(colorPicker),
+        .datePicker = std::move(datePicker),
+        .calendar = std::move(calendar),
+        .carousel = std::move(carousel),
+        .timePicker = std::move(timePicker),
+        .mentions = std::move(mentions),
         .tableSortState = type("dev.vesklanguage.ui.component.TableSortState", jvm::library().object),
     };
 }
@@ -59,9 +132,12 @@ UiClasses made() {
 }  // namespace
 
 std::vector<std::shared_ptr<const jvm::Class>> UiClasses::all() const {
-    return {node,     layoutPane,       layoutMode, mainAlignment, crossAlignment, dimensionMode,
-            dockArea, textInputControl, textField,  input,         button,
-            contentOwnership, app, valueLink, tableSortState, passwordField};
+    return {node,     pane, observableList, paneChildren, layoutPane, layoutMode, mainAlignment, crossAlignment,
+            dimensionMode, dockArea, textInputControl, textField, input, button,
+            contentOwnership, app, valueLink, tableSortState, passwordField, selectionLink, table, select,
+            tag, avatar, pagination, switchControl, checkbox, qrCode, empty, skeleton, divider, icon, progress,
+            descriptions, breadcrumb, menu, timeline, inputNumber, radio, rate, slider, autoComplete, colorPicker,
+            datePicker, calendar, carousel, timePicker, mentions};
 }
 
 const UiClasses& uiClasses() {

@@ -14,6 +14,9 @@ namespace vesk::ui::binding {
 // binding table links, in one application class space.
 struct UiClasses {
     std::shared_ptr<const jvm::Class> node;
+    std::shared_ptr<const jvm::Class> pane;
+    std::shared_ptr<const jvm::Class> observableList;
+    std::shared_ptr<const jvm::Class> paneChildren;  // the class of a pane's children list
     std::shared_ptr<const jvm::Class> layoutPane;
     std::shared_ptr<const jvm::Class> layoutMode;
     std::shared_ptr<const jvm::Class> mainAlignment;
@@ -28,6 +31,35 @@ struct UiClasses {
     std::shared_ptr<const jvm::Class> contentOwnership;
     std::shared_ptr<const jvm::Class> app;
     std::shared_ptr<const jvm::Class> valueLink;
+    std::shared_ptr<const jvm::Class> selectionLink;
+    std::shared_ptr<const jvm::Class> table;
+    std::shared_ptr<const jvm::Class> select;
+    std::shared_ptr<const jvm::Class> tag;
+    std::shared_ptr<const jvm::Class> avatar;
+    std::shared_ptr<const jvm::Class> pagination;
+    std::shared_ptr<const jvm::Class> switchControl;
+    std::shared_ptr<const jvm::Class> checkbox;
+    std::shared_ptr<const jvm::Class> qrCode;
+    std::shared_ptr<const jvm::Class> empty;
+    std::shared_ptr<const jvm::Class> skeleton;
+    std::shared_ptr<const jvm::Class> divider;
+    std::shared_ptr<const jvm::Class> icon;
+    std::shared_ptr<const jvm::Class> progress;
+    std::shared_ptr<const jvm::Class> descriptions;
+    std::shared_ptr<const jvm::Class> breadcrumb;
+    std::shared_ptr<const jvm::Class> menu;
+    std::shared_ptr<const jvm::Class> timeline;
+    std::shared_ptr<const jvm::Class> inputNumber;
+    std::shared_ptr<const jvm::Class> radio;
+    std::shared_ptr<const jvm::Class> rate;
+    std::shared_ptr<const jvm::Class> slider;
+    std::shared_ptr<const jvm::Class> autoComplete;
+    std::shared_ptr<const jvm::Class> colorPicker;
+    std::shared_ptr<const jvm::Class> datePicker;
+    std::shared_ptr<const jvm::Class> calendar;
+    std::shared_ptr<const jvm::Class> carousel;
+    std::shared_ptr<const jvm::Class> timePicker;
+    std::shared_ptr<const jvm::Class> mentions;
     std::shared_ptr<const jvm::Class> tableSortState;
 
     [[nodiscard]] std::vector<std::shared_ptr<const jvm::Class>> all() const;
