@@ -179,7 +179,45 @@ void Checker::checkAnnotations() {
                     continue;
                 }
                 checkAnnotation(file, annotation, targetOf(ownerKind));
+                if (ownerKind == NodeKind::Parameter) {
+                    checkParameterInterceptor(file, owner, annotation);
+                }
             }
+        }
+    }
+}
+
+void Checker::checkParameterInterceptor(std::size_t file, NodeId parameter, NodeId annotation) {
+    const auto& resolutions = program_.files[file].resolutions;
+    const auto resolved = resolutions.find(annotation);
+    const std::int32_t interceptor = annotationInterface("ParameterInterceptor");
+    if (resolved == resolutions.end() || resolved->second.declaration < 0 || interceptor < 0) {
+        return;
+    }
+    const CoreTypePtr view = supertypeOf(declaredType(resolved->second.declaration, {}), interceptor);
+    if (!view) {
+        return;
+    }
+    const SyntaxTree& syntax = tree(file);
+    const NodeId nameNode = syntax.child(annotation, slot(NodeKind::Annotation, "name"));
+    const std::string& name = program_.types[static_cast<std::size_t>(resolved->second.declaration)].name;
+    for (const CallableInfo& callable : program_.callables) {
+        for (const ParameterInfo& info : callable.parameters) {
+            if (callable.file != file || info.node != parameter || !info.type) {
+                continue;
+            }
+            if (callable.role != CallableRole::Function && callable.role != CallableRole::Method &&
+                callable.role != CallableRole::Extension) {
+                report(file, nameNode, DiagnosticCode::InvalidAnnotation,
+                       "'" + name + "' does not apply here: only a function's or method's parameters are intercepted");
+                return;
+            }
+            const CoreTypePtr& intercepted = view->as<core::CoreType::Declared>().arguments().front();
+            if (!(*intercepted == *info.type)) {
+                report(file, nameNode, DiagnosticCode::InvalidAnnotation,
+                       "'" + name + "' intercepts " + show(intercepted) + " parameters, not " + show(info.type));
+            }
+            return;
         }
     }
 }

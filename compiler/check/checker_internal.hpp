@@ -290,6 +290,9 @@ public:
     // ---- annotations (annotations.cpp)
     void checkAnnotations();
     void checkAnnotation(std::size_t file, NodeId annotation, std::string_view target);
+    // A parameter interceptor on `parameter`: on a function's or method's
+    // parameter of exactly the type it intercepts.
+    void checkParameterInterceptor(std::size_t file, NodeId parameter, NodeId annotation);
     [[nodiscard]] std::int32_t annotationInterface(std::string_view name) const;
     [[nodiscard]] bool isConstant(std::size_t file, NodeId node, std::size_t depth = 0) const;
     [[nodiscard]] bool isAnnotationValueType(const CoreTypePtr& type) const;

@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <map>
+
 #include "compiler/lower/lowering.hpp"
 #include "core/literal_value.hpp"
 
@@ -117,6 +120,73 @@ CoreAnnotationValue Lowering::constant(std::size_t file, NodeId node, const Core
         default: break;
     }
     fail(node, "an annotation argument that is no constant");
+}
+
+void Lowering::attachInterceptors() {
+    // The std.annotation protocols; a program without them applies none.
+    const auto protocol = [&](std::string_view name) {
+        for (std::size_t i = 0; i < program_.types.size(); ++i) {
+            if (program_.types[i].key.packageName() == "std.annotation" && program_.types[i].key.name() == name) {
+                return static_cast<std::int32_t>(i);
+            }
+        }
+        return -1;
+    };
+    const std::int32_t functionInterceptor = protocol("FunctionInterceptor");
+    const std::int32_t parameterInterceptor = protocol("ParameterInterceptor");
+    if (functionInterceptor < 0 || parameterInterceptor < 0) {
+        return;
+    }
+    std::map<core::DefinitionId, std::int32_t> annotationTypes;
+    for (std::size_t i = 0; i < program_.types.size(); ++i) {
+        annotationTypes.emplace(program_.types[i].id, static_cast<std::int32_t>(i));
+    }
+    const auto implements = [&](const core::DefinitionId& annotation, std::int32_t protocol) {
+        const auto found = annotationTypes.find(annotation);
+        return found != annotationTypes.end() && view(selfType(found->second), protocol) != nullptr;
+    };
+    for (const LoweredAnnotation& applied : out_.annotations) {
+        const auto& steps = applied.path.steps();
+        const bool onFunction = steps.empty();
+        const bool onParameter = steps.size() == 1 && steps.front().kind() == CoreAnnotationPath::Kind::PARAMETER;
+        if (applied.local || !(onFunction ? implements(applied.annotation, functionInterceptor)
+                                          : onParameter && implements(applied.annotation, parameterInterceptor))) {
+            continue;
+        }
+        const auto definition = std::find_if(out_.definitions.begin(), out_.definitions.end(),
+                                             [&](const LoweredDefinition& d) { return d.provisional == applied.target; });
+        if (definition == out_.definitions.end() || definition->definition->kind() != core::CoreDefinition::Kind::Callable ||
+            (definition->role != core::CoreDefinitionRole::FUNCTION && definition->role != core::CoreDefinitionRole::METHOD &&
+             definition->role != core::CoreDefinitionRole::EXTENSION)) {
+            continue;  // constructors and interface requirements are not intercepted
+        }
+        const auto& callable = definition->definition->as<core::CoreDefinition::Callable>();
+        const core::CoreInterceptor interceptor(
+            core::CoreInterceptor::Fields{.annotation = link(applied.annotation), .values = applied.values});
+        std::vector<core::CoreInterceptor> interceptors = callable.interceptors();
+        std::vector<core::CoreCallableParameter> parameters = callable.parameters();
+        if (onFunction) {
+            interceptors.push_back(interceptor);
+        } else {
+            auto& parameter = parameters.at(static_cast<std::size_t>(steps.front().index()));
+            std::vector<core::CoreInterceptor> own = parameter.interceptors();
+            own.push_back(interceptor);
+            parameter = core::CoreCallableParameter(core::CoreCallableParameter::Fields{.name = parameter.name(),
+                                                                                        .type = parameter.type(),
+                                                                                        .localIndex = parameter.localIndex(),
+                                                                                        .interceptors = std::move(own)});
+        }
+        definition->definition = core::CoreDefinition::Callable::make({.receiverType = callable.receiverType(),
+                                                                       .typeParameters = callable.typeParameters(),
+                                                                       .captureTypes = callable.captureTypes(),
+                                                                       .captureLocals = callable.captureLocals(),
+                                                                       .parameters = std::move(parameters),
+                                                                       .reifiedTypeLocals = callable.reifiedTypeLocals(),
+                                                                       .interceptors = std::move(interceptors),
+                                                                       .returnType = callable.returnType(),
+                                                                       .locals = callable.locals(),
+                                                                       .body = callable.body()});
+    }
 }
 
 void Lowering::lowerAnnotations() {

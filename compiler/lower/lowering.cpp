@@ -43,6 +43,7 @@ void Lowering::run() {
         lowerCallable(static_cast<std::int32_t>(i));
     }
     lowerAnnotations();
+    attachInterceptors();
     // Definitions come out by file, then by where they are declared, so the
     // order does not depend on the order the phases visited them in.
     std::stable_sort(out_.definitions.begin(), out_.definitions.end(),

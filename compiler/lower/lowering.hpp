@@ -148,6 +148,10 @@ private:
     // annotations.cpp
     void lowerAnnotations();
     void lowerAnnotation(std::size_t file, NodeId owner, NodeId annotation, std::int32_t ordinal);
+    // Records each application of an interceptor annotation on a function, a
+    // method or a parameter of one in the callable's interceptor lists, in the
+    // order written, for the interpreter to run around the call.
+    void attachInterceptors();
     // The constant an annotation argument (or an annotation field's initializer) stands for.
     [[nodiscard]] core::CoreAnnotationValue constant(std::size_t file, NodeId node, const CoreTypePtr& type,
                                                      const core::CoreAnnotationPath& path, LoweredAnnotation& into) const;

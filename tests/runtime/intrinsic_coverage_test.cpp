@@ -45,17 +45,6 @@ std::set<IntrinsicId> builtinOperations() {
     return ids;
 }
 
-// Declared and not bound yet, each listed in docs/intrinsics.md: a class's
-// functions, the interceptor contexts of functions and parameters. Any other
-// unbound one fails.
-const std::set<IntrinsicId> notBoundYet{
-    IntrinsicId::CLASS_FUNCTIONS,
-    IntrinsicId::FUNCTION_CONTEXT_FUNCTION,
-    IntrinsicId::PARAMETER_CONTEXT_PARAMETER,
-    IntrinsicId::FUNCTION_INVOCATION_PROCEED,
-    IntrinsicId::FUNCTION_COMPLETION_SUCCEEDED,
-};
-
 TEST(IntrinsicCoverage, EveryDeclaredOperationIsBound) {
     std::set<IntrinsicId> declared = builtinOperations();
     for (const IntrinsicId id : probe::compileProbe("fun main() {\n}\n").intrinsics) {
@@ -66,7 +55,7 @@ TEST(IntrinsicCoverage, EveryDeclaredOperationIsBound) {
     bridge::registerHostCallIntrinsics(registry);
     std::string missing;
     for (const IntrinsicId id : declared) {
-        if (!registry.contains(id) && !notBoundYet.contains(id)) {
+        if (!registry.contains(id)) {
             missing += std::string(abi::name(id)) + "\n";
         }
     }

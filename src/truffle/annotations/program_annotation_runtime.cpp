@@ -223,7 +223,20 @@ RuntimeValues::Value ProgramAnnotationRuntime::annotationObject(const AppliedAnn
     if (const auto made = execution->objects().find(applied); made != execution->objects().end()) {
         return made->second;
     }
-    const core::CoreDefinitionPtr definition = structure(applied.annotation);
+    RuntimeValues::Value object = makeAnnotation(applied.annotation, values, state);
+    // Cached once the state it was made in is committed: a transaction that
+    // rolls back drops the constructor's field writes, so it must not leave
+    // the object behind.
+    RuntimeValues::afterStateCommit([run = state.annotationExecutionPointer(), applied, object] {
+        static_cast<ProgramAnnotationExecution&>(*run).objects().emplace(applied, object);
+    });
+    return object;
+}
+
+RuntimeValues::Value ProgramAnnotationRuntime::makeAnnotation(const core::DefinitionId& annotation,
+                                                          const std::vector<core::CoreAnnotationValue>& values,
+                                                          execution::ExecutionState& state) const {
+    const core::CoreDefinitionPtr definition = structure(annotation);
     if (!definition || definition->kind() != CoreDefinition::Kind::Aggregate ||
         definition->as<CoreDefinition::Aggregate>().kind() != core::CoreAggregateKind::ANNOTATION) {
         throw base::StateError("annotation definition is invalid");
@@ -233,17 +246,10 @@ RuntimeValues::Value ProgramAnnotationRuntime::annotationObject(const AppliedAnn
         arguments.push_back(runtimeValue(value, state));
     }
     const auto annotationObjectType = core::CoreType::Declared::make(
-        core::CoreTypeConstructor::User::make(core::DefinitionReference::External::make(applied.annotation)), {},
+        core::CoreTypeConstructor::User::make(core::DefinitionReference::External::make(annotation)), {},
         core::CoreValueCategory::IDENTITY, core::CoreNullability::NON_NULL);
     // Every parameter is supplied, so none falls back to its default.
-    RuntimeValues::Value object = program()->values().construct(*annotationObjectType, state, arguments);
-    // Cached once the state it was made in is committed: a transaction that
-    // rolls back drops the constructor's field writes, so it must not leave
-    // the object behind.
-    RuntimeValues::afterStateCommit([run = state.annotationExecutionPointer(), applied, object] {
-        static_cast<ProgramAnnotationExecution&>(*run).objects().emplace(applied, object);
-    });
-    return object;
+    return program()->values().construct(*annotationObjectType, state, arguments);
 }
 
 RuntimeValues::Value ProgramAnnotationRuntime::runtimeValue(const core::CoreAnnotationValue& value,

@@ -221,6 +221,13 @@ public:
     [[nodiscard]] MapperEngine& mapper() const { return *mapper_; }
     [[nodiscard]] ConfigurationRuntime& configuration() const { return *configuration_; }
 
+    // A new object of the annotation `annotation`, made by its constructor
+    // with every recorded value supplied; nothing is cached (an interceptor,
+    // of any retention, is made anew for each call it runs around).
+    [[nodiscard]] RuntimeValues::Value makeAnnotation(const core::DefinitionId& annotation,
+                                                   const std::vector<core::CoreAnnotationValue>& values,
+                                                   execution::ExecutionState& state) const;
+
 private:
     [[nodiscard]] const std::vector<core::CoreAnnotationValue>* find(const AppliedAnnotation& key) const;
     // The path of the field of `owner` with that ordinal: its place among

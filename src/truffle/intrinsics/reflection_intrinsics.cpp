@@ -16,7 +16,10 @@
 #include "truffle/intrinsics/intrinsic_operands.hpp"
 #include "truffle/intrinsics/run_services.hpp"
 #include "truffle/nodes/guest_exceptions.hpp"
+#include "truffle/nodes/call_target.hpp"
+#include "truffle/nodes/function_root.hpp"
 #include "truffle/nodes/runtime_program.hpp"
+#include "truffle/nodes/type_values.hpp"
 #include "truffle/objects/field_handle.hpp"
 #include "truffle/objects/object_value.hpp"
 #include "truffle/program/prepared_program.hpp"
@@ -24,6 +27,7 @@
 #include "truffle/values/closure_value.hpp"
 #include "truffle/values/containers.hpp"
 #include "truffle/values/host_values.hpp"
+#include "truffle/values/interception_values.hpp"
 #include "truffle/values/reflection_values.hpp"
 #include "truffle/values/runtime_values.hpp"
 
@@ -226,6 +230,81 @@ Value classConstructors(const IntrinsicCall& call) {
                                std::move(constructors));
 }
 
+// `type.functions()`: the methods a class or struct lists (its own, then a
+// class's inherited ones it does not override), each a method value without
+// its receiver, typed `Function<R(T, P...)>`: a call takes the receiver object
+// first, and a class method dispatches on it. Generic methods are left out (a listed method carries no type
+// arguments of its own); other types list none.
+Value classFunctions(const IntrinsicCall& call) {
+    const RV::ClassValue& owner = as<RV::ClassValue>(call.receiver);
+    const core::CoreTypePtr reflected = owner.reflectedType().shared();
+    const core::CoreTypePtr listType =
+        builtin("std.core.List", {builtin("std.core.Function", {builtin("std.core.Any", {})})});
+    std::vector<Value> functions;
+    const std::shared_ptr<const ProgramAnnotationRuntime> annotations =
+        selectShared(call, owner.binding(), *reflected);
+    const std::optional<core::DefinitionId> declared = DeclaredTypes::userDefinition(*reflected);
+    const core::CoreDefinitionPtr definition = declared ? annotations->structure(*declared) : nullptr;
+    if (definition && definition->kind() == core::CoreDefinition::Kind::Aggregate &&
+        definition->as<core::CoreDefinition::Aggregate>().kind() != core::CoreAggregateKind::ANNOTATION) {
+        const std::shared_ptr<const PreparedProgram> program = annotations->program();
+        for (const core::DefinitionId& method : program->methods(*declared)) {
+            const RuntimeProgram::Callable* callable = program->tables()->callable(method);
+            const CallTargetPtr target = program->bridgeTarget(method);
+            if (callable == nullptr || target == nullptr || callable->typeParameterCount() > 0 ||
+                !callable->receiverType()) {
+                continue;
+            }
+            // The owner's type parameters as the reflected type fixes them.
+            const std::optional<core::DefinitionId> methodOwner = DeclaredTypes::userDefinition(**callable->receiverType());
+            const core::CoreTypePtr view =
+                methodOwner ? annotations->typeRelations().view(reflected, *methodOwner) : nullptr;
+            if (!view || view->kind() != core::CoreType::Kind::Declared) {
+                continue;
+            }
+            const std::vector<core::CoreTypePtr>& arguments = view->as<core::CoreType::Declared>().arguments();
+            const auto inView = [&](const core::CoreTypePtr& type) {
+                return type->substitute([&](std::int32_t index) -> core::CoreTypePtr {
+                    if (index >= 0 && static_cast<std::size_t>(index) < arguments.size()) {
+                        return arguments[static_cast<std::size_t>(index)];
+                    }
+                    return core::CoreType::Parameter::make(index, core::CoreNullability::NON_NULL);
+                });
+            };
+            std::vector<core::CoreTypePtr> parameterTypes{reflected};
+            for (const RuntimeProgram::Parameter& parameter : callable->parameters()) {
+                parameterTypes.push_back(inView(parameter.type()));
+            }
+            std::vector<Value> receiverTypes;
+            for (const core::CoreTypePtr& argument : arguments) {
+                receiverTypes.push_back(TypeValues::of(argument));
+            }
+            const core::DefinitionOccurrenceId* declaration = program->occurrence(method);
+            // A class method goes through its slot, so the receiver's override runs.
+            const std::optional<core::DefinitionId> slot = program->slot(method);
+            const CallTargetPtr called =
+                slot && declaration != nullptr
+                    ? std::make_shared<const MethodReferenceRootNode>(
+                          *slot, *declaration, static_cast<std::int32_t>(receiverTypes.size()), 0)
+                    : target;
+            functions.emplace_back(RV::ClosureValue::make(RV::ClosureValue::Parts{
+                .target = called,
+                .sourceDeclaration = declaration != nullptr ? std::optional(*declaration) : std::nullopt,
+                .receiver = Value(),
+                .captures = {},
+                .receiverTypeArguments = std::move(receiverTypes),
+                .reifiedArguments = {},
+                .functionType = core::CoreType::Function::make(inView(callable->returnType()),
+                                                               std::move(parameterTypes),
+                                                               core::CoreNullability::NON_NULL),
+                .annotations = annotations,
+                .unbound = true,
+            }));
+        }
+    }
+    return RV::ListValue::make(RV::RuntimeType::of(listType), std::move(functions));
+}
+
 // The class a constructor was listed for.
 Value constructorOwner(const IntrinsicCall& call) {
     const auto& constructor = hostOf<RV::ConstructorReflection>(call, "constructor");
@@ -260,6 +339,37 @@ Value fieldAnnotation(const IntrinsicCall& call) {
 
 // The field a field interceptor's context is about.
 Value fieldContextField(const IntrinsicCall& call) { return Value(as<RV::FieldContextValue>(call.receiver).field()); }
+
+// The function an intercepted call runs (`FunctionContext.function()`).
+Value functionContextFunction(const IntrinsicCall& call) {
+    return hostOf<RV::FunctionContextHost>(call, "function context").function();
+}
+
+// The parameter an intercepted call binds (`ParameterContext.parameter()`).
+Value parameterContextParameter(const IntrinsicCall& call) {
+    return hostOf<RV::ParameterContextHost>(call, "parameter context").parameter();
+}
+
+// `invocation.proceed()`: the rest of the intercepted call, once; a second
+// proceed (or one after the call ended) is an exception Vesk code can catch.
+Value functionInvocationProceed(const IntrinsicCall& call) {
+    const auto* opaque = call.receiver.kind() == RV::ValueKind::Opaque ? &call.receiver.as<RV::OpaqueValue>() : nullptr;
+    const auto invocation =
+        opaque != nullptr ? std::dynamic_pointer_cast<RV::FunctionInvocationHost>(opaque->value()) : nullptr;
+    if (invocation == nullptr) {
+        throw base::MissingValueError("function invocation");
+    }
+    if (!invocation->open()) {
+        RunServices::throwCatchable(
+            call, std::make_exception_ptr(base::StateError(std::string("function invocation has already proceeded"))));
+    }
+    return invocation->proceed();
+}
+
+// Whether the intercepted call ended without a failure.
+Value functionCompletionSucceeded(const IntrinsicCall& call) {
+    return Value::ofBoolean(hostOf<RV::FunctionCompletionHost>(call, "function completion").succeeded());
+}
 
 // The declaration a function value was made from, if any (a lambda's is its
 // own callable; a host-made function has none).
@@ -474,12 +584,17 @@ constexpr std::array bindings{
     IntrinsicBinding{IntrinsicId::CLASS_SNAPSHOT, &classSnapshot},
     IntrinsicBinding{IntrinsicId::CLASS_ANNOTATION, &classAnnotation},
     IntrinsicBinding{IntrinsicId::CLASS_CONSTRUCTORS, &classConstructors},
+    IntrinsicBinding{IntrinsicId::CLASS_FUNCTIONS, &classFunctions},
     IntrinsicBinding{IntrinsicId::CONSTRUCTOR_OWNER, &constructorOwner},
     IntrinsicBinding{IntrinsicId::CLASS_IS_VALUE, &classIsValue},
     IntrinsicBinding{IntrinsicId::FIELD_IS_PUBLIC, &fieldIsPublic},
     IntrinsicBinding{IntrinsicId::FIELD_HAS_ANNOTATION, &fieldHasAnnotation},
     IntrinsicBinding{IntrinsicId::FIELD_ANNOTATION, &fieldAnnotation},
     IntrinsicBinding{IntrinsicId::FIELD_CONTEXT_FIELD, &fieldContextField},
+    IntrinsicBinding{IntrinsicId::FUNCTION_CONTEXT_FUNCTION, &functionContextFunction},
+    IntrinsicBinding{IntrinsicId::PARAMETER_CONTEXT_PARAMETER, &parameterContextParameter},
+    IntrinsicBinding{IntrinsicId::FUNCTION_INVOCATION_PROCEED, &functionInvocationProceed},
+    IntrinsicBinding{IntrinsicId::FUNCTION_COMPLETION_SUCCEEDED, &functionCompletionSucceeded},
     IntrinsicBinding{IntrinsicId::FIELD_IDENTITY, &fieldIdentity},
     IntrinsicBinding{IntrinsicId::FIELD_COPY, &fieldCopy},
     IntrinsicBinding{IntrinsicId::FIELD_NAME, &fieldName},

@@ -303,6 +303,7 @@ Value Closure::execute(Frame& frame) const {
         .reifiedArguments = std::move(reified),
         .functionType = functionType.shared_from_this(),
         .annotations = annotations_,
+        .unbound = false,
     });
 }
 

@@ -10,6 +10,7 @@
 #include "core/statement.hpp"
 #include "truffle/annotations/program_annotation_runtime.hpp"
 #include "truffle/objects/dispatch_target.hpp"
+#include "truffle/program/intercepted_call.hpp"
 #include "truffle/program/type_display_text.hpp"
 #include "truffle/values/type_display_names.hpp"
 
@@ -371,14 +372,15 @@ RuntimeValues::AggregateInfoPtr PreparedProgram::layout(const DefinitionId& id, 
     return made;
 }
 
-core::DefinitionId PreparedProgram::signatureNamed(std::string_view interfaceName, std::string_view method) const {
+core::DefinitionId PreparedProgram::signatureNamed(std::string_view interfaceName, std::string_view method,
+                                                   std::string_view packageName) const {
     for (const DefinitionId& id : order_) {
         const core::CoreDefinitionPtr& definition = definitions_.at(id);
         if (definition->kind() != CoreDefinition::Kind::Interface) {
             continue;
         }
         const auto& interface = definition->as<CoreDefinition::Interface>();
-        if (interface.nominalType().packageName() != "std.core" || interface.nominalType().name() != interfaceName) {
+        if (interface.nominalType().packageName() != packageName || interface.nominalType().name() != interfaceName) {
             continue;
         }
         for (const auto& declared : interface.declaredMethods()) {
@@ -388,7 +390,8 @@ core::DefinitionId PreparedProgram::signatureNamed(std::string_view interfaceNam
             }
         }
     }
-    throw base::StateError("the program has no std.core." + std::string(interfaceName) + "." + std::string(method));
+    throw base::StateError("the program has no " + std::string(packageName) + "." + std::string(interfaceName) + "." +
+                           std::string(method));
 }
 
 void PreparedProgram::prepareBuiltinDispatch() {
@@ -427,7 +430,19 @@ void PreparedProgram::prepareBuiltinDispatch() {
 
 // ---- roots
 
+namespace {
+
+// Whether the interpreter runs interceptors around calls of `callable`.
+bool intercepted(const CoreDefinition::Callable& callable) {
+    return !callable.interceptors().empty() ||
+           std::any_of(callable.parameters().begin(), callable.parameters().end(),
+                       [](const core::CoreCallableParameter& parameter) { return !parameter.interceptors().empty(); });
+}
+
+}  // namespace
+
 void PreparedProgram::prepareRoots() {
+    std::optional<InterceptedCall::Protocol> protocol;
     for (const DefinitionId& id : order_) {
         const core::CoreDefinitionPtr& definition = definitions_.at(id);
         if (definition->kind() != CoreDefinition::Kind::Callable) {
@@ -444,7 +459,28 @@ void PreparedProgram::prepareRoots() {
             }
             auto root = TreeBuilder(*this, named.occurrence, callable)
                             .root(named.name, named.packageName, std::nullopt, std::move(constructor));
-            handles_.at(id)->bind(root);
+            if (intercepted(callable)) {
+                if (!protocol) {
+                    protocol = InterceptedCall::Protocol{
+                        .functionBefore = signatureNamed("FunctionInterceptor", "before", "std.annotation"),
+                        .functionAround = signatureNamed("FunctionInterceptor", "around", "std.annotation"),
+                        .functionAfter = signatureNamed("FunctionInterceptor", "after", "std.annotation"),
+                        .parameterBefore = signatureNamed("ParameterInterceptor", "before", "std.annotation"),
+                        .parameterAfter = signatureNamed("ParameterInterceptor", "after", "std.annotation")};
+                }
+                auto call = std::make_shared<const InterceptedCall>(InterceptedCall::Parts{
+                    .root = root,
+                    .callable = &callable,
+                    .declaration = id,
+                    .occurrence = named.occurrence,
+                    .firstParameter = callable.receiverType().has_value() ? 1U : 0U,
+                    .protocol = *protocol,
+                    .annotations = annotationRuntime_});
+                handles_.at(id)->bind(call);
+                intercepted_.emplace(id, std::move(call));
+            } else {
+                handles_.at(id)->bind(root);
+            }
             roots_.emplace(id, std::move(root));
         } catch (const base::Failure& failure) {
             throw base::StateError("cannot prepare " + named.name + " (" + named.packageName + "): " +
@@ -464,6 +500,51 @@ const std::string* PreparedProgram::definitionName(const DefinitionId& id) const
     return named == names_.end() ? nullptr : &named->second.name;
 }
 
+const core::DefinitionOccurrenceId* PreparedProgram::occurrence(const DefinitionId& id) const {
+    const auto named = names_.find(id);
+    return named == names_.end() ? nullptr : &named->second.occurrence;
+}
+
+std::optional<DefinitionId> PreparedProgram::slot(const DefinitionId& method) const {
+    const auto found = slots_.find(method);
+    return found != slots_.end() ? std::optional(found->second) : std::nullopt;
+}
+
+std::vector<DefinitionId> PreparedProgram::methods(const DefinitionId& type) const {
+    // Each type's own methods, in program order (the order they were declared).
+    const auto declaredBy = [&](const DefinitionId& owner) {
+        std::vector<DefinitionId> own;
+        for (const DefinitionId& id : order_) {
+            const auto named = names_.find(id);
+            if (named == names_.end() || named->second.role != core::CoreDefinitionRole::METHOD) {
+                continue;
+            }
+            const std::optional<core::CoreTypePtr>& receiver =
+                definitions_.at(id)->as<CoreDefinition::Callable>().receiverType();
+            if (receiver.has_value() && declaredDefinition(**receiver) == owner) {
+                own.push_back(id);
+            }
+        }
+        return own;
+    };
+    std::vector<DefinitionId> listed;
+    std::set<DefinitionId> overridden;  // the slots a nearer type's method fills
+    for (std::optional<DefinitionId> at = type;
+         at && definitions_.contains(*at) && definitions_.at(*at)->kind() == CoreDefinition::Kind::Aggregate;) {
+        for (const DefinitionId& method : declaredBy(*at)) {
+            const auto slot = slots_.find(method);
+            if (slot == slots_.end()) {
+                listed.push_back(method);
+            } else if (overridden.insert(slot->second).second) {
+                listed.push_back(method);
+            }
+        }
+        const auto& aggregate = definitionOf(*at)->as<CoreDefinition::Aggregate>();
+        at = aggregate.parentType().has_value() ? declaredDefinition(**aggregate.parentType()) : std::nullopt;
+    }
+    return listed;
+}
+
 std::optional<DefinitionId> PreparedProgram::functionDefinition(std::string_view packageName,
                                                                 std::string_view name) const {
     for (const DefinitionId& id : order_) {
@@ -478,6 +559,9 @@ std::optional<DefinitionId> PreparedProgram::functionDefinition(std::string_view
 }
 
 CallTargetPtr PreparedProgram::bridgeTarget(const DefinitionId& callable) const {
+    if (const auto call = intercepted_.find(callable); call != intercepted_.end()) {
+        return call->second;
+    }
     const auto root = roots_.find(callable);
     return root != roots_.end() ? CallTargetPtr(root->second) : nullptr;
 }

@@ -45,6 +45,14 @@ public:
     // The name a definition was declared with (a function's or method's own
     // name), or null for an id this program does not have.
     [[nodiscard]] const std::string* definitionName(const core::DefinitionId& id) const;
+    // The methods a class or struct lists (`Class.functions()`): those its
+    // body declares, in declaration order, then, for a class, each parent's in
+    // turn that no nearer type overrides.
+    [[nodiscard]] std::vector<core::DefinitionId> methods(const core::DefinitionId& type) const;
+    // The method-table slot a class method fills, or none (a struct's or a private method).
+    [[nodiscard]] std::optional<core::DefinitionId> slot(const core::DefinitionId& method) const;
+    // The declaration `id` was made from, or null for an id this program does not have.
+    [[nodiscard]] const core::DefinitionOccurrenceId* occurrence(const core::DefinitionId& id) const;
     // The call target of a prepared callable (what generated host classes
     // invoke by key), or null.
     [[nodiscard]] CallTargetPtr bridgeTarget(const core::DefinitionId& callable) const;
@@ -100,7 +108,8 @@ private:
     [[nodiscard]] RuntimeValues::DispatchTargetPtr callableTarget(const core::DefinitionId& callable,
                                                                   const core::CoreTypePtr& receiverType) const;
     [[nodiscard]] std::string nameOf(const core::DefinitionId& id) const;
-    [[nodiscard]] core::DefinitionId signatureNamed(std::string_view interfaceName, std::string_view method) const;
+    [[nodiscard]] core::DefinitionId signatureNamed(std::string_view interfaceName, std::string_view method,
+                                                    std::string_view packageName = "std.core") const;
 
     std::unordered_map<core::DefinitionId, core::CoreDefinitionPtr> definitions_;  // links absolute
     std::vector<core::DefinitionId> order_;                                         // program order
@@ -112,6 +121,8 @@ private:
     std::unordered_map<core::DefinitionId, RuntimeValues::AggregateInfoPtr> layouts_;
     std::shared_ptr<const RuntimeValues::LayoutTable> layoutTable_;
     std::unordered_map<core::DefinitionId, std::shared_ptr<const FunctionRootNode>> roots_;
+    // The targets of the callables that carry interceptors, around their roots.
+    std::unordered_map<core::DefinitionId, CallTargetPtr> intercepted_;
     IntrinsicRegistry intrinsics_;
     RuntimeValues::BuiltinDispatchPtr builtins_;
     std::shared_ptr<const core::CoreTypeRelations> relations_;

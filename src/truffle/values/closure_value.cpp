@@ -29,7 +29,8 @@ ClosureValue::ClosureValue(Parts parts, RuntimeType functionType) noexcept
       receiverTypeArguments_(std::move(parts.receiverTypeArguments)),
       reifiedArguments_(std::move(parts.reifiedArguments)),
       functionType_(functionType),
-      annotations_(std::move(parts.annotations)) {}
+      annotations_(std::move(parts.annotations)),
+      unbound_(parts.unbound) {}
 
 Ref<ClosureValue> ClosureValue::make(Parts parts) {
     static_cast<void>(base::requirePresent(parts.target, "target"));

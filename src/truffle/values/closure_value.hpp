@@ -72,9 +72,12 @@ public:
         // constructor parameters. Required ("annotations") when a source
         // declaration is present; host-made functions have none.
         std::shared_ptr<const execution::AnnotationRuntime> annotations;
+        // A method value without its receiver (a class's listed method): a
+        // call takes the receiver object as its first argument.
+        bool unbound = false;
     };
 
-    // Takes the arrays as its own; `unbound` is always false.
+    // Takes the arrays as its own.
     [[nodiscard]] static Ref<ClosureValue> make(Parts parts);
 
     [[nodiscard]] const CallTarget& target() const noexcept { return *target_; }
@@ -82,7 +85,7 @@ public:
     [[nodiscard]] const std::optional<core::DefinitionOccurrenceId>& sourceDeclaration() const noexcept {
         return sourceDeclaration_;
     }
-    [[nodiscard]] static constexpr bool unbound() noexcept { return false; }
+    [[nodiscard]] bool unbound() const noexcept { return unbound_; }
     [[nodiscard]] const Value& receiver() const noexcept { return receiver_; }
     [[nodiscard]] std::span<const Value> captures() const noexcept { return captures_; }
     [[nodiscard]] std::span<const Value> receiverTypeArguments() const noexcept { return receiverTypeArguments_; }
@@ -109,6 +112,7 @@ private:
     std::vector<Value> reifiedArguments_;
     const RuntimeType functionType_;
     const std::shared_ptr<const execution::AnnotationRuntime> annotations_;
+    const bool unbound_;
     mutable HostAdapters adapters_;
 };
 

@@ -4,6 +4,7 @@
 
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtWidgets/QLayout>
 
 #include "base/failure.hpp"
 #include "ui/component/node_extension.hpp"
@@ -94,6 +95,8 @@ Badge::Badge(QWidget* content) : indicator_(new QLabel(this)) {
     indicator_->setAttribute(Qt::WA_StyledBackground);
     insertChild(*indicator_);
     StackPane::setAlignment(*indicator_, Qt::AlignTop | Qt::AlignRight);
+    layout()->setContentsMargins(0, OVERLAP, OVERLAP, 0);
+    NodeExtension::of(*indicator_).margin().set(Insets{-OVERLAP, -OVERLAP, 0.0, 0.0});
     setContent(content);
     count_.addListener([this](int, int) { update(); });
     update();
@@ -114,6 +117,16 @@ void Badge::update() {
     policy.setRetainSizeWhenHidden(true);
     indicator_->setSizePolicy(policy);
     indicator_->setVisible(count_.get() >= 1);
+}
+
+// A pill: Qt draws no radius above half the side, so the indicator carries
+// its exact one.
+void Badge::resizeEvent(QResizeEvent* event) {
+    StackPane::resizeEvent(event);
+    const QString radius = QStringLiteral("border-radius: %1px;").arg(indicator_->height() / 2);
+    if (indicator_->styleSheet() != radius) {
+        indicator_->setStyleSheet(radius);
+    }
 }
 
 QWidget& Avatar::imageView() const noexcept { return *imageView_; }

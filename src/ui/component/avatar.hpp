@@ -63,6 +63,11 @@ private:
 // at least 1.
 class Badge final : public StackPane {
 public:
+    // How far the indicator reaches over the content's top right corner: the
+    // content stands this far in from the badge's top and right, so the
+    // indicator covers the corner, not what the content shows there.
+    static constexpr int OVERLAP = 8;
+
     explicit Badge(QWidget* content);
 
     // Puts `content` (required) in the place of the badged content, which
@@ -75,6 +80,9 @@ public:
     [[nodiscard]] int getCount() const noexcept { return count_.get(); }
 
     [[nodiscard]] QLabel& indicator() const noexcept { return *indicator_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void update();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include <QtGui/QPainter>
+#include <QtWidgets/QGraphicsEffect>
 #include <QtWidgets/QVBoxLayout>
 
 #include "base/failure.hpp"
@@ -148,13 +149,27 @@ Spin::Spin(QWidget* content) : overlay_(new StackPane(this)), indicator_(new Ind
         // Managed first: showing it then lays it out at once.
         NodeExtension::of(*overlay_).managed().set(spinning);
         overlay_->setVisible(spinning);
+        dim();
     });
     overlay_->setVisible(false);
     NodeExtension::of(*overlay_).managed().set(false);
     setContent(content);
 }
 
-void Spin::setContent(QWidget* content) { replaceBottom(*this, content_, content, *overlay_); }
+void Spin::setContent(QWidget* content) {
+    replaceBottom(*this, content_, content, *overlay_);
+    dim();
+}
+
+void Spin::dim() {
+    if (content_ == nullptr || !isSpinning()) {
+        dimming_.remove();
+        return;
+    }
+    auto* effect = new QGraphicsOpacityEffect;
+    effect->setOpacity(DIMMED);
+    dimming_.lay(*content_, effect);
+}
 
 Skeleton::Skeleton(int lines) {
     auto* column = new QVBoxLayout(this);

@@ -8,6 +8,7 @@
 
 #include "ui/component/animation_clock.hpp"
 #include "ui/component/failure_boundary.hpp"
+#include "ui/component/lent_effect.hpp"
 #include "ui/component/property.hpp"
 #include "ui/component/stack_pane.hpp"
 
@@ -60,10 +61,13 @@ private:
 
 // A busy spinner over a piece of content while "spinning" is on: the overlay
 // covers the content, the 36 x 36 spinner in its centre; the content stays in
-// place and visible. While off the overlay is out of view and of the layout.
+// place and visible, faded to DIMMED so that the spinner reads above it (a
+// content that carries a graphics effect of its own is left as it is). While
+// off the overlay is out of view and of the layout.
 class Spin final : public StackPane {
 public:
     static constexpr int INDICATOR_SIZE = 36;
+    static constexpr double DIMMED = 0.45;
 
     explicit Spin(QWidget* content);
 
@@ -81,8 +85,11 @@ public:
 private:
     class Indicator;
 
+    void dim();
+
     Property<bool> spinning_{this, "spinning", false};
     QPointer<QWidget> content_;
+    LentEffect dimming_;
     StackPane* overlay_;
     Indicator* indicator_;
 };

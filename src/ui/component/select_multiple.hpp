@@ -23,6 +23,7 @@
 #include "ui/component/option_search.hpp"
 #include "ui/component/option_value.hpp"
 #include "ui/component/select.hpp"
+#include "ui/component/themed_item_delegate.hpp"
 
 namespace vesk::ui::component {
 
@@ -36,6 +37,7 @@ public:
 
     explicit OptionCheckList(Toggle toggle) : toggle_(std::move(toggle)) {
         NodeExtension::of(*this).styleClass().add("list-view");
+        setItemDelegate(new ThemedItemDelegate(this));
         setSelectionMode(QAbstractItemView::NoSelection);
         connectGuarded(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) { toggle_(index); });
     }
@@ -83,7 +85,7 @@ public:
         optionsListener_ = ScopedSubscription(options_->addListener([this](const ListChange<T>&) { prune(); }));
 
         auto* column = new QVBoxLayout(panel_.get());
-        column->setContentsMargins(8, 8, 8, 8);
+        column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(6);
         column->addWidget(searchField_);
         column->addWidget(list_);

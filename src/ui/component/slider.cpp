@@ -121,9 +121,30 @@ QSize Slider::sizeHint() const { return QSlider::sizeHint() + QSize(0, labelHeig
 
 QSize Slider::minimumSizeHint() const { return QSlider::minimumSizeHint() + QSize(0, labelHeight()); }
 
+QRect Slider::grooveRect() const {
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    option.rect.setHeight(option.rect.height() - labelHeight());
+    return style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, this);
+}
+
+QRect Slider::handleRect() const {
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    option.rect.setHeight(option.rect.height() - labelHeight());
+    return style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
+}
+
+double Slider::valueAt(int x) const {
+    const QRect groove = grooveRect();
+    const int thumb = handleRect().width();
+    const int step = QStyle::sliderValueFromPosition(0, STEPS, x - groove.x() - thumb / 2, groove.width() - thumb);
+    return min_.get() + (max_.get() - min_.get()) * step / STEPS;
+}
+
 void Slider::paintEvent(QPaintEvent* event) {
     const bool themed = themedColour(*this, "-vesk-divider").has_value();
-    if (!showTickLabels_ && !themed) {
+    if (!showTickLabels_ && !themed && !thumbOnly_) {
         QSlider::paintEvent(event);
         return;
     }
@@ -132,12 +153,14 @@ void Slider::paintEvent(QPaintEvent* event) {
     const int labels = labelHeight();
     QStyleOptionSlider option;
     initStyleOption(&option);
-    option.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderHandle;
+    option.subControls = thumbOnly_ ? QStyle::SC_SliderHandle : QStyle::SC_SliderGroove | QStyle::SC_SliderHandle;
     option.rect.setHeight(option.rect.height() - labels);
     QStylePainter painter(this);
-    const QRect groove = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, this);
-    const QRect handle = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
-    if (!paintThemedSlider(*this, painter, groove, handle)) {
+    const QRect groove = grooveRect();
+    const QRect handle = handleRect();
+    const bool painted = thumbOnly_ ? paintThemedSliderThumb(*this, painter, handle)
+                                    : paintThemedSlider(*this, painter, groove, handle);
+    if (!painted) {
         painter.drawComplexControl(QStyle::CC_Slider, option);
     }
 

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include <QtCore/QRect>
 #include <QtCore/QSize>
 #include <QtCore/QStringList>
 #include <QtWidgets/QSlider>
@@ -54,12 +55,20 @@ private:
     void showValue();
     void placeTicks();
     [[nodiscard]] int labelHeight() const;
+    // The track and the thumb where they are drawn (above any labels).
+    [[nodiscard]] QRect grooveRect() const;
+    [[nodiscard]] QRect handleRect() const;
+    // The value of the step a thumb centred at `x` stands for, as a drag
+    // stores it.
+    [[nodiscard]] double valueAt(int x) const;
 
     Property<double> min_;
     Property<double> max_;
     Property<double> value_;
     bool syncing_ = false;
     bool showTickLabels_ = false;
+    // A thumb of a range: its track is drawn by the range, once for both.
+    bool thumbOnly_ = false;
 };
 
 }  // namespace vesk::ui::component

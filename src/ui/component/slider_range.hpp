@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
 
 #include "ui/component/slider.hpp"
@@ -7,9 +8,12 @@
 namespace vesk::ui::component {
 
 // The range input ("vesk-range-slider"): a start and an end slider over the
-// same bounds, side by side, 8 apart. A thumb dragged past the other is held
+// same bounds, laid over each other as two thumbs on one track, the stretch
+// between them in the accent colour. A press moves the nearer thumb (the end
+// one beyond a shared place, the start one before it) and drags it; each
+// thumb keeps its own keyboard focus. A thumb dragged past the other is held
 // at the other's value, so the start never passes the end.
-class Slider::Range final : public QWidget {
+class Slider::Range final : public Guarded<QWidget> {
 public:
     // Fails with "Invalid range" unless minimum <= start <= end <= maximum
     // (a NaN fails too).
@@ -29,9 +33,20 @@ public:
     [[nodiscard]] Slider& startSlider() const noexcept { return *startSlider_; }
     [[nodiscard]] Slider& endSlider() const noexcept { return *endSlider_; }
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
 private:
+    // The thumb a press at `x` takes.
+    [[nodiscard]] Slider& nearer(int x) const;
+    void drag(int x);
+
     Slider* startSlider_;
     Slider* endSlider_;
+    QPointer<Slider> dragged_;
     bool adjusting_ = false;
 };
 

@@ -64,6 +64,19 @@ public:
         return item;
     }
 
+    // A pane grows where one of its children would, as a box layout does
+    // (QLayout's own answer is both ways, whatever the children).
+    [[nodiscard]] Qt::Orientations expandingDirections() const override {
+        Qt::Orientations directions;
+        for (const QLayoutItem* item : items_) {
+            const QWidget* child = item->widget();
+            if (child != nullptr && NodeExtension::isManaged(*child) && !child->isHidden()) {
+                directions |= item->expandingDirections();
+            }
+        }
+        return directions;
+    }
+
     [[nodiscard]] QSize sizeHint() const override {
         return largest(&QLayoutItem::sizeHint).grownBy(contentsMargins());
     }

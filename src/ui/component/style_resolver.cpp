@@ -220,7 +220,8 @@ struct Part {
     std::string_view qt;
     std::string_view label = ".label";
 };
-constexpr std::array PARTS{Part{"table-row-cell", "QTableView::item"}, Part{"column-header", "QHeaderView::section"},
+constexpr std::array PARTS{Part{"table-row-cell", "QTableView::item"}, Part{"list-cell", "QListView::item"},
+                           Part{"tree-cell", "QTreeView::item"}, Part{"column-header", "QHeaderView::section"},
                            Part{"column-header-background", "QHeaderView"},
                            Part{"tab", "QTabBar::tab", ".tab-label"}};
 

@@ -55,4 +55,11 @@ void Switch::paintEvent(QPaintEvent*) {
                           QPalette::ButtonText);
 }
 
+// A style sheet's minimum height can make the switch taller than its track:
+// the track stays on the middle line, where the text is drawn.
+void Switch::resizeEvent(QResizeEvent* event) {
+    ToggleButton::resizeEvent(event);
+    track_->move(0, (height() - TRACK_HEIGHT) / 2);
+}
+
 }  // namespace vesk::ui::component

@@ -132,6 +132,8 @@ TableBase::TableBase() : model_(new detail::TableRowModel(*this)) {
     header.setSortIndicatorShown(true);
     header.setSortIndicatorClearable(true);
     header.setHighlightSections(false);
+    // Headers stand above their cells, which are left-aligned.
+    header.setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     header.setSortIndicator(-1, Qt::AscendingOrder);
 
     connectGuarded(&header, &QHeaderView::sectionClicked, this, [this](int section) { headerClicked(section); });

@@ -43,14 +43,25 @@ bool paintThemedIndicator(QWidget& control, const QRect& box, bool round, bool s
     if (!control.isEnabled()) {
         return false;
     }
+    QPainter painter(&control);
+    return paintThemedIndicator(control, painter, box, round, selected, mark);
+}
+
+bool paintThemedIndicator(const QWidget& control, QPainter& painter, const QRect& box, bool round, bool selected,
+                          IndicatorMark mark) {
     const auto background =
         themedColour(control, selected ? "-vesk-primary-filled-normal-background" : "-vesk-surface-raised");
-    const auto border = themedColour(control, selected ? "-vesk-primary-filled-normal-border" : "-vesk-divider");
+    // An empty box is outlined in the controls' outline colour: the divider
+    // colour is too faint to show a box on a dark surface.
+    auto border = themedColour(control, selected ? "-vesk-primary-filled-normal-border" : "-vesk-outline");
+    if (!border && !selected) {
+        border = themedColour(control, "-vesk-divider");
+    }
     const auto ink = themedColour(control, "-vesk-primary-filled-normal-foreground");
     if (!background || !border || !ink) {
         return false;
     }
-    QPainter painter(&control);
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF outline = QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5);
     painter.setPen(QPen(*border, 1));
@@ -84,6 +95,7 @@ bool paintThemedIndicator(QWidget& control, const QRect& box, bool round, bool s
             painter.drawEllipse(outline.center(), 0.22 * w, 0.22 * h);
             break;
     }
+    painter.restore();
     return true;
 }
 
@@ -99,14 +111,29 @@ bool paintThemedSlider(QWidget& slider, QPainter& painter, const QRect& groove, 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    const double middle = QRectF(handle).center().y();
     painter.setBrush(*track);
-    painter.drawRoundedRect(QRectF(groove.left(), middle - 2.0, groove.width(), 4.0), 2.0, 2.0);
+    painter.drawRoundedRect(sliderTrack(handle, groove.left(), groove.right() + 1), 2.0, 2.0);
+    painter.restore();
+    return paintThemedSliderThumb(slider, painter, handle);
+}
+
+bool paintThemedSliderThumb(QWidget& slider, QPainter& painter, const QRect& handle) {
+    const auto thumb = themedColour(slider, "-vesk-primary-filled-normal-background");
+    if (!slider.isEnabled() || !thumb) {
+        return false;
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
     const double diameter = std::min(handle.width(), handle.height());
     painter.setBrush(*thumb);
     painter.drawEllipse(QRectF(handle).center(), diameter / 2.0, diameter / 2.0);
     painter.restore();
     return true;
+}
+
+QRectF sliderTrack(const QRect& handle, double from, double to) {
+    return {from, QRectF(handle).center().y() - 2.0, to - from, 4.0};
 }
 
 }  // namespace vesk::ui::component

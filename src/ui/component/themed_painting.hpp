@@ -30,9 +30,18 @@ enum class IndicatorMark { NONE, CHECK, DASH, DOT };
 // Nothing happens, and false is returned, when `control` is disabled, in no
 // themed scope, or the theme lacks the colours.
 bool paintThemedIndicator(QWidget& control, const QRect& box, bool round, bool selected, IndicatorMark mark);
+// The same with a painter already open, as an item delegate has one: the
+// theme is read at `control`, which paints; false without a theme.
+bool paintThemedIndicator(const QWidget& control, QPainter& painter, const QRect& box, bool round, bool selected,
+                          IndicatorMark mark);
 
 // Paints a slider's track through `groove` and its thumb filling `handle`
 // (divider and primary colours), instead of Qt's; false as above.
 bool paintThemedSlider(QWidget& slider, QPainter& painter, const QRect& groove, const QRect& handle);
+// Paints only the thumb; false as above.
+bool paintThemedSliderThumb(QWidget& slider, QPainter& painter, const QRect& handle);
+// The themed track's band from x `from` to `to`: 4 high on the middle line
+// of the thumb `handle`.
+[[nodiscard]] QRectF sliderTrack(const QRect& handle, double from, double to);
 
 }  // namespace vesk::ui::component

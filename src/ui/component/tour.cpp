@@ -5,6 +5,7 @@
 #include <utility>
 
 #include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QGraphicsEffect>
 #include <QtWidgets/QLabel>
 
 #include "base/failure.hpp"
@@ -13,6 +14,7 @@
 #include "ui/component/node_extension.hpp"
 #include "ui/component/required.hpp"
 #include "ui/component/text_label.hpp"
+#include "ui/component/themed_painting.hpp"
 #include "ui/component/ui_thread.hpp"
 
 namespace vesk::ui::component {
@@ -96,6 +98,14 @@ void Tour::goTo(int index) {
     button(QStringLiteral("Close"), *row, [this] { close(); });
 
     NodeExtension::of(*step.target()).pseudoClassStateChanged(TARGET_MARK, true);
+    // The highlight's shadow: Qt style sheets carry none.
+    if (const auto focus = themedColour(*step.target(), "-vesk-focus")) {
+        auto* glow = new QGraphicsDropShadowEffect;
+        glow->setColor(*focus);
+        glow->setBlurRadius(GLOW_RADIUS);
+        glow->setOffset(0, 0);
+        glow_.lay(*step.target(), glow);
+    }
     popover_ = std::make_unique<Popover>(step.target(), body, ContentOwnership::OWNED);
     popover_->setOnHidden([this] { close(); });
     try {
@@ -115,6 +125,7 @@ void Tour::clear(bool notify) {
         // It may be hiding itself right now (Escape, a press outside).
         endLater(std::move(popover));
     }
+    glow_.remove();
     if (running) {
         NodeExtension::of(*steps_[static_cast<std::size_t>(getIndex())].target())
             .pseudoClassStateChanged(TARGET_MARK, false);

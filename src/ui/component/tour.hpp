@@ -10,6 +10,7 @@
 #include <QtWidgets/QWidget>
 
 #include "ui/component/closeable.hpp"
+#include "ui/component/lent_effect.hpp"
 #include "ui/component/popover.hpp"
 #include "ui/component/property.hpp"
 
@@ -43,6 +44,8 @@ public:
     };
 
     static constexpr const char* TARGET_MARK = "tour-target";
+    // The blur of the target's glow.
+    static constexpr double GLOW_RADIUS = 16.0;
 
     explicit Tour(std::vector<Step> steps);
     ~Tour() override;
@@ -75,6 +78,8 @@ private:
     const std::vector<Step> steps_;
     Property<int> index_{"index", -1};
     std::unique_ptr<Popover> popover_;
+    // The current target's glow in the focus colour (themed scopes only).
+    LentEffect glow_;
     std::function<void()> onHidden_;
 };
 

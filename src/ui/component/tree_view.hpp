@@ -11,6 +11,7 @@
 #include "ui/component/node_extension.hpp"
 #include "ui/component/option_value.hpp"
 #include "ui/component/property.hpp"
+#include "ui/component/themed_item_delegate.hpp"
 #include "ui/component/tree_item.hpp"
 #include "ui/component/tree_model.hpp"
 
@@ -29,6 +30,7 @@ public:
 
     TreeView(typename Item::Ptr root, bool showRoot) : showRoot_(showRoot) {
         setHeaderHidden(true);
+        setItemDelegate(new ThemedItemDelegate(this));
         setSelectionMode(QAbstractItemView::SingleSelection);
         NodeExtension::of(*this).styleClass().add("tree-view");
         selectedItem_.addListener([this](Item*, Item* item) { showSelection(item); });

@@ -7,7 +7,7 @@
 namespace vesk::ui::component {
 
 TriggeredPopover::TriggeredPopover(QWidget& control, QAbstractButton& trigger, QWidget& panel)
-    : trigger_(trigger), panel_(panel),
+    : trigger_(trigger),
       popover_(std::make_unique<Popover>(&trigger, &panel, ContentOwnership::EXTERNAL)) {
     connectGuarded(&trigger, &QAbstractButton::clicked, &control, [this] { pressed(); });
     sceneListener_ = ScopedSubscription(
@@ -24,7 +24,9 @@ void TriggeredPopover::pressed() {
     if (popover_->isShowing()) {
         popover_->hide();
     } else {
-        panel_.setMinimumWidth(trigger_.width());
+        // The whole panel, border and padding included, is at least as wide
+        // as the trigger; wider content makes it wider.
+        popover_->popup().setMinimumWidth(trigger_.width());
         popover_->show();
     }
 }

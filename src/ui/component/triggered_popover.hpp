@@ -28,7 +28,6 @@ private:
     void pressed();
 
     QAbstractButton& trigger_;
-    QWidget& panel_;
     std::unique_ptr<Popover> popover_;
     ScopedSubscription sceneListener_;
 };

@@ -30,7 +30,7 @@ double dockWidth(const LayoutEngine& engine, std::span<LayoutChild* const> child
     double widestEdge = 0.0;
     for (const LayoutChild* child : children) {
         const double measured = width(*child);
-        if (spansWidth(engine.dockArea(child->node()))) {
+        if (spansWidth(engine.dockArea(*child))) {
             widestEdge = base::ieeeMax(widestEdge, measured);
         } else {
             beside += measured;
@@ -46,7 +46,7 @@ double dockHeight(const LayoutEngine& engine, std::span<LayoutChild* const> chil
     double edges = 0.0;
     double tallestMiddle = 0.0;
     for (const LayoutChild* child : children) {
-        if (spansWidth(engine.dockArea(child->node()))) {
+        if (spansWidth(engine.dockArea(*child))) {
             edges += edgeHeight(*child);
         } else {
             tallestMiddle = base::ieeeMax(tallestMiddle, middleHeight(*child));
@@ -64,7 +64,7 @@ void LayoutEngine::dock(const PaneContent& content, double width, double height)
     double h = height;
     for (const DockArea area : edgeOrder) {
         for (LayoutChild* child : content.children) {
-            if (dockArea(child->node()) != area) {
+            if (dockArea(*child) != area) {
                 continue;
             }
             switch (area) {
@@ -101,7 +101,7 @@ void LayoutEngine::dock(const PaneContent& content, double width, double height)
     }
     // Every centre child gets the same remaining rectangle.
     for (LayoutChild* child : content.children) {
-        if (dockArea(child->node()) == DockArea::CENTER) {
+        if (dockArea(*child) == DockArea::CENTER) {
             place(*child, x, y, w, h, CrossAlignment::STRETCH, CrossAlignment::STRETCH);
         }
     }

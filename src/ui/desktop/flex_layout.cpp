@@ -82,39 +82,27 @@ double LayoutEngine::crossSize(const LayoutChild& child, double mainSize) const 
     return vertical_ ? child.prefWidth(mainSize) : child.prefHeight(mainSize);
 }
 
-std::vector<double> LayoutEngine::bases(std::span<LayoutChild* const> children, double crossSize) const {
-    std::vector<double> result;
-    result.reserve(children.size());
-    for (const LayoutChild* child : children) {
-        result.push_back(base(*child, crossSize));
-    }
-    return result;
-}
-
-std::vector<LayoutEngine::Line> LayoutEngine::lines(std::span<LayoutChild* const> children,
-                                                    std::span<const double> bases, double mainSize) const {
-    std::vector<Line> result;
-    if (!wrap_) {
-        if (!children.empty()) {
-            result.push_back({children, bases});
-        }
-        return result;
-    }
+template <typename Visit>
+void LayoutEngine::forEachLine(std::span<LayoutChild* const> children, double crossSize, double mainSize,
+                               Visit visit) const {
+    std::vector<double> bases(children.size());
+    const std::span<const double> all(bases);
     std::size_t start = 0;
     double used = 0.0;
     for (std::size_t i = 0; i < children.size(); ++i) {
+        const double childBase = base(*children[i], crossSize);
+        bases[i] = childBase;
         // The first child of a line never wraps; a comparison with NaN never wraps.
-        if (i > start && used + gap_ + bases[i] > mainSize) {
-            result.push_back({children.subspan(start, i - start), bases.subspan(start, i - start)});
+        if (wrap_ && i > start && used + gap_ + childBase > mainSize) {
+            visit(Line{children.subspan(start, i - start), all.subspan(start, i - start)});
             start = i;
             used = 0.0;
         }
-        used = used + (i == start ? 0.0 : gap_) + bases[i];
+        used = used + (i == start ? 0.0 : gap_) + childBase;
     }
     if (start < children.size()) {
-        result.push_back({children.subspan(start), bases.subspan(start)});
+        visit(Line{children.subspan(start), all.subspan(start)});
     }
-    return result;
 }
 
 void LayoutEngine::flexSizes(const Line& line, double mainSize, double crossSize, std::vector<double>& sizes) const {
@@ -129,7 +117,7 @@ void LayoutEngine::flexSizes(const Line& line, double mainSize, double crossSize
         double total = 0.0;
         for (std::size_t i = 0; i < n; ++i) {
             if (frozen[i] == 0) {
-                const FlexSizing sizing = flexSizing(line.children[i]->node());
+                const FlexSizing sizing = flexSizing(*line.children[i]);
                 // Shrinking weighs by the basis, not the current size.
                 weights[i] = growing ? sizing.grow() : sizing.shrink() * line.bases[i];
                 total += weights[i];
@@ -164,10 +152,9 @@ void LayoutEngine::flex(const PaneContent& content, double width, double height)
     const double cross = vertical_ ? width : height;
     double crossCursor = vertical_ ? insets.left : insets.top;
     // Each child's hints are read once for the pass: its basis, then its cross size at its main size.
-    const std::vector<double> childBases = bases(content.children, cross);
     std::vector<double> sizes;
     std::vector<double> crossSizes;
-    for (const Line& line : lines(content.children, childBases, main)) {
+    forEachLine(content.children, cross, main, [&](const Line& line) {
         flexSizes(line, main, cross, sizes);
         const std::size_t n = line.children.size();
         // Overflow is never distributed as negative space.
@@ -200,7 +187,7 @@ void LayoutEngine::flex(const PaneContent& content, double width, double height)
             mainPos = mainPos + step + sizes[i];
         }
         crossCursor = crossCursor + lineCross + gap_;
-    }
+    });
 }
 
 // One walk for both axes: the preferred cross size of each line at the children's resolved main sizes, the
@@ -219,15 +206,14 @@ double LayoutEngine::flexCrossExtent(std::span<LayoutChild* const> children, dou
     }
     double total = 0.0;
     std::vector<double> sizes;
-    const std::vector<double> childBases = bases(children, noSize);
-    for (const Line& line : lines(children, childBases, mainSize)) {
+    forEachLine(children, noSize, mainSize, [&](const Line& line) {
         flexSizes(line, mainSize, noSize, sizes);
         double lineCross = 0.0;
         for (std::size_t i = 0; i < line.children.size(); ++i) {
             lineCross = base::ieeeMax(lineCross, preferredCross(*line.children[i], sizes[i]));
         }
         total = wrap_ ? total + (lineCross + gap_) : base::ieeeMax(total, lineCross);
-    }
+    });
     if (!wrap_) {
         return total;
     }

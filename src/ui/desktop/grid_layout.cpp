@@ -38,61 +38,62 @@ std::int32_t LayoutEngine::columnCount(double width) const noexcept {
     return above == breakpoints_.begin() ? columns_ : std::prev(above)->second;
 }
 
+// Row by row: each row is measured and then placed while its children are still at hand, so a pass reads every
+// child once however many children there are.
 double LayoutEngine::grid(const PaneContent& content, double width, bool layout, bool useMinimum) const {
-    const std::int64_t cols = columnCount(width);
-    std::vector<GridPlacement> placements;
-    placements.reserve(content.children.size());
-    std::int64_t row = 0;
-    std::int64_t column = 0;
-    for (LayoutChild* child : content.children) {
-        const std::int64_t span = std::min<std::int64_t>(gridSpan(child->node()), cols);
-        // A child that does not fit in the rest of a row starts the next one; the skipped cells stay empty.
-        if (column + span > cols) {
-            ++row;
-            column = 0;
-        }
-        placements.emplace_back(child, static_cast<std::int32_t>(row), static_cast<std::int32_t>(column),
-                                static_cast<std::int32_t>(span));
-        column += span;
-        if (column == cols) {
-            ++row;
-            column = 0;
-        }
-    }
-    if (placements.empty()) {
+    if (content.children.empty()) {
         return 0.0;
     }
-    const auto rows = static_cast<std::size_t>(placements.back().row()) + 1;
-    const double columnWidth = base::ieeeMax(0.0, (width - gap_ * static_cast<double>(cols - 1)) / static_cast<double>(cols));
+    const std::int64_t cols = columnCount(width);
+    const double columnWidth =
+        base::ieeeMax(0.0, (width - gap_ * static_cast<double>(cols - 1)) / static_cast<double>(cols));
     const auto cellWidth = [&](const GridPlacement& placement) {
         const auto span = static_cast<double>(placement.span());
         return span * columnWidth + (span - 1) * gap_;
     };
-    std::vector<double> rowHeights(rows, 0.0);
-    for (const GridPlacement& placement : placements) {
-        double& rowHeight = rowHeights[static_cast<std::size_t>(placement.row())];
-        rowHeight = base::ieeeMax(rowHeight, measuredHeight(*placement.node(), cellWidth(placement), useMinimum));
-    }
-    double total = 0.0;
-    for (const double rowHeight : rowHeights) {
-        total += rowHeight;
-    }
-    total += static_cast<double>(rows) * gap_;
-    if (layout) {
-        std::vector<double> rowTops(rows, 0.0);
-        for (std::size_t r = 1; r < rows; ++r) {
-            rowTops[r] = rowTops[r - 1] + rowHeights[r - 1] + gap_;
+    std::vector<GridPlacement> row;
+    double rowTop = 0.0;
+    double heights = 0.0;
+    std::int64_t rows = 0;
+    const auto finishRow = [&] {
+        double rowHeight = 0.0;
+        for (const GridPlacement& placement : row) {
+            rowHeight = base::ieeeMax(rowHeight, measuredHeight(*placement.node(), cellWidth(placement), useMinimum));
         }
-        for (const GridPlacement& placement : placements) {
-            const auto r = static_cast<std::size_t>(placement.row());
-            // Stretched across the cell, at its preferred height at the top of the row.
-            place(*placement.node(),
-                  content.insets.left + static_cast<double>(placement.column()) * (columnWidth + gap_),
-                  content.insets.top + rowTops[r], cellWidth(placement), rowHeights[r], CrossAlignment::STRETCH,
-                  CrossAlignment::START);
+        if (layout) {
+            for (const GridPlacement& placement : row) {
+                // Stretched across the cell, at its preferred height at the top of the row.
+                place(*placement.node(),
+                      content.insets.left + static_cast<double>(placement.column()) * (columnWidth + gap_),
+                      content.insets.top + rowTop, cellWidth(placement), rowHeight, CrossAlignment::STRETCH,
+                      CrossAlignment::START);
+            }
+        }
+        heights += rowHeight;
+        rowTop = rowTop + rowHeight + gap_;
+        ++rows;
+        row.clear();
+    };
+    std::int64_t column = 0;
+    for (LayoutChild* child : content.children) {
+        const std::int64_t span = std::min<std::int64_t>(gridSpan(*child), cols);
+        // A child that does not fit in the rest of a row starts the next one; the skipped cells stay empty.
+        if (column + span > cols) {
+            finishRow();
+            column = 0;
+        }
+        row.emplace_back(child, static_cast<std::int32_t>(rows), static_cast<std::int32_t>(column),
+                         static_cast<std::int32_t>(span));
+        column += span;
+        if (column == cols) {
+            finishRow();
+            column = 0;
         }
     }
-    return base::ieeeMax(0.0, total - gap_);
+    if (!row.empty()) {
+        finishRow();
+    }
+    return base::ieeeMax(0.0, heights + static_cast<double>(rows) * gap_ - gap_);
 }
 
 double LayoutEngine::masonry(const PaneContent& content, double width, bool layout, bool useMinimum) const {

@@ -101,6 +101,18 @@ DockArea LayoutEngine::dockArea(const void* node) const noexcept {
     return found != dockAreas_.end() ? found->second : DockArea::CENTER;
 }
 
+FlexSizing LayoutEngine::flexSizing(const LayoutChild& child) const {
+    return flexSizings_.empty() ? FlexSizing(0.0, 1.0) : flexSizing(child.node());
+}
+
+std::int32_t LayoutEngine::gridSpan(const LayoutChild& child) const {
+    return gridSpans_.empty() ? 1 : gridSpan(child.node());
+}
+
+DockArea LayoutEngine::dockArea(const LayoutChild& child) const {
+    return dockAreas_.empty() ? DockArea::CENTER : dockArea(child.node());
+}
+
 std::size_t LayoutEngine::constraintCount() const noexcept {
     return flexSizings_.size() + gridSpans_.size() + dockAreas_.size();
 }

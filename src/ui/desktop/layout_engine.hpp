@@ -57,6 +57,11 @@ public:
     [[nodiscard]] FlexSizing flexSizing(const void* node) const noexcept;
     [[nodiscard]] std::int32_t gridSpan(const void* node) const noexcept;
     [[nodiscard]] DockArea dockArea(const void* node) const noexcept;
+    // The same for a child; its node is asked for only when some node has the constraint, as asking touches the
+    // child.
+    [[nodiscard]] FlexSizing flexSizing(const LayoutChild& child) const;
+    [[nodiscard]] std::int32_t gridSpan(const LayoutChild& child) const;
+    [[nodiscard]] DockArea dockArea(const LayoutChild& child) const;
     [[nodiscard]] std::size_t constraintCount() const noexcept;
     // The column count of the breakpoint with the greatest minimum width not above `width`, else the configured
     // columns; a NaN width ranks above every breakpoint.
@@ -141,9 +146,10 @@ private:
     [[nodiscard]] double mainMaximum(const LayoutChild& child, double crossSize) const;
     [[nodiscard]] double crossMinimum(const LayoutChild& child, double mainSize) const;
     [[nodiscard]] double crossMaximum(const LayoutChild& child, double mainSize) const;
-    [[nodiscard]] std::vector<double> bases(std::span<LayoutChild* const> children, double crossSize) const;
-    [[nodiscard]] std::vector<Line> lines(std::span<LayoutChild* const> children, std::span<const double> bases,
-                                          double mainSize) const;
+    // Hands each line to `visit` as soon as it is complete, the bases read as the line breaking meets the
+    // children, so a line is placed while its children are still at hand.
+    template <typename Visit>
+    void forEachLine(std::span<LayoutChild* const> children, double crossSize, double mainSize, Visit visit) const;
     void flexSizes(const Line& line, double mainSize, double crossSize, std::vector<double>& sizes) const;
     void flex(const PaneContent& content, double width, double height) const;
 

@@ -131,38 +131,38 @@ void LayoutPane::setPadding(double top, double right, double bottom, double left
 }
 
 double LayoutPane::minWidth(double height) const {
-    return engine_.minWidth(ManagedChildren(*this, items_).content(insetsOf(*this)), height);
+    return engine_.minWidth(ManagedChildren(items_).content(insetsOf(*this)), height);
 }
 
 double LayoutPane::minHeight(double width) const {
-    return engine_.minHeight(ManagedChildren(*this, items_).content(insetsOf(*this)), width);
+    return engine_.minHeight(ManagedChildren(items_).content(insetsOf(*this)), width);
 }
 
 double LayoutPane::prefWidth(double height) const {
-    return engine_.prefWidth(ManagedChildren(*this, items_).content(insetsOf(*this)), height);
+    return engine_.prefWidth(ManagedChildren(items_).content(insetsOf(*this)), height);
 }
 
 double LayoutPane::prefHeight(double width) const {
-    return engine_.prefHeight(ManagedChildren(*this, items_).content(insetsOf(*this)), width);
+    return engine_.prefHeight(ManagedChildren(items_).content(insetsOf(*this)), width);
 }
 
 double LayoutPane::maxWidth(double height) const {
-    return engine_.maxWidth(ManagedChildren(*this, items_).content(insetsOf(*this)), height);
+    return engine_.maxWidth(ManagedChildren(items_).content(insetsOf(*this)), height);
 }
 
 double LayoutPane::maxHeight(double width) const {
-    return engine_.maxHeight(ManagedChildren(*this, items_).content(insetsOf(*this)), width);
+    return engine_.maxHeight(ManagedChildren(items_).content(insetsOf(*this)), width);
 }
 
 void LayoutPane::layoutChildren() {
-    const ManagedChildren children(*this, items_);
+    const ManagedChildren children(items_);
     engine_.layout(children.content(insetsOf(*this)), width(), height());
 }
 
 // The preferred size within the pane's own limits, as a parent pane would place it: a content box's hint never
 // exceeds its limit. The dimension the other depends on is settled first.
 QSize LayoutPane::sizeHint() const {
-    const ManagedChildren children(*this, items_);
+    const ManagedChildren children(items_);
     const PaneContent content = children.content(insetsOf(*this));
     const auto width = [&](double height) {
         return base::ieeeMax(engine_.minWidth(content, height),
@@ -186,7 +186,7 @@ QSize LayoutPane::sizeHint() const {
 }
 
 QSize LayoutPane::minimumSizeHint() const {
-    const ManagedChildren children(*this, items_);
+    const ManagedChildren children(items_);
     const PaneContent content = children.content(insetsOf(*this));
     return {pixelSize(engine_.minWidth(content, noSize)), pixelSize(engine_.minHeight(content, noSize))};
 }

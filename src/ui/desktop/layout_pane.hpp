@@ -90,7 +90,7 @@ private:
     LayoutEngine engine_;
     std::vector<std::pair<const void*, QPointer<const QWidget>>> strays_;
     // Filled as size queries and passes meet the children.
-    mutable ChildItems items_;
+    mutable ChildItems items_{*this};
     // Owned here, not by the widget, so it is gone before the items it invalidates.
     HintWatch* watch_;
 };

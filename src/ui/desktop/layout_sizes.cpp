@@ -42,7 +42,7 @@ double LayoutEngine::computeMinWidth(const PaneContent& content, double height) 
     } else if (mode_ == LayoutMode::GRID) {
         // The configured columns: breakpoints do not enter the width queries.
         const double perColumn = largestOf(children, [&](const LayoutChild& child) {
-            return child.minWidth(height) / static_cast<double>(gridSpan(child.node()));
+            return child.minWidth(height) / static_cast<double>(gridSpan(child));
         });
         contentWidth = columns_ * perColumn + gaps(static_cast<std::size_t>(std::max(columns_, 0)));
     } else if (mode_ == LayoutMode::DOCK) {
@@ -104,7 +104,7 @@ double LayoutEngine::computePrefWidth(const PaneContent& content, double height)
             break;
         case LayoutMode::GRID: {
             const double perColumn = largestOf(children, [this](const LayoutChild& child) {
-                return child.prefWidth(noSize) / static_cast<double>(gridSpan(child.node()));
+                return child.prefWidth(noSize) / static_cast<double>(gridSpan(child));
             });
             contentWidth = columns_ * perColumn + gaps(static_cast<std::size_t>(std::max(columns_, 0)));
             break;

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <typeinfo>
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLayoutItem>
 #include <QWidget>
 
@@ -15,16 +17,12 @@
 
 namespace vesk::ui::desktop {
 
-namespace {
-
 // Hidden widgets keep their sizes: in this layout visibility does not decide who takes space.
 class ChildItem final : public QWidgetItemV2 {
 public:
     using QWidgetItemV2::QWidgetItemV2;
     [[nodiscard]] bool isEmpty() const override { return false; }
 };
-
-}  // namespace
 
 // The same result as base::roundHalfUpToInt; within the int range the floor is taken by truncation, which is
 // exact there and spares a library call for each of a child's four edges.
@@ -47,83 +45,40 @@ double layoutLimit(int widgetSize) noexcept {
     return widgetSize >= QWIDGETSIZE_MAX ? LayoutEngine::unlimited : static_cast<double>(widgetSize);
 }
 
-struct ChildItems::Entry {
-    explicit Entry(QWidget& widget) : item(&widget) { sizes.item = &item; }
-
-    ChildItem item;
-    ChildSizes sizes;
-    // The generation the sizes were read in; 0 before the first reading.
-    std::uint64_t generation = 0;
-};
-
-ChildItems::ChildItems() = default;
-
-ChildItems::~ChildItems() = default;
-
-namespace {
-
-void readSizes(const QWidget& widget, ChildSizes& sizes) {
-    const QWidgetItem& item = *sizes.item;
-    const QSize minimum = item.minimumSize();
-    const QSize preferred = item.sizeHint();
-    const QSize maximum = item.maximumSize();
-    sizes.fixed = {.minWidth = static_cast<double>(minimum.width()),
-                   .prefWidth = static_cast<double>(preferred.width()),
-                   .maxWidth = layoutLimit(maximum.width()),
-                   .minHeight = static_cast<double>(minimum.height()),
-                   .prefHeight = static_cast<double>(preferred.height()),
-                   .maxHeight = layoutLimit(maximum.height())};
-    sizes.heightForWidth = item.hasHeightForWidth();
-    sizes.growsDown = (widget.sizePolicy().verticalPolicy() & QSizePolicy::GrowFlag) != 0;
-}
-
-}  // namespace
-
-const ChildSizes& ChildItems::of(QWidget& widget, std::size_t position) {
-    Entry* entry = nullptr;
-    if (position < inOrder_.size() && inOrder_[position].first == &widget) {
-        entry = inOrder_[position].second;
-    } else {
-        std::unique_ptr<Entry>& owned = entries_[&widget];
-        if (!owned) {
-            owned = std::make_unique<Entry>(widget);
-        }
-        entry = owned.get();
-        if (position >= inOrder_.size()) {
-            inOrder_.resize(position + 1);
-        }
-        inOrder_[position] = {&widget, entry};
-    }
-    if (entry->generation != generation_ || widget.isHidden()) {
-        readSizes(widget, entry->sizes);
-        entry->generation = generation_;
-    }
-    return entry->sizes;
-}
-
-void ChildItems::drop(const QObject* child) noexcept {
-    entries_.erase(child);
-    // Positions after a removal are stale; the next passes find their entries again.
-    inOrder_.clear();
-}
-
 // The pane type is final, so its exact type identifies it, more cheaply than a cast that searches the bases.
-WidgetChild::WidgetChild(QWidget& widget, ChildItems& items, std::size_t position)
+WidgetChild::WidgetChild(QWidget& widget, ChildItem* item) noexcept
     : widget_(&widget),
-      extension_(component::NodeExtension::find(widget)),
-      pane_(typeid(widget) == typeid(LayoutPane) ? static_cast<LayoutPane*>(&widget) : nullptr),
-      sizes_(pane_ == nullptr ? &items.of(widget, position) : nullptr) {
-    if (sizes_ == nullptr) {
-        return;
-    }
-    // Only a height that follows the width needs asking each time.
-    keepSizes(sizes_->fixed, !sizes_->heightForWidth);
-}
+      item_(item),
+      pane_(typeid(widget) == typeid(LayoutPane) ? static_cast<LayoutPane*>(&widget) : nullptr) {}
 
-bool WidgetChild::managed() const { return extension_ == nullptr || extension_->managed().get(); }
+bool WidgetChild::read(std::uint64_t generation) {
+    generation_ = generation;
+    hidden_ = widget_->isHidden();
+    if (extension_ == nullptr) {
+        extension_ = component::NodeExtension::find(*widget_);
+    }
+    takesPart_ = !widget_->isWindow() && (extension_ == nullptr || extension_->managed().get());
+    if (item_ == nullptr) {
+        return takesPart_;
+    }
+    const QSize minimum = item_->minimumSize();
+    const QSize preferred = item_->sizeHint();
+    const QSize maximum = item_->maximumSize();
+    heightForWidth_ = item_->hasHeightForWidth();
+    growsDown_ = (widget_->sizePolicy().verticalPolicy() & QSizePolicy::GrowFlag) != 0;
+    // Only a height that follows the width needs asking each time.
+    keepSizes({.minWidth = static_cast<double>(minimum.width()),
+               .prefWidth = static_cast<double>(preferred.width()),
+               .maxWidth = layoutLimit(maximum.width()),
+               .minHeight = static_cast<double>(minimum.height()),
+               .prefHeight = static_cast<double>(preferred.height()),
+               .maxHeight = layoutLimit(maximum.height())},
+              !heightForWidth_);
+    return takesPart_;
+}
 
 int WidgetChild::heightAt(double width) const {
-    return sizes_->heightForWidth && width >= 0 ? sizes_->item->heightForWidth(pixelPosition(width)) : -1;
+    return heightForWidth_ && width >= 0 ? item_->heightForWidth(pixelPosition(width)) : -1;
 }
 
 double WidgetChild::computeMinWidth(double height) const {
@@ -161,15 +116,25 @@ double WidgetChild::computeMaxHeight(double width) const {
         return pane_->maxHeight(width);
     }
     const int atWidth = heightAt(width);
-    return atWidth >= 0 && !sizes_->growsDown ? base::ieeeMin(atWidth, keptSizes().maxHeight) : keptSizes().maxHeight;
+    return atWidth >= 0 && !growsDown_ ? base::ieeeMin(atWidth, keptSizes().maxHeight) : keptSizes().maxHeight;
 }
 
 void WidgetChild::resizeRelocate(double x, double y, double width, double height) {
+    // Qt tells the parent nothing when a child that was never shown becomes a window. The window flags sit beside
+    // the geometry the placing writes anyway; such a child is left where it is and the next pass leaves it out.
+    if (widget_->isWindow()) {
+        generation_ = 0;
+        QCoreApplication::postEvent(widget_->parentWidget(), new QEvent(QEvent::LayoutRequest));
+        return;
+    }
     const int left = pixelPosition(x);
     const int top = pixelPosition(y);
     const int right = pixelPosition(x + width);
     const int bottom = pixelPosition(y + height);
     const QRect bounds(left, top, std::max(0, right - left), std::max(0, bottom - top));
+    if (extension_ == nullptr) {
+        extension_ = component::NodeExtension::find(*widget_);
+    }
     if (extension_ != nullptr) {
         extension_->place(bounds);
     } else {
@@ -184,26 +149,70 @@ std::string WidgetChild::toString() const {
            widget_->objectName().toStdString() + "]";
 }
 
-ManagedChildren::ManagedChildren(const QWidget& pane, ChildItems& items) {
-    const QObjectList& children = pane.children();
-    wrappers_.reserve(static_cast<std::size_t>(children.size()));
-    std::size_t position = 0;
+ChildItems::ChildItems(const QWidget& pane) : pane_(pane) {}
+
+ChildItems::~ChildItems() = default;
+
+void ChildItems::drop(const QObject* child) noexcept {
+    items_.erase(child);
+    stale_ = true;
+}
+
+std::span<LayoutChild* const> ChildItems::acquire() {
+    if (users_ > 1) {
+        return managed_;
+    }
+    const QObjectList& children = pane_.children();
+    bool changed = stale_ || !std::equal(children.begin(), children.end(), seen_.begin(), seen_.end());
+    if (changed) {
+        rebuild(children);
+    }
+    // Once every child was read at this generation and none is hidden, there is nothing to look at.
+    if (changed || readAt_ != generation_ || anyHidden_) {
+        anyHidden_ = false;
+        for (WidgetChild& child : children_) {
+            if (child.stale(generation_)) {
+                const bool before = child.takesPart();
+                changed = (child.read(generation_) != before) || changed;
+            }
+            anyHidden_ = anyHidden_ || child.hidden();
+        }
+        readAt_ = generation_;
+    }
+    if (changed) {
+        managed_.clear();
+        for (WidgetChild& child : children_) {
+            if (child.takesPart()) {
+                managed_.push_back(&child);
+            }
+        }
+    }
+    return managed_;
+}
+
+void ChildItems::rebuild(const QObjectList& children) {
+    seen_.assign(children.begin(), children.end());
+    children_.clear();
+    children_.reserve(seen_.size());
     for (QObject* object : children) {
         if (!object->isWidgetType()) {
             continue;
         }
         auto& widget = static_cast<QWidget&>(*object);
-        if (!widget.isWindow()) {
-            const WidgetChild& child = wrappers_.emplace_back(widget, items, position++);
-            if (!child.managed()) {
-                wrappers_.pop_back();
-            }
+        if (widget.isWindow()) {
+            continue;
         }
+        ChildItem* item = nullptr;
+        if (typeid(widget) != typeid(LayoutPane)) {
+            std::unique_ptr<ChildItem>& owned = items_[&widget];
+            if (!owned) {
+                owned = std::make_unique<ChildItem>(&widget);
+            }
+            item = owned.get();
+        }
+        children_.emplace_back(widget, item);
     }
-    pointers_.reserve(wrappers_.size());
-    for (WidgetChild& child : wrappers_) {
-        pointers_.push_back(&child);
-    }
+    stale_ = false;
 }
 
 }  // namespace vesk::ui::desktop

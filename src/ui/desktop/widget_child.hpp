@@ -2,74 +2,50 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
-#include <utility>
 #include <vector>
+
+#include <QObject>
 
 #include "ui/desktop/layout_child.hpp"
 #include "ui/desktop/layout_engine.hpp"
 
-class QObject;
 class QWidget;
 
 namespace vesk::ui::component {
 class NodeExtension;
 }
-class QWidgetItem;
-class QWidgetItemV2;
 
 namespace vesk::ui::desktop {
 
+class ChildItem;
 class LayoutPane;
 
-// What a pass reads of a child widget that is not a pane: its layout item and the sizes the item gave.
-struct ChildSizes {
-    QWidgetItem* item = nullptr;
-    LayoutChild::FixedSizes fixed;
-    bool heightForWidth = false;
-    bool growsDown = false;
-};
-
-// The layout item of each child widget, the same kind Qt's own layouts keep: it reads the widget's size hints,
-// policy and limits as they do. A widget that is hidden keeps its sizes here; only being unmanaged takes it out
-// of a layout.
+// A child widget as the engine sees it. A child that is itself a layout pane answers with its engine's sizes for
+// the other dimension given; any other widget answers from its layout item, the same kind Qt's own layouts keep
+// (it reads the widget's size hints, policy and limits as they do).
 //
-// The sizes read from an item are kept until invalidate(), which the pane calls whenever Qt tells a parent that
-// a child's hints changed (updateGeometry, show, hide) and at every layout request, so a pass over unchanged
-// children reads no item. A child that joins gets a new entry; one that leaves takes its entry with it. Qt tells nobody of a hidden child's change (only its item hears of it), so a
-// hidden child's sizes are read again each time.
-class ChildItems {
-public:
-    ChildItems();
-    ChildItems(const ChildItems&) = delete;
-    ChildItems& operator=(const ChildItems&) = delete;
-    ~ChildItems();
-
-    // The sizes of `widget`, the child at `position` among the pane's child widgets, its item made on first
-    // use. Passes meet the children in the same order each time, so the entry is mostly found at its position.
-    [[nodiscard]] const ChildSizes& of(QWidget& widget, std::size_t position);
-    // Ends the item of a child that left (or is being destroyed).
-    void drop(const QObject* child) noexcept;
-    // Every kept size is read again from its item at its next use.
-    void invalidate() noexcept { ++generation_; }
-
-private:
-    struct Entry;
-
-    std::unordered_map<const QObject*, std::unique_ptr<Entry>> entries_;
-    std::vector<std::pair<const QWidget*, Entry*>> inOrder_;
-    std::uint64_t generation_ = 1;
-};
-
-// A child widget as the engine sees it during one pass or query. A child that is itself a layout pane answers
-// with its engine's sizes for the other dimension given; any other widget answers from its layout item.
+// The pane keeps one per child widget between passes (ChildItems), so a pass over unchanged children touches
+// neither the widgets nor their items before placing them: what is read of a child (its item's sizes, whether it
+// is hidden, a window or managed, its extension) is kept until read() is asked again.
 class WidgetChild final : public LayoutChild {
 public:
-    // `position` is the widget's place among the pane's child widgets.
-    WidgetChild(QWidget& widget, ChildItems& items, std::size_t position);
+    // `item` is null for a pane.
+    WidgetChild(QWidget& widget, ChildItem* item) noexcept;
 
-    [[nodiscard]] bool managed() const override;
+    // Whether the sizes read at `generation` may no longer hold: they were read at another, or the widget is
+    // hidden (Qt tells nobody of a hidden widget's changes).
+    [[nodiscard]] bool stale(std::uint64_t generation) const noexcept {
+        return generation_ != generation || hidden_;
+    }
+    // Reads the child again; returns whether it takes part in the layout (a managed widget, not a window).
+    bool read(std::uint64_t generation);
+    [[nodiscard]] bool takesPart() const noexcept { return takesPart_; }
+    [[nodiscard]] bool hidden() const noexcept { return hidden_; }
+
+    [[nodiscard]] bool managed() const override { return takesPart_; }
     // Rounds the edges to whole pixels, so neighbours that touch keep touching.
     void resizeRelocate(double x, double y, double width, double height) override;
     [[nodiscard]] const void* node() const override { return widget_; }
@@ -90,24 +66,83 @@ private:
     [[nodiscard]] int heightAt(double width) const;
 
     QWidget* widget_;
-    // Looked up once: the managed flag and the placement both go through it.
-    component::NodeExtension* extension_;
+    ChildItem* item_;
     const LayoutPane* pane_;
-    // Null for a pane. The item's answers are taken once (keepSizes): the engine asks each several times per
-    // pass.
-    const ChildSizes* sizes_;
+    // Kept once found: an extension lives as long as its widget. Until then it is looked for at each placing,
+    // as one may be made at any time and from then on carries the translation.
+    component::NodeExtension* extension_ = nullptr;
+    // The generation the child was read at; 0 before the first reading.
+    std::uint64_t generation_ = 0;
+    bool hidden_ = false;
+    bool takesPart_ = false;
+    bool heightForWidth_ = false;
+    bool growsDown_ = false;
 };
 
-// The pane's managed child widgets in child order, wrapped for one pass or query.
-class ManagedChildren {
+// The pane's child widgets in child order, each with its layout item, kept between passes and queries.
+//
+// What was read of a child is kept until invalidate(), which the pane calls whenever Qt tells a parent that a
+// child's hints changed (updateGeometry, show, hide) and at every layout request, so a pass over unchanged
+// children reads no item. Any change of the child list (a child added, removed, raised or lowered) makes the
+// children anew at their next use; a child that leaves takes its item with it. A hidden child is read again each
+// time, as Qt tells nobody of its changes.
+class ChildItems {
 public:
-    ManagedChildren(const QWidget& pane, ChildItems& items);
+    explicit ChildItems(const QWidget& pane);
+    ChildItems(const ChildItems&) = delete;
+    ChildItems& operator=(const ChildItems&) = delete;
+    ~ChildItems();
 
-    [[nodiscard]] PaneContent content(const Insets& insets) const { return PaneContent{pointers_, insets}; }
+    // Ends the item of a child that left (or is being destroyed).
+    void drop(const QObject* child) noexcept;
+    // Every child is read again at its next use.
+    void invalidate() noexcept { ++generation_; }
 
 private:
-    std::vector<WidgetChild> wrappers_;
-    std::vector<LayoutChild*> pointers_;
+    friend class ManagedChildren;
+
+    // The managed children, brought up to date; while a pass or query uses them (a ManagedChildren counts as a
+    // user from before it asks), a nested use answers from them as they stand, so the pass keeps valid children.
+    [[nodiscard]] std::span<LayoutChild* const> acquire();
+    void rebuild(const QObjectList& children);
+
+    const QWidget& pane_;
+    std::unordered_map<const QObject*, std::unique_ptr<ChildItem>> items_;
+    // pane_.children() when the children were last made.
+    std::vector<const QObject*> seen_;
+    // Every child widget that is not a window, in child order, one after the other.
+    std::vector<WidgetChild> children_;
+    std::vector<LayoutChild*> managed_;
+    std::uint64_t generation_ = 1;
+    // The generation every child was last read at, and whether any was hidden then.
+    std::uint64_t readAt_ = 0;
+    bool anyHidden_ = false;
+    int users_ = 0;
+    bool stale_ = true;
+};
+
+// The pane's managed children for one pass or query.
+class ManagedChildren {
+public:
+    explicit ManagedChildren(ChildItems& items) : use_(items), children_(items.acquire()) {}
+
+    [[nodiscard]] PaneContent content(const Insets& insets) const { return PaneContent{children_, insets}; }
+
+private:
+    // Counts the use for as long as it lasts, also when bringing the children up to date fails.
+    class Use {
+    public:
+        explicit Use(ChildItems& items) noexcept : items_(items) { ++items_.users_; }
+        Use(const Use&) = delete;
+        Use& operator=(const Use&) = delete;
+        ~Use() { --items_.users_; }
+
+    private:
+        ChildItems& items_;
+    };
+
+    Use use_;
+    std::span<LayoutChild* const> children_;
 };
 
 // Whole pixels: positions rounded half up, sizes rounded up so content fits; NaN gives 0, beyond the range

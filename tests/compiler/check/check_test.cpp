@@ -372,6 +372,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "        } else {\n            show()\n            a = 2\n        }\n    }\n    fun show() {\n    }\n}\n",
                     "VESK-COMPILE-THIS-BEFORE-INITIALIZED", 8, 13},
         InvalidCase{"@Missing\nstruct S {\n}\n", "VESK-COMPILE-UNKNOWN-TYPE", 2, 2},
+        // a parameter interceptor takes the type it intercepts, on a function's or method's parameter
+        InvalidCase{"import std.validation.NotBlank\nfun f(@NotBlank amount: Integer) {\n}\n",
+                    "VESK-COMPILE-INVALID-ANNOTATION", 3, 8},
+        InvalidCase{"import std.validation.Min\nclass C {\n    constructor(@Min(value: 1) x: Integer) {\n    }\n}\n",
+                    "VESK-COMPILE-INVALID-ANNOTATION", 4, 18},
         InvalidCase{"import std.annotation.TypeTarget\nannotation A implements TypeTarget {\n}\n",
                     "VESK-COMPILE-INVALID-ANNOTATION", 3, 12}),
     caseName);

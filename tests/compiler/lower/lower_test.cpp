@@ -357,7 +357,16 @@ fun f(): Field<Box<String>, String> {
     return Box<String>::item
 })",
             "f",
-            R"ir(Callable[receiverType=Optional.empty, typeParameters=[], captureTypes=[], captureLocals=[], parameters=[], reifiedTypeLocals=[], interceptors=[], returnType=Field<Box<String>, String>, locals=[], body=CoreBlock[nodeIndex=1, statements=[ReturnStatement[nodeIndex=2, value=Optional[Intrinsic[nodeIndex=3, intrinsic=FIELD_LITERAL, receiver=Optional.empty, arguments=[CoreArgument[value=Literal[nodeIndex=4, value=item, type=String], parameterIndex=0]], runtimeType=Optional[CoreRuntimeType[template=Box<String>, captures=[]]], runtimeDependencies=[], nullSafe=false, type=Field<Box<String>, String>]]]]]])ir"}),
+            R"ir(Callable[receiverType=Optional.empty, typeParameters=[], captureTypes=[], captureLocals=[], parameters=[], reifiedTypeLocals=[], interceptors=[], returnType=Field<Box<String>, String>, locals=[], body=CoreBlock[nodeIndex=1, statements=[ReturnStatement[nodeIndex=2, value=Optional[Intrinsic[nodeIndex=3, intrinsic=FIELD_LITERAL, receiver=Optional.empty, arguments=[CoreArgument[value=Literal[nodeIndex=4, value=item, type=String], parameterIndex=0]], runtimeType=Optional[CoreRuntimeType[template=Box<String>, captures=[]]], runtimeDependencies=[], nullSafe=false, type=Field<Box<String>, String>]]]]]])ir"},
+        // interceptor annotations are recorded on the callable and its parameters, in the order written
+        Row{"interceptors",
+            R"(import std.validation.Min
+import std.validation.NotBlank
+fun f(@Min(value: 1) @Min(value: 2) count: Integer, @NotBlank name: String): Integer {
+    return count
+})",
+            "f",
+            R"ir(Callable[receiverType=Optional.empty, typeParameters=[], captureTypes=[], captureLocals=[], parameters=[CoreCallableParameter[name=count, type=Integer, localIndex=0, interceptors=[CoreInterceptor[annotation=@Min, values=[CoreAnnotationValue[type=Integer, value=Literal[value=1]]]], CoreInterceptor[annotation=@Min, values=[CoreAnnotationValue[type=Integer, value=Literal[value=2]]]]]], CoreCallableParameter[name=name, type=String, localIndex=1, interceptors=[CoreInterceptor[annotation=@NotBlank, values=[]]]]], reifiedTypeLocals=[], interceptors=[], returnType=Integer, locals=[CoreLocal[index=0, type=Integer, kind=PARAMETER], CoreLocal[index=1, type=String, kind=PARAMETER]], body=CoreBlock[nodeIndex=1, statements=[ReturnStatement[nodeIndex=2, value=Optional[LocalRead[nodeIndex=3, localIndex=0, type=Integer]]]]]])ir"}),
     [](const testing::TestParamInfo<Row>& info) {
         std::string name;
         for (const char c : std::string(info.param.family)) {

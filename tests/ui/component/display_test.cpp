@@ -188,7 +188,7 @@ TEST(Badge, ShowsPositiveCountsAtTheTopRight) {
     auto* content = new QWidget;
     content->setMinimumSize(80, 40);
     Badge badge(content);
-    badge.resize(80, 40);
+    badge.resize(80 + Badge::OVERLAP, 40 + Badge::OVERLAP);
     badge.show();
     QApplication::processEvents();
     EXPECT_EQ(badge.getCount(), 0);
@@ -204,6 +204,8 @@ TEST(Badge, ShowsPositiveCountsAtTheTopRight) {
     badge.setCount(3);
     QApplication::processEvents();
     EXPECT_EQ(badge.indicator().geometry().topRight(), badge.rect().topRight());
+    // The indicator reaches over the content's corner, not into its middle.
+    EXPECT_EQ(content->geometry(), QRect(0, Badge::OVERLAP, 80, 40));
 }
 
 TEST(BorderBeam, RunsItsDashesOnlyUnderAllConditions) {

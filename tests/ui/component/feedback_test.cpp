@@ -9,6 +9,7 @@
 #include <QtGui/QGuiApplication>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QGraphicsEffect>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
@@ -156,6 +157,24 @@ TEST(Watermark, PaintsAboveTheContentAndLetsClicksThrough) {
     mark.colorProperty().set(std::nullopt);
     EXPECT_EQ(mark.grab().toImage(), faint);
 
+    // The first row of turned texts starts at its tiles' top, not above the
+    // edge, where it would be cut off.
+    QImage tiles(mark.size(), QImage::Format_ARGB32_Premultiplied);
+    tiles.fill(Qt::transparent);
+    mark.layer().render(&tiles, QPoint(), QRegion(), QWidget::DrawChildren);
+    const auto inked = [&](int top, int bottom) {
+        for (int y = top; y < bottom; ++y) {
+            for (int x = 0; x < tiles.width(); ++x) {
+                if (qAlpha(tiles.pixel(x, y)) != 0) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    EXPECT_FALSE(inked(0, 38));
+    EXPECT_TRUE(inked(38, 120));
+
     auto* other = new QPushButton("other");
     mark.setContent(other);
     EXPECT_EQ(button->parent(), nullptr);
@@ -211,13 +230,30 @@ TEST(Spin, LaysTheSpinnerOverTheContentOnlyWhileSpinning) {
     EXPECT_EQ(spin.indicator().size(), QSize(36, 36));
     EXPECT_EQ(spin.indicator().geometry().center(), spin.overlay().rect().center());
     EXPECT_TRUE(content->isVisible());
+    // The content fades while the spinner shows, so the spinner reads above it.
+    const auto* dimmed = dynamic_cast<QGraphicsOpacityEffect*>(content->graphicsEffect());
+    ASSERT_NE(dimmed, nullptr);
+    EXPECT_EQ(dimmed->opacity(), Spin::DIMMED);
 
     auto* next = new QWidget;
     spin.setContent(next);
+    EXPECT_EQ(content->graphicsEffect(), nullptr) << "the content handed back is whole again";
+    EXPECT_NE(next->graphicsEffect(), nullptr);
     delete content;
     EXPECT_GT(spin.children().indexOf(&spin.overlay()), spin.children().indexOf(next));
     spin.setSpinning(false);
     EXPECT_FALSE(spin.overlay().isVisible());
+    EXPECT_EQ(next->graphicsEffect(), nullptr);
+
+    // A content with an effect of its own keeps it.
+    auto* faded = new QWidget;
+    auto* own = new QGraphicsOpacityEffect;
+    faded->setGraphicsEffect(own);
+    spin.setContent(faded);
+    spin.setSpinning(true);
+    EXPECT_EQ(faded->graphicsEffect(), own);
+    spin.setSpinning(false);
+    EXPECT_EQ(faded->graphicsEffect(), own);
 }
 
 TEST(Skeleton, BuildsBarsWithAShortLastOne) {

@@ -13,6 +13,7 @@
 #include <QtCore/QPointer>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QGraphicsEffect>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
@@ -283,6 +284,27 @@ TEST(Tour, AThreeStepWalkMovesTheMarkAndReportsOnceAtTheEnd) {
     EXPECT_EQ(empty.getIndex(), -1);
     EXPECT_EQ(Tour::Step(third, "a", "b"), Tour::Step(third, "a", "b"));
     EXPECT_EQ(outcome([] { Tour::Step(nullptr, "a", "b"); }), "MissingValueError");
+}
+
+// In a themed scope the current target glows in the focus colour; the glow
+// moves with the tour and leaves with it, and a target's own effect stays.
+TEST(Tour, TheThemedTargetGlowsInTheFocusColour) {
+    Window window;
+    window.app.setThemeCss("-vesk-canvas: #ffffff; -vesk-focus: #3b82f6;");
+    auto* own = new QGraphicsOpacityEffect;
+    window.field->setGraphicsEffect(own);
+    QApplication::processEvents();
+    Tour tour({{window.owner, "Connect", "Starts the proxy"}, {window.field, "Address", "Where it listens"}});
+    tour.start();
+    const auto* glow = dynamic_cast<QGraphicsDropShadowEffect*>(window.owner->graphicsEffect());
+    ASSERT_NE(glow, nullptr);
+    EXPECT_EQ(glow->color(), QColor("#3b82f6"));
+    EXPECT_EQ(glow->offset(), QPointF(0, 0));
+    buttonNamed(*tour.popover()->provider().getContent(), "Next").fire();
+    EXPECT_EQ(window.owner->graphicsEffect(), nullptr);
+    EXPECT_EQ(window.field->graphicsEffect(), own);
+    tour.close();
+    EXPECT_EQ(window.field->graphicsEffect(), own);
 }
 
 // What the adapter is asked, in order.

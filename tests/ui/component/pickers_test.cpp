@@ -6,7 +6,9 @@
 #include <utility>
 #include <vector>
 
+#include <QtGui/QMouseEvent>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QCalendarWidget>
 #include <QtWidgets/QLabel>
@@ -374,7 +376,11 @@ TEST(SliderRange, RefusesBoundsAndValuesOutOfOrder) {
     EXPECT_EQ(range.getEnd(), 80.0);
     EXPECT_EQ(range.startSlider().accessibleName(), "Range start");
     EXPECT_EQ(range.endSlider().accessibleName(), "Range end");
-    EXPECT_EQ(range.layout()->spacing(), 8);
+    // One track: the two thumbs lie over each other.
+    range.resize(300, 40);
+    range.layout()->activate();
+    EXPECT_EQ(range.startSlider().geometry(), range.endSlider().geometry());
+    EXPECT_EQ(range.startSlider().width(), 300);
     EXPECT_TRUE(NodeExtension::of(range).styleClass().contains("vesk-range-slider"));
     EXPECT_NO_THROW(Slider::Range(0, 100, 50, 50));
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -402,6 +408,36 @@ TEST(SliderRange, AThumbDraggedPastTheOtherIsHeldThere) {
     range.endSlider().QSlider::setValue(100);
     EXPECT_EQ(range.getEnd(), 20.0);
     EXPECT_EQ(range.getStart(), 20.0);
+}
+
+// A press takes the nearer thumb of the one track and drags it; past the
+// other thumb it is held there.
+TEST(SliderRange, APressMovesTheNearerThumb) {
+    Slider::Range range(0, 100, 20, 80);
+    range.resize(400, 40);
+    range.show();
+    QApplication::processEvents();
+    const int y = range.height() / 2;
+    // Left of the midpoint between the thumbs: the start one.
+    QTest::mouseClick(&range, Qt::LeftButton, {}, QPoint(range.width() * 40 / 100, y));
+    EXPECT_GT(range.getStart(), 20.0);
+    EXPECT_LT(range.getStart(), 50.0);
+    EXPECT_EQ(range.getEnd(), 80.0);
+    QTest::mouseClick(&range, Qt::LeftButton, {}, QPoint(range.width() - 1, y));
+    EXPECT_EQ(range.getEnd(), 100.0);
+    // A drag of the start thumb beyond the end is held at the end.
+    QTest::mousePress(&range, Qt::LeftButton, {}, QPoint(0, y));
+    EXPECT_EQ(range.getStart(), 0.0);
+    QMouseEvent move(QEvent::MouseMove, QPointF(range.width() - 1, y), range.mapToGlobal(QPointF(range.width() - 1, y)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&range, &move);
+    QTest::mouseRelease(&range, Qt::LeftButton, {}, QPoint(range.width() - 1, y));
+    EXPECT_EQ(range.getStart(), 100.0);
+    EXPECT_EQ(range.getEnd(), 100.0);
+    // Both at one place: a press before it takes the start thumb.
+    QTest::mouseClick(&range, Qt::LeftButton, {}, QPoint(0, y));
+    EXPECT_EQ(range.getStart(), 0.0);
+    EXPECT_EQ(range.getEnd(), 100.0);
 }
 
 TEST(SliderRange, NewBoundsAreCheckedAndHoldBothValues) {

@@ -144,8 +144,9 @@ TEST_P(WidgetSizes, FollowQtLayoutRules) {
     if (c.explicitMaximumWidth > 0) {
         leaf->setMaximumWidth(c.explicitMaximumWidth);
     }
-    ChildItems items;
-    const WidgetChild child(*leaf, items, 0);
+    ChildItems items(pane);
+    const ManagedChildren children(items);
+    const LayoutChild& child = *children.content({}).children.front();
     EXPECT_EQ(child.minWidth(noSize), c.minWidth);
     EXPECT_EQ(child.prefWidth(noSize), c.prefWidth);
     EXPECT_EQ(child.maxWidth(noSize), c.maxWidth);
@@ -170,8 +171,9 @@ TEST(LayoutPaneWidgets, WrappingTextIsAsTallAsItsWidthNeeds) {
     QWidget pane;
     auto* label = new QLabel(QStringLiteral("A text long enough to wrap onto several lines when it is narrow."), &pane);
     label->setWordWrap(true);
-    ChildItems items;
-    const WidgetChild child(*label, items, 0);
+    ChildItems items(pane);
+    const ManagedChildren children(items);
+    const LayoutChild& child = *children.content({}).children.front();
     EXPECT_GT(child.prefHeight(80), child.prefHeight(400));
     EXPECT_EQ(child.minHeight(80), child.prefHeight(80));
 }
@@ -239,6 +241,67 @@ TEST(LayoutPaneWidgets, NextPassSeesEveryHintChange) {
             EXPECT_EQ(first->geometry(), QRect(50, 0, 70, 30));
         }
     }
+}
+
+// What Qt tells the pane nothing about still counts: an extension made after a pass carries its translation
+// into the next pass, a child added joins it, and a child never shown that became a window is left where it is
+// and then leaves the row.
+TEST(LayoutPaneWidgets, ChangesQtDoesNotReportReachTheNextPass) {
+    LayoutPane row(LayoutMode::FLEX);
+    auto* first = new Resizable;
+    first->setParent(&row);
+    auto* second = new Resizable;
+    second->setParent(&row);
+    row.resize(300, 40);
+    row.layoutChildren();
+    component::NodeExtension::of(*second).translateX().set(5);
+    auto* third = new Resizable;
+    third->setParent(&row);
+    row.layoutChildren();
+    EXPECT_EQ(second->geometry(), QRect(55, 0, 50, 20));
+    EXPECT_EQ(third->geometry(), QRect(100, 0, 50, 20));
+    first->setWindowFlags(Qt::Window);
+    const QRect before = first->geometry();
+    row.layoutChildren();
+    EXPECT_EQ(first->geometry(), before);
+    settle();
+    EXPECT_EQ(second->geometry(), QRect(5, 0, 50, 20));
+    EXPECT_EQ(third->geometry(), QRect(50, 0, 50, 20));
+}
+
+// A child that, being placed, asks the pane for its size and adds a sibling: the pass goes on over the children
+// it began with, and the next pass places the new one.
+class Meddler final : public QWidget {
+public:
+    [[nodiscard]] QSize sizeHint() const override { return {50, 20}; }
+    QSize seen;
+    QWidget* added = nullptr;
+
+protected:
+    void resizeEvent(QResizeEvent* /*event*/) override {
+        auto& pane = static_cast<LayoutPane&>(*parentWidget());
+        seen = pane.sizeHint();
+        if (added == nullptr) {
+            added = new Resizable;
+            added->setParent(&pane);
+            added->show();
+        }
+    }
+};
+
+TEST(LayoutPaneWidgets, AChildMeddlingDuringAPassLeavesItWhole) {
+    LayoutPane row(LayoutMode::FLEX);
+    auto* meddler = new Meddler;
+    meddler->setParent(&row);
+    auto* last = new Resizable;
+    last->setParent(&row);
+    row.resize(300, 40);
+    row.show();
+    settle();
+    EXPECT_EQ(meddler->seen, QSize(100, 20));
+    EXPECT_EQ(last->geometry(), QRect(50, 0, 50, 20));
+    ASSERT_NE(meddler->added, nullptr);
+    EXPECT_EQ(meddler->added->geometry(), QRect(100, 0, 50, 20));
 }
 
 TEST(LayoutPaneWidgets, ShowingAndHidingAChildKeepsItsSizesCurrent) {
