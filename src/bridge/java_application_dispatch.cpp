@@ -11,6 +11,7 @@
 #include "bridge/callbacks.hpp"
 #include "bridge/guest_throwable.hpp"
 #include "bridge/host_types.hpp"
+#include "core/core_types.hpp"
 #include "core/definition.hpp"
 #include "core/definition_id.hpp"
 #include "execution/execution_state.hpp"
@@ -191,7 +192,8 @@ JavaApplicationDispatch::HostSignature JavaApplicationDispatch::hostSignature(co
     if (const core::CoreDefinitionPtr declared = program_.tables->structure(id);
         declared != nullptr && declared->kind() == core::CoreDefinition::Kind::MethodSignature) {
         const auto& method = declared->as<core::CoreDefinition::MethodSignature>();
-        return {.parameters = method.parameterTypes(),
+        return {.receiverType = method.receiverType(),
+                .parameters = method.parameterTypes(),
                 .ownTypeParameters = static_cast<std::int64_t>(method.typeParameters().size()) -
                                      core::CoreDefinition::receiverParameterCount(method.receiverType()),
                 .returnType = method.returnType()};
@@ -203,9 +205,30 @@ JavaApplicationDispatch::HostSignature JavaApplicationDispatch::hostSignature(co
     if (found->captureCount() != 0) {
         throw base::ArgumentError(std::string("Java host methods cannot capture locals"));
     }
-    return {.parameters = found->parameterTypes(),
+    return {.receiverType = *found->receiverType(),
+            .parameters = found->parameterTypes(),
             .ownTypeParameters = std::int64_t{found->typeParameterCount()} - found->receiverTypeParameterCount(),
             .returnType = found->returnType()};
+}
+
+void JavaApplicationDispatch::requireOwner(const core::DefinitionId& id, const core::CoreTypePtr& receiverType,
+                                           const core::CoreTypePtr& actual) const {
+    const core::CoreTypePtr declared =
+        program_.relations != nullptr ? core::CoreTypes::absolute(receiverType, id, *program_.relations) : nullptr;
+    const auto* head = declared != nullptr && declared->is<core::CoreType::Declared>()
+                           ? declared->as<core::CoreType::Declared>().constructor().get()
+                           : nullptr;
+    if (head == nullptr || head->kind() != core::CoreTypeConstructor::Kind::User) {
+        throw base::StateError("Java application receiver type is not a declared type: " + id.toString());
+    }
+    const core::CoreDefinitionLink& owner = *static_cast<const core::CoreTypeConstructor::User&>(*head).definition();
+    if (owner.kind() != core::CoreDefinitionLink::Kind::External) {
+        throw base::StateError("Java application receiver type is not absolute: " + id.toString());
+    }
+    if (program_.relations->view(actual, static_cast<const core::DefinitionReference::External&>(owner).definition()) ==
+        nullptr) {
+        throw base::ArgumentError(std::string("Java receiver does not implement the method owner"));
+    }
 }
 
 void JavaApplicationDispatch::attach(const jvm::Ref& self, const Value& object) {
@@ -332,6 +355,7 @@ jvm::Ref JavaApplicationDispatch::invoke(const std::string& key, const jvm::Ref&
             if (vesk(owner) == nullptr) {
                 throw base::StateError(std::string("Java application receiver has no Vesk object"));
             }
+            requireOwner(id, *declaration.receiverType(), vesk(owner)->type().shared());
             refresh(receiver, *vesk(owner));
             frame.push_back(std::move(owner));
         }
@@ -347,8 +371,10 @@ Value JavaApplicationDispatch::invokeHost(const std::string& key, const jvm::Ref
                                           std::span<const Value> arguments,
                                           truffle::RuntimeValues::RuntimeType receiverType,
                                           std::span<const Value> typeArguments) {
-    static_cast<void>(receiverType);  // the application table's adapters take no reified types
-    const HostSignature signature = hostSignature(core::DefinitionId::parse(key));
+    const core::DefinitionId id = core::DefinitionId::parse(key);
+    const HostSignature signature = hostSignature(id);
+    // The application table's adapters take no reified types: the receiver's only needs to reach the owner.
+    requireOwner(id, signature.receiverType, receiverType.shared());
     if (arguments.size() != signature.parameters.size() ||
         static_cast<std::int64_t>(typeArguments.size()) != signature.ownTypeParameters) {
         throw base::ArgumentError(std::string("Java host call does not match its signature"));

@@ -10,6 +10,7 @@
 #include "bridge/java_application_linkage.hpp"
 #include "bridge/java_application_state.hpp"
 #include "bridge/java_value_adapter.hpp"
+#include "core/relations/type_relations.hpp"
 #include "truffle/nodes/runtime_program.hpp"
 #include "truffle/objects/object_value.hpp"
 #include "truffle/program/guest_value_factory.hpp"
@@ -36,6 +37,7 @@ public:
         const truffle::RuntimeProgram* tables = nullptr;
         const truffle::ProgramBridgeTargets* targets = nullptr;
         const truffle::GuestValueFactory* values = nullptr;
+        const core::CoreTypeRelations* relations = nullptr;
     };
 
     JavaApplicationDispatch(std::shared_ptr<const JavaApplicationLinkage> linkage, RunLinkPtr run,
@@ -105,6 +107,7 @@ public:
 private:
     // What invokeHost checks a call against.
     struct HostSignature {
+        core::CoreTypePtr receiverType;
         std::vector<core::CoreTypePtr> parameters;
         std::int64_t ownTypeParameters = 0;  // the method's, after those its receiver type fixes
         core::CoreTypePtr returnType;
@@ -117,6 +120,11 @@ private:
     [[nodiscard]] const truffle::RuntimeProgram::Callable& callable(const core::DefinitionId& id) const;
     [[nodiscard]] truffle::CallTargetPtr target(const core::DefinitionId& id) const;
     [[nodiscard]] HostSignature hostSignature(const core::DefinitionId& id) const;
+    // That `actual` has the declaration's receiver type among its supertypes
+    // ("Java receiver does not implement the method owner"): a host instance
+    // may carry the Vesk object of any class as its state.
+    void requireOwner(const core::DefinitionId& id, const core::CoreTypePtr& receiverType,
+                      const core::CoreTypePtr& actual) const;
     // Pairs the Vesk object and the host instance: the instance's state is
     // the object; the object keeps its first host instance.
     void attach(const jvm::Ref& self, const truffle::RuntimeValues::Value& object);

@@ -8,6 +8,7 @@
 #include "base/failure.hpp"
 #include "base/text.hpp"
 #include "bridge/binding_failures.hpp"
+#include "bridge/callbacks.hpp"
 #include "bridge/guest_throwable.hpp"
 #include "bridge/host_types.hpp"
 #include "bridge/java_application_state.hpp"
@@ -20,7 +21,9 @@
 #include "jvm/host_string.hpp"
 #include "jvm/library.hpp"
 #include "truffle/annotations/program_annotation_runtime.hpp"
+#include "truffle/nodes/host_function.hpp"
 #include "truffle/nodes/runtime_invocation.hpp"
+#include "truffle/nodes/runtime_value_execution.hpp"
 #include "truffle/program/guest_value_factory.hpp"
 #include "truffle/objects/object_value.hpp"
 #include "truffle/values/code_point_value.hpp"
@@ -224,6 +227,55 @@ Value borrowedResource(const core::CoreType* expected, const JarBindingResult::B
 
 bool closable(const jvm::Ref& value) { return dynamic_cast<const jvm::AutoCloseable*>(value.get()) != nullptr; }
 
+bool returnsVoid(const core::CoreType::Function& function) {
+    const core::CoreType& result = *function.returnType();
+    return result.is<core::CoreType::Special>() &&
+           result.as<core::CoreType::Special>().specialKind() == core::CoreType::SpecialKind::VOID;
+}
+
+// A host result a host function object gave, as the guest value of `expected`.
+Value functionResult(const core::CoreType& expected, const jvm::Ref& value, execution::ExecutionState& state) {
+    if (value == nullptr || builtinOf(&expected) != nullptr) {
+        return scalarValue(&expected, value);
+    }
+    return jarBindingValue(&expected, JarBindingResult::Reference(value, value->hostClass().binaryName(), {}), state,
+                           Value());
+}
+
+// A host function object of the shape the expected function type has, as a
+// Vesk function calling it (the run's lock lent out while it runs); the
+// empty value for anything else. Guest arguments go as host call arguments;
+// a guest function among them needs the run's callbacks and so is refused.
+Value hostFunctionValue(const core::CoreType* expected, const jvm::Ref& value) {
+    if (expected == nullptr || !expected->is<core::CoreType::Function>() || value == nullptr) {
+        return Value();
+    }
+    const auto& function = expected->as<core::CoreType::Function>();
+    const std::optional<JavaFunctionShape> shape =
+        JavaFunctionShapes::of(function.parameterTypes().size(), returnsVoid(function));
+    if (!shape || !interfaceOf(*shape)->isInstance(value.get())) {
+        return Value();
+    }
+    const core::CoreTypePtr type = nonNullable(expected->shared_from_this());
+    return truffle::hostFunction(
+        value->hostClass().binaryName(), type,
+        [shape = *shape, value, type](std::span<const Value> arguments) -> Value {
+            execution::ExecutionState* state = truffle::RuntimeValueExecution::current();
+            if (state == nullptr) {
+                throw base::StateError(std::string("JAR host function execution is unavailable"));
+            }
+            std::vector<jvm::Ref> hosts;
+            hosts.reserve(arguments.size());
+            for (const Value& argument : arguments) {
+                hosts.push_back(jarArgument(argument, state, nullptr));
+            }
+            const jvm::Ref answer =
+                state->callbacks().hostCall([&] { return JavaFunctionShapes::invoke(shape, value, hosts); });
+            const auto& signature = type->as<core::CoreType::Function>();
+            return returnsNothing(shape) ? Value() : functionResult(*signature.returnType(), answer, *state);
+        });
+}
+
 }  // namespace
 
 jvm::Ref jarArgument(const Value& value, const execution::ExecutionState* state, const RunLinkPtr& run) {
@@ -417,6 +469,9 @@ Value jarBindingValue(const core::CoreType* expected, const JarBindingResult& re
             const auto& reference = result.as<JarBindingResult::Reference>();
             if (Value mapped = mappedGuest(reference.value()); !mapped.isEmpty()) {
                 return mapped;
+            }
+            if (Value function = hostFunctionValue(expected, reference.value()); !function.isEmpty()) {
+                return function;
             }
             if (closable(reference.value())) {
                 return ownedResource(expected, reference, state);

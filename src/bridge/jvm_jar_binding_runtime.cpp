@@ -274,11 +274,14 @@ std::unique_ptr<execution::BridgeRegistration> JvmJarBindingRuntime::registerRun
                                                                                 execution::ExecutionState& state) {
     requireOpen();
     auto link = std::make_shared<RunLink>(state);
+    const auto* bridgeTargets = dynamic_cast<const truffle::ProgramBridgeTargets*>(&targets);
     auto dispatch = std::make_shared<JavaApplicationDispatch>(
         linkage_, link, classLoader_,
-        JavaApplicationDispatch::Program{.tables = dynamic_cast<const truffle::RuntimeProgram*>(&program),
-                                         .targets = dynamic_cast<const truffle::ProgramBridgeTargets*>(&targets),
-                                         .values = dynamic_cast<const truffle::GuestValueFactory*>(&values)});
+        JavaApplicationDispatch::Program{
+            .tables = dynamic_cast<const truffle::RuntimeProgram*>(&program),
+            .targets = bridgeTargets,
+            .values = dynamic_cast<const truffle::GuestValueFactory*>(&values),
+            .relations = bridgeTargets != nullptr ? &bridgeTargets->typeRelations() : nullptr});
     return std::make_unique<RunRegistration>(bridge_->registerHandler(std::vector{classLoader_}, std::move(dispatch)),
                                              std::move(link));
 }

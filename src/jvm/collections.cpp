@@ -237,7 +237,9 @@ void ArrayList::add(std::int32_t index, Ref value) {
     {
         const std::lock_guard guard(lock_);
         // The end itself is a place to insert at.
-        checkIndex(index, elements_.size() + 1);
+        if (index < 0 || static_cast<std::size_t>(index) > elements_.size()) {
+            throw indexFailure(index, static_cast<std::int64_t>(elements_.size()));
+        }
         elements_.insert(elements_.begin() + index, std::move(value));
     }
     changedLength();

@@ -142,6 +142,7 @@ public:
     [[nodiscard]] std::int32_t size() const override;
     [[nodiscard]] Ref get(std::int32_t index) const override;
     Ref set(std::int32_t index, Ref value) override;
+    using AbstractList::add;
     void add(std::int32_t index, Ref value) override;
     Ref removeAt(std::int32_t index) override;
     void clear() override;

@@ -52,6 +52,10 @@ enum Mode {
     Fast,
     Slow,
 }
+
+class Note {
+    var text: String = ""
+}
 )";
 
 const std::shared_ptr<const truffle::PreparedProgram>& program() {
@@ -75,6 +79,13 @@ const core::CoreDefinition::Aggregate& counter() {
 }
 
 std::string aggregateKey() { return counterRecord().id().toString(); }
+
+// A fresh object of the probe's aggregate `name`, no constructor run.
+Value allocated(const char* name) {
+    return program()->values().allocate(*program()->values().requireAggregate({"probe", 1, "probe", name}).type);
+}
+
+RV::RuntimeType counterType() { return allocated("Counter").as<RV::ObjectValue>().type(); }
 
 std::string constructorKey() { return program()->definition(*counter().constructors().front()).toString(); }
 
@@ -211,7 +222,7 @@ TEST(ApplicationDispatch, HostCodeConstructsAndInvokesVeskDeclarations) {
 // the guest value itself.
 TEST(ApplicationDispatch, MaterialisesAHostInstanceForAVeskObjectWithoutOne) {
     const auto made = [] {
-        const Value object = program()->values().allocate(*program()->values().requireAggregate({"probe", 1, "probe", "Counter"}).type);
+        const Value object = allocated("Counter");
         auto& fields = object.as<RV::ObjectValue>();
         for (const auto& plan : fields.creationInfo()->fields()) {
             fields.writeRawField(plan.key(), plan.name() == "count" ? Value::ofInteger(4) : RV::string(u"kept"));
@@ -262,6 +273,13 @@ TEST(ApplicationDispatch, RefusesWhatItCannotRun) {
         {"a function as aggregate",
          [&] { run.bridge().allocate(run.loader(), host, program()->functionDefinition("probe", "twice")->toString()); },
          "ArgumentError: Java application allocation is not an aggregate"},
+        {"a receiver whose Vesk object is of another class",
+         [&] {
+             const auto noted = std::make_shared<CounterHost>();
+             JavaApplicationState::set(noted.get(), allocated("Note"));
+             static_cast<void>(run.bridge().invoke(run.loader(), noted, bumpKey(), one));
+         },
+         "ArgumentError: Java receiver does not implement the method owner"},
         {"a host object of no generated class",
          [&] { run.bridge().allocate(run.loader(), jvm::String::of("plain"), aggregateKey()); },
          "StateError: Generated Java application object has no runtime state"},
@@ -306,7 +324,7 @@ TEST(ApplicationDispatch, HostMethodsRunWithTheLockLentOutAfterTheirSignatureChe
     const HostReference receiver(std::make_shared<CounterHost>());
     truffle::HostApplicationCalls& calls = truffle::HostApplicationCalls::of(run.state());
     const auto call = [&](const std::string& key, std::vector<Value> arguments, std::vector<Value> typeArguments = {}) {
-        return calls.invokeHost(run.state(), receiver, key, arguments, RV::RuntimeTypes::integerType(), typeArguments);
+        return calls.invokeHost(run.state(), receiver, key, arguments, counterType(), typeArguments);
     };
     EXPECT_EQ(call(bumpKey(), {Value::ofInteger(41)}).asInteger(), 42);
     EXPECT_FALSE(method->heldDuringCall);
@@ -324,6 +342,12 @@ TEST(ApplicationDispatch, HostMethodsRunWithTheLockLentOutAfterTheirSignatureChe
          "ArgumentError: Java host target is not an instance method"},
         {"too few arguments", [&] { return call(bumpKey(), {}); },
          "ArgumentError: Java host call does not match its signature"},
+        {"a receiver of another type",
+         [&] {
+             return calls.invokeHost(run.state(), receiver, bumpKey(), std::vector{Value::ofInteger(1)},
+                                     RV::RuntimeTypes::integerType(), {});
+         },
+         "ArgumentError: Java receiver does not implement the method owner"},
         {"a type argument too many", [&] { return call(bumpKey(), {Value::ofInteger(1)}, {Value::ofInteger(0)}); },
          "ArgumentError: Java host call does not match its signature"},
         {"null for a non-null parameter", [&] { return call(bumpKey(), {Value::null()}); },
@@ -331,7 +355,7 @@ TEST(ApplicationDispatch, HostMethodsRunWithTheLockLentOutAfterTheirSignatureChe
         {"no adapter",
          [&] {
              return unlinkedCalls.invokeHost(unlinked.state(), receiver, bumpKey(), std::vector{Value::ofInteger(1)},
-                                             RV::RuntimeTypes::integerType(), {});
+                                             counterType(), {});
          },
          "StateError: Java host method is absent: " + bumpKey()},
     };
@@ -351,7 +375,7 @@ TEST(ApplicationDispatch, HostMethodFailuresBecomeVeskExceptions) {
     truffle::HostApplicationCalls& calls = truffle::HostApplicationCalls::of(run.state());
     const auto call = [&] {
         static_cast<void>(calls.invokeHost(run.state(), receiver, bumpKey(), std::vector{Value::ofInteger(1)},
-                                           RV::RuntimeTypes::integerType(), {}));
+                                           counterType(), {}));
     };
     method->body = [](const std::vector<jvm::Ref>*) -> jvm::Ref { throw base::StateError(std::string("host refused")); };
     try {

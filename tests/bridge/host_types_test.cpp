@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "bridge/callbacks.hpp"
 #include "bridge/jar_binding_result.hpp"
 #include "bridge/java_value_adapter.hpp"
 #include "execution/execution_context.hpp"
@@ -16,10 +17,13 @@
 #include "truffle/annotations/program_annotation_runtime.hpp"
 #include "truffle/compiled_program.hpp"
 #include "truffle/intrinsics/standard_intrinsics.hpp"
+#include "truffle/nodes/runtime_invocation.hpp"
+#include "truffle/nodes/runtime_value_execution.hpp"
 #include "truffle/program/prepared_program.hpp"
 #include "truffle/values/enum_value.hpp"
 #include "truffle/values/host_values.hpp"
 #include "truffle/values/reflection_values.hpp"
+#include "truffle/values/string_value.hpp"
 
 namespace vesk::bridge {
 namespace {
@@ -235,6 +239,35 @@ TEST(HostTypeResults, ClassResultsNeedTheProgramAndAnExpectedType) {
                   "JAR class result type is unavailable");
     }
     bare->close(nullptr);
+}
+
+// A host function object returned where a function is expected becomes a
+// Vesk function that calls it; one of another shape stays a host reference.
+TEST(HostTypeResults, HostFunctionObjectsBecomeVeskFunctions) {
+    const ProgramState run(program());
+    const auto exclaim = JavaFunctionShapes::adapt(JavaFunctionShape::FUNCTION, Value(), [](std::span<const jvm::Ref> args) -> jvm::Ref {
+        return jvm::String::of(args[0]->toString() + "!");
+    });
+    const auto expected = core::CoreType::Function::make(text(), {text()}, core::CoreNullability::NULLABLE);
+    const Value function = JavaValueAdapter::jarBindingValue(
+        expected.get(), JarBindingResult::Reference(exclaim, "java.util.function.Function", {}), *run, Value());
+    ASSERT_EQ(function.kind(), RV::ValueKind::Closure);
+    const std::vector<Value> ada{RV::string(u"ada")};
+    {
+        const truffle::RuntimeValueExecution::Scope current(*run);
+        EXPECT_EQ(truffle::RuntimeInvocation::invoke(*run, function.as<RV::ClosureValue>(), ada).as<RV::StringValue>().text(),
+                  u"ada!");
+    }
+    EXPECT_EQ(messageOf<std::exception>([&] {
+                  static_cast<void>(truffle::RuntimeInvocation::invoke(*run, function.as<RV::ClosureValue>(), ada));
+              }),
+              "JAR host function execution is unavailable")
+        << "outside any run's scope";
+
+    const auto nothing = core::CoreType::Function::make(text(), {}, core::CoreNullability::NON_NULL);
+    const Value other = JavaValueAdapter::jarBindingValue(
+        nothing.get(), JarBindingResult::Reference(exclaim, "java.util.function.Function", {}), *run, Value());
+    EXPECT_NE(other.kind(), RV::ValueKind::Closure) << "a Function object is no Supplier";
 }
 
 }  // namespace vesk::bridge

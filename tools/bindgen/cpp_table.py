@@ -254,7 +254,7 @@ def module_source(module: BindingModule, registry: Registry, description: str) -
     index = 0
     linked = [(bound, function) for bound in module.types
               for function in functions_of(bound, Names(registry, bound.vesk_package, module))
-              if function.member.cpp is not None]
+              if function.member.cpp is not None and not function.redeclared]
     numbered = {function.member.number is not None for _, function in linked}
     if len(numbered) > 1:
         # Counted and given numbers could meet: a module numbers all its linked entries or none.

@@ -2,7 +2,8 @@
 
 from __future__ import annotations
 
-from dataclasses import dataclass
+import re
+from dataclasses import dataclass, replace
 
 from host_types import DescriptionError, HostType, TypeParameter, descriptor
 from model import SCHEME, BindingModule, BoundType, Member, Registry, capitalised, lower_camel, sha256
@@ -112,6 +113,7 @@ class Function:
     module_level: bool
     call_id: str = ""
     override: bool = False  # a bound supertype has a method of the same Vesk signature
+    redeclared: bool = False  # an inherited overload declared again, over the declaring type's adapter
 
     @property
     def void(self) -> bool:
@@ -177,22 +179,44 @@ def functions_of(bound: BoundType, names: Names, outer: dict[str, HostType] | No
         for function in made:
             if function.module_level or _key(function) not in replaced:
                 continue
-            if replaced[_key(function)] == function.result:
+            if replaced[_key(function)].result == function.result:
                 function.override = True
             else:
                 # A narrower result cannot replace the parent's method: the member keeps a name of its own.
                 function.name = _suffixed(function)
                 function.call_id = _call_id(bound, function)
+        made += [_imported(f, names) for f in _redeclared(made, replaced)]
     return made
+
+
+_MARKED = re.compile("\x01([^\x02]*)\.([^.\x02]+)\x02")
+
+
+def _imported(function: Function, names: Names) -> Function:
+    """A function whose types were named for another text, named again for the text of `names`."""
+    def rename(vesk: str) -> str:
+        return _MARKED.sub(lambda m: names.declared(m.group(1), m.group(2)), vesk)
+    return replace(function, parameters=[(n, rename(t)) for n, t in function.parameters],
+                   result=rename(function.result))
+
+
+def _redeclared(made: list[Function], replaced: dict[tuple, Function]) -> list[Function]:
+    """Vesk hides inherited methods by name: a type that declares a method of an inherited name declares the
+    inherited overloads again, each calling the adapter of its declaring type."""
+    names = {f.name for f in made if not f.module_level}
+    keys = {_key(f) for f in made if not f.module_level}
+    return [replace(parent, override=True, redeclared=True) for key, parent in replaced.items()
+            if key[0] in names and key not in keys]
 
 
 def _key(function: Function) -> tuple:
     return function.name, tuple(t for _, t in function.parameters)
 
 
-def inherited(bound: BoundType, registry: Registry, package: str, bindings: dict[str, HostType]) -> dict[tuple, str]:
-    """The methods of every bound supertype, with this type's arguments: (name, parameter types) to result."""
-    keys: dict[tuple, str] = {}
+def inherited(bound: BoundType, registry: Registry, package: str, bindings: dict[str, HostType]) -> dict[tuple, Function]:
+    """The methods of every bound supertype, with this type's arguments, by (name, parameter types); each keeps
+    the Vesk name and call id of its declaring type's own text."""
+    keys: dict[tuple, Function] = {}
     for supertype in bound.header.extends + bound.header.implements:
         parent = registry.find(supertype.name, bound.module)
         if parent is None:
@@ -200,8 +224,11 @@ def inherited(bound: BoundType, registry: Registry, package: str, bindings: dict
         arguments = [a.substitute(bindings) for a in supertype.arguments]
         binding = dict(zip((p.name for p in parent.header.type_parameters), arguments))
         keys.update(inherited(parent, registry, package, binding))
-        keys.update({_key(f): f.result for f in functions_of(parent, Names(registry, package, bound.module), binding)
-                     if not f.module_level})
+        names = Names(registry, package, bound.module)
+        # The same members in the same order: seen with this type's arguments, and in the parent's own text.
+        for seen, own in zip(functions_of(parent, names, binding), functions_of(parent, names)):
+            if not seen.module_level and not own.redeclared:
+                keys[_key(seen)] = replace(seen, name=own.name, call_id=own.call_id)
     return keys
 
 

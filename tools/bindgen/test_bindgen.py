@@ -30,6 +30,8 @@ CORE = {
         {"type": "interface org.util.Closer", "members": ["void close()"]},
         {"type": "interface org.util.Holder extends org.util.Closer",
          "members": ["void close() from org.util.Closer"]},
+        {"type": "interface org.util.Sink", "members": ["boolean add(java.lang.Object)"]},
+        {"type": "interface org.util.Queue extends org.util.Sink", "members": ["void add(int, java.lang.Object)"]},
         {"type": "class org.math.Decimal implements org.util.Comparable<org.math.Decimal>",
          "members": ["new(java.lang.String)", "org.math.Decimal abs()", "org.math.Decimal abs(org.math.Mode)",
                      "int compareTo(T) from org.util.Comparable<org.math.Decimal>", "int compareTo(org.math.Decimal)",
@@ -119,6 +121,11 @@ class GeneratedTexts(unittest.TestCase):
              "private class JavaListBindingValue<E> implements JavaList<E> {\n"
              "    constructor(token: JavaListBindingToken) {"),
             ("a redeclared member overrides", "host/core/util/Holder.vesk", "    override fun close() {"),
+            ("an overload of an inherited name declares the inherited ones again over their owner's call",
+             "host/core/util/Queue.vesk",
+             "    override fun add(arg0: Any?): Boolean {\n        return __jarInvoke2<Boolean>(call: \"java-v19:"),
+            ("the inherited overload keeps its owner's call id", "host/core/util/Queue.vesk",
+             ":instance_method:org.util.Sink:add:(Ljava/lang/Object;)Z\", arg0: this, arg1: arg0)"),
             ("enum variants are sorted by name", "host/core/math/Mode.vesk",
              "public enum Mode {\n    CEILING,\n    DOWN,\n    UP,\n}"),
             ("an enum member takes its receiver first", "host/core/math/Mode.vesk",
@@ -168,7 +175,11 @@ class GeneratedTexts(unittest.TestCase):
                 self.assertRegex(fields[2], "^[0-9a-f]{64}$")
                 self.assertIn(fields[3], {"instance_method", "static_method", "constructor", "array_constructor",
                                           "array_get", "array_set", "array_length"})
-        self.assertEqual(len(ids), len(set(ids)))
+        # An overload declared again under an inherited name shares its owner's call; one text has each once.
+        for path, text in self.texts.items():
+            with self.subTest(path):
+                own = re.findall(r'call: "([^"]*)"', text)
+                self.assertEqual(len(own), len(set(own)))
 
     def test_every_text_starts_with_its_package(self) -> None:
         for path, text in self.texts.items():

@@ -20,6 +20,8 @@ public:
     [[nodiscard]] CallTargetPtr find(const core::DefinitionId& callable) const {
         return program_->bridgeTarget(callable);
     }
+    // The supertype views of the program's definitions, as long as the targets live.
+    [[nodiscard]] const core::CoreTypeRelations& typeRelations() const noexcept { return program_->typeRelations(); }
 
 private:
     std::shared_ptr<const PreparedProgram> program_;
