@@ -33,7 +33,7 @@ artifact=""
 if [ -x "$runner" ]; then
   artifact="$(mktemp)"
   trap 'rm -f "$artifact"' EXIT
-  "$veskc" build --output "$artifact" "$here"
+  "$veskc" build --output "$artifact" "$here" >/dev/null
 fi
 
 # Best time, largest peak of "seconds kilobytes" lines.

@@ -70,6 +70,7 @@ ObjectValue::ObjectValue(AggregateInfoPtr info, RuntimeType type, std::shared_pt
       info_(std::move(info)),
       type_(type),
       complete_(complete),
+      creationIsValue_(type.isValueType()),
       directAccess_(complete_ && configuration.empty()),
       configuration_(configuration.empty() ? nullptr
                                             : std::make_unique<ConfigurationStorage>(*this, std::move(configuration))) {}
@@ -150,7 +151,7 @@ AggregateInfoPtr ObjectValue::selectedInfo() const {
 RuntimeType ObjectValue::type() const {
     // While the view the object was made with is published, it is the current
     // view outside a transaction and its schema is the creation info's.
-    if (RuntimeStateTransaction::current() == nullptr && initialView_->isPublishedBy(*state_)) [[likely]] {
+    if (seesInitialView()) [[likely]] {
         return type_;
     }
     const ViewPtr current = stateView(*state_);

@@ -118,7 +118,14 @@ public:
     [[nodiscard]] RuntimeType type() const;
     // Whether the current type is a declared type of value category VALUE:
     // compared field by field and copied deeply.
-    [[nodiscard]] bool isValueObject() const { return type().isValueType(); }
+    // While the view the object was made with is current (see type()), the
+    // answer is the creation type's, kept when the object was made.
+    [[nodiscard]] bool isValueObject() const {
+        if (seesInitialView()) [[likely]] {
+            return creationIsValue_;
+        }
+        return type().isValueType();
+    }
     // The current cell map: the state's view for the selected info.
     [[nodiscard]] RuntimeObjectState::ViewPtr cells() const;
 
@@ -359,6 +366,7 @@ private:
     const AggregateInfoPtr info_;
     const RuntimeType type_;
     const bool complete_;
+    const bool creationIsValue_;  // type_.isValueType()
     // complete_, no configuration and no observation registry: what the
     // object itself says of a direct cell access, in one test. Cleared when
     // the registry is made.
