@@ -17,6 +17,7 @@
 #include "truffle/objects/object_value.hpp"
 #include "truffle/state/object_journal.hpp"
 #include "truffle/state/runtime_object_state.hpp"
+#include "truffle/state/shared_room.hpp"
 #include "truffle/state/state_migration_failure.hpp"
 #include "truffle/state/state_schema_services.hpp"
 #include "value_builders.hpp"
@@ -203,6 +204,32 @@ TEST_F(ObjectStateTest, FieldsWithoutInitialValueAreAbsent) {
     // Outside the schema: absent, no failure.
     EXPECT_FALSE(view->containsKey(FieldKey(definitionId(9), "x")));
     EXPECT_TRUE(view->get(FieldKey(definitionId(9), "x")).isEmpty());
+}
+
+// A new object is one allocation: its state, cells, first view and published
+// record all fit in the room the object opens (a short room would still
+// work, each piece it cannot hold allocated on its own, but slower and larger).
+TEST(ObjectStateRoom, ANewObjectsPiecesShareItsRoom) {
+    const std::vector<std::pair<const char*, CoreTypePtr>> fields{
+        {"a", integerType()}, {"b", stringType()}, {"c", nullableInteger()}, {"d", integerType()}, {"e", integerType()}};
+    for (std::size_t count = 0; count <= fields.size(); ++count) {
+        SCOPED_TRACE(count);
+        const std::vector<std::pair<const char*, CoreTypePtr>> some(fields.begin(), fields.begin() + count);
+        const auto object = RuntimeValues::ObjectValue::make(layout(some), boxType());
+        const SharedRoom& room = SharedRoom::ofFirstPiece(object.get());
+        const std::shared_ptr<RuntimeObjectState>& state = object->state();
+        const std::shared_ptr<const RuntimeObjectState::Published> published = state->published();
+        EXPECT_TRUE(room.holds(state.get()));
+        EXPECT_TRUE(room.holds(published.get()));
+        EXPECT_TRUE(room.holds(published->view.get()));
+        ASSERT_EQ(published->view->cells().size(), count);
+        for (const RuntimeObjectState::CellPtr& cell : published->view->cells()) {
+            EXPECT_TRUE(room.holds(cell.get()));
+        }
+        if (count > 0) {
+            EXPECT_TRUE(room.holds(published->view->cells().data()));
+        }
+    }
 }
 
 TEST_F(ObjectStateTest, PutReturnsThePreviousValueAndEntrySetIsASnapshot) {

@@ -27,7 +27,7 @@ template <BinaryOperator Op>
 Completion UpdateIntegerField<Op>::executeVoid(Frame& frame) const {
     const WriteField& assignment = *assignment_;
     if (RuntimeValues::ObjectValue* object = RuntimeValues::asObject(frame.slot(receiver_.slot()));
-        object != nullptr && object->host() == nullptr) [[likely]] {
+        object != nullptr && !object->hasHost()) [[likely]] {
         RuntimeObjectState::Cell* cell = object->directCell(assignment.field(), frame.state(), assignment.fieldIndex());
         // The write's own direct test (FieldWriteNode) for an Integer result.
         if (cell != nullptr && cell->isKnownEqual(ValueKind::Integer)) [[likely]] {

@@ -30,7 +30,7 @@ public:
     [[gnu::always_inline]] void execute(RuntimeValues::ObjectValue& object, const RuntimeValues::FieldKey& key,
                                         RuntimeValues::Value&& value, const execution::ExecutionState& state,
                                         std::size_t position) const {
-        if (object.host() == nullptr && storedDirectly(object.directCell(key, state, position), value)) [[likely]] {
+        if (!object.hasHost() && storedDirectly(object.directCell(key, state, position), value)) [[likely]] {
             return;
         }
         writeChecked(object, key, std::move(value), state, object.info(state), position);
@@ -59,7 +59,7 @@ public:
                  const RuntimeValues::Value& value, const execution::ExecutionState& state,
                  const RuntimeValues::AggregateInfoPtr& layout, std::size_t position) const {
         RuntimeValues::Value copy = copyValue(value);
-        if (object.host() == nullptr && storedDirectly(object.directCell(key, layout, position), copy)) [[likely]] {
+        if (!object.hasHost() && storedDirectly(object.directCell(key, layout, position), copy)) [[likely]] {
             return;
         }
         writeChecked(object, key, std::move(copy), state, layout, position);

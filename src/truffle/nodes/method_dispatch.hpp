@@ -142,7 +142,7 @@ private:
                                                                    const execution::ExecutionState& state) const;
     // True when the call goes to the object's host instance instead of a Vesk target.
     [[nodiscard]] static bool hostDispatched(const Lookup& lookup) noexcept {
-        return lookup.object != nullptr && lookup.object->hostDispatch() && lookup.object->host() != nullptr;
+        return lookup.object != nullptr && lookup.object->hostDispatch() && lookup.object->hasHost();
     }
     [[nodiscard]] static std::size_t ownerTypeArgumentCount(const RuntimeValues::DispatchTarget::Callable& target,
                                                             const RuntimeValues::Value& receiver) {

@@ -70,9 +70,10 @@ ObjectValue::ObjectValue(AggregateInfoPtr info, RuntimeType type, std::shared_pt
       info_(std::move(info)),
       type_(type),
       complete_(complete),
-      hasConfiguration_(!configuration.empty()),
-      directAccess_(complete_ && !hasConfiguration_),
-      configuration_(*this, std::move(configuration)) {}
+      creationIsValue_(type.isValueType()),
+      directAccess_(complete_ && configuration.empty()),
+      configuration_(configuration.empty() ? nullptr
+                                            : std::make_unique<ConfigurationStorage>(*this, std::move(configuration))) {}
 
 void* ObjectValue::operator new(std::size_t /*size*/, void* place) noexcept { return place; }
 
@@ -150,7 +151,7 @@ AggregateInfoPtr ObjectValue::selectedInfo() const {
 RuntimeType ObjectValue::type() const {
     // While the view the object was made with is published, it is the current
     // view outside a transaction and its schema is the creation info's.
-    if (RuntimeStateTransaction::current() == nullptr && initialView_->isPublishedBy(*state_)) [[likely]] {
+    if (seesInitialView()) [[likely]] {
         return type_;
     }
     const ViewPtr current = stateView(*state_);
@@ -206,10 +207,10 @@ bool ObjectValue::holdsEveryField(const RuntimeObjectState::ViewMap& view) {
 
 std::vector<ConfiguredFields::Entry> ObjectValue::configurationFor(const AggregateInfoPtr& info) const {
     std::vector<ConfiguredFields::Entry> entries;
-    if (!hasConfiguration_) {
+    if (configuration_ == nullptr) {
         return entries;
     }
-    for (const ConfiguredFields::Entry& entry : configuration_.view().entries()) {
+    for (const ConfiguredFields::Entry& entry : configuration_->view().entries()) {
         if (state_->sameFieldType(info_, info, type().shared(), entry.first)) {
             entries.push_back(entry);
         }
@@ -219,12 +220,12 @@ std::vector<ConfiguredFields::Entry> ObjectValue::configurationFor(const Aggrega
 
 void ObjectValue::dropConfigured(const FieldKey& key, const AggregateInfoPtr& info) {
     if (configured(key, info) != nullptr) {
-        static_cast<void>(configuration_.write().remove(key));
+        static_cast<void>(configuration_->write().remove(key));
     }
 }
 
 const Value* ObjectValue::configuredValue(const FieldKey& key, const AggregateInfoPtr& info) const {
-    const ConfiguredFields& configuration = configuration_.view();
+    const ConfiguredFields& configuration = configuration_->view();
     if (configuration.empty()) {
         return nullptr;
     }
@@ -317,7 +318,7 @@ void ObjectValue::writeRawField(const FieldKey& key, const Value& value, const A
     const ViewPtr view = viewFor(info);
     if (configured(key, info) != nullptr) {
         view->checkWrite(key, value);
-        configuration_.write().put(key, value);
+        configuration_->write().put(key, value);
         return;
     }
     static_cast<void>(view->put(key, value));
@@ -329,7 +330,7 @@ void ObjectValue::writeRawField(const FieldKey& key, const Value& value, const A
     RuntimeObjectState::ViewMap& view = viewFor(info, holder);
     if (configured(key, info) != nullptr) {
         view.checkWrite(key, value);
-        configuration_.write().put(key, value);
+        configuration_->write().put(key, value);
         return;
     }
     view.write(key, position, value);
@@ -367,7 +368,7 @@ std::vector<std::pair<FieldKey, Value>> ObjectValue::rawFields() const {
     }
     const ViewPtr view = viewFor(selected);
     std::vector<std::pair<FieldKey, Value>> fields = view->entrySet();
-    if (!configuration_.view().empty()) {
+    if (configuration_ != nullptr && !configuration_->view().empty()) {
         for (auto& [key, value] : fields) {
             if (const Value* configuredValue = configured(key, selected)) {
                 value = *configuredValue;
@@ -385,10 +386,12 @@ ObjectValue::CopyPlan ObjectValue::copyPlan() const {
         plan.values.push_back(std::move(value));
     }
     plan.cellCount = plan.keys.size();
-    for (const auto& [key, value] : configuration_.view().entries()) {
-        if (state_->sameFieldType(info_, source.info, type().shared(), key)) {
-            plan.keys.push_back(key);
-            plan.values.push_back(value);
+    if (configuration_ != nullptr) {
+        for (const auto& [key, value] : configuration_->view().entries()) {
+            if (state_->sameFieldType(info_, source.info, type().shared(), key)) {
+                plan.keys.push_back(key);
+                plan.values.push_back(value);
+            }
         }
     }
     return plan;
@@ -409,15 +412,24 @@ Ref<ObjectValue> ObjectValue::fromCopy(CopyPlan plan) {
 
 void ObjectValue::attachHost(HostObjectPtr host) {
     base::component::checkPresent(host, "value");
-    if (host_ == host) {
-        return;
-    }
     if (host_ != nullptr) {
+        if (host_->host == host) {
+            return;
+        }
         throw base::StateError(std::string("runtime object already has a host value"));
     }
-    attachedInfo_ = selectedInfo();
-    host_ = std::move(host);
+    host_ = std::make_unique<const HostAttachment>(HostAttachment{.host = std::move(host), .info = selectedInfo()});
     becomeCyclic();
+}
+
+const HostObjectPtr& ObjectValue::host() const noexcept {
+    static const HostObjectPtr none;
+    return host_ != nullptr ? host_->host : none;
+}
+
+const AggregateInfoPtr& ObjectValue::attachedInfo() const noexcept {
+    static const AggregateInfoPtr none;
+    return host_ != nullptr ? host_->info : none;
 }
 
 // ---- the cycle collector's view
@@ -454,11 +466,11 @@ void ObjectValue::traceReferences(ReferenceTracer& tracer) const {
     for (const RuntimeObjectState::CellPtr& cell : publishedView(holder).cells()) {
         tracer(cell->storedInPlace().value());
     }
-    if (hasConfiguration_) {
-        configuration_.traceStored(tracer);
+    if (configuration_ != nullptr) {
+        configuration_->traceStored(tracer);
     }
     if (ownsHostValues()) {
-        host_->traceGuestValues(tracer);
+        host_->host->traceGuestValues(tracer);
     }
 }
 
@@ -467,18 +479,20 @@ void ObjectValue::clearReferences() noexcept {
     for (const RuntimeObjectState::CellPtr& cell : publishedView(holder).cells()) {
         cell->store(RuntimeObjectState::CellValue::absent());
     }
-    configuration_.clearStored();
+    if (configuration_ != nullptr) {
+        configuration_->clearStored();
+    }
     if (ownsHostValues()) {
-        host_->clearGuestValues();
+        host_->host->clearGuestValues();
     }
 }
 
 // The host wrapper is the object's alone (copies of it live only for a call);
 // the host object behind it says whether host code holds it too.
 bool ObjectValue::ownsHostValues() const noexcept {
-    return host_ != nullptr && host_.use_count() == 1 && !host_->heldByHost();
+    return host_ != nullptr && host_->host.use_count() == 1 && !host_->host->heldByHost();
 }
 
-bool ObjectValue::heldThroughHost() const noexcept { return host_ != nullptr && host_->heldByHost(); }
+bool ObjectValue::heldThroughHost() const noexcept { return host_ != nullptr && host_->host->heldByHost(); }
 
 }  // namespace vesk::truffle::RuntimeValues

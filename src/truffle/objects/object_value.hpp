@@ -118,7 +118,14 @@ public:
     [[nodiscard]] RuntimeType type() const;
     // Whether the current type is a declared type of value category VALUE:
     // compared field by field and copied deeply.
-    [[nodiscard]] bool isValueObject() const { return type().isValueType(); }
+    // While the view the object was made with is current (see type()), the
+    // answer is the creation type's, kept when the object was made.
+    [[nodiscard]] bool isValueObject() const {
+        if (seesInitialView()) [[likely]] {
+            return creationIsValue_;
+        }
+        return type().isValueType();
+    }
     // The current cell map: the state's view for the selected info.
     [[nodiscard]] RuntimeObjectState::ViewPtr cells() const;
 
@@ -259,8 +266,10 @@ public:
     // with "value". Records the selected info with it. From then on the object
     // is a cycle candidate whatever its fields: the host may hold it back.
     void attachHost(HostObjectPtr host);
-    [[nodiscard]] const HostObjectPtr& host() const noexcept { return host_; }
-    [[nodiscard]] const AggregateInfoPtr& attachedInfo() const noexcept { return attachedInfo_; }
+    [[nodiscard]] bool hasHost() const noexcept { return host_ != nullptr; }
+    // The host object, or null.
+    [[nodiscard]] const HostObjectPtr& host() const noexcept;
+    [[nodiscard]] const AggregateInfoPtr& attachedInfo() const noexcept;
     // True when method calls on the object go to its host object (set by
     // host interop when it attaches one).
     [[nodiscard]] bool hostDispatch() const noexcept { return hostDispatch_; }
@@ -274,6 +283,11 @@ private:
         static void clear(ConfiguredFields& stored) noexcept { stored = ConfiguredFields(); }
     };
     using ConfigurationStorage = RuntimeCollections::Storage<ConfiguredFields, ConfigurationFunctions>;
+    // What attachHost records: the host object and the info selected then.
+    struct HostAttachment {
+        HostObjectPtr host;
+        AggregateInfoPtr info;
+    };
 
     ObjectValue(AggregateInfoPtr info, RuntimeType type, std::shared_ptr<RuntimeObjectState> state,
                 ConfiguredFields configuration, bool complete);
@@ -326,7 +340,7 @@ private:
     // The value configured for `key` whose field type is the same under the
     // creation info and `info`, or null.
     [[nodiscard]] const Value* configured(const FieldKey& key, const AggregateInfoPtr& info) const {
-        return hasConfiguration_ ? configuredValue(key, info) : nullptr;
+        return configuration_ != nullptr ? configuredValue(key, info) : nullptr;
     }
     // configured for an object made with configured fields.
     [[nodiscard]] const Value* configuredValue(const FieldKey& key, const AggregateInfoPtr& info) const;
@@ -352,20 +366,21 @@ private:
     const AggregateInfoPtr info_;
     const RuntimeType type_;
     const bool complete_;
-    // Whether the object was made with configured fields. Only a configured
-    // key is ever written to the configuration (writeRawField), so one made
-    // without any never gets one, in any transaction: field access then skips
-    // the configuration's transaction lookup.
-    const bool hasConfiguration_;
+    const bool creationIsValue_;  // type_.isValueType()
     // complete_, no configuration and no observation registry: what the
     // object itself says of a direct cell access, in one test. Cleared when
     // the registry is made.
     bool directAccess_;
-    ConfigurationStorage configuration_;
-    HostObjectPtr host_;
-    AggregateInfoPtr attachedInfo_;
-    FieldObservationsPtr observations_;
     bool hostDispatch_ = false;
+    // The configured fields, or null when the object was made without any.
+    // Only a configured key is ever written to the configuration
+    // (writeRawField), so one made without any never gets one, in any
+    // transaction: field access then skips the configuration's transaction
+    // lookup. Configured fields and hosts are rare, so an object without them
+    // spends a pointer on each instead of their storage.
+    const std::unique_ptr<ConfigurationStorage> configuration_;
+    std::unique_ptr<const HostAttachment> host_;  // null until attachHost
+    FieldObservationsPtr observations_;
 
     // The read without observation: layout check, absence check, value.
     [[nodiscard]] Value readPresent(const FieldKey& key, const AggregateInfoPtr& info, std::size_t position) const;

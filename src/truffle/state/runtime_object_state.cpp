@@ -91,14 +91,17 @@ struct CellPlace {
 };
 
 // Room for the first pieces of a state of `count` fields, each with its
-// reference counts: a vtable pointer, two counts and the allocator beside
-// an object; an array keeps them and its length in whole elements ahead of
-// its own (two at most); then the first view's vector of cells. A room that falls short only allocates the rest
-// on its own.
-constexpr std::size_t pieceCounts = 4 * sizeof(void*);
+// reference counts: a vtable pointer, two 32-bit counts and the allocator
+// ahead of an object; an array keeps them and its length in whole elements
+// ahead of its own; then the first view's vector of cells. Every byte asked
+// for beyond what the pieces take stays unused for the state's life (a room
+// that falls short only allocates the rest on its own).
+constexpr std::size_t pieceCounts = 3 * sizeof(void*);
+constexpr std::size_t arrayCounts = 4 * sizeof(void*);
 std::size_t firstPiecesSize(std::size_t count) {
+    constexpr std::size_t arrayHead = (arrayCounts + sizeof(CellPlace) - 1) / sizeof(CellPlace) * sizeof(CellPlace);
     return sizeof(RuntimeObjectState) + sizeof(RuntimeObjectState::ViewMap) + sizeof(RuntimeObjectState::Published) +
-           3 * pieceCounts + (count + 2) * sizeof(CellPlace) + count * sizeof(RuntimeObjectState::CellPtr);
+           3 * pieceCounts + arrayHead + count * sizeof(CellPlace) + count * sizeof(RuntimeObjectState::CellPtr);
 }
 
 StateMigrationFailure fieldFailure(const char* message, const FieldKey& key) {

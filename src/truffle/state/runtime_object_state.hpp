@@ -185,16 +185,17 @@ private:
     // The same for a record made by the caller, whose view is `marked`.
     void setPublished(std::shared_ptr<const Published> record, ViewMap& marked);
 
+    // The two locks side by side: a byte each, one word with their padding.
+    mutable SpinLock registryLock_;
+    mutable SpinLock publishedLock_;
     // A handful of entries, held briefly: a spin lock, and the first entry
     // (the view the state is made with) inline, so a new state allocates
     // no registry.
-    mutable SpinLock registryLock_;
     boost::container::small_vector<Registered, 1> registry_;  // guarded by registryLock_
     // Replaced whole under its own lock (the lock's acquire and release
     // order it like an atomic; std::atomic<std::shared_ptr> of the standard
     // library in use unlocks a load with a relaxed store, which the thread
     // sanitizer reports as a race with the next store).
-    mutable SpinLock publishedLock_;
     std::shared_ptr<const Published> published_;  // guarded by publishedLock_
 };
 

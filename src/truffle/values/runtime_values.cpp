@@ -873,7 +873,7 @@ struct CopyIsOnlyNew : ValueVisitor<CopyIsOnlyNew, bool> {
     static bool visitBuilder(const Value&) noexcept { return false; }
     static bool visitObject(const Value& value) noexcept {
         const auto& object = heapAs<ObjectValue>(value);
-        return object.observations() == nullptr && object.host() == nullptr;
+        return object.observations() == nullptr && !object.hasHost();
     }
 };
 
