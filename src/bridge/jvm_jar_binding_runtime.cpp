@@ -42,6 +42,11 @@ std::string ownerName(const JavaBindingCallable& declaration) {
     return name;
 }
 
+bool isReference(const JarBindingResult& result) noexcept {
+    return result.kind() == JarBindingResult::Kind::REFERENCE ||
+           result.kind() == JarBindingResult::Kind::RESOURCE_REFERENCE;
+}
+
 ResultPtr retyped(const JarBindingResult& result) {
     using Kind = JarBindingResult::Kind;
     const auto borrowed = [](const auto& reference) {
@@ -62,7 +67,10 @@ JvmJarBindingRuntime::LinkedCall::LinkedCall(std::shared_ptr<const JavaBindingCa
       result_(base::requirePresent(std::move(result), "result")),
       target_(base::requirePresent(std::move(target), "target")),
       closesResource_(declaration_->kind() == JavaCallableKind::INSTANCE_METHOD && declaration_->name() == "close" &&
-                      declaration_->descriptor() == "()V") {}
+                      declaration_->descriptor() == "()V"),
+      referenceResult_(declaration_->ownership() == JavaResourceOwnership::BORROWED ? ReferenceResult::BORROWED
+                       : declaration_->kind() == JavaCallableKind::ARRAY_GET   ? ReferenceResult::RECEIVER_ALIAS
+                                                                               : ReferenceResult::AS_CLASSIFIED) {}
 
 std::string JvmJarBindingRuntime::LinkedCall::description() const {
     return declaration_->owner() + "." + declaration_->name() + declaration_->descriptor();
@@ -186,13 +194,13 @@ ResultPtr JvmJarBindingRuntime::callBound(const BoundCall& bound, const std::vec
             return JarBindingResult::ResourceClosed::INSTANCE();
         }
         ResultPtr result = call.result()->apply(classes, raw);
-        const bool reference = result->kind() == JarBindingResult::Kind::REFERENCE ||
-                               result->kind() == JarBindingResult::Kind::RESOURCE_REFERENCE;
-        if (reference && declaration.ownership() == JavaResourceOwnership::BORROWED) {
-            return retyped(*result);
-        }
-        if (reference && declaration.kind() == JavaCallableKind::ARRAY_GET) {
-            return std::make_shared<const JarBindingResult::ReceiverAlias>(std::move(result));
+        using ReferenceResult = LinkedCall::ReferenceResult;
+        switch (call.referenceResult()) {
+            case ReferenceResult::AS_CLASSIFIED: return result;
+            case ReferenceResult::BORROWED: return isReference(*result) ? retyped(*result) : result;
+            case ReferenceResult::RECEIVER_ALIAS:
+                return isReference(*result) ? std::make_shared<const JarBindingResult::ReceiverAlias>(std::move(result))
+                                            : result;
         }
         return result;
     } catch (const JarBindingCallbackException& failure) {

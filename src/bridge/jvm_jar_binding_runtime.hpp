@@ -63,6 +63,10 @@ public:
         }
         // An instance method "close" with descriptor "()V"; told once, not per call.
         [[nodiscard]] bool closesResource() const noexcept { return closesResource_; }
+        // What a reference result becomes, told once from the declaration: a
+        // borrowed member's is borrowed, an array read's aliases its receiver.
+        enum class ReferenceResult { AS_CLASSIFIED, BORROWED, RECEIVER_ALIAS };
+        [[nodiscard]] ReferenceResult referenceResult() const noexcept { return referenceResult_; }
         // owner + "." + name + descriptor.
         [[nodiscard]] std::string description() const;
 
@@ -72,6 +76,7 @@ public:
         ResultConversionPtr result_;
         std::shared_ptr<const JavaDirectCall> target_;
         bool closesResource_;
+        ReferenceResult referenceResult_;
     };
 
     // A linked call with its receiver's class, looked up once: class spaces
