@@ -221,7 +221,6 @@ using BoundCall = JvmJarBindingRuntime::BoundCall;
 struct SiteLink {
     Value id;
     std::shared_ptr<const BoundCall> call;
-    const execution::JarBindingRuntime* given;
     JvmJarBindingRuntime* host;
 };
 
@@ -255,7 +254,10 @@ public:
     // address is never taken for it.
     [[nodiscard]] JvmJarBindingRuntime* linkedHost(const execution::JarBindingRuntime* given) const noexcept {
         const SiteLink* link = link_.load(std::memory_order_acquire);
-        return link != nullptr && link->given == given && link->call->linkedBy(*link->host) ? link->host : nullptr;
+        return link != nullptr && static_cast<const execution::JarBindingRuntime*>(link->host) == given &&
+                       link->call->linkedBy(*link->host)
+                   ? link->host
+                   : nullptr;
     }
 
     // The node's argument array, when no other call of the node uses it (a
@@ -278,8 +280,7 @@ private:
             if (call == nullptr) {
                 return nullptr;
             }
-            owned_ = std::make_unique<const SiteLink>(
-                SiteLink{id, std::move(call), static_cast<const execution::JarBindingRuntime*>(&host), &host});
+            owned_ = std::make_unique<const SiteLink>(SiteLink{id, std::move(call), &host});
             link_.store(owned_.get(), std::memory_order_release);
         }
         return owned_.get();

@@ -95,8 +95,7 @@ QString qtTextOf(const jvm::Ref& value) {
 }
 
 std::shared_ptr<jvm::String> hostText(const QString& text) {
-    return std::make_shared<jvm::String>(
-        std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())));
+    return std::make_shared<jvm::String>(text.toStdU16String());
 }
 
 std::shared_ptr<HostLink> textLink(const std::shared_ptr<HostNode>& control) {
