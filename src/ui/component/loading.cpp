@@ -9,6 +9,7 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include "base/failure.hpp"
+#include "ui/component/insets.hpp"
 #include "ui/component/node_extension.hpp"
 
 namespace vesk::ui::component {
@@ -143,6 +144,9 @@ private:
 };
 
 Spin::Spin(QWidget* content) : overlay_(new StackPane(this)), indicator_(new Indicator(overlay_)) {
+    // Room around the spinner: a short content (a line or two of skeleton)
+    // grows to hold it instead of vanishing under it.
+    NodeExtension::of(*indicator_).margin().set(Insets::uniform(INDICATOR_MARGIN));
     overlay_->insertChild(*indicator_);
     insertChild(*overlay_);
     spinning_.addListener([this](bool, bool spinning) {

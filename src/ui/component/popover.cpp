@@ -119,13 +119,16 @@ void Popover::show() {
         window_->adjustSize();
         const QScreen* screen = owner_->screen();
         const QRect bounds(owner_->mapToGlobal(QPoint(0, 0)), owner_->size());
-        window_->move(placement(bounds, window_->size(), screen != nullptr ? screen->availableGeometry() : QRect()));
+        const QPoint at = placement(bounds, window_->size(), screen != nullptr ? screen->availableGeometry() : QRect());
+        window_->move(at);
         window_->winId();
         if (QWindow* transientParent = owner_->window()->windowHandle()) {
             window_->windowHandle()->setTransientParent(transientParent);
         }
         window_->show();
-        motion_.enter(ENTER_OFFSET.x(), ENTER_OFFSET.y());
+        // A panel above its owner slides up into place.
+        const int rise = at.y() < bounds.top() ? -ENTER_OFFSET.y() : ENTER_OFFSET.y();
+        motion_.enter(ENTER_OFFSET.x(), rise);
     } catch (...) {
         hide();
         throw;
@@ -135,6 +138,12 @@ void Popover::show() {
 QPoint Popover::placement(const QRect& owner, const QSize& size, const QRect& screen) {
     QPoint at(owner.left(), owner.bottom() + 1 + GAP);
     if (screen.isValid()) {
+        // Without room below, above the owner when it fits there, rather
+        // than pushed up over the owner.
+        const int above = owner.top() - GAP - size.height();
+        if (at.y() + size.height() > screen.bottom() + 1 && above >= screen.top()) {
+            at.setY(above);
+        }
         // The right and bottom edges first, so a panel larger than the
         // screen keeps its top left corner visible.
         at.setX(std::max(screen.left(), std::min(at.x(), screen.right() + 1 - size.width())));

@@ -21,10 +21,11 @@
 namespace vesk::ui::component {
 
 // The library's floating panel: content shown in a pop-up window of its own
-// just below an owner widget, hidden again by a click outside it or Escape.
-// The content sits in a provider of its own ("vesk-popover") that follows the
-// owner's theme and configuration while the panel shows; it fades in while
-// sliding down 8 px. An owner that leaves its window closes the panel for
+// just below an owner widget (above it when the screen has no room below),
+// hidden again by a click outside it or Escape. The content sits in a
+// provider of its own ("vesk-popover") that follows the owner's theme and
+// configuration while the panel shows; it fades in while sliding 8 px
+// towards its place. An owner that leaves its window closes the panel for
 // good. The pop-up, provider, theme connection and motion are built once
 // and reused for every showing. UI thread only.
 class Popover final : public Closeable {
@@ -66,8 +67,9 @@ public:
     [[nodiscard]] QWidget& popup() const noexcept;
 
     // Where a panel of `size` goes below an owner whose global bounds are
-    // `owner`: its left edge at the owner's, GAP below its bottom, moved back
-    // inside `screen` where it would stick out.
+    // `owner`: its left edge at the owner's, GAP below its bottom; GAP above
+    // its top instead when it would stick out below `screen` and fits above;
+    // then moved back inside `screen` where it still sticks out.
     [[nodiscard]] static QPoint placement(const QRect& owner, const QSize& size, const QRect& screen);
 
 private:
