@@ -131,7 +131,10 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        QPen pen(palette().color(QPalette::Highlight), 4, Qt::SolidLine, Qt::RoundCap);
+        // Themed, the stylesheet's primary colour (as the progress bar's);
+        // else Qt's highlight.
+        const QColor colour = palette().color(NodeExtension::isThemed(*this) ? QPalette::WindowText : QPalette::Highlight);
+        QPen pen(colour, 4, Qt::SolidLine, Qt::RoundCap);
         painter.setPen(pen);
         const QRectF ring = QRectF(rect()).adjusted(3, 3, -3, -3);
         const auto turn = clock_.now().count() % 1000;
