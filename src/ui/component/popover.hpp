@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 
+#include <QtCore/QMargins>
 #include <QtCore/QPoint>
 #include <QtCore/QPointer>
 #include <QtCore/QRect>
@@ -34,6 +35,16 @@ public:
     static constexpr int GAP = 4;
     // The space inside the panel's border, as a card's.
     static constexpr int PADDING = 16;
+    // The panel's corners, as the stylesheet rounds them.
+    static constexpr double PANEL_RADIUS = 8;
+    // The drop shadow under the panel: SHADOW_BLUR pixels of fading black
+    // with SHADOW_OPACITY at the panel, SHADOW_OFFSET lower than the panel.
+    // It lies in the window's clear margin (SHADOW), outside the panel,
+    // which stays where the placement puts it.
+    static constexpr int SHADOW_BLUR = 12;
+    static constexpr int SHADOW_OFFSET = 4;
+    static constexpr double SHADOW_OPACITY = 0.12;
+    static constexpr QMargins SHADOW{SHADOW_BLUR, SHADOW_BLUR - SHADOW_OFFSET, SHADOW_BLUR, SHADOW_BLUR + SHADOW_OFFSET};
     // Where the panel's entrance starts, relative to its place.
     static constexpr QPoint ENTER_OFFSET{0, -8};
 
@@ -63,7 +74,7 @@ public:
 
     [[nodiscard]] QWidget* owner() const noexcept { return owner_; }
     [[nodiscard]] ConfigProvider& provider() const noexcept { return *provider_; }
-    // The pop-up window itself.
+    // The pop-up window itself: the panel and its shadow's margin around it.
     [[nodiscard]] QWidget& popup() const noexcept;
 
     // Where a panel of `size` goes below an owner whose global bounds are

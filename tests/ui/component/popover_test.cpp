@@ -81,7 +81,9 @@ TEST(Popover, ShowsBelowItsOwnerWithTheOwnersThemeAndEntersOnce) {
     Scene scene;
     scene.popover.show();
     ASSERT_TRUE(scene.popover.isShowing());
-    EXPECT_EQ(scene.popover.popup().pos(), scene.owner->mapToGlobal(QPoint(0, 24 + Popover::GAP)));
+    // The panel below the owner, its shadow's margin around it.
+    EXPECT_EQ(scene.popover.popup().pos() + QPoint(Popover::SHADOW.left(), Popover::SHADOW.top()),
+              scene.owner->mapToGlobal(QPoint(0, 24 + Popover::GAP)));
     ConfigProvider& provider = scene.popover.provider();
     EXPECT_TRUE(NodeExtension::of(provider).styleClass().contains("vesk-popover"));
     EXPECT_EQ(provider.getThemeCss(), "-vesk-canvas: white;");
@@ -98,6 +100,7 @@ TEST(Popover, ShowsBelowItsOwnerWithTheOwnersThemeAndEntersOnce) {
     scene.clock.advance(milliseconds(120));
     EXPECT_EQ(extension.opacity().get(), 1.0);
     EXPECT_EQ(extension.translateY().get(), 0.0);
+    EXPECT_EQ(provider.geometry(), scene.popover.popup().rect().marginsRemoved(Popover::SHADOW));
     EXPECT_EQ(scene.hidden, 0);
 }
 
