@@ -256,6 +256,17 @@ TEST(Spin, LaysTheSpinnerOverTheContentOnlyWhileSpinning) {
     EXPECT_EQ(faded->graphicsEffect(), own);
 }
 
+TEST(Spin, AShortContentGrowsToGiveTheSpinnerRoom) {
+    auto* lines = new Skeleton(2);
+    Spin spin(lines);
+    const int room = Spin::INDICATOR_SIZE + 2 * Spin::INDICATOR_MARGIN;
+    EXPECT_LT(spin.minimumSizeHint().height(), room);
+    spin.setSpinning(true);
+    EXPECT_EQ(spin.minimumSizeHint().height(), room);
+    spin.setSpinning(false);
+    EXPECT_LT(spin.minimumSizeHint().height(), room) << "without the spinner, the content's own size";
+}
+
 TEST(Skeleton, BuildsBarsWithAShortLastOne) {
     Skeleton skeleton(3);
     skeleton.resize(400, 100);
