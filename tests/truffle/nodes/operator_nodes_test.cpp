@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "base/text.hpp"
 #include "test_support.hpp"
@@ -112,34 +113,39 @@ private:
     const Value value_;
 };
 
-// The Integer forms give what the generic operator gives for every pair of
-// operands, Integer or not (those take the generic path), with operands read
-// in place and evaluated.
-class IntegerFormTable : public ::testing::TestWithParam<Case> {};
+// The Integer and Double forms give what the generic operator gives for
+// every pair of operands, of their kind or not (those take the generic
+// path), with operands read in place and evaluated.
+class NumericFormTable : public ::testing::TestWithParam<Case> {};
 
-TEST_P(IntegerFormTable, AgreesWithGeneric) {
+TEST_P(NumericFormTable, AgreesWithGeneric) {
     const Case& c = GetParam();
-    for (const bool computed : {false, true}) {
-        SCOPED_TRACE(computed ? "computed operands" : "literal operands");
-        RunState state;
-        TreeKit kit;
-        auto operand = [&](const Value& value) -> ExpressionPtr {
-            return computed ? std::make_unique<const Computed>(kit.at(), value) : kit.literal(value);
-        };
-        const ExpressionPtr node = ExpressionNodes::makeIntegerBinary(c.op, kit.at(), operand(c.left), operand(c.right));
-        const CallArguments arguments{state.get(), {}, nullptr};
-        Frame frame(arguments, nullptr, 0);
-        std::string actual;
-        try {
-            actual = describe(node->execute(frame));
-            if (ExpressionNodes::isComparison(c.op)) {
-                EXPECT_EQ(node->executeCondition(frame) ? "Boolean:true" : "Boolean:false", actual);
+    const std::pair<const char*, decltype(&ExpressionNodes::makeIntegerBinary)> forms[] = {
+        {"Integer form", &ExpressionNodes::makeIntegerBinary}, {"Double form", &ExpressionNodes::makeDoubleBinary}};
+    for (const auto& [form, make] : forms) {
+        for (const bool computed : {false, true}) {
+            SCOPED_TRACE(form);
+            SCOPED_TRACE(computed ? "computed operands" : "literal operands");
+            RunState state;
+            TreeKit kit;
+            auto operand = [&](const Value& value) -> ExpressionPtr {
+                return computed ? std::make_unique<const Computed>(kit.at(), value) : kit.literal(value);
+            };
+            const ExpressionPtr node = make(c.op, kit.at(), operand(c.left), operand(c.right));
+            const CallArguments arguments{state.get(), {}, nullptr};
+            Frame frame(arguments, nullptr, 0);
+            std::string actual;
+            try {
+                actual = describe(node->execute(frame));
+                if (ExpressionNodes::isComparison(c.op)) {
+                    EXPECT_EQ(node->executeCondition(frame) ? "Boolean:true" : "Boolean:false", actual);
+                }
+            } catch (const VeskGuestException& failure) {
+                EXPECT_EQ(failure.location(), node.get());
+                actual = failure.what();
             }
-        } catch (const VeskGuestException& failure) {
-            EXPECT_EQ(failure.location(), node.get());
-            actual = failure.what();
+            EXPECT_EQ(actual, c.expected);
         }
-        EXPECT_EQ(actual, c.expected);
     }
 }
 
@@ -184,6 +190,51 @@ TEST(OperatorNodes, IntegerLocalWrite) {
     }
 }
 
+// x = x op y written straight into a Double slot, x read in place: IEEE 754
+// results (a NaN one a value of its own, unequal to the next read's), and
+// a slot of another kind failing as a slot read does.
+TEST(OperatorNodes, DoubleLocalWrite) {
+    struct Case {
+        const char* name;
+        BinaryOperator op;
+        Value x;
+        double y;
+        const char* expected;  // x afterwards, or the failure
+    };
+    const std::vector<Case> cases = {
+        {"Add", BinaryOperator::Add, d(0.1), 0.2, "Double:0.30000000000000004"},
+        {"DivisionByZero", BinaryOperator::Divide, d(-3.0), 0.0, "Double:-Infinity"},
+        {"ZeroByZero", BinaryOperator::Divide, d(0.0), 0.0, "Double:NaN"},
+        {"Remainder", BinaryOperator::Remainder, d(-7.5), 2.0, "Double:-1.5"},
+        {"SlotOfAnotherKind", BinaryOperator::Add, i(3), 1.0,
+         "frame slot 0 of kind Double holds a value of another kind (2)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunState state;
+        TreeKit kit;
+        const FrameBinding x(0, SlotKind::Double);
+        for (const bool direct : {true, false}) {
+            const StatementPtr write = StatementNodes::makeWriteDoubleLocal(
+                c.op, kit.at(), x, kit.at(), kit.read(x),
+                direct ? kit.literal(d(c.y)) : std::make_unique<const Computed>(kit.at(), d(c.y)));
+            const CallArguments arguments{state.get(), {}, nullptr};
+            Value slot = c.x;
+            Frame frame(arguments, &slot, 1);
+            std::string actual;
+            try {
+                static_cast<void>(write->executeVoid(frame));
+                actual = describe(slot);
+                const Value first = x.readBoxed(frame);
+                EXPECT_EQ(first.sameReference(x.readBoxed(frame)), !std::isnan(first.asDouble()));
+            } catch (const std::exception& failure) {
+                actual = failure.what();
+            }
+            EXPECT_EQ(actual, c.expected);
+        }
+    }
+}
+
 const Case arithmeticCases[] = {Case{"IntAddWraps", BinaryOperator::Add, i(intMax), i(1), "Integer:-2147483648"},
         Case{"LongAddWraps", BinaryOperator::Add, l(longMax), l(1), "Long:-9223372036854775808"},
         Case{"LongSubtractWraps", BinaryOperator::Subtract, l(longMin), l(1), "Long:9223372036854775807"},
@@ -211,7 +262,7 @@ const Case arithmeticCases[] = {Case{"IntAddWraps", BinaryOperator::Add, i(intMa
 
 INSTANTIATE_TEST_SUITE_P(Arithmetic, OperatorTable, ::testing::ValuesIn(arithmeticCases),
                          [](const auto& info) { return std::string(info.param.name); });
-INSTANTIATE_TEST_SUITE_P(Arithmetic, IntegerFormTable, ::testing::ValuesIn(arithmeticCases),
+INSTANTIATE_TEST_SUITE_P(Arithmetic, NumericFormTable, ::testing::ValuesIn(arithmeticCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 const Case orderingCases[] = {Case{"NanLess", BinaryOperator::Less, d(nan), d(1.0), "Boolean:false"},
@@ -224,7 +275,7 @@ const Case orderingCases[] = {Case{"NanLess", BinaryOperator::Less, d(nan), d(1.
 
 INSTANTIATE_TEST_SUITE_P(Ordering, OperatorTable, ::testing::ValuesIn(orderingCases),
                          [](const auto& info) { return std::string(info.param.name); });
-INSTANTIATE_TEST_SUITE_P(Ordering, IntegerFormTable, ::testing::ValuesIn(orderingCases),
+INSTANTIATE_TEST_SUITE_P(Ordering, NumericFormTable, ::testing::ValuesIn(orderingCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
