@@ -4,6 +4,7 @@
 #include "truffle/nodes/guest_exceptions.hpp"
 #include "truffle/nodes/operand.hpp"
 #include "truffle/nodes/value_nodes.hpp"
+#include "truffle/values/runtime_values.hpp"
 
 namespace vesk::truffle::ExpressionNodes {
 
@@ -68,12 +69,12 @@ NumericBinary<Numbers, Op, Left, Right>::NumericBinary(NodePosition position, Ex
       right_(adopt(base::requirePresent(std::move(right), "right"))),
       leftOperand_(*left_, !mayWriteLocals(*right_)),
       rightOperand_(*right_, true) {
-    static_assert(hasIntegerForm(Op));
+    static_assert(hasNumericForm<Numbers>(Op));
 }
 
 template <typename Numbers, BinaryOperator Op, typename Left, typename Right>
 bool NumericBinary<Numbers, Op, Left, Right>::executeCondition(Frame& frame) const {
-    if constexpr (isComparison(Op)) {
+    if constexpr (isComparison(Op) || isEquality(Op)) {
         return compute(frame).asBoolean();
     } else {
         return requireBoolean(compute(frame));
@@ -86,6 +87,8 @@ Value NumericBinary<Numbers, Op, Left, Right>::generic(Frame& frame, const Value
     const Value& right = rightOperand_.checked(frame, rightRead);
     if constexpr (isComparison(Op)) {
         return Value::ofBoolean(compare<comparisonOf(Op)>(left, right));
+    } else if constexpr (isEquality(Op)) {
+        return Value::ofBoolean(RuntimeValues::equal(left, right) == (Op == BinaryOperator::Equal));
     } else {
         return arithmetic<arithmeticOf(Op)>(left, right, this);
     }
@@ -101,7 +104,7 @@ namespace {
 
 template <typename Numbers, BinaryOperator Op>
 ExpressionPtr numericBinary(NodePosition position, ExpressionPtr left, ExpressionPtr right) {
-    if constexpr (hasIntegerForm(Op)) {
+    if constexpr (hasNumericForm<Numbers>(Op)) {
         const ExpressionNode& leftNode = *left;
         const ExpressionNode& rightNode = *right;
         return withIntegerReads(leftNode, rightNode, [&]<typename Left, typename Right>() -> ExpressionPtr {

@@ -200,6 +200,8 @@ struct IntegerNumbers {
     static constexpr RuntimeValues::ValueKind kind = RuntimeValues::ValueKind::Integer;
     static constexpr SlotKind slotKind = SlotKind::Int;
     static constexpr std::string_view name = "Integer";
+    // Two Integers are equal exactly when their numbers are.
+    static constexpr bool numericEquality = true;
 
     [[nodiscard]] static Number of(const RuntimeValues::Value& value) noexcept { return value.asInteger(); }
     template <ArithmeticOperator Op>
@@ -213,6 +215,9 @@ struct DoubleNumbers {
     static constexpr RuntimeValues::ValueKind kind = RuntimeValues::ValueKind::Double;
     static constexpr SlotKind slotKind = SlotKind::Double;
     static constexpr std::string_view name = "Double";
+    // Equality of Doubles sees a NaN's identity (a NaN equals itself and its
+    // copies): it stays with the generic operator.
+    static constexpr bool numericEquality = false;
 
     [[nodiscard]] static Number of(const RuntimeValues::Value& value) noexcept { return value.asDouble(); }
     template <ArithmeticOperator Op>
@@ -221,8 +226,19 @@ struct DoubleNumbers {
     }
 };
 
-// An arithmetic (Add to Remainder) or comparison (Less to GreaterEqual)
-// operator over operands of `Numbers`' kind, read through `Left` and `Right`
+[[nodiscard]] constexpr bool isEquality(BinaryOperator op) noexcept {
+    return op == BinaryOperator::Equal || op == BinaryOperator::NotEqual;
+}
+
+// Whether NumericBinary over `Numbers` serves `op`: arithmetic, ordering,
+// and equality where it is the numbers' own.
+template <typename Numbers>
+[[nodiscard]] constexpr bool hasNumericForm(BinaryOperator op) noexcept {
+    return op <= BinaryOperator::GreaterEqual || (Numbers::numericEquality && isEquality(op));
+}
+
+// An arithmetic (Add to Remainder), comparison (Less to GreaterEqual) or,
+// for Integers, equality operator over operands of `Numbers`' kind, read through `Left` and `Right`
 // (a pair of VESK_TRUFFLE_INTEGER_OPERAND_PAIRS, or IntegerOperand on both
 // sides).
 template <typename Numbers, BinaryOperator Op, typename Left = IntegerOperand, typename Right = Left>
@@ -263,6 +279,8 @@ public:
     [[nodiscard]] RuntimeValues::Value numeric(typename Numbers::Number left, typename Numbers::Number right) const {
         if constexpr (isComparison(Op)) {
             return RuntimeValues::Value::ofBoolean(detail::ordered<comparisonOf(Op)>(left, right));
+        } else if constexpr (isEquality(Op)) {
+            return RuntimeValues::Value::ofBoolean((left == right) == (Op == BinaryOperator::Equal));
         } else {
             return Numbers::template arithmetic<arithmeticOf(Op)>(left, right, this);
         }
@@ -286,12 +304,9 @@ using IntegerBinary = NumericBinary<IntegerNumbers, Op, Left, Right>;
 template <BinaryOperator Op, typename Left = IntegerOperand, typename Right = Left>
 using DoubleBinary = NumericBinary<DoubleNumbers, Op, Left, Right>;
 
-// Whether NumericBinary serves `op`.
-[[nodiscard]] constexpr bool hasIntegerForm(BinaryOperator op) noexcept {
-    return op <= BinaryOperator::GreaterEqual;
-}
 
-// IntegerBinary (DoubleBinary) of `op`, which must have the form.
+// IntegerBinary (DoubleBinary) of `op`, which must have the form
+// (hasNumericForm).
 [[nodiscard]] ExpressionPtr makeIntegerBinary(BinaryOperator op, NodePosition position, ExpressionPtr left,
                                               ExpressionPtr right);
 [[nodiscard]] ExpressionPtr makeDoubleBinary(BinaryOperator op, NodePosition position, ExpressionPtr left,

@@ -422,8 +422,9 @@ ExpressionPtr TreeBuild::expression(const CoreExpression& node) {
 }
 
 // The numbers whose form the operator takes (Integer, Double), if any:
-// arithmetic typed with their kind, or a comparison with a local or literal
-// of their kind on either side (both sides are then of one kind).
+// arithmetic typed with their kind, or a comparison (for Integers also an
+// equality) with a local or literal of their kind on either side; the form
+// gives the generic operator any other pair of values.
 enum class NumericForm : std::uint8_t { None, Integer, Double };
 
 NumericForm numericForm(const CoreExpression::Binary& binary, const ExpressionNode& left, const ExpressionNode& right) {
@@ -442,16 +443,15 @@ NumericForm numericForm(const CoreExpression::Binary& binary, const ExpressionNo
                 return NumericForm::None;
         }
     }
-    if (!ExpressionNodes::isComparison(op)) {
-        return NumericForm::None;
-    }
     const auto either = [&](SlotKind slotKind, RuntimeValues::ValueKind valueKind) {
         return IntegerOperand::isOfKind(left, slotKind, valueKind) || IntegerOperand::isOfKind(right, slotKind, valueKind);
     };
-    if (either(SlotKind::Int, RuntimeValues::ValueKind::Integer)) {
+    if (ExpressionNodes::hasNumericForm<ExpressionNodes::IntegerNumbers>(op) &&
+        either(SlotKind::Int, RuntimeValues::ValueKind::Integer)) {
         return NumericForm::Integer;
     }
-    if (either(SlotKind::Double, RuntimeValues::ValueKind::Double)) {
+    if (ExpressionNodes::hasNumericForm<ExpressionNodes::DoubleNumbers>(op) &&
+        either(SlotKind::Double, RuntimeValues::ValueKind::Double)) {
         return NumericForm::Double;
     }
     return NumericForm::None;

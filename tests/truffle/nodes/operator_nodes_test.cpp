@@ -120,9 +120,20 @@ class NumericFormTable : public ::testing::TestWithParam<Case> {};
 
 TEST_P(NumericFormTable, AgreesWithGeneric) {
     const Case& c = GetParam();
-    const std::pair<const char*, decltype(&ExpressionNodes::makeIntegerBinary)> forms[] = {
-        {"Integer form", &ExpressionNodes::makeIntegerBinary}, {"Double form", &ExpressionNodes::makeDoubleBinary}};
-    for (const auto& [form, make] : forms) {
+    struct Form {
+        const char* name;
+        decltype(&ExpressionNodes::makeIntegerBinary) make;
+        bool serves;
+    };
+    const Form forms[] = {
+        {"Integer form", &ExpressionNodes::makeIntegerBinary,
+         ExpressionNodes::hasNumericForm<ExpressionNodes::IntegerNumbers>(c.op)},
+        {"Double form", &ExpressionNodes::makeDoubleBinary,
+         ExpressionNodes::hasNumericForm<ExpressionNodes::DoubleNumbers>(c.op)}};
+    for (const auto& [form, make, serves] : forms) {
+        if (!serves) {
+            continue;
+        }
         for (const bool computed : {false, true}) {
             SCOPED_TRACE(form);
             SCOPED_TRACE(computed ? "computed operands" : "literal operands");
@@ -137,7 +148,7 @@ TEST_P(NumericFormTable, AgreesWithGeneric) {
             std::string actual;
             try {
                 actual = describe(node->execute(frame));
-                if (ExpressionNodes::isComparison(c.op)) {
+                if (ExpressionNodes::isComparison(c.op) || ExpressionNodes::isEquality(c.op)) {
                     EXPECT_EQ(node->executeCondition(frame) ? "Boolean:true" : "Boolean:false", actual);
                 }
             } catch (const VeskGuestException& failure) {
@@ -278,11 +289,23 @@ INSTANTIATE_TEST_SUITE_P(Ordering, OperatorTable, ::testing::ValuesIn(orderingCa
 INSTANTIATE_TEST_SUITE_P(Ordering, NumericFormTable, ::testing::ValuesIn(orderingCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Equality: the Integer form compares the numbers of two Integers; every
+// other pair (a NaN's identity included) is the generic operator's.
+const Case equalityCases[] = {Case{"IntegerIsNotLong", BinaryOperator::Equal, i(1), l(1), "Boolean:false"},
+                              Case{"EqualIntegers", BinaryOperator::Equal, i(-7), i(-7), "Boolean:true"},
+                              Case{"NotEqualIntegers", BinaryOperator::NotEqual, i(0), i(intMin), "Boolean:true"},
+                              Case{"IntegerIsNotNull", BinaryOperator::NotEqual, i(0), Value::null(), "Boolean:true"},
+                              Case{"NanIsNotNan", BinaryOperator::Equal, d(nan), d(nan), "Boolean:false"},
+                              Case{"EqualStrings", BinaryOperator::Equal, s("a"), s("a"), "Boolean:true"}};
+
+INSTANTIATE_TEST_SUITE_P(Equality, OperatorTable, ::testing::ValuesIn(equalityCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Equality, NumericFormTable, ::testing::ValuesIn(equalityCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(
-    EqualityAndCoalescing, OperatorTable,
-    ::testing::Values(Case{"IntegerIsNotLong", BinaryOperator::Equal, i(1), l(1), "Boolean:false"},
-                      Case{"EqualStrings", BinaryOperator::Equal, s("a"), s("a"), "Boolean:true"},
-                      Case{"NotEqualStrings", BinaryOperator::NotEqual, s("a"), s("b"), "Boolean:true"},
+    Coalescing, OperatorTable,
+    ::testing::Values(Case{"NotEqualStrings", BinaryOperator::NotEqual, s("a"), s("b"), "Boolean:true"},
                       Case{"NullEqualsNull", BinaryOperator::Equal, Value::null(), Value::null(), "Boolean:true"},
                       Case{"CoalesceNull", BinaryOperator::Coalesce, Value::null(), i(5), "Integer:5"},
                       Case{"CoalesceValue", BinaryOperator::Coalesce, i(4), i(5), "Integer:4"},
