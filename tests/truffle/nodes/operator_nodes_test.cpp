@@ -218,7 +218,7 @@ TEST(OperatorNodes, DoubleLocalWrite) {
         {"ZeroByZero", BinaryOperator::Divide, d(0.0), 0.0, "Double:NaN"},
         {"Remainder", BinaryOperator::Remainder, d(-7.5), 2.0, "Double:-1.5"},
         {"SlotOfAnotherKind", BinaryOperator::Add, i(3), 1.0,
-         "frame slot 0 of kind Double holds a value of another kind (2)"},
+         "frame slot 0 of kind Double holds a value of another kind (3)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
