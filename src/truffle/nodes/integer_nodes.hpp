@@ -164,17 +164,42 @@ private:
     DirectElementRead read_;
 };
 
+// An operand that is evaluated, with no mode to dispatch on: the node's
+// value in the scratch value. Beside a direct operand it takes the place of
+// IntegerOperand's mode switch on both sides.
+class ComputedOperand {
+public:
+    ComputedOperand(const ExpressionNode& node, bool /*inPlace*/) : node_(&node) {}
+
+    [[nodiscard, gnu::always_inline]] const RuntimeValues::Value& evaluate(Frame& frame,
+                                                                           RuntimeValues::Value& scratch) const {
+        return evaluateInto(*node_, frame, scratch);
+    }
+    [[nodiscard]] const RuntimeValues::Value& checked(Frame& /*frame*/, const RuntimeValues::Value& read) const {
+        return read;
+    }
+
+    // Every operand: the pairs that hold this read come after the narrower ones.
+    [[nodiscard]] static bool serves(const ExpressionNode& /*node*/, bool /*inPlace*/) { return true; }
+
+private:
+    const ExpressionNode* node_;
+};
+
 // The reads a numeric operator is built with, left and right, in the order
 // they are tried: the first pair whose reads both serve their operands is
 // taken, else IntegerOperand on both sides. An element (read in place, not
-// copied) sits only beside a direct operand, which runs nothing after it.
+// copied) sits only beside a direct operand, which runs nothing after it; a
+// computed operand beside a direct one saves the mode switch of both.
 #define VESK_TRUFFLE_INTEGER_OPERAND_PAIRS(X)      \
     X(DirectIntegerOperand, DirectIntegerOperand)  \
     X(DirectIntegerOperand, FieldIntegerOperand)   \
     X(FieldIntegerOperand, DirectIntegerOperand)   \
     X(FieldIntegerOperand, FieldIntegerOperand)    \
     X(DirectIntegerOperand, ElementIntegerOperand) \
-    X(ElementIntegerOperand, DirectIntegerOperand)
+    X(ElementIntegerOperand, DirectIntegerOperand) \
+    X(DirectIntegerOperand, ComputedOperand)       \
+    X(ComputedOperand, DirectIntegerOperand)
 
 // `make.template operator()<Left, Right>()` for the pair of reads that serves
 // `left` and `right`.
