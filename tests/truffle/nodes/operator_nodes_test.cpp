@@ -160,75 +160,43 @@ TEST_P(NumericFormTable, AgreesWithGeneric) {
     }
 }
 
-// x = x op y written straight into an Int slot: wrap-around, the failure of
-// division by zero at the operator, and a slot of another kind failing as a
-// slot read does.
-TEST(OperatorNodes, IntegerLocalWrite) {
+// x = x op y written straight into an Int or a Double slot, x read in
+// place: Integer wrap-around and the failure of division by zero at the
+// operator, IEEE 754 results (a NaN one a value of its own, unequal to the
+// next read's), and a slot of another kind failing as a slot read does.
+TEST(OperatorNodes, NumericLocalWrite) {
     struct Case {
         const char* name;
+        SlotKind kind;
         BinaryOperator op;
         Value x;
-        std::int32_t y;
+        Value y;
         const char* expected;  // x afterwards, or the failure
     };
     const std::vector<Case> cases = {
-        {"AddWraps", BinaryOperator::Add, i(intMax), 1, "Integer:-2147483648"},
-        {"Subtract", BinaryOperator::Subtract, i(3), 5, "Integer:-2"},
-        {"DivisionByZero", BinaryOperator::Divide, i(3), 0, "division by zero"},
-        {"SlotOfAnotherKind", BinaryOperator::Add, l(3), 1, "frame slot 0 of kind Int holds a value of another kind (4)"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        RunState state;
-        TreeKit kit;
-        const FrameBinding x(0, SlotKind::Int);
-        for (const bool direct : {true, false}) {
-            const StatementPtr write = StatementNodes::makeWriteIntegerLocal(
-                c.op, kit.at(), x, kit.at(), kit.read(x),
-                direct ? kit.integer(c.y) : std::make_unique<const Computed>(kit.at(), i(c.y)));
-            const CallArguments arguments{state.get(), {}, nullptr};
-            Value slot = c.x;
-            Frame frame(arguments, &slot, 1);
-            std::string actual;
-            try {
-                static_cast<void>(write->executeVoid(frame));
-                actual = describe(slot);
-            } catch (const std::exception& failure) {
-                actual = failure.what();
-            }
-            EXPECT_EQ(actual, c.expected);
-        }
-    }
-}
-
-// x = x op y written straight into a Double slot, x read in place: IEEE 754
-// results (a NaN one a value of its own, unequal to the next read's), and
-// a slot of another kind failing as a slot read does.
-TEST(OperatorNodes, DoubleLocalWrite) {
-    struct Case {
-        const char* name;
-        BinaryOperator op;
-        Value x;
-        double y;
-        const char* expected;  // x afterwards, or the failure
-    };
-    const std::vector<Case> cases = {
-        {"Add", BinaryOperator::Add, d(0.1), 0.2, "Double:0.30000000000000004"},
-        {"DivisionByZero", BinaryOperator::Divide, d(-3.0), 0.0, "Double:-Infinity"},
-        {"ZeroByZero", BinaryOperator::Divide, d(0.0), 0.0, "Double:NaN"},
-        {"Remainder", BinaryOperator::Remainder, d(-7.5), 2.0, "Double:-1.5"},
-        {"SlotOfAnotherKind", BinaryOperator::Add, i(3), 1.0,
+        {"AddWraps", SlotKind::Int, BinaryOperator::Add, i(intMax), i(1), "Integer:-2147483648"},
+        {"Subtract", SlotKind::Int, BinaryOperator::Subtract, i(3), i(5), "Integer:-2"},
+        {"DivisionByZero", SlotKind::Int, BinaryOperator::Divide, i(3), i(0), "division by zero"},
+        {"SlotOfAnotherKind", SlotKind::Int, BinaryOperator::Add, l(3), i(1),
+         "frame slot 0 of kind Int holds a value of another kind (4)"},
+        {"DoubleAdd", SlotKind::Double, BinaryOperator::Add, d(0.1), d(0.2), "Double:0.30000000000000004"},
+        {"DoubleDivisionByZero", SlotKind::Double, BinaryOperator::Divide, d(-3.0), d(0.0), "Double:-Infinity"},
+        {"ZeroByZero", SlotKind::Double, BinaryOperator::Divide, d(0.0), d(0.0), "Double:NaN"},
+        {"DoubleRemainder", SlotKind::Double, BinaryOperator::Remainder, d(-7.5), d(2.0), "Double:-1.5"},
+        {"DoubleSlotOfAnotherKind", SlotKind::Double, BinaryOperator::Add, i(3), d(1.0),
          "frame slot 0 of kind Double holds a value of another kind (3)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RunState state;
         TreeKit kit;
-        const FrameBinding x(0, SlotKind::Double);
+        const FrameBinding x(0, c.kind);
+        const auto make =
+            c.kind == SlotKind::Int ? StatementNodes::makeWriteIntegerLocal : StatementNodes::makeWriteDoubleLocal;
         for (const bool direct : {true, false}) {
-            const StatementPtr write = StatementNodes::makeWriteDoubleLocal(
-                c.op, kit.at(), x, kit.at(), kit.read(x),
-                direct ? kit.literal(d(c.y)) : std::make_unique<const Computed>(kit.at(), d(c.y)));
+            const StatementPtr write =
+                make(c.op, kit.at(), x, kit.at(), kit.read(x),
+                     direct ? kit.literal(c.y) : std::make_unique<const Computed>(kit.at(), c.y));
             const CallArguments arguments{state.get(), {}, nullptr};
             Value slot = c.x;
             Frame frame(arguments, &slot, 1);
@@ -237,7 +205,8 @@ TEST(OperatorNodes, DoubleLocalWrite) {
                 static_cast<void>(write->executeVoid(frame));
                 actual = describe(slot);
                 const Value first = x.readBoxed(frame);
-                EXPECT_EQ(first.sameReference(x.readBoxed(frame)), !std::isnan(first.asDouble()));
+                const bool nan = first.kind() == ValueKind::Double && std::isnan(first.asDouble());
+                EXPECT_EQ(first.sameReference(x.readBoxed(frame)), !nan);
             } catch (const std::exception& failure) {
                 actual = failure.what();
             }
