@@ -61,6 +61,26 @@ struct UiClasses {
     std::shared_ptr<const jvm::Class> timePicker;
     std::shared_ptr<const jvm::Class> mentions;
     std::shared_ptr<const jvm::Class> tableSortState;
+    std::shared_ptr<const jvm::Class> configProvider;
+    std::shared_ptr<const jvm::Class> componentConfig;
+    std::shared_ptr<const jvm::Class> density;
+    std::shared_ptr<const jvm::Class> locale;
+    std::shared_ptr<const jvm::Class> localDate;
+    std::shared_ptr<const jvm::Class> localTime;
+    std::shared_ptr<const jvm::Class> yearMonth;
+    std::shared_ptr<const jvm::Class> dateRange;
+    std::shared_ptr<const jvm::Class> datePickerRange;
+    std::shared_ptr<const jvm::Class> stackPane;
+    std::shared_ptr<const jvm::Class> overlayAdapter;
+    std::shared_ptr<const jvm::Class> noticeHost;
+    std::shared_ptr<const jvm::Class> tree;
+    std::shared_ptr<const jvm::Class> treeSelectionLink;
+    std::shared_ptr<const jvm::Class> treeCheckLink;
+    std::shared_ptr<const jvm::Class> image;
+    std::shared_ptr<const jvm::Class> card;
+    std::shared_ptr<const jvm::Class> collapse;
+    std::shared_ptr<const jvm::Class> statistic;
+    std::shared_ptr<const jvm::Class> badge;
 
     [[nodiscard]] std::vector<std::shared_ptr<const jvm::Class>> all() const;
 };
