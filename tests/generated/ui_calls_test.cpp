@@ -139,12 +139,12 @@ protected:
     }
     // A new host list of `elements`, as a program fills one.
     jvm::Ref hostList(const std::vector<jvm::Ref>& elements) {
-        const auto made =
-            call("emptyItems", {}, "dev.vesklanguage.ui.component.Util")->as<bridge::JarBindingResult::Reference>().value();
+        const auto made = call("emptyItems", {}, "dev.vesklanguage.ui.component.Util");
+        const jvm::Ref list = made->as<bridge::JarBindingResult::Reference>().value();
         for (const auto& element : elements) {
-            dynamic_cast<jvm::List&>(*made).add(element);
+            dynamic_cast<jvm::List&>(*list).add(element);
         }
-        return made;
+        return list;
     }
     // The binding runtime's refusal of an argument of another class, before any adapter runs.
     std::string refusal(const std::string& member, const std::vector<jvm::Ref>& arguments, const std::string& owner) {
@@ -616,8 +616,7 @@ TEST_F(UiEntries, AConfigProviderScopesItsConfigurationAndTheme) {
     EXPECT_EQ(dynamic_cast<const ui::binding::HostConfig&>(*effective).value().density(),
               ui::component::ComponentConfig::Density::COMPACT);
     (void)call("setConfig", {provider, nullptr}, owner);
-    EXPECT_TRUE(call("getEffectiveConfig", {provider}, owner)->as<bridge::JarBindingResult::Reference>().value()->equals(
-        *defaults));
+    EXPECT_TRUE(referenceOf(call("getEffectiveConfig", {provider}, owner))->equals(*defaults));
 
     // The configuration's own checks, and the binding's for what it cannot hold.
     EXPECT_EQ(entries::memberFailure([&] { return made("", 13.0, compact, locale); }),
@@ -656,7 +655,8 @@ TEST_F(UiEntries, AProvidersMembersTakeTheWindowRoot) {
 }
 
 TEST_F(UiEntries, DateTimeAndColourLinksCarryTheirRecords) {
-    const auto linkOf = [&](const std::string& owner, const std::string& factory, const std::shared_ptr<HostNode>& control) {
+    const auto linkOf = [&](const std::string& owner, const std::string& factory,
+                            const std::shared_ptr<HostNode>& control) {
         return resourceOf(call(factory, {control}, kit + owner));
     };
     const jvm::Ref day = ui::binding::hostDate(QDate(2026, 1, 5));
@@ -845,8 +845,8 @@ TEST_F(UiWindow, NoticeHostsShowToastsAndCardsThroughTheWindowRoot) {
                owner);
     EXPECT_TRUE(toast->as<ui::component::NoticeHost>().isNoticeShown());
     EXPECT_EQ(root.getMessages().getVisibleCount(), 1);
-    EXPECT_EQ(failure("update", {toast, jvm::String::of("Saved"), jvm::Double::of(0.0), jvm::Boolean::of(true), onClosed},
-                      owner),
+    EXPECT_EQ(failure("update",
+                      {toast, jvm::String::of("Saved"), jvm::Double::of(0.0), jvm::Boolean::of(true), onClosed}, owner),
               "Duration must be positive");
     EXPECT_EQ(failure("update", {toast, nullptr, jvm::Double::of(10.0), jvm::Boolean::of(true), onClosed}, owner), "");
 
@@ -860,8 +860,8 @@ TEST_F(UiWindow, NoticeHostsShowToastsAndCardsThroughTheWindowRoot) {
 
     EXPECT_EQ(call("close", {toast}, owner)->kind(), bridge::JarBindingResult::Kind::RESOURCE_CLOSED);
     EXPECT_FALSE(toast->as<ui::component::NoticeHost>().isNoticeShown());
-    EXPECT_EQ(failure("update", {toast, jvm::String::of("Saved"), jvm::Double::of(10.0), jvm::Boolean::of(true), onClosed},
-                      owner),
+    EXPECT_EQ(failure("update",
+                      {toast, jvm::String::of("Saved"), jvm::Double::of(10.0), jvm::Boolean::of(true), onClosed}, owner),
               "Notice is closed");
     EXPECT_EQ(closes, 0);
     dynamic_cast<jvm::AutoCloseable&>(*card).close();
@@ -914,7 +914,8 @@ TEST_F(UiEntries, ATreeGrowsFromTheGuestsChildrenAndLinksItsSelectionAndChecks) 
     dynamic_cast<jvm::List&>(*port).add(jvm::String::of("port"));
     (void)call("update", {checked, port, checks.consumer}, checking);
     // A parent whose children are all checked is checked: the final list is reported.
-    EXPECT_EQ(widget.getCheckedValues(), (std::vector<Row>{Row(jvm::String::of("agent")), Row(jvm::String::of("port"))}));
+    EXPECT_EQ(widget.getCheckedValues(),
+              (std::vector<Row>{Row(jvm::String::of("agent")), Row(jvm::String::of("port"))}));
     ASSERT_EQ(checks.texts.size(), 1U);
     EXPECT_EQ(refusal("update", {checked, jvm::String::of("port"), checks.consumer}, checking),
               "Java argument expected java.util.List but received java.lang.String");
@@ -926,7 +927,9 @@ TEST_F(UiEntries, ATreeGrowsFromTheGuestsChildrenAndLinksItsSelectionAndChecks) 
 TEST_F(UiEntries, DisplayFactoriesMakeAndFillTheirWidgets) {
     const std::string adapter = kit + "DisplayAdapter";
     const auto text = [](const char* value) -> jvm::Ref { return jvm::String::of(value); };
-    const auto empty = [&](const char* description) { return nodeOf(call("<init>", {text(description)}, kit + "Empty")); };
+    const auto empty = [&](const char* description) {
+        return nodeOf(call("<init>", {text(description)}, kit + "Empty"));
+    };
 
     const auto card = nodeOf(call("card", {text("Relay")}, adapter));
     (void)call("setTitle", {card, text("Relay status")}, kit + "Card");

@@ -24,7 +24,8 @@ std::int32_t recordHash(const component::YearMonth& month) { return base::hashCo
 std::int32_t recordHash(const QLocale& locale) { return static_cast<std::int32_t>(qHash(locale)); }
 std::int32_t recordHash(const component::ComponentConfig& config) { return config.hashCode(); }
 std::int32_t recordHash(const component::DatePicker::DateRange& range) {
-    return base::hashCombine(range.start() ? recordHash(*range.start()) : 0, range.end() ? recordHash(*range.end()) : 0);
+    const auto hash = [](const std::optional<QDate>& date) { return date ? recordHash(*date) : 0; };
+    return base::hashCombine(hash(range.start()), hash(range.end()));
 }
 
 jvm::Ref hostDate(const std::optional<QDate>& date) {

@@ -160,8 +160,8 @@ std::shared_ptr<HostLink> collapseLink(const std::shared_ptr<HostNode>& collapse
 }
 
 std::shared_ptr<HostLink> dateLink(const std::shared_ptr<HostNode>& picker) {
-    return HostLink::over(uiClasses().valueLink, picker, component::dateValue(&requiredNode<component::DatePicker>(picker)),
-                          dateOf, hostDate);
+    return HostLink::over(uiClasses().valueLink, picker,
+                          component::dateValue(&requiredNode<component::DatePicker>(picker)), dateOf, hostDate);
 }
 
 std::shared_ptr<HostLink> timeLink(const std::shared_ptr<HostNode>& picker) {
@@ -175,7 +175,8 @@ std::shared_ptr<HostLink> dateRangeLink(const std::shared_ptr<HostNode>& picker)
         uiClasses().valueLink, picker,
         component::dateRangeValue(&requiredNode<component::DatePicker::Range>(picker)),
         [](const jvm::Ref& value) {
-            auto range = recordOf<component::DatePicker::DateRange>(value, "dev.vesklanguage.ui.component.DatePicker$DateRange");
+            auto range = recordOf<component::DatePicker::DateRange>(
+                value, "dev.vesklanguage.ui.component.DatePicker$DateRange");
             if (!range) {
                 throw base::ArgumentError(std::string("Range cannot be null"));
             }

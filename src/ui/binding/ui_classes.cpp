@@ -137,7 +137,8 @@ UiClasses made() {
         .configProvider = std::move(configProvider),
         .componentConfig = record("dev.vesklanguage.ui.component.ComponentConfig"),
         // In the order of `component::ComponentConfig::Density`.
-        .density = setting("dev.vesklanguage.ui.component.ComponentConfig$Density", {"COMPACT", "STANDARD", "SPACIOUS"}),
+        .density =
+            setting("dev.vesklanguage.ui.component.ComponentConfig$Density", {"COMPACT", "STANDARD", "SPACIOUS"}),
         .locale = record("java.util.Locale"),
         .localDate = record("java.time.LocalDate"),
         .localTime = record("java.time.LocalTime"),
