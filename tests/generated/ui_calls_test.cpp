@@ -41,10 +41,13 @@
 #include "ui/component/date_picker.hpp"
 #include "ui/component/date_range_picker.hpp"
 #include "ui/component/display_adapter.hpp"
+#include "ui/component/feedback_adapter.hpp"
 #include "ui/component/table_columns.hpp"
 #include "ui/component/input.hpp"
 #include "ui/component/input_adapter.hpp"
 #include "ui/component/loading.hpp"
+#include "ui/component/menu.hpp"
+#include "ui/component/navigation_hosts.hpp"
 #include "ui/component/mentions.hpp"
 #include "ui/component/message.hpp"
 #include "ui/component/notice_host.hpp"
@@ -54,6 +57,9 @@
 #include "ui/component/qr_code.hpp"
 #include "ui/component/rate.hpp"
 #include "ui/component/result.hpp"
+#include "ui/component/splitter.hpp"
+#include "ui/component/steps.hpp"
+#include "ui/component/tabs.hpp"
 #include "ui/component/tag.hpp"
 #include "ui/component/time_picker.hpp"
 #include "ui/component/app.hpp"
@@ -987,6 +993,77 @@ TEST_F(UiEntries, DisplayFactoriesMakeAndFillTheirWidgets) {
     const auto tag = nodeOf(call("<init>", {text("beta")}, kit + "Tag"));
     (void)call("tagOnClose", {tag, guestFunction([&](const std::vector<std::string>&) { ++closes; })}, adapter);
     EXPECT_EQ(failure("tagOnClose", {nullptr, nullptr}, adapter), "");
+}
+
+TEST_F(UiEntries, NavigationControlsFillFromHostListsAndLinkTheirPositions) {
+    const std::string adapter = kit + "NavigationLayoutAdapter";
+    const std::string position = kit + "NavigationLayoutAdapter$IndexLink";
+    const auto text = [](const char* value) -> jvm::Ref { return jvm::String::of(value); };
+    const auto empty = [&](const char* description) {
+        return nodeOf(call("<init>", {text(description)}, kit + "Empty"));
+    };
+    Reports reports;
+
+    const auto tabs = nodeOf(call("<init>", {}, kit + "Tabs"));
+    (void)call("tabs", {tabs, hostList({text("Services"), text("Logs")}), hostList({empty("none"), empty("quiet")})},
+               adapter);
+    auto& tabWidget = tabs->as<ui::component::Tabs>();
+    EXPECT_EQ(tabWidget.count(), 2);
+    const auto tab = resourceOf(call("tabsSelection", {tabs}, adapter));
+    (void)call("update", {tab, jvm::integerOf(1), reports.consumer}, position);
+    EXPECT_EQ(tabWidget.currentIndex(), 1);
+    tabWidget.setCurrentIndex(0);  // the user's click
+    EXPECT_EQ(reports.texts, std::vector<std::string>{"0"});
+    EXPECT_EQ(failure("update", {tab, jvm::String::of("1"), reports.consumer}, position),
+              "java.lang.String cannot be cast to java.lang.Number");
+    EXPECT_EQ(call("close", {tab}, position)->kind(), bridge::JarBindingResult::Kind::RESOURCE_CLOSED);
+
+    // A position the control cannot show is moved into its range and reported.
+    const auto steps = nodeOf(call("createSteps", {}, adapter));
+    (void)call("steps", {steps, hostList({text("Pick a port"), text("Share")})}, adapter);
+    const auto step = resourceOf(call("stepsSelection", {steps}, adapter));
+    (void)call("update", {step, jvm::integerOf(5), reports.consumer}, position);
+    EXPECT_EQ(steps->as<ui::component::Steps>().getCurrentStep(), 1);
+    EXPECT_EQ(reports.texts.back(), "1");
+    dynamic_cast<jvm::AutoCloseable&>(*step).close();
+
+    const auto pages = nodeOf(call("<init>", {jvm::integerOf(40), jvm::integerOf(10)}, kit + "Pagination"));
+    const auto page = resourceOf(call("paginationSelection", {pages}, adapter));
+    (void)call("update", {page, jvm::integerOf(3), reports.consumer}, position);
+    EXPECT_EQ(pages->as<ui::component::Pagination>().getCurrentPage(), 3);
+    dynamic_cast<jvm::AutoCloseable&>(*page).close();
+
+    const auto trail = nodeOf(call("<init>", {}, kit + "Breadcrumb"));
+    (void)call("breadcrumb", {trail, hostList({text("Home"), text("Relay")}), reports.consumer}, adapter);
+    EXPECT_EQ(failure("breadcrumb", {trail, hostList({text("Home")}), nullptr}, adapter), "");
+    const auto menu = nodeOf(call("<init>", {}, kit + "Menu"));
+    (void)call("menuGroup", {menu, text("File"), hostList({text("Open"), text("Quit")}), reports.consumer}, adapter);
+    EXPECT_EQ(menu->as<ui::component::Menu>().actions().size(), 1);
+    (void)call("clearMenu", {menu}, adapter);
+    EXPECT_TRUE(menu->as<ui::component::Menu>().actions().isEmpty());
+
+    const auto split = nodeOf(call("splitter", {}, adapter));
+    (void)call("splitter", {split, hostList({empty("left"), empty("right")}), jvm::Double::of(120.0)}, adapter);
+    EXPECT_EQ(split->as<ui::component::Splitter>().count(), 2);
+
+    const auto anchors = std::dynamic_pointer_cast<HostNode>(resourceOf(call("anchorHost", {}, adapter)));
+    EXPECT_EQ(failure("anchor", {anchors, hostList({text("One")}), hostList({})}, adapter),
+              "Anchor titles and sections must be paired");
+    (void)call("anchor", {anchors, hostList({text("One"), text("Two")}), hostList({empty("1"), empty("2")})}, adapter);
+    const auto section = resourceOf(call("anchorSelection", {anchors}, adapter));
+    (void)call("update", {section, jvm::integerOf(1), reports.consumer}, position);
+    EXPECT_EQ(anchors->as<ui::component::AnchorHost>().getActiveIndex(), 1);
+    dynamic_cast<jvm::AutoCloseable&>(*section).close();
+    EXPECT_EQ(call("close", {anchors}, kit + "NavigationLayoutAdapter$AnchorHost")->kind(),
+              bridge::JarBindingResult::Kind::RESOURCE_CLOSED);
+
+    const std::string affixHost = kit + "FeedbackAdapter$AffixHost";
+    const auto affix = std::dynamic_pointer_cast<HostNode>(resourceOf(call("affix", {}, kit + "FeedbackAdapter")));
+    const auto pinned = empty("Relay online");
+    (void)call("content", {affix, pinned, empty("Log")}, affixHost);
+    EXPECT_TRUE(affix->widget()->isAncestorOf(pinned->widget()));
+    EXPECT_EQ(failure("content", {affix, nullptr, empty("Log")}, affixHost), "");
+    EXPECT_EQ(call("close", {affix}, affixHost)->kind(), bridge::JarBindingResult::Kind::RESOURCE_CLOSED);
 }
 
 }  // namespace

@@ -77,6 +77,13 @@ std::function<void()> actionOf(std::shared_ptr<jvm::Runnable> action) {
     return [action = std::move(action)] { action->run(); };
 }
 
+std::function<void(int)> indexActionOf(std::shared_ptr<jvm::Consumer> onSelect) {
+    if (onSelect == nullptr) {
+        throw base::MissingValueError();
+    }
+    return [onSelect = std::move(onSelect)](const int index) { onSelect->accept(jvm::integerOf(index)); };
+}
+
 QString qtText(const std::shared_ptr<jvm::String>& text) {
     if (text == nullptr) {
         return {};
@@ -152,6 +159,13 @@ std::shared_ptr<HostLink> rateLink(const std::shared_ptr<HostNode>& rate) {
 std::shared_ptr<HostLink> sliderLink(const std::shared_ptr<HostNode>& slider) {
     return scalarLink<component::Slider, component::ValueLink<double>, jvm::Double>(
         uiClasses().selectionLink, slider, &component::sliderValue, "java.lang.Double", &hostDouble);
+}
+
+std::shared_ptr<HostLink> indexLink(std::shared_ptr<HostNode> control,
+                                    std::unique_ptr<component::ChoiceLink<int>> link) {
+    return HostLink::over(
+        uiClasses().indexLink, std::move(control), std::move(link),
+        [](const jvm::Ref& value) { return unboxed<jvm::Integer>(value, "java.lang.Integer"); }, &hostInteger);
 }
 
 std::shared_ptr<HostLink> collapseLink(const std::shared_ptr<HostNode>& collapse) {

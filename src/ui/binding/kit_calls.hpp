@@ -14,6 +14,7 @@
 #include "ui/binding/host_link.hpp"
 #include "ui/binding/host_node.hpp"
 #include "ui/binding/host_value.hpp"
+#include "ui/component/choice_link.hpp"
 #include "ui/component/select.hpp"
 #include "ui/component/table.hpp"
 #include "ui/component/text_input_control.hpp"
@@ -37,6 +38,10 @@ template <class W>
 
 // A guest action as the component library takes it; none stays none.
 [[nodiscard]] std::function<void()> actionOf(std::shared_ptr<jvm::Runnable> action);
+
+// A guest consumer of positions as the component library's selection
+// callbacks take it: none is a null error.
+[[nodiscard]] std::function<void(int)> indexActionOf(std::shared_ptr<jvm::Consumer> onSelect);
 
 // A host text as the widgets hold it; none is the empty text.
 [[nodiscard]] QString qtText(const std::shared_ptr<jvm::String>& text);
@@ -68,6 +73,10 @@ template <class W>
 [[nodiscard]] std::shared_ptr<HostLink> switchLink(const std::shared_ptr<HostNode>& control);
 [[nodiscard]] std::shared_ptr<HostLink> rateLink(const std::shared_ptr<HostNode>& rate);
 [[nodiscard]] std::shared_ptr<HostLink> sliderLink(const std::shared_ptr<HostNode>& slider);
+// The link of a selected position of `control` as the host class
+// `NavigationLayoutAdapter$IndexLink`: the value is an `Integer` box.
+[[nodiscard]] std::shared_ptr<HostLink> indexLink(std::shared_ptr<HostNode> control,
+                                                  std::unique_ptr<component::ChoiceLink<int>> link);
 // The collapse panel's expanded state, as `ValueLink`.
 [[nodiscard]] std::shared_ptr<HostLink> collapseLink(const std::shared_ptr<HostNode>& collapse);
 

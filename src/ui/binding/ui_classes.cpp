@@ -158,6 +158,15 @@ UiClasses made() {
         .collapse = type("dev.vesklanguage.ui.component.Collapse", node, {jvm::library().autoCloseable}),
         .statistic = type("dev.vesklanguage.ui.component.Statistic", node, {jvm::library().autoCloseable}),
         .badge = widget("Badge"),
+        .anchorHost = type("dev.vesklanguage.ui.component.NavigationLayoutAdapter$AnchorHost", node,
+                           {jvm::library().autoCloseable}),
+        .affixHost =
+            type("dev.vesklanguage.ui.component.FeedbackAdapter$AffixHost", node, {jvm::library().autoCloseable}),
+        .indexLink = type("dev.vesklanguage.ui.component.NavigationLayoutAdapter$IndexLink", jvm::library().object,
+                          {jvm::library().autoCloseable}),
+        .tabs = widget("Tabs"),
+        .steps = widget("Steps"),
+        .splitter = widget("Splitter"),
     };
 }
 
@@ -171,7 +180,8 @@ std::vector<std::shared_ptr<const jvm::Class>> UiClasses::all() const {
             descriptions, breadcrumb, menu, timeline, inputNumber, radio, rate, slider, autoComplete, colorPicker,
             datePicker, calendar, carousel, timePicker, mentions, configProvider, componentConfig, density, locale,
             localDate, localTime, yearMonth, dateRange, datePickerRange, stackPane, overlayAdapter, noticeHost,
-            tree, treeSelectionLink, treeCheckLink, image, card, collapse, statistic, badge};
+            tree, treeSelectionLink, treeCheckLink, image, card, collapse, statistic, badge,
+            anchorHost, affixHost, indexLink, tabs, steps, splitter};
 }
 
 const UiClasses& uiClasses() {

@@ -81,6 +81,12 @@ struct UiClasses {
     std::shared_ptr<const jvm::Class> collapse;
     std::shared_ptr<const jvm::Class> statistic;
     std::shared_ptr<const jvm::Class> badge;
+    std::shared_ptr<const jvm::Class> anchorHost;
+    std::shared_ptr<const jvm::Class> affixHost;
+    std::shared_ptr<const jvm::Class> indexLink;
+    std::shared_ptr<const jvm::Class> tabs;
+    std::shared_ptr<const jvm::Class> steps;
+    std::shared_ptr<const jvm::Class> splitter;
 
     [[nodiscard]] std::vector<std::shared_ptr<const jvm::Class>> all() const;
 };
