@@ -29,7 +29,9 @@
 #include "ui/binding/kit_calls.hpp"
 #include "ui/binding/tree_calls.hpp"
 #include "ui/binding/ui_classes.hpp"
+#include "ui/component/alert.hpp"
 #include "ui/component/avatar.hpp"
+#include "ui/component/border_beam.hpp"
 #include "ui/component/button.hpp"
 #include "ui/component/calendar.hpp"
 #include "ui/component/card.hpp"
@@ -62,6 +64,7 @@
 #include "ui/component/tabs.hpp"
 #include "ui/component/tag.hpp"
 #include "ui/component/time_picker.hpp"
+#include "ui/component/watermark.hpp"
 #include "ui/component/app.hpp"
 #include "ui/desktop/layout_pane.hpp"
 
@@ -1064,6 +1067,43 @@ TEST_F(UiEntries, NavigationControlsFillFromHostListsAndLinkTheirPositions) {
     EXPECT_TRUE(affix->widget()->isAncestorOf(pinned->widget()));
     EXPECT_EQ(failure("content", {affix, nullptr, empty("Log")}, affixHost), "");
     EXPECT_EQ(call("close", {affix}, affixHost)->kind(), bridge::JarBindingResult::Kind::RESOURCE_CLOSED);
+}
+
+TEST_F(UiEntries, FeedbackFactoriesMakeTheirWidgetsAndTheSettersReachThem) {
+    const std::string adapter = kit + "FeedbackAdapter";
+    const auto text = [](const char* value) -> jvm::Ref { return jvm::String::of(value); };
+    const auto empty = [&](const char* description) {
+        return nodeOf(call("<init>", {text(description)}, kit + "Empty"));
+    };
+
+    const auto alert = nodeOf(call("alert", {text("Relay offline")}, adapter));
+    (void)call("setTitle", {alert, text("Relay back")}, kit + "Alert");
+    (void)call("setClosable", {alert, jvm::Boolean::of(true)}, kit + "Alert");
+    const auto detail = empty("Reconnected after 3 s");
+    (void)call("setContent", {alert, detail}, kit + "Alert");
+    EXPECT_EQ(alert->as<ui::component::Alert>().titleLabel().text(), "Relay back");
+    EXPECT_TRUE(alert->widget()->isAncestorOf(detail->widget()));
+
+    const auto result = nodeOf(call("result", {text("Shared"), text("The port is reachable.")}, adapter));
+    (void)call("setDescription", {result, text("Port 8080 is reachable.")}, kit + "Result");
+    (void)call("actions", {result, hostList({empty("Copy address")})}, adapter);
+    EXPECT_EQ(result->as<ui::component::Result>().descriptionLabel().text(), "Port 8080 is reachable.");
+    EXPECT_EQ(failure("actions", {result, hostList({nullptr})}, adapter), "");
+
+    const auto spin = nodeOf(call("spin", {}, adapter));
+    (void)call("setSpinning", {spin, jvm::Boolean::of(true)}, kit + "Spin");
+    (void)call("setContent", {spin, empty("Loading")}, kit + "Spin");
+    EXPECT_TRUE(spin->as<ui::component::Spin>().isSpinning());
+
+    const auto mark = nodeOf(call("watermark", {text("draft")}, adapter));
+    (void)call("watermarkText", {mark, text("internal")}, adapter);
+    (void)call("setContent", {mark, empty("Report")}, kit + "Watermark");
+    EXPECT_EQ(mark->as<ui::component::Watermark>().textProperty().get(), "internal");
+
+    const auto beam = std::dynamic_pointer_cast<HostNode>(resourceOf(call("borderBeam", {}, adapter)));
+    (void)call("setAnimated", {beam, jvm::Boolean::of(false)}, kit + "BorderBeam");
+    (void)call("setContent", {beam, empty("Card")}, kit + "BorderBeam");
+    EXPECT_EQ(call("close", {beam}, kit + "BorderBeam")->kind(), bridge::JarBindingResult::Kind::RESOURCE_CLOSED);
 }
 
 }  // namespace

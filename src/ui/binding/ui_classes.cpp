@@ -167,6 +167,11 @@ UiClasses made() {
         .tabs = widget("Tabs"),
         .steps = widget("Steps"),
         .splitter = widget("Splitter"),
+        .alert = widget("Alert"),
+        .borderBeam = type("dev.vesklanguage.ui.component.BorderBeam", node, {jvm::library().autoCloseable}),
+        .result = widget("Result"),
+        .spin = widget("Spin"),
+        .watermark = widget("Watermark"),
     };
 }
 
@@ -181,7 +186,7 @@ std::vector<std::shared_ptr<const jvm::Class>> UiClasses::all() const {
             datePicker, calendar, carousel, timePicker, mentions, configProvider, componentConfig, density, locale,
             localDate, localTime, yearMonth, dateRange, datePickerRange, stackPane, overlayAdapter, noticeHost,
             tree, treeSelectionLink, treeCheckLink, image, card, collapse, statistic, badge,
-            anchorHost, affixHost, indexLink, tabs, steps, splitter};
+            anchorHost, affixHost, indexLink, tabs, steps, splitter, alert, borderBeam, result, spin, watermark};
 }
 
 const UiClasses& uiClasses() {

@@ -87,6 +87,11 @@ struct UiClasses {
     std::shared_ptr<const jvm::Class> tabs;
     std::shared_ptr<const jvm::Class> steps;
     std::shared_ptr<const jvm::Class> splitter;
+    std::shared_ptr<const jvm::Class> alert;
+    std::shared_ptr<const jvm::Class> borderBeam;
+    std::shared_ptr<const jvm::Class> result;
+    std::shared_ptr<const jvm::Class> spin;
+    std::shared_ptr<const jvm::Class> watermark;
 
     [[nodiscard]] std::vector<std::shared_ptr<const jvm::Class>> all() const;
 };
