@@ -55,7 +55,6 @@ auto elementsOf(const std::shared_ptr<jvm::List>& list, Read read) {
     return values;
 }
 
-
 jvm::Ref hostBoolean(bool value) { return jvm::Boolean::of(value); }
 jvm::Ref hostInteger(std::int32_t value) { return jvm::integerOf(value); }
 jvm::Ref hostDouble(double value) { return jvm::Double::of(value); }
