@@ -5,6 +5,7 @@
 
 #include "jvm/collections.hpp"
 #include "jvm/library.hpp"
+#include "ui/binding/event_handler.hpp"
 #include "ui/desktop/layout_enums.hpp"
 
 namespace vesk::ui::binding {
@@ -76,6 +77,7 @@ UiClasses made() {
     auto carousel = type("dev.vesklanguage.ui.component.Carousel", node, {jvm::library().autoCloseable});
     auto timePicker = widget("TimePicker");
     auto mentions = widget("Mentions");
+    auto typography = widget("Typography");
     return {
         .node = std::move(node),
         .pane = std::move(pane),
@@ -126,6 +128,17 @@ UiClasses made() {
         .timePicker = std::move(timePicker),
         .mentions = std::move(mentions),
         .tableSortState = type("dev.vesklanguage.ui.component.TableSortState", jvm::library().object),
+        .tableSortLink = type("dev.vesklanguage.ui.component.TableSortLink", jvm::library().object,
+                              {jvm::library().autoCloseable}),
+        .tableColumnSpec = type("dev.vesklanguage.ui.component.TableColumnSpec", jvm::library().object),
+        .tableCellSlot = type("dev.vesklanguage.ui.component.TableCellSlot", jvm::library().object),
+        .typography = std::move(typography),
+        .eventHandler = jvm::Class::make({.binaryName = "javafx.event.EventHandler",
+                                          .kind = jvm::ClassKind::INTERFACE,
+                                          .methods = {&eventHandlerHandle},
+                                          .proxyMaker = &jvm::makeProxyOf<EventHandlerProxy>},
+                                         jvm::library().classClass),
+        .actionEvent = type("javafx.event.ActionEvent", jvm::library().object),
     };
 }
 
@@ -137,7 +150,8 @@ std::vector<std::shared_ptr<const jvm::Class>> UiClasses::all() const {
             contentOwnership, app, valueLink, tableSortState, passwordField, selectionLink, table, select,
             tag, avatar, pagination, switchControl, checkbox, qrCode, empty, skeleton, divider, icon, progress,
             descriptions, breadcrumb, menu, timeline, inputNumber, radio, rate, slider, autoComplete, colorPicker,
-            datePicker, calendar, carousel, timePicker, mentions};
+            datePicker, calendar, carousel, timePicker, mentions, tableSortLink, tableColumnSpec, tableCellSlot,
+            typography, eventHandler, actionEvent};
 }
 
 const UiClasses& uiClasses() {
