@@ -1,6 +1,5 @@
 #include "ui/binding/host_table.hpp"
 
-#include <exception>
 #include <string_view>
 #include <vector>
 
