@@ -10,9 +10,12 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QHeaderView>
 #include <QPointer>
 #include <QPushButton>
 #include <QThread>
+#include <QVBoxLayout>
+#include <QtTest/QTest>
 
 #include "bindings/binding_linkage.hpp"
 #include "bridge/binding_failures.hpp"
@@ -26,6 +29,7 @@
 #include "ui/binding/host_link.hpp"
 #include "ui/binding/host_node.hpp"
 #include "ui/binding/host_record.hpp"
+#include "ui/binding/host_table.hpp"
 #include "ui/binding/kit_calls.hpp"
 #include "ui/binding/tree_calls.hpp"
 #include "ui/binding/ui_classes.hpp"
@@ -65,6 +69,7 @@
 #include "ui/component/tag.hpp"
 #include "ui/component/time_picker.hpp"
 #include "ui/component/watermark.hpp"
+#include "ui/component/typography.hpp"
 #include "ui/component/app.hpp"
 #include "ui/desktop/layout_pane.hpp"
 
@@ -87,43 +92,61 @@ std::string argumentText(const bridge::ResultPtr& argument) {
     }
 }
 
-// A guest function as the binding runtime receives one: the texts of each
-// call's arguments go to `record`, and its result is `answer`'s of the first.
+// A guest function as the binding runtime receives one: `body` gets each
+// call's host arguments as texts (a text as itself) and gives its result.
 class GuestFunction final : public bridge::JarBindingCallback {
 public:
-    explicit GuestFunction(std::function<void(std::vector<std::string>)> record,
-                           std::function<jvm::Ref(const std::string&)> answer = nullptr)
-        : record_(std::move(record)), answer_(std::move(answer)) {}
+    using Body = std::function<jvm::Ref(std::vector<std::string>)>;
+    explicit GuestFunction(Body body) : body_(std::move(body)) {}
     jvm::Ref invoke(const std::vector<bridge::ResultPtr>& arguments) override {
         std::vector<std::string> texts;
         for (const auto& argument : arguments) {
             texts.push_back(argumentText(argument));
         }
-        const jvm::Ref result = answer_ && !texts.empty() ? answer_(texts.front()) : nullptr;
-        record_(std::move(texts));
-        return result;
+        return body_(std::move(texts));
     }
     [[nodiscard]] const void* functionIdentity() const noexcept override { return this; }
 
 private:
     std::function<void(std::vector<std::string>)> record_;
     std::function<jvm::Ref(const std::string&)> answer_;
+    Body body_;
 };
 
 jvm::Ref guestFunction(std::function<void(std::vector<std::string>)> record) {
-    return std::make_shared<GuestFunction>(std::move(record));
+    return std::make_shared<GuestFunction>([record = std::move(record)](std::vector<std::string> arguments) {
+        record(std::move(arguments));
+        return jvm::Ref();
+    });
 }
 
-// The object of a result the caller owns as a resource.
-jvm::Ref resourceOf(const bridge::ResultPtr& result) {
-    EXPECT_EQ(result->kind(), bridge::JarBindingResult::Kind::RESOURCE_REFERENCE);
-    return result->as<bridge::JarBindingResult::ResourceReference>().value();
-}
+// A guest function with a result.
+jvm::Ref guestValueFunction(GuestFunction::Body body) { return std::make_shared<GuestFunction>(std::move(body)); }
 
-jvm::Ref referenceOf(const bridge::ResultPtr& result) {
-    EXPECT_EQ(result->kind(), bridge::JarBindingResult::Kind::REFERENCE);
-    return result->as<bridge::JarBindingResult::Reference>().value();
-}
+// A guest consumer that keeps the host object of each call's argument.
+class GuestConsumer final : public bridge::JarBindingCallback {
+public:
+    jvm::Ref invoke(const std::vector<bridge::ResultPtr>& arguments) override {
+        const bridge::ResultPtr& argument = arguments.at(0);
+        switch (argument->kind()) {
+        case bridge::JarBindingResult::Kind::SCALAR:  // a text
+            seen.push_back(argument->as<bridge::JarBindingResult::Scalar>().value());
+            break;
+        case bridge::JarBindingResult::Kind::REFERENCE:
+            seen.push_back(argument->as<bridge::JarBindingResult::Reference>().value());
+            break;
+        case bridge::JarBindingResult::Kind::NULL_:
+            seen.push_back(nullptr);
+            break;
+        default:
+            ADD_FAILURE() << "a guest consumer got a " << bridge::name(argument->kind());
+        }
+        return nullptr;
+    }
+    [[nodiscard]] const void* functionIdentity() const noexcept override { return this; }
+
+    std::vector<jvm::Ref> seen;
+};
 
 std::shared_ptr<HostNode> nodeOf(const bridge::ResultPtr& result) {
     if (result->kind() == bridge::JarBindingResult::Kind::RESOURCE_REFERENCE) {
@@ -552,6 +575,170 @@ TEST_F(UiEntries, OptionsAndRowsComeFromHostLists) {
     dynamic_cast<jvm::AutoCloseable&>(*table).close();
 }
 
+// A table made through the entries as the kit makes one: columns through its
+// sort link over guest functions, rows from a host list, and the user's
+// clicks on a header and a row, and the cells shown, reported to the guest.
+TEST_F(UiEntries, ATableFromTheEntriesHasColumnsASortAndWidgetCells) {
+    const std::string component = "dev.vesklanguage.ui.component.";
+    const auto text = [](const std::string& value) -> jvm::Ref { return jvm::String::of(value); };
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    const auto table = nodeOf(call("<init>", {}, component + "Table"));
+    auto& widget = table->as<ui::binding::HostTable>();
+    layout->addWidget(&widget);
+    window.resize(600, 400);
+
+    const auto sorting =
+        call("<init>", {table}, component + "TableSortLink")->as<bridge::JarBindingResult::ResourceReference>().value();
+    const auto named = guestValueFunction([](std::vector<std::string> row) -> jvm::Ref {
+        return jvm::String::of("host " + row.at(0));
+    });
+    const auto byName = guestValueFunction([](std::vector<std::string> rows) -> jvm::Ref {
+        return jvm::integerOf(rows.at(0).compare(rows.at(1)) < 0 ? -1 : (rows.at(0) == rows.at(1) ? 0 : 1));
+    });
+    const auto column = [&](const std::string& id, const jvm::Ref& comparator, bool cells) {
+        return call("<init>", {text(id), text("Heading " + id), named, comparator, jvm::Boolean::of(cells)},
+                    component + "TableColumnSpec")
+            ->as<bridge::JarBindingResult::Reference>()
+            .value();
+    };
+    auto specs = std::make_shared<jvm::ArrayList>();
+    specs->add(column("name", byName, false));
+    specs->add(column("state", nullptr, true));
+    (void)call("columns", {sorting, specs}, component + "TableSortLink");
+    ASSERT_EQ(widget.getColumns().size(), 2U);
+    EXPECT_EQ(widget.getColumns().items()[0]->text().toStdString(), "Heading name");
+    EXPECT_TRUE(widget.getColumns().items()[0]->isSortable());
+    EXPECT_FALSE(widget.getColumns().items()[1]->isSortable());
+
+    auto rows = std::make_shared<jvm::ArrayList>();
+    for (const char* name : {"relay", "agent", "gateway"}) {
+        rows->add(text(name));
+    }
+    (void)call("rows", {table, rows}, component + "DisplayAdapter");
+    EXPECT_EQ(widget.model()->index(0, 0).data().toString().toStdString(), "host relay");
+
+    // The guest's sort is applied, not reported; the user's header click is.
+    const auto sorted = std::make_shared<GuestConsumer>();
+    const auto descending =
+        call("<init>", {text("name"), jvm::Boolean::of(true)}, component + "TableSortState")
+            ->as<bridge::JarBindingResult::Reference>()
+            .value();
+    (void)call("update", {sorting, descending, sorted}, component + "TableSortLink");
+    EXPECT_EQ(jvm::textOf(widget.getItems().items().front().ref()), "relay");
+    EXPECT_TRUE(sorted->seen.empty());
+    window.show();
+    QCoreApplication::processEvents();
+    // A click on the only sort column, descending, stops the sort; the next sorts ascending.
+    QHeaderView& header = *widget.horizontalHeader();
+    const auto clickName = [&header] {
+        QTest::mouseClick(header.viewport(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(header.sectionViewportPosition(0) + 10, header.height() / 2));
+    };
+    clickName();
+    ASSERT_EQ(sorted->seen.size(), 1U);
+    EXPECT_EQ(sorted->seen.back(), nullptr);
+    clickName();
+    ASSERT_EQ(sorted->seen.size(), 2U);
+    EXPECT_EQ(jvm::textOf(sorted->seen.back()), "TableSortState[columnId=name, descending=false]");
+    EXPECT_EQ(jvm::textOf(widget.getItems().items().front().ref()), "agent");
+    EXPECT_EQ(failure("update", {sorting, call("<init>", {text("state"), jvm::Boolean::of(false)},
+                                               component + "TableSortState")
+                                             ->as<bridge::JarBindingResult::Reference>()
+                                             .value(),
+                                 sorted},
+                      component + "TableSortLink"),
+              "Column is not sortable: state");
+    auto mixed = std::make_shared<jvm::ArrayList>(specs->elements());
+    mixed->add(text("name"));
+    EXPECT_EQ(failure("columns", {sorting, mixed}, component + "TableSortLink"),
+              "java.lang.String cannot be cast to dev.vesklanguage.ui.component.TableColumnSpec");
+
+    // The user's click on a row reaches the selection link's guest.
+    const auto selection = call("tableSelected", {table}, component + "DisplayAdapter")
+                               ->as<bridge::JarBindingResult::ResourceReference>()
+                               .value();
+    const auto picked = std::make_shared<GuestConsumer>();
+    (void)call("update", {selection, text("relay"), picked}, component + "SelectionLink");
+    const QRect second = widget.visualRect(widget.model()->index(1, 0));
+    QTest::mouseClick(widget.viewport(), Qt::LeftButton, Qt::NoModifier, second.center());
+    ASSERT_EQ(picked->seen.size(), 1U);
+    EXPECT_EQ(jvm::textOf(picked->seen.back()), "gateway");
+
+    // Shown widget cells are reported as slots; nodes answer them in order.
+    const auto cells = std::make_shared<GuestConsumer>();
+    (void)call("cellSlots", {table, cells}, component + "Table");
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+    }
+    ASSERT_FALSE(cells->seen.empty());
+    const auto reported = dynamic_cast<jvm::List&>(*cells->seen.back()).elements();
+    ASSERT_EQ(reported.size(), 3U);
+    const std::string slot = "dev.vesklanguage.ui.component.TableCellSlot";
+    EXPECT_EQ(call("columnId", {reported[0]}, slot)->as<bridge::JarBindingResult::Scalar>().value()->toString(),
+              "state");
+    EXPECT_EQ(call("row", {reported[0]}, slot)->as<bridge::JarBindingResult::Scalar>().value()->toString(), "agent");
+    auto answer = std::make_shared<jvm::ArrayList>();
+    std::vector<std::shared_ptr<HostNode>> tags;
+    for (const jvm::Ref& cell : reported) {
+        static_cast<void>(cell);
+        tags.push_back(nodeOf(call("<init>", {text("up")}, component + "Tag")));
+        answer->add(tags.back());
+    }
+    (void)call("cellNodes", {table, answer}, component + "Table");
+    for (const auto& tag : tags) {
+        EXPECT_EQ(tag->widget()->parentWidget(), widget.viewport());
+    }
+    answer->add(tags.front());
+    EXPECT_EQ(failure("cellNodes", {table, answer}, component + "Table"), "Cell nodes and slots differ");
+
+    (void)call("close", {sorting}, component + "TableSortLink");
+    EXPECT_EQ(failure("columns", {sorting, specs}, component + "TableSortLink"), "Sort link is closed");
+    dynamic_cast<jvm::AutoCloseable&>(*selection).close();
+    dynamic_cast<jvm::AutoCloseable&>(*table).close();
+}
+
+// The user's pick of an option reaches the select's value link.
+TEST_F(UiEntries, AUsersPickOfAnOptionReachesTheGuest) {
+    const std::string component = "dev.vesklanguage.ui.component.";
+    auto names = std::make_shared<jvm::ArrayList>();
+    for (const char* name : {"relay", "agent"}) {
+        names->add(jvm::String::of(name));
+    }
+    const auto select = nodeOf(call("select", {names}, component + "InputAdapter"));
+    auto& widget = select->as<ui::binding::HostSelect>();
+    const auto value = call("selectValue", {select}, component + "InputAdapter")
+                           ->as<bridge::JarBindingResult::ResourceReference>()
+                           .value();
+    const auto chosen = std::make_shared<GuestConsumer>();
+    (void)call("update", {value, jvm::String::of("relay"), chosen}, component + "ValueLink");
+    static_cast<QWidget&>(widget).show();
+    QTest::keyClick(&widget, Qt::Key_Down);
+    ASSERT_EQ(chosen->seen.size(), 1U);
+    EXPECT_EQ(jvm::textOf(chosen->seen.back()), "agent");
+    dynamic_cast<jvm::AutoCloseable&>(*value).close();
+}
+
+// A committed edit of a typography runs the guest's handler with an action event.
+TEST_F(UiEntries, ATypographysEditCommitRunsTheGuestsHandler) {
+    const std::string owner = "dev.vesklanguage.ui.component.Typography";
+    const auto label = nodeOf(call("<init>", {jvm::String::of("Relay")}, owner));
+    auto& widget = label->as<ui::component::Typography>();
+    (void)call("setEditable", {label, jvm::Boolean::of(true)}, owner);
+    const auto committed = std::make_shared<GuestConsumer>();
+    (void)call("setOnEditCommit", {label, committed}, owner);
+    widget.beginEdit();
+    widget.editor().setText("Gateway");
+    widget.commitEdit();
+    ASSERT_EQ(committed->seen.size(), 1U);
+    EXPECT_EQ(committed->seen.front()->hostClass().binaryName(), "javafx.event.ActionEvent");
+    EXPECT_EQ(widget.text().toStdString(), "Gateway");
+    (void)call("setOnEditCommit", {label, nullptr}, owner);
+    widget.beginEdit();
+    widget.commitEdit();
+    EXPECT_EQ(committed->seen.size(), 1U);
+}
+
 TEST_F(UiEntries, APanesChildrenAreAHostListOfTheNodesVeskHolds) {
     const auto pane = newPane("FLEX");
     const auto made = call("getChildren", {pane}, "javafx.scene.layout.Pane");
@@ -881,18 +1068,18 @@ TEST_F(UiEntries, ATreeGrowsFromTheGuestsChildrenAndLinksItsSelectionAndChecks) 
     const auto tree = nodeOf(call("<init>", {jvm::String::of("relay")}, kit + "Tree"));
     auto& widget = tree->as<ui::binding::HostTree>();
     const auto childrenOf = [](std::map<std::string, std::vector<std::string>> children) {
-        return std::make_shared<GuestFunction>([](const std::vector<std::string>&) {},
-                                               [children = std::move(children)](const std::string& value) -> jvm::Ref {
-                                                   const auto found = children.find(value);
-                                                   if (found == children.end()) {
-                                                       return nullptr;
-                                                   }
-                                                   std::vector<jvm::Ref> names;
-                                                   for (const std::string& name : found->second) {
-                                                       names.push_back(jvm::String::of(name));
-                                                   }
-                                                   return std::make_shared<jvm::ArrayList>(std::move(names));
-                                               });
+        return guestValueFunction([children = std::move(children)](std::vector<std::string> arguments) -> jvm::Ref {
+            const std::string& value = arguments.at(0);
+            const auto found = children.find(value);
+            if (found == children.end()) {
+                return nullptr;
+            }
+            std::vector<jvm::Ref> names;
+            for (const std::string& name : found->second) {
+                names.push_back(jvm::String::of(name));
+            }
+            return std::make_shared<jvm::ArrayList>(std::move(names));
+        });
     };
     const std::string adapter = kit + "DisplayAdapter";
     (void)call("treeChildren", {tree, childrenOf({{"relay", {"agent", "web"}}, {"agent", {"port"}}})}, adapter);

@@ -5,6 +5,7 @@
 
 #include "jvm/collections.hpp"
 #include "jvm/library.hpp"
+#include "ui/binding/event_handler.hpp"
 #include "ui/desktop/layout_enums.hpp"
 
 namespace vesk::ui::binding {
@@ -84,6 +85,7 @@ UiClasses made() {
     auto carousel = type("dev.vesklanguage.ui.component.Carousel", node, {jvm::library().autoCloseable});
     auto timePicker = widget("TimePicker");
     auto mentions = widget("Mentions");
+    auto typography = widget("Typography");
     return {
         .node = std::move(node),
         .pane = std::move(pane),
@@ -172,6 +174,17 @@ UiClasses made() {
         .result = widget("Result"),
         .spin = widget("Spin"),
         .watermark = widget("Watermark"),
+        .tableSortLink = type("dev.vesklanguage.ui.component.TableSortLink", jvm::library().object,
+                              {jvm::library().autoCloseable}),
+        .tableColumnSpec = type("dev.vesklanguage.ui.component.TableColumnSpec", jvm::library().object),
+        .tableCellSlot = type("dev.vesklanguage.ui.component.TableCellSlot", jvm::library().object),
+        .typography = std::move(typography),
+        .eventHandler = jvm::Class::make({.binaryName = "javafx.event.EventHandler",
+                                          .kind = jvm::ClassKind::INTERFACE,
+                                          .methods = {&eventHandlerHandle},
+                                          .proxyMaker = &jvm::makeProxyOf<EventHandlerProxy>},
+                                         jvm::library().classClass),
+        .actionEvent = type("javafx.event.ActionEvent", jvm::library().object),
     };
 }
 
@@ -186,7 +199,8 @@ std::vector<std::shared_ptr<const jvm::Class>> UiClasses::all() const {
             datePicker, calendar, carousel, timePicker, mentions, configProvider, componentConfig, density, locale,
             localDate, localTime, yearMonth, dateRange, datePickerRange, stackPane, overlayAdapter, noticeHost,
             tree, treeSelectionLink, treeCheckLink, image, card, collapse, statistic, badge,
-            anchorHost, affixHost, indexLink, tabs, steps, splitter, alert, borderBeam, result, spin, watermark};
+            anchorHost, affixHost, indexLink, tabs, steps, splitter, alert, borderBeam, result, spin, watermark,
+            tableSortLink, tableColumnSpec, tableCellSlot, typography, eventHandler, actionEvent};
 }
 
 const UiClasses& uiClasses() {

@@ -92,6 +92,12 @@ struct UiClasses {
     std::shared_ptr<const jvm::Class> result;
     std::shared_ptr<const jvm::Class> spin;
     std::shared_ptr<const jvm::Class> watermark;
+    std::shared_ptr<const jvm::Class> tableSortLink;
+    std::shared_ptr<const jvm::Class> tableColumnSpec;
+    std::shared_ptr<const jvm::Class> tableCellSlot;
+    std::shared_ptr<const jvm::Class> typography;
+    std::shared_ptr<const jvm::Class> eventHandler;  // an interface: guest functions are its proxies
+    std::shared_ptr<const jvm::Class> actionEvent;
 
     [[nodiscard]] std::vector<std::shared_ptr<const jvm::Class>> all() const;
 };
