@@ -180,27 +180,6 @@ ResultPtr closeResource(const ManagedHostResource& handle) {
     return JarBindingResult::ResourceClosed::INSTANCE();
 }
 
-// A run link made for one call when the run has none; closed when the call ends.
-class CallScopedLink {
-public:
-    CallScopedLink(RunLinkPtr& run, execution::ExecutionState& state) {
-        if (run == nullptr) {
-            own_ = std::make_shared<RunLink>(state);
-            run = own_;
-        }
-    }
-    CallScopedLink(const CallScopedLink&) = delete;
-    CallScopedLink& operator=(const CallScopedLink&) = delete;
-    ~CallScopedLink() {
-        if (own_ != nullptr) {
-            own_->close();
-        }
-    }
-
-private:
-    std::shared_ptr<RunLink> own_;
-};
-
 // A call on the calling thread with the run's lock lent out.
 template <typename Invoke>
 ResultPtr lentCall(execution::ExecutionState& state, Invoke&& invoke) {

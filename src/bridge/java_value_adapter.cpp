@@ -2,6 +2,7 @@
 
 #include "bridge/guest_throwable.hpp"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -242,10 +243,18 @@ Value functionResult(const core::CoreType& expected, const jvm::Ref& value, exec
                            Value());
 }
 
+// The run's link for guest functions handed to host code from `state`: the
+// registered run's, which lasts as long as the run, else none (the caller
+// makes one for its call alone).
+RunLinkPtr registeredRunLink(execution::ExecutionState& state) {
+    auto* host = dynamic_cast<JvmJarBindingRuntime*>(state.context().jarBindingRuntime().get());
+    return host != nullptr ? host->runLink(state) : nullptr;
+}
+
 // A host function object of the shape the expected function type has, as a
 // Vesk function calling it (the run's lock lent out while it runs); the
-// empty value for anything else. Guest arguments go as host call arguments;
-// a guest function among them needs the run's callbacks and so is refused.
+// empty value for anything else. Guest arguments go as host call arguments,
+// a guest function over the run's link as a host call's does.
 Value hostFunctionValue(const core::CoreType* expected, const jvm::Ref& value) {
     if (expected == nullptr || !expected->is<core::CoreType::Function>() || value == nullptr) {
         return Value();
@@ -264,10 +273,18 @@ Value hostFunctionValue(const core::CoreType* expected, const jvm::Ref& value) {
             if (state == nullptr) {
                 throw base::StateError(std::string("JAR host function execution is unavailable"));
             }
+            const bool functions = std::any_of(arguments.begin(), arguments.end(), [](const Value& argument) {
+                return argument.kind() == ValueKind::Closure;
+            });
+            RunLinkPtr run = functions ? registeredRunLink(*state) : nullptr;
+            std::optional<CallScopedLink> scoped;
+            if (functions) {
+                scoped.emplace(run, *state);
+            }
             std::vector<jvm::Ref> hosts;
             hosts.reserve(arguments.size());
             for (const Value& argument : arguments) {
-                hosts.push_back(jarArgument(argument, state, nullptr));
+                hosts.push_back(jarArgument(argument, state, run));
             }
             const jvm::Ref answer =
                 state->callbacks().hostCall([&] { return JavaFunctionShapes::invoke(shape, value, hosts); });

@@ -81,6 +81,27 @@ private:
 
 using RunLinkPtr = std::shared_ptr<const RunLink>;
 
+// A run link made for one call when the run has none; closed when the call ends.
+class CallScopedLink {
+public:
+    CallScopedLink(RunLinkPtr& run, execution::ExecutionState& state) {
+        if (run == nullptr) {
+            own_ = std::make_shared<RunLink>(state);
+            run = own_;
+        }
+    }
+    CallScopedLink(const CallScopedLink&) = delete;
+    CallScopedLink& operator=(const CallScopedLink&) = delete;
+    ~CallScopedLink() {
+        if (own_ != nullptr) {
+            own_->close();
+        }
+    }
+
+private:
+    std::shared_ptr<RunLink> own_;
+};
+
 // A guest value among host arguments: containers and other values that host
 // code carries without looking into. Its class is the host's root class.
 class GuestValueObject final : public jvm::Object {
