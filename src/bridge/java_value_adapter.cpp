@@ -28,6 +28,7 @@
 #include "truffle/program/guest_value_factory.hpp"
 #include "truffle/objects/object_value.hpp"
 #include "truffle/values/code_point_value.hpp"
+#include "truffle/values/scoped_resource.hpp"
 #include "truffle/values/reference_tracer.hpp"
 #include "truffle/values/string_value.hpp"
 
@@ -101,10 +102,6 @@ void HostReference::clearGuestValues() noexcept {
 }
 
 void ClosableHostReference::close() { dynamic_cast<jvm::AutoCloseable&>(*value()).close(); }
-
-RV::HostObjectPtr ManagedHostResource::hostValue() const {
-    return std::dynamic_pointer_cast<ClosableHostReference>(managed_->hostValue());
-}
 
 // ---- callbacks
 
@@ -205,7 +202,7 @@ Value ownedResource(const core::CoreType* expected, const JarBindingResult::Obje
         concreteType(expected, reference.candidates(), state, "JAR resource result type is unavailable");
     auto managed = state.resources().registerResource(reference.displayName(),
                                                       std::make_shared<ClosableHostReference>(reference.value()));
-    return RV::OpaqueResource::make(type, std::make_shared<ManagedHostResource>(std::move(managed)),
+    return RV::OpaqueResource::make(type, std::make_shared<RV::ScopedResource>(std::move(managed)),
                                     base::utf8ToUtf16(reference.displayName()));
 }
 
@@ -222,7 +219,7 @@ Value borrowedResource(const core::CoreType* expected, const JarBindingResult::B
         concreteType(expected, reference.candidates(), state, "borrowed JAR result requires its owning receiver");
     auto lent = std::make_shared<const Lent>(Lent{receiver, std::make_shared<ClosableHostReference>(reference.value())});
     auto managed = state.resources().borrow(reference.displayName(), lent->host, lent);
-    return RV::OpaqueResource::make(type, std::make_shared<ManagedHostResource>(std::move(managed)),
+    return RV::OpaqueResource::make(type, std::make_shared<RV::ScopedResource>(std::move(managed)),
                                     base::utf8ToUtf16(reference.displayName()), nullptr, std::move(lent));
 }
 
@@ -517,13 +514,13 @@ Value jarBindingValue(const core::CoreType* expected, const JarBindingResult& re
             return jarBindingValue(expected, *result.as<JarBindingResult::ReceiverAlias>().value(), state, receiver);
         case Kind::RESOURCE_CLOSED: {
             const auto* handle = receiver.kind() == ValueKind::OpaqueResource
-                                     ? dynamic_cast<const ManagedHostResource*>(
+                                     ? dynamic_cast<const RV::ScopedResource*>(
                                            receiver.as<RV::OpaqueResource>().resource().get())
                                      : nullptr;
             if (handle == nullptr) {
                 throw base::StateError(std::string("JAR resource close receiver is unavailable"));
             }
-            handle->managed().closedExternally();
+            handle->handle().closedExternally();
             return Value();
         }
     }

@@ -140,17 +140,6 @@ public:
     void close() override;
 };
 
-// The managed handle of a guest resource over a closable host object.
-class ManagedHostResource final : public truffle::RuntimeValues::HostResource {
-public:
-    explicit ManagedHostResource(std::shared_ptr<execution::ManagedResource> managed) : managed_(std::move(managed)) {}
-    [[nodiscard]] truffle::RuntimeValues::HostObjectPtr hostValue() const override;
-    [[nodiscard]] execution::ManagedResource& managed() const noexcept { return *managed_; }
-    [[nodiscard]] execution::ManagedResource* scopeHandle() const noexcept override { return managed_.get(); }
-
-private:
-    std::shared_ptr<execution::ManagedResource> managed_;
-};
 
 // A guest closure handed to host code. It keeps the closure and the run's
 // link, never the run's state, so host code may call it from any thread for
