@@ -22,6 +22,7 @@
 #include "jvm/host_string.hpp"
 #include "jvm/library.hpp"
 #include "truffle/annotations/program_annotation_runtime.hpp"
+#include "truffle/nodes/guest_exceptions.hpp"
 #include "truffle/nodes/host_function.hpp"
 #include "truffle/nodes/runtime_invocation.hpp"
 #include "truffle/nodes/runtime_value_execution.hpp"
@@ -200,9 +201,9 @@ Value ownedResource(const core::CoreType* expected, const JarBindingResult::Obje
                     execution::ExecutionState& state) {
     const RV::RuntimeType type =
         concreteType(expected, reference.candidates(), state, "JAR resource result type is unavailable");
-    auto managed = state.resources().registerResource(reference.displayName(),
-                                                      std::make_shared<ClosableHostReference>(reference.value()));
-    return RV::OpaqueResource::make(type, std::make_shared<RV::ScopedResource>(std::move(managed)),
+    auto host = std::make_shared<ClosableHostReference>(reference.value());
+    auto managed = state.resources().registerResource(reference.displayName(), host);
+    return RV::OpaqueResource::make(type, std::make_shared<RV::ScopedResource>(std::move(managed), std::move(host)),
                                     base::utf8ToUtf16(reference.displayName()));
 }
 
@@ -219,8 +220,9 @@ Value borrowedResource(const core::CoreType* expected, const JarBindingResult::B
         concreteType(expected, reference.candidates(), state, "borrowed JAR result requires its owning receiver");
     auto lent = std::make_shared<const Lent>(Lent{receiver, std::make_shared<ClosableHostReference>(reference.value())});
     auto managed = state.resources().borrow(reference.displayName(), lent->host, lent);
-    return RV::OpaqueResource::make(type, std::make_shared<RV::ScopedResource>(std::move(managed)),
-                                    base::utf8ToUtf16(reference.displayName()), nullptr, std::move(lent));
+    auto resource = std::make_shared<RV::ScopedResource>(std::move(managed), lent->host);
+    return RV::OpaqueResource::make(type, std::move(resource), base::utf8ToUtf16(reference.displayName()), nullptr,
+                                    std::move(lent));
 }
 
 bool closable(const jvm::Ref& value) { return dynamic_cast<const jvm::AutoCloseable*>(value.get()) != nullptr; }
@@ -232,12 +234,18 @@ bool returnsVoid(const core::CoreType::Function& function) {
 }
 
 // A host result a host function object gave, as the guest value of `expected`.
+// The function type is its declaration's, so the result is classified by the
+// object as a host call's result of a type variable is: with the Vesk types
+// binding its class as candidates, a box or text as a scalar.
 Value functionResult(const core::CoreType& expected, const jvm::Ref& value, execution::ExecutionState& state) {
     if (value == nullptr || builtinOf(&expected) != nullptr) {
         return scalarValue(&expected, value);
     }
-    return jarBindingValue(&expected, JarBindingResult::Reference(value, value->hostClass().binaryName(), {}), state,
-                           Value());
+    auto* runtime = dynamic_cast<JarBindingRuntime*>(state.context().jarBindingRuntime().get());
+    const ResultPtr result = runtime != nullptr ? runtime->referenceResult(value)
+                                                : std::make_shared<const JarBindingResult::Reference>(
+                                                      value, value->hostClass().binaryName(), std::vector<NominalPtr>{});
+    return jarBindingValue(&expected, *result, state, Value());
 }
 
 // The run's link for guest functions handed to host code from `state`: the
@@ -283,8 +291,16 @@ Value hostFunctionValue(const core::CoreType* expected, const jvm::Ref& value) {
             for (const Value& argument : arguments) {
                 hosts.push_back(jarArgument(argument, state, run));
             }
-            const jvm::Ref answer =
-                state->callbacks().hostCall([&] { return JavaFunctionShapes::invoke(shape, value, hosts); });
+            jvm::Ref answer;
+            try {
+                answer = state->callbacks().hostCall([&] { return JavaFunctionShapes::invoke(shape, value, hosts); });
+            } catch (const truffle::VeskGuestException&) {
+                throw;  // a Vesk failure already on its way
+            } catch (const base::Failure&) {
+                // The host function failed: Vesk code catches that as an exception.
+                throw HostTypes::valueFactory(*state, "JAR host exception factory is unavailable")
+                    .hostException(guestFailure(std::current_exception()), *state, nullptr);
+            }
             const auto& signature = type->as<core::CoreType::Function>();
             return returnsNothing(shape) ? Value() : functionResult(*signature.returnType(), answer, *state);
         });
@@ -376,6 +392,9 @@ Value mappedGuest(const jvm::Ref& value) {
     }
     if (const auto* thrown = dynamic_cast<const GuestThrowable*>(value.get())) {
         return thrown->exception();
+    }
+    if (const auto* callback = dynamic_cast<const GuestCallback*>(value.get())) {
+        return callback->closure();
     }
     return JavaApplicationState::stateOf(value);
 }

@@ -155,6 +155,8 @@ public:
     // the end of the host call that led here).
     jvm::Ref invoke(const std::vector<ResultPtr>& arguments) override;
     [[nodiscard]] const void* functionIdentity() const noexcept override;
+    // The closure, as host code that kept this object hands it back to Vesk.
+    [[nodiscard]] truffle::RuntimeValues::Value closure() const noexcept { return closure_; }
 
 private:
     truffle::RuntimeValues::Ref<truffle::RuntimeValues::ClosureValue> closure_;
