@@ -29,8 +29,8 @@
 #include "truffle/program/guest_value_factory.hpp"
 #include "truffle/objects/object_value.hpp"
 #include "truffle/values/code_point_value.hpp"
-#include "truffle/values/scoped_resource.hpp"
 #include "truffle/values/reference_tracer.hpp"
+#include "truffle/values/scoped_resource.hpp"
 #include "truffle/values/string_value.hpp"
 
 namespace vesk::bridge {
