@@ -5,6 +5,7 @@
 #include "jvm/class_library.hpp"
 #include "jvm/class_space.hpp"
 #include "jvm/collections.hpp"
+#include "jvm/collectors.hpp"
 #include "jvm/futures.hpp"
 #include "ui/binding/ui_classes.hpp"
 
@@ -16,6 +17,9 @@ std::shared_ptr<execution::JarBindingRuntime> BindingLinkage::closedWorld() cons
         classes.push_back(std::move(type));
     }
     for (auto& type : jvm::futureClasses().all()) {
+        classes.push_back(std::move(type));
+    }
+    for (auto& type : jvm::collectorClasses().all()) {
         classes.push_back(std::move(type));
     }
     for (auto& type : jvm::ApplicationContext::classes().all()) {

@@ -25,6 +25,7 @@
 #include "truffle/intrinsics/intrinsic_operands.hpp"
 #include "truffle/nodes/guest_exceptions.hpp"
 #include "truffle/program/guest_value_factory.hpp"
+#include "truffle/values/scoped_resource.hpp"
 #include "truffle/values/string_value.hpp"
 
 namespace vesk::bridge {
@@ -160,18 +161,19 @@ void synchronizeJarArguments(JvmJarBindingRuntime& runtime, std::span<const Valu
 }
 
 // The run's handle of a guest resource receiver, or null.
-const ManagedHostResource* managedReceiver(const Value& receiver) {
+const truffle::RuntimeValues::ScopedResource* managedReceiver(const Value& receiver) {
     if (receiver.kind() != ValueKind::OpaqueResource) {
         return nullptr;
     }
-    return dynamic_cast<const ManagedHostResource*>(receiver.as<truffle::RuntimeValues::OpaqueResource>().resource().get());
+    return dynamic_cast<const truffle::RuntimeValues::ScopedResource*>(
+        receiver.as<truffle::RuntimeValues::OpaqueResource>().resource().get());
 }
 
 // The close of a guest resource: the run's handle closes the host object
 // once; the host member is not called.
-ResultPtr closeResource(const ManagedHostResource& handle) {
+ResultPtr closeResource(const truffle::RuntimeValues::ScopedResource& resource) {
     try {
-        handle.managed().close();
+        resource.handle().close();
     } catch (const execution::ResourceCloseException& failure) {
         throw JarBindingInvocationException("Java resource close failed", failure.cause());
     } catch (const base::StateError&) {
@@ -179,27 +181,6 @@ ResultPtr closeResource(const ManagedHostResource& handle) {
     }
     return JarBindingResult::ResourceClosed::INSTANCE();
 }
-
-// A run link made for one call when the run has none; closed when the call ends.
-class CallScopedLink {
-public:
-    CallScopedLink(RunLinkPtr& run, execution::ExecutionState& state) {
-        if (run == nullptr) {
-            own_ = std::make_shared<RunLink>(state);
-            run = own_;
-        }
-    }
-    CallScopedLink(const CallScopedLink&) = delete;
-    CallScopedLink& operator=(const CallScopedLink&) = delete;
-    ~CallScopedLink() {
-        if (own_ != nullptr) {
-            own_->close();
-        }
-    }
-
-private:
-    std::shared_ptr<RunLink> own_;
-};
 
 // A call on the calling thread with the run's lock lent out.
 template <typename Invoke>
@@ -399,7 +380,7 @@ Value jarInvoke(const truffle::IntrinsicCall& call, const JarCallSite* site) {
         ResultPtr result;
         std::exception_ptr failure;
         try {
-            const ManagedHostResource* resource = managedReceiver(receiver);
+            const truffle::RuntimeValues::ScopedResource* resource = managedReceiver(receiver);
             result = resource != nullptr && runtime->closesResource(callIdOf(id))
                          ? closeResource(*resource)
                          : runCall(runtime, state, id, arguments, site);

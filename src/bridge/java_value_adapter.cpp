@@ -2,6 +2,7 @@
 
 #include "bridge/guest_throwable.hpp"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -21,6 +22,7 @@
 #include "jvm/host_string.hpp"
 #include "jvm/library.hpp"
 #include "truffle/annotations/program_annotation_runtime.hpp"
+#include "truffle/nodes/guest_exceptions.hpp"
 #include "truffle/nodes/host_function.hpp"
 #include "truffle/nodes/runtime_invocation.hpp"
 #include "truffle/nodes/runtime_value_execution.hpp"
@@ -28,6 +30,7 @@
 #include "truffle/objects/object_value.hpp"
 #include "truffle/values/code_point_value.hpp"
 #include "truffle/values/reference_tracer.hpp"
+#include "truffle/values/scoped_resource.hpp"
 #include "truffle/values/string_value.hpp"
 
 namespace vesk::bridge {
@@ -100,10 +103,6 @@ void HostReference::clearGuestValues() noexcept {
 }
 
 void ClosableHostReference::close() { dynamic_cast<jvm::AutoCloseable&>(*value()).close(); }
-
-RV::HostObjectPtr ManagedHostResource::hostValue() const {
-    return std::dynamic_pointer_cast<ClosableHostReference>(managed_->hostValue());
-}
 
 // ---- callbacks
 
@@ -202,9 +201,9 @@ Value ownedResource(const core::CoreType* expected, const JarBindingResult::Obje
                     execution::ExecutionState& state) {
     const RV::RuntimeType type =
         concreteType(expected, reference.candidates(), state, "JAR resource result type is unavailable");
-    auto managed = state.resources().registerResource(reference.displayName(),
-                                                      std::make_shared<ClosableHostReference>(reference.value()));
-    return RV::OpaqueResource::make(type, std::make_shared<ManagedHostResource>(std::move(managed)),
+    auto host = std::make_shared<ClosableHostReference>(reference.value());
+    auto managed = state.resources().registerResource(reference.displayName(), host);
+    return RV::OpaqueResource::make(type, std::make_shared<RV::ScopedResource>(std::move(managed), std::move(host)),
                                     base::utf8ToUtf16(reference.displayName()));
 }
 
@@ -221,8 +220,9 @@ Value borrowedResource(const core::CoreType* expected, const JarBindingResult::B
         concreteType(expected, reference.candidates(), state, "borrowed JAR result requires its owning receiver");
     auto lent = std::make_shared<const Lent>(Lent{receiver, std::make_shared<ClosableHostReference>(reference.value())});
     auto managed = state.resources().borrow(reference.displayName(), lent->host, lent);
-    return RV::OpaqueResource::make(type, std::make_shared<ManagedHostResource>(std::move(managed)),
-                                    base::utf8ToUtf16(reference.displayName()), nullptr, std::move(lent));
+    auto resource = std::make_shared<RV::ScopedResource>(std::move(managed), lent->host);
+    return RV::OpaqueResource::make(type, std::move(resource), base::utf8ToUtf16(reference.displayName()), nullptr,
+                                    std::move(lent));
 }
 
 bool closable(const jvm::Ref& value) { return dynamic_cast<const jvm::AutoCloseable*>(value.get()) != nullptr; }
@@ -234,18 +234,32 @@ bool returnsVoid(const core::CoreType::Function& function) {
 }
 
 // A host result a host function object gave, as the guest value of `expected`.
+// The function type is its declaration's, so the result is classified by the
+// object as a host call's result of a type variable is: with the Vesk types
+// binding its class as candidates, a box or text as a scalar.
 Value functionResult(const core::CoreType& expected, const jvm::Ref& value, execution::ExecutionState& state) {
     if (value == nullptr || builtinOf(&expected) != nullptr) {
         return scalarValue(&expected, value);
     }
-    return jarBindingValue(&expected, JarBindingResult::Reference(value, value->hostClass().binaryName(), {}), state,
-                           Value());
+    auto* runtime = dynamic_cast<JarBindingRuntime*>(state.context().jarBindingRuntime().get());
+    const ResultPtr result = runtime != nullptr ? runtime->referenceResult(value)
+                                                : std::make_shared<const JarBindingResult::Reference>(
+                                                      value, value->hostClass().binaryName(), std::vector<NominalPtr>{});
+    return jarBindingValue(&expected, *result, state, Value());
+}
+
+// The run's link for guest functions handed to host code from `state`: the
+// registered run's, which lasts as long as the run, else none (the caller
+// makes one for its call alone).
+RunLinkPtr registeredRunLink(execution::ExecutionState& state) {
+    auto* host = dynamic_cast<JvmJarBindingRuntime*>(state.context().jarBindingRuntime().get());
+    return host != nullptr ? host->runLink(state) : nullptr;
 }
 
 // A host function object of the shape the expected function type has, as a
 // Vesk function calling it (the run's lock lent out while it runs); the
-// empty value for anything else. Guest arguments go as host call arguments;
-// a guest function among them needs the run's callbacks and so is refused.
+// empty value for anything else. Guest arguments go as host call arguments,
+// a guest function over the run's link as a host call's does.
 Value hostFunctionValue(const core::CoreType* expected, const jvm::Ref& value) {
     if (expected == nullptr || !expected->is<core::CoreType::Function>() || value == nullptr) {
         return Value();
@@ -264,13 +278,29 @@ Value hostFunctionValue(const core::CoreType* expected, const jvm::Ref& value) {
             if (state == nullptr) {
                 throw base::StateError(std::string("JAR host function execution is unavailable"));
             }
+            const bool functions = std::any_of(arguments.begin(), arguments.end(), [](const Value& argument) {
+                return argument.kind() == ValueKind::Closure;
+            });
+            RunLinkPtr run = functions ? registeredRunLink(*state) : nullptr;
+            std::optional<CallScopedLink> scoped;
+            if (functions) {
+                scoped.emplace(run, *state);
+            }
             std::vector<jvm::Ref> hosts;
             hosts.reserve(arguments.size());
             for (const Value& argument : arguments) {
-                hosts.push_back(jarArgument(argument, state, nullptr));
+                hosts.push_back(jarArgument(argument, state, run));
             }
-            const jvm::Ref answer =
-                state->callbacks().hostCall([&] { return JavaFunctionShapes::invoke(shape, value, hosts); });
+            jvm::Ref answer;
+            try {
+                answer = state->callbacks().hostCall([&] { return JavaFunctionShapes::invoke(shape, value, hosts); });
+            } catch (const truffle::VeskGuestException&) {
+                throw;  // a Vesk failure already on its way
+            } catch (const base::Failure&) {
+                // The host function failed: Vesk code catches that as an exception.
+                throw HostTypes::valueFactory(*state, "JAR host exception factory is unavailable")
+                    .hostException(guestFailure(std::current_exception()), *state, nullptr);
+            }
             const auto& signature = type->as<core::CoreType::Function>();
             return returnsNothing(shape) ? Value() : functionResult(*signature.returnType(), answer, *state);
         });
@@ -362,6 +392,9 @@ Value mappedGuest(const jvm::Ref& value) {
     }
     if (const auto* thrown = dynamic_cast<const GuestThrowable*>(value.get())) {
         return thrown->exception();
+    }
+    if (const auto* callback = dynamic_cast<const GuestCallback*>(value.get())) {
+        return callback->closure();
     }
     return JavaApplicationState::stateOf(value);
 }
@@ -500,13 +533,13 @@ Value jarBindingValue(const core::CoreType* expected, const JarBindingResult& re
             return jarBindingValue(expected, *result.as<JarBindingResult::ReceiverAlias>().value(), state, receiver);
         case Kind::RESOURCE_CLOSED: {
             const auto* handle = receiver.kind() == ValueKind::OpaqueResource
-                                     ? dynamic_cast<const ManagedHostResource*>(
+                                     ? dynamic_cast<const RV::ScopedResource*>(
                                            receiver.as<RV::OpaqueResource>().resource().get())
                                      : nullptr;
             if (handle == nullptr) {
                 throw base::StateError(std::string("JAR resource close receiver is unavailable"));
             }
-            handle->managed().closedExternally();
+            handle->handle().closedExternally();
             return Value();
         }
     }

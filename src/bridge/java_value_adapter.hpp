@@ -81,6 +81,27 @@ private:
 
 using RunLinkPtr = std::shared_ptr<const RunLink>;
 
+// A run link made for one call when the run has none; closed when the call ends.
+class CallScopedLink {
+public:
+    CallScopedLink(RunLinkPtr& run, execution::ExecutionState& state) {
+        if (run == nullptr) {
+            own_ = std::make_shared<RunLink>(state);
+            run = own_;
+        }
+    }
+    CallScopedLink(const CallScopedLink&) = delete;
+    CallScopedLink& operator=(const CallScopedLink&) = delete;
+    ~CallScopedLink() {
+        if (own_ != nullptr) {
+            own_->close();
+        }
+    }
+
+private:
+    std::shared_ptr<RunLink> own_;
+};
+
 // A guest value among host arguments: containers and other values that host
 // code carries without looking into. Its class is the host's root class.
 class GuestValueObject final : public jvm::Object {
@@ -119,17 +140,6 @@ public:
     void close() override;
 };
 
-// The managed handle of a guest resource over a closable host object.
-class ManagedHostResource final : public truffle::RuntimeValues::HostResource {
-public:
-    explicit ManagedHostResource(std::shared_ptr<execution::ManagedResource> managed) : managed_(std::move(managed)) {}
-    [[nodiscard]] truffle::RuntimeValues::HostObjectPtr hostValue() const override;
-    [[nodiscard]] execution::ManagedResource& managed() const noexcept { return *managed_; }
-    [[nodiscard]] execution::ManagedResource* scopeHandle() const noexcept override { return managed_.get(); }
-
-private:
-    std::shared_ptr<execution::ManagedResource> managed_;
-};
 
 // A guest closure handed to host code. It keeps the closure and the run's
 // link, never the run's state, so host code may call it from any thread for
@@ -145,6 +155,8 @@ public:
     // the end of the host call that led here).
     jvm::Ref invoke(const std::vector<ResultPtr>& arguments) override;
     [[nodiscard]] const void* functionIdentity() const noexcept override;
+    // The closure, as host code that kept this object hands it back to Vesk.
+    [[nodiscard]] truffle::RuntimeValues::Value closure() const noexcept { return closure_; }
 
 private:
     truffle::RuntimeValues::Ref<truffle::RuntimeValues::ClosureValue> closure_;

@@ -21,6 +21,7 @@
 #include "logging/dependency_logs.hpp"
 #include "truffle/nodes/guest_exceptions.hpp"
 #include "truffle/nodes/intrinsics.hpp"
+#include "truffle/values/scoped_resource.hpp"
 #include "truffle/values/string_value.hpp"
 #include "failure_expect.hpp"
 #include "jvm/library.hpp"
@@ -326,6 +327,10 @@ TEST(HostCallValues, ClosableResultsAreResourcesOfTheRun) {
         JavaValueAdapter::jarBindingValue(nullptr, *JarBindingResult::ResourceClosed::INSTANCE(), *run.state, second);
     EXPECT_TRUE(closedByHost.isEmpty());
     EXPECT_EQ(run.host->closedServers, 0);
+    // A closed resource still reaches its host object, so a later call meets that object's own answer.
+    EXPECT_EQ(JavaValueAdapter::jarArgument(second, nullptr, nullptr),
+              JavaValueAdapter::jarArgument(second, nullptr, nullptr));
+    EXPECT_NE(JavaValueAdapter::jarArgument(second, nullptr, nullptr), nullptr);
 
     // A closable result its receiver owns is a borrowed resource: closing it is refused, the run leaves it open.
     const ResultPtr owned = run.call("openServer", "()Ltest/host/Server;");
@@ -333,11 +338,11 @@ TEST(HostCallValues, ClosableResultsAreResourcesOfTheRun) {
                                                    "test.host.Server", {});
     const auto borrowed = JavaValueAdapter::jarBindingValue(serverType.get(), lent, *run.state, first);
     ASSERT_EQ(borrowed.kind(), truffle::RuntimeValues::ValueKind::OpaqueResource);
-    const auto* handle = dynamic_cast<const ManagedHostResource*>(
+    const auto* handle = dynamic_cast<const truffle::RuntimeValues::ScopedResource*>(
         borrowed.as<truffle::RuntimeValues::OpaqueResource>().resource().get());
     ASSERT_NE(handle, nullptr);
-    EXPECT_TRUE(handle->managed().borrowed());
-    EXPECT_EQ(stateFailure([&] { handle->managed().close(); }), "borrowed resource must be closed by its owner");
+    EXPECT_TRUE(handle->handle().borrowed());
+    EXPECT_EQ(stateFailure([&] { handle->handle().close(); }), "borrowed resource must be closed by its owner");
     run.end();
     EXPECT_EQ(run.host->closedServers, 1);  // the first by the scope; the second by its own code; the lent one stays
 }
