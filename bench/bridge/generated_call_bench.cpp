@@ -5,7 +5,8 @@
 // the UI thread, as a guest callback calls it). Each reports both per-call
 // times and their ratio: `...OverDirect` through the call id, as host code
 // calls the runtime, `linkedOverDirect` through the linked call a call site
-// keeps, as Vesk code calls it. `setTextFromTheRunsThread` is setText as the
+// keeps, as Vesk code calls it, `inlineOverDirect` that call keeping the lock,
+// as a call site calls a member that runs inline. `setTextFromTheRunsThread` is setText as the
 // run's thread of a `kit` program calls it; `intrinsicCall` the length call
 // as Vesk code makes it, through a call node's own operation.
 #include <benchmark/benchmark.h>
@@ -148,6 +149,23 @@ void linkedOverDirect(benchmark::State& bench) {
         [&] { return directLength(text); });
 }
 BENCHMARK(linkedOverDirect);
+
+// The same linked call as a call node makes it for a member that runs inline
+// (the length is one): the run's lock kept, not lent out.
+void inlineOverDirect(benchmark::State& bench) {
+    Run run;
+    const std::string id = callId(lengthTail);
+    const auto linked = run.runtime->linkedCall(std::u16string(id.begin(), id.end()));
+    const auto text = jvm::String::of("generated");
+    const std::vector<jvm::Ref> arguments{text};
+    if (!linked->call().runsInline()) {
+        bench.SkipWithError("the length call does not run inline");
+        return;
+    }
+    timedOverDirect(
+        bench, run, [&] { return run.runtime->invoke(*linked, arguments); }, [&] { return directLength(text); });
+}
+BENCHMARK(inlineOverDirect);
 
 void colorFormatOverDirect(benchmark::State& bench) {
     constexpr std::int32_t blue = 0x2563EBFF;
