@@ -136,35 +136,28 @@ void lengthOverDirect(benchmark::State& bench) {
 BENCHMARK(lengthOverDirect);
 
 // The length call through its linked call, resolved once as a call node
-// resolves it, with the run's lock lent out as every host call lends it.
-void linkedOverDirect(benchmark::State& bench) {
+// resolves it: with the run's lock lent out as a host call lends it, or kept
+// as a call node keeps it for a member that runs inline (the length is one).
+void linkedLengthOverDirect(benchmark::State& bench, bool lend) {
     Run run;
     const std::string id = callId(lengthTail);
     const auto linked = run.runtime->linkedCall(std::u16string(id.begin(), id.end()));
     const auto text = jvm::String::of("generated");
     const std::vector<jvm::Ref> arguments{text};
-    timedOverDirect(
-        bench, run,
-        [&] { return run.state->callbacks().hostCall([&] { return run.runtime->invoke(*linked, arguments); }); },
-        [&] { return directLength(text); });
-}
-BENCHMARK(linkedOverDirect);
-
-// The same linked call as a call node makes it for a member that runs inline
-// (the length is one): the run's lock kept, not lent out.
-void inlineOverDirect(benchmark::State& bench) {
-    Run run;
-    const std::string id = callId(lengthTail);
-    const auto linked = run.runtime->linkedCall(std::u16string(id.begin(), id.end()));
-    const auto text = jvm::String::of("generated");
-    const std::vector<jvm::Ref> arguments{text};
-    if (!linked->call().runsInline()) {
+    if (!lend && !linked->call().runsInline()) {
         bench.SkipWithError("the length call does not run inline");
         return;
     }
+    const auto call = [&] { return run.runtime->invoke(*linked, arguments); };
     timedOverDirect(
-        bench, run, [&] { return run.runtime->invoke(*linked, arguments); }, [&] { return directLength(text); });
+        bench, run, [&] { return lend ? run.state->callbacks().hostCall(call) : call(); },
+        [&] { return directLength(text); });
 }
+
+void linkedOverDirect(benchmark::State& bench) { linkedLengthOverDirect(bench, true); }
+BENCHMARK(linkedOverDirect);
+
+void inlineOverDirect(benchmark::State& bench) { linkedLengthOverDirect(bench, false); }
 BENCHMARK(inlineOverDirect);
 
 void colorFormatOverDirect(benchmark::State& bench) {
