@@ -5,7 +5,8 @@
 // the UI thread, as a guest callback calls it). Each reports both per-call
 // times and their ratio: `...OverDirect` through the call id, as host code
 // calls the runtime, `linkedOverDirect` through the linked call a call site
-// keeps, as Vesk code calls it. `setTextFromTheRunsThread` is setText as the
+// keeps, as Vesk code calls it, `inlineOverDirect` that call keeping the lock,
+// as a call site calls a member that runs inline. `setTextFromTheRunsThread` is setText as the
 // run's thread of a `kit` program calls it; `intrinsicCall` the length call
 // as Vesk code makes it, through a call node's own operation.
 #include <benchmark/benchmark.h>
@@ -135,19 +136,29 @@ void lengthOverDirect(benchmark::State& bench) {
 BENCHMARK(lengthOverDirect);
 
 // The length call through its linked call, resolved once as a call node
-// resolves it, with the run's lock lent out as every host call lends it.
-void linkedOverDirect(benchmark::State& bench) {
+// resolves it: with the run's lock lent out as a host call lends it, or kept
+// as a call node keeps it for a member that runs inline (the length is one).
+void linkedLengthOverDirect(benchmark::State& bench, bool lend) {
     Run run;
     const std::string id = callId(lengthTail);
     const auto linked = run.runtime->linkedCall(std::u16string(id.begin(), id.end()));
     const auto text = jvm::String::of("generated");
     const std::vector<jvm::Ref> arguments{text};
+    if (!lend && !linked->call().runsInline()) {
+        bench.SkipWithError("the length call does not run inline");
+        return;
+    }
+    const auto call = [&] { return run.runtime->invoke(*linked, arguments); };
     timedOverDirect(
-        bench, run,
-        [&] { return run.state->callbacks().hostCall([&] { return run.runtime->invoke(*linked, arguments); }); },
+        bench, run, [&] { return lend ? run.state->callbacks().hostCall(call) : call(); },
         [&] { return directLength(text); });
 }
+
+void linkedOverDirect(benchmark::State& bench) { linkedLengthOverDirect(bench, true); }
 BENCHMARK(linkedOverDirect);
+
+void inlineOverDirect(benchmark::State& bench) { linkedLengthOverDirect(bench, false); }
+BENCHMARK(inlineOverDirect);
 
 void colorFormatOverDirect(benchmark::State& bench) {
     constexpr std::int32_t blue = 0x2563EBFF;

@@ -6,7 +6,7 @@
 namespace vesk::bridge::table {
 
 void link(JvmJarBindingRuntime::LinkedCalls& calls, std::string id, JavaBindingCallable::Components declaration,
-          std::shared_ptr<const JavaDirectCall> adapter) {
+          std::shared_ptr<const JavaDirectCall> adapter, Lending lending) {
     const auto callable = std::make_shared<const JavaBindingCallable>(std::move(declaration));
     std::vector<ArgumentConversionPtr> parameters;
     parameters.reserve(callable->parameters().size());
@@ -15,7 +15,8 @@ void link(JvmJarBindingRuntime::LinkedCalls& calls, std::string id, JavaBindingC
     }
     calls.calls.emplace(std::move(id), std::make_shared<const JvmJarBindingRuntime::LinkedCall>(
                                            callable, std::move(parameters),
-                                           conversions::forResult(callable->returnType()), std::move(adapter)));
+                                           conversions::forResult(callable->returnType()), std::move(adapter),
+                                           lending));
 }
 
 std::shared_ptr<const jvm::Class> arrayClass(std::string_view name) { return jvm::ClassSpace::bootstrap()->load(name); }

@@ -47,9 +47,13 @@ namespace vesk::bridge::table {
 // A reference array class of the bootstrap space, by its loading name ("[Ljava.lang.String;").
 [[nodiscard]] std::shared_ptr<const jvm::Class> arrayClass(std::string_view name);
 
+using Lending = JvmJarBindingRuntime::LinkedCall::Lending;
+// The mark of a member its description sets `"inline"`.
+inline constexpr Lending runsInline = Lending::INLINE;
+
 // One linked call: the declaration's conversions follow its declared types.
 void link(JvmJarBindingRuntime::LinkedCalls& calls, std::string id, JavaBindingCallable::Components declaration,
-          std::shared_ptr<const JavaDirectCall> adapter);
+          std::shared_ptr<const JavaDirectCall> adapter, Lending lending = Lending::LENT);
 
 // A text result of host code: a host string, or none for an absent text.
 [[nodiscard]] jvm::Ref text(const std::string& utf8);

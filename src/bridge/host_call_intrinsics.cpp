@@ -182,14 +182,18 @@ ResultPtr closeResource(const truffle::RuntimeValues::ScopedResource& resource) 
     return JarBindingResult::ResourceClosed::INSTANCE();
 }
 
-// A call on the calling thread with the run's lock lent out.
-template <typename Invoke>
-ResultPtr lentCall(execution::ExecutionState& state, Invoke&& invoke) {
-    ResultPtr result = state.callbacks().hostCall(std::forward<Invoke>(invoke));
+// A call's result, which the runtime must give.
+ResultPtr presentResult(ResultPtr result) {
     if (result == nullptr) {
         throw jvm::castFailure("null", "vesk.bridge.JarBindingResult");
     }
     return result;
+}
+
+// A call on the calling thread with the run's lock lent out.
+template <typename Invoke>
+ResultPtr lentCall(execution::ExecutionState& state, Invoke&& invoke) {
+    return presentResult(state.callbacks().hostCall(std::forward<Invoke>(invoke)));
 }
 
 using BoundCall = JvmJarBindingRuntime::BoundCall;
@@ -340,12 +344,16 @@ private:
 // The call of `id` by the runtime, on the thread `invokeJar` chooses. The host
 // runtime's calls inside a borrowed execution run the node's linked call, or
 // find a text id as it is, without converting it: the common path of every
-// host call.
+// host call. A linked call that runs inline keeps the run's lock, unless it
+// is given a guest function (which host code may call back).
 ResultPtr runCall(const CallRuntime& runtime, execution::ExecutionState& state, const Value& id,
-                  const std::vector<jvm::Ref>& arguments, const JarCallSite* site) {
+                  const std::vector<jvm::Ref>& arguments, const JarCallSite* site, bool functions) {
     JvmJarBindingRuntime* const host = runtime.host();
     if (host != nullptr && id.kind() == ValueKind::String && state.callbacks().isBorrowedExecution()) {
         if (const BoundCall* linked = site != nullptr ? site->linked(*host, id) : nullptr) {
+            if (linked->call().runsInline() && !functions) {
+                return presentResult(host->invoke(*linked, arguments));
+            }
             return lentCall(state, [&] { return host->invoke(*linked, arguments); });
         }
         const std::u16string& text = id.as<truffle::RuntimeValues::StringValue>().text();
@@ -383,7 +391,7 @@ Value jarInvoke(const truffle::IntrinsicCall& call, const JarCallSite* site) {
             const truffle::RuntimeValues::ScopedResource* resource = managedReceiver(receiver);
             result = resource != nullptr && runtime->closesResource(callIdOf(id))
                          ? closeResource(*resource)
-                         : runCall(runtime, state, id, arguments, site);
+                         : runCall(runtime, state, id, arguments, site, functions);
         } catch (...) {
             failure = std::current_exception();
         }

@@ -61,7 +61,7 @@ ResultPtr retyped(const JarBindingResult& result) {
 
 JvmJarBindingRuntime::LinkedCall::LinkedCall(std::shared_ptr<const JavaBindingCallable> declaration,
                                              std::vector<ArgumentConversionPtr> parameters, ResultConversionPtr result,
-                                             std::shared_ptr<const JavaDirectCall> target)
+                                             std::shared_ptr<const JavaDirectCall> target, Lending lending)
     : declaration_(base::requirePresent(std::move(declaration), "declaration")),
       parameters_(base::component::copyPresent(std::move(parameters))),
       result_(base::requirePresent(std::move(result), "result")),
@@ -70,7 +70,8 @@ JvmJarBindingRuntime::LinkedCall::LinkedCall(std::shared_ptr<const JavaBindingCa
                       declaration_->descriptor() == "()V"),
       referenceResult_(declaration_->ownership() == JavaResourceOwnership::BORROWED ? ReferenceResult::BORROWED
                        : declaration_->kind() == JavaCallableKind::ARRAY_GET   ? ReferenceResult::RECEIVER_ALIAS
-                                                                               : ReferenceResult::AS_CLASSIFIED) {}
+                                                                               : ReferenceResult::AS_CLASSIFIED),
+      lending_(lending) {}
 
 std::string JvmJarBindingRuntime::LinkedCall::description() const {
     return declaration_->owner() + "." + declaration_->name() + declaration_->descriptor();

@@ -47,8 +47,14 @@ public:
     // One host member the program calls, fixed when the program is built.
     class LinkedCall {
     public:
+        // Whether a caller lends the run's lock out for the call (`LENT`) or
+        // keeps it (`INLINE`: a member its description marks as neither
+        // calling back nor blocking).
+        enum class Lending { LENT, INLINE };
+
         LinkedCall(std::shared_ptr<const JavaBindingCallable> declaration, std::vector<ArgumentConversionPtr> parameters,
-                   ResultConversionPtr result, std::shared_ptr<const JavaDirectCall> target);
+                   ResultConversionPtr result, std::shared_ptr<const JavaDirectCall> target,
+                   Lending lending = Lending::LENT);
 
         [[nodiscard]] const std::shared_ptr<const JavaBindingCallable>& declaration() const noexcept {
             return declaration_;
@@ -67,6 +73,7 @@ public:
         // borrowed member's is borrowed, an array read's aliases its receiver.
         enum class ReferenceResult { AS_CLASSIFIED, BORROWED, RECEIVER_ALIAS };
         [[nodiscard]] ReferenceResult referenceResult() const noexcept { return referenceResult_; }
+        [[nodiscard]] bool runsInline() const noexcept { return lending_ == Lending::INLINE; }
         // owner + "." + name + descriptor.
         [[nodiscard]] std::string description() const;
 
@@ -77,6 +84,7 @@ public:
         std::shared_ptr<const JavaDirectCall> target_;
         bool closesResource_;
         ReferenceResult referenceResult_;
+        Lending lending_;
     };
 
     // A linked call with its receiver's class, looked up once: class spaces

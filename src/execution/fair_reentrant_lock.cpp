@@ -8,24 +8,49 @@
 
 namespace vesk::execution {
 
+std::uintptr_t FairReentrantLock::currentThread() noexcept {
+    // Its address is the thread's identity while the thread lives; the
+    // alignment keeps the flag bits clear.
+    alignas(flags + 1) thread_local const char token{};
+    return reinterpret_cast<std::uintptr_t>(&token);
+}
+
 void FairReentrantLock::lock(int holds) {
     if (holds < 1) {
         throw base::ArgumentError(std::string("lock holds must be positive"));
     }
-    const auto self = std::this_thread::get_id();
-    if (owner_.load(std::memory_order_acquire) == self) {
+    const auto self = currentThread();
+    auto word = word_.load(std::memory_order_acquire);
+    if ((word & ~flags) == self) {
         holds_ += holds;
         return;
     }
-    std::unique_lock guard(mutex_);
-    if (owner_.load(std::memory_order_relaxed) == std::thread::id() && !reserved_ && queue_.empty()) {
+    if (word == 0 && word_.compare_exchange_strong(word, self, std::memory_order_acquire, std::memory_order_relaxed)) {
         holds_ = holds;
-        owner_.store(self, std::memory_order_release);
+        return;
+    }
+    std::unique_lock guard(mutex_);
+    if (claimOrJoinLocked(self)) {
+        holds_ = holds;
         return;
     }
     Waiter waiter(self, holds);
     queue_.emplace_back(&waiter);
     waiter.wake.wait(guard, [&waiter] { return waiter.granted; });
+}
+
+bool FairReentrantLock::claimOrJoinLocked(std::uintptr_t claimant) {
+    auto word = word_.load(std::memory_order_relaxed);
+    while (true) {
+        if (word == 0) {
+            if (word_.compare_exchange_weak(word, claimant, std::memory_order_acquire, std::memory_order_relaxed)) {
+                return true;
+            }
+        } else if ((word & inLine) != 0 ||
+                   word_.compare_exchange_weak(word, word | inLine, std::memory_order_relaxed)) {
+            return false;
+        }
+    }
 }
 
 void FairReentrantLock::unlock() {
@@ -36,10 +61,7 @@ void FairReentrantLock::unlock() {
         --holds_;
         return;
     }
-    std::unique_lock guard(mutex_);
-    auto granted = releaseLocked();
-    guard.unlock();
-    dispatch(std::move(granted));
+    release();
 }
 
 int FairReentrantLock::releaseAll() {
@@ -47,42 +69,49 @@ int FairReentrantLock::releaseAll() {
         return 0;
     }
     const int released = holds_;
+    release();
+    return released;
+}
+
+void FairReentrantLock::release() {
+    holds_ = 0;
+    auto word = currentThread();
+    if (word_.compare_exchange_strong(word, 0, std::memory_order_release, std::memory_order_relaxed)) {
+        return;
+    }
     std::unique_lock guard(mutex_);
     auto granted = releaseLocked();
     guard.unlock();
     dispatch(std::move(granted));
-    return released;
 }
 
 void FairReentrantLock::enqueue(Work work, Spawn spawn, Refuse refuse) {
     std::unique_lock guard(mutex_);
-    queue_.emplace_back(Queued{std::move(work), std::move(spawn), std::move(refuse)});
-    if (owner_.load(std::memory_order_relaxed) != std::thread::id() || reserved_ || queue_.size() > 1) {
+    Queued queued{std::move(work), std::move(spawn), std::move(refuse)};
+    if (!claimOrJoinLocked(reserved)) {
+        queue_.emplace_back(std::move(queued));
         return;
     }
-    // The lock is free and nothing was in line: the work's turn is now.
-    auto granted = std::get<Queued>(std::move(queue_.front()));
-    queue_.pop_front();
-    reserved_ = true;
+    // The lock was free and nothing was in line: the work's turn is now.
     guard.unlock();
-    dispatch(std::move(granted));
+    dispatch(std::move(queued));
 }
 
 std::optional<FairReentrantLock::Queued> FairReentrantLock::releaseLocked() {
     holds_ = 0;
-    owner_.store(std::thread::id(), std::memory_order_release);
     if (queue_.empty()) {
+        word_.store(0, std::memory_order_release);
         return std::nullopt;
     }
     InLine next = std::move(queue_.front());
     queue_.pop_front();
     if (auto* queued = std::get_if<Queued>(&next)) {
-        reserved_ = true;
+        word_.store(reserved | lineFlag(), std::memory_order_release);
         return std::move(*queued);
     }
     Waiter* const waiter = std::get<Waiter*>(next);
     holds_ = waiter->holds;
-    owner_.store(waiter->thread, std::memory_order_release);
+    word_.store(waiter->thread | lineFlag(), std::memory_order_release);
     waiter->granted = true;
     waiter->wake.notify_one();
     return std::nullopt;
@@ -100,7 +129,6 @@ void FairReentrantLock::dispatch(std::optional<Queued> granted) {
             // the lock is never kept for nobody.
             refused.emplace_back(std::move(starting.refuse), std::current_exception());
             const std::lock_guard guard(mutex_);
-            reserved_ = false;
             granted = releaseLocked();
         }
     }
@@ -112,12 +140,11 @@ void FairReentrantLock::dispatch(std::optional<Queued> granted) {
 }
 
 void FairReentrantLock::runQueued(Work work) {
-    const auto self = std::this_thread::get_id();
+    const auto self = currentThread();
     {
         const std::lock_guard guard(mutex_);
-        reserved_ = false;
         holds_ = 1;
-        owner_.store(self, std::memory_order_release);
+        word_.store(self | lineFlag(), std::memory_order_release);
     }
     while (work) {
         try {
@@ -131,6 +158,7 @@ void FairReentrantLock::runQueued(Work work) {
             work = std::get<Queued>(std::move(queue_.front())).work;
             queue_.pop_front();
             holds_ = 1;
+            word_.store(self | lineFlag(), std::memory_order_release);
             continue;
         }
         // The work gave back its own holds; this one is the lock's turn for it.
@@ -139,7 +167,7 @@ void FairReentrantLock::runQueued(Work work) {
 }
 
 bool FairReentrantLock::heldByCurrentThread() const noexcept {
-    return owner_.load(std::memory_order_acquire) == std::this_thread::get_id();
+    return (word_.load(std::memory_order_acquire) & ~flags) == currentThread();
 }
 
 int FairReentrantLock::holdCount() const noexcept {

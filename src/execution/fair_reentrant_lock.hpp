@@ -2,12 +2,12 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <exception>
 #include <functional>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <variant>
 
 namespace vesk::execution {
@@ -19,6 +19,10 @@ namespace vesk::execution {
 // and `lock(count)` takes a number of holds back in one turn in the queue,
 // which is what a host call needs to lend the run's lock out and restore it.
 // Waiting for the lock is not interruptible: a holder always lets it go soon.
+//
+// Taking a free lock nobody waits for and giving it back when nobody waits
+// are one atomic operation each, without the mutex; the mutex orders only the
+// line of waiters and every hand-over to one.
 //
 // Work that must hold the lock before it does anything can wait in line
 // without a thread (`enqueue`). Handing the lock to a sleeping thread costs a
@@ -68,8 +72,8 @@ public:
 
 private:
     struct Waiter {
-        Waiter(std::thread::id waiting, int wanted) : thread(waiting), holds(wanted) {}
-        std::thread::id thread;
+        Waiter(std::uintptr_t waiting, int wanted) : thread(waiting), holds(wanted) {}
+        std::uintptr_t thread;
         int holds;
         bool granted = false;
         std::condition_variable wake;
@@ -82,6 +86,27 @@ private:
     };
     using InLine = std::variant<Waiter*, Queued>;
 
+    // The state word: the owning thread's token, or `reserved` while the
+    // lock is kept for queued work whose thread has not claimed it yet, and
+    // `inLine` while anyone waits. It changes without mutex_ only from 0 to a
+    // token (a free lock taken) and from the bare token back to 0 (a release
+    // nobody waits for); a thread joins the line by setting `inLine` under
+    // mutex_, which makes the owner's release take mutex_ and hand over.
+    static constexpr std::uintptr_t inLine = 1;
+    static constexpr std::uintptr_t reserved = 2;
+    static constexpr std::uintptr_t flags = inLine | reserved;
+
+    // The current thread's token: never 0 and clear of `flags`.
+    [[nodiscard]] static std::uintptr_t currentThread() noexcept;
+
+    // Takes the lock for the current thread when it is free and nobody is in
+    // line, or marks the word `inLine` for an entry about to join the line
+    // (false). The caller holds mutex_.
+    [[nodiscard]] bool claimOrJoinLocked(std::uintptr_t claimant);
+    // The word's `inLine` as the queue stands.
+    [[nodiscard]] std::uintptr_t lineFlag() const noexcept { return queue_.empty() ? 0 : inLine; }
+    // Gives up the lock after the last hold.
+    void release();
     // Hands the lock to the first in line or frees it; the caller holds
     // mutex_. Queued work that gets the lock this way is returned, to be
     // spawned once mutex_ is released.
@@ -93,9 +118,8 @@ private:
     void runQueued(Work work);
 
     mutable std::mutex mutex_;
-    std::atomic<std::thread::id> owner_{};
+    std::atomic<std::uintptr_t> word_{0};
     int holds_ = 0;  // written by the owner, or under mutex_ at a hand-over
-    bool reserved_ = false;  // handed to queued work whose thread has not claimed it yet
     std::deque<InLine> queue_;
 };
 

@@ -26,21 +26,8 @@ void GuestCallbackScheduler::requireMigrationOwner() const {
     }
 }
 
-int GuestCallbackScheduler::borrowedDepth() const noexcept {
-    const int* depth = borrowedDepth_.get();
-    return depth ? *depth : 0;
-}
-
-void GuestCallbackScheduler::setBorrowedDepth(int depth) const {
-    if (depth == 0) {
-        borrowedDepth_.clear();
-    } else {
-        borrowedDepth_.set(depth);
-    }
-}
-
 bool GuestCallbackScheduler::isBorrowedExecution() const noexcept {
-    return lock_.heldByCurrentThread() && (std::this_thread::get_id() != owner_ || borrowedDepth() >= 1);
+    return lock_.heldByCurrentThread() && (std::this_thread::get_id() != owner_ || ownerBorrowedDepth_ >= 1);
 }
 
 GuestCallbackScheduler::MigrationScope GuestCallbackScheduler::migrationScope() {
@@ -86,13 +73,17 @@ GuestCallbackScheduler::LentLock::LentLock(GuestCallbackScheduler& scheduler) : 
         migration_.emplace(scheduler.migrationScope());
     }
     holds_ = scheduler.lock_.holdCount();
-    borrowedDepth_ = scheduler.borrowedDepth();
-    scheduler.setBorrowedDepth(borrowedDepth_ + 1);
+    owner_ = std::this_thread::get_id() == scheduler.owner_;
+    if (owner_) {
+        ++scheduler.ownerBorrowedDepth_;
+    }
     scheduler.lock_.releaseAll();
 }
 
 GuestCallbackScheduler::LentLock::~LentLock() {
-    scheduler_.setBorrowedDepth(borrowedDepth_);
+    if (owner_) {
+        --scheduler_.ownerBorrowedDepth_;
+    }
     scheduler_.lock_.lock(holds_);
     migration_.reset();
 }

@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "execution/fair_reentrant_lock.hpp"
-#include "execution/thread_slot.hpp"
 
 namespace vesk::execution {
 
@@ -118,7 +117,7 @@ private:
         GuestCallbackScheduler& scheduler_;
         std::optional<MigrationScope> migration_;
         int holds_;
-        int borrowedDepth_;
+        bool owner_;  // lent by the owner thread, which counts its borrowed depth
     };
 
     // One hold of the lock for a callback, checked against a migration.
@@ -136,12 +135,13 @@ private:
 
     void requireOwner() const;
     void requireMigrationOwner() const;
-    [[nodiscard]] int borrowedDepth() const noexcept;
-    void setBorrowedDepth(int depth) const;
 
     const std::thread::id owner_;
     FairReentrantLock lock_;
-    ThreadLocalSlot<int> borrowedDepth_;
+    // How many host calls the owner thread is inside. Only the owner's depth
+    // tells a borrowed execution (another thread holding the lock always is
+    // one), so it is a plain count the owner thread alone touches.
+    int ownerBorrowedDepth_ = 0;
     std::atomic<std::thread::id> migrationOwner_{};
     int migrationDepth_ = 0;  // changed only by the lock holder
     std::atomic<bool> closed_{false};

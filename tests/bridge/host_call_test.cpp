@@ -138,6 +138,34 @@ TEST(HostCalls, ACallNodeKeepsItsLinkedCallOnlyWhileItsRuntimeLinksIt) {
     EXPECT_EQ(twice(second).asInteger(), 42);
 }
 
+// A member linked to run inline keeps the run's lock through a call node's
+// call; any other member lends it out, also inside a borrowed execution.
+TEST(HostCalls, OnlyAMemberThatRunsInlineKeepsTheRunsLock) {
+    using truffle::RuntimeValues::Value;
+    truffle::IntrinsicRegistry registry;
+    registerHostCallIntrinsics(registry);
+    testhost::TestRun run;
+    auto& callbacks = run.state->callbacks();
+    for (const auto& [member, keepsLock] : {std::pair{"inlineProbe", true}, std::pair{"probe", false}}) {
+        SCOPED_TRACE(member);
+        const truffle::IntrinsicOperationPtr node = registry.forSite(abi::IntrinsicId::JAR_INVOKE_VOID);
+        const std::string id = testhost::callId(member, "()V");
+        const std::vector<Value> arguments{truffle::RuntimeValues::string(std::u16string(id.begin(), id.end()))};
+        const Value none;
+        const truffle::IntrinsicCall call{none,   arguments, nullptr, &run.state->context(), nullptr, nullptr,
+                                          run.state.get()};
+        std::vector<bool> held;
+        run.host->probed = [&] { held.push_back(callbacks.heldByCurrentThread()); };
+        callbacks.hostCall([&] {
+            callbacks.invoke([&] {
+                static_cast<void>(node->execute(call));  // links the call
+                static_cast<void>(node->execute(call));  // through the linked call
+            });
+        });
+        EXPECT_EQ(held, std::vector<bool>(2, keepsLock));
+    }
+}
+
 // A guest function called back by host code on the call's thread takes the
 // run's lock there, while the owner waits.
 TEST(HostCalls, ACallbackFromTheCallsThreadTakesTheRunLock) {

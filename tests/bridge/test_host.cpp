@@ -71,6 +71,7 @@ struct Member {
     std::vector<BindingTypePtr> parameters;
     BindingTypePtr returnType;
     Body body;
+    JvmJarBindingRuntime::LinkedCall::Lending lending = JvmJarBindingRuntime::LinkedCall::Lending::LENT;
 };
 
 BindingTypePtr primitive(JavaPrimitive type) { return JavaPrimitiveType::of(type); }
@@ -118,6 +119,17 @@ std::shared_ptr<JvmJarBindingRuntime> openRuntime(const std::shared_ptr<HostStat
              state->lastThread = jvm::HostThread::currentName();
              return jvm::String::of(state->lastThread);
          }},
+        {"probe", {}, primitive(JavaPrimitive::VOID),
+         [state](Args) -> Ref {
+             state->probed();
+             return nullptr;
+         }},
+        {"inlineProbe", {}, primitive(JavaPrimitive::VOID),
+         [state](Args) -> Ref {
+             state->probed();
+             return nullptr;
+         },
+         JvmJarBindingRuntime::LinkedCall::Lending::INLINE},
         {"callBack", {runnable}, primitive(JavaPrimitive::VOID),
          [](Args a) -> Ref {
              const auto action = DirectCallArgs(a, 1).reference<jvm::Object>(0, *jvm::library().runnable);
@@ -177,7 +189,7 @@ std::shared_ptr<JvmJarBindingRuntime> openRuntime(const std::shared_ptr<HostStat
         const std::string id = callId(member.name, declaration->descriptor());
         calls.calls.emplace(id, std::make_shared<const JvmJarBindingRuntime::LinkedCall>(
                                     declaration, std::move(conversions), conversions::forResult(member.returnType),
-                                    std::make_shared<const Adapter>(member.body)));
+                                    std::make_shared<const Adapter>(member.body), member.lending));
     }
     return JvmJarBindingRuntime::closedWorld(calls, linkedClasses(), std::move(application),
                                              classes().space);

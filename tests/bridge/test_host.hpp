@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -19,6 +20,9 @@ struct HostState {
     std::atomic<int> resets{0};
     std::atomic<int> closedServers{0};
     std::string lastThread;  // the logical thread name of the last `threadName` call
+    // Called by `probe` and `inlineProbe` (the same member, the second
+    // linked to run inline), on the calling thread.
+    std::function<void()> probed;
     // `openServer` blocks until `release`.
     std::mutex mutex;
     std::condition_variable released;
@@ -37,7 +41,8 @@ struct HostState {
 [[nodiscard]] std::string callId(const std::string& name, const std::string& descriptor);
 
 // Members: twice (I)I, reset ()V, resets ()I, boom ()V (fails "boom"),
-// threadName ()Ljava/lang/String;, callBack (Ljava/lang/Runnable;)V,
+// threadName ()Ljava/lang/String;, probe and inlineProbe ()V (call `probed`),
+// callBack (Ljava/lang/Runnable;)V,
 // openServer ()Ltest/host/Server; (blocks until released; a closable result),
 // flip (Ltest/host/Mode;)Ltest/host/Mode; (the other constant), className
 // (Ljava/lang/Class;)Ljava/lang/String;, textClass ()Ljava/lang/Class;,

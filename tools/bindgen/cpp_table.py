@@ -224,6 +224,16 @@ def _array_adapters(helper: ArrayHelper, first: int) -> list[tuple[str, str, lis
     return made
 
 
+def _inline_refusal(bound: BoundType, function: Function, registry: Registry) -> str | None:
+    """Why a member marked inline cannot run with the run's lock kept, or None when it can."""
+    if bound.module.through is not None:
+        return f"it runs through {bound.module.through}, which waits for another thread"
+    for parameter in function.member.signature.parameters:
+        if parameter.name in registry.callbacks:
+            return f"it takes a guest function ({parameter.name})"
+    return None
+
+
 def _array_function(module: BindingModule, helper: ArrayHelper, kind: str, member: str) -> tuple[str, str]:
     """The call id and declaration of one array member, as the Vesk text names it."""
     element = f"t::reference({_cpp_string(helper.element.name)}, bridge::JavaReferenceKind::{_element_kind(helper)})"
@@ -264,7 +274,14 @@ def module_source(module: BindingModule, registry: Registry, description: str) -
         adapters += _adapter(number, bound, function, registry)
         links.append(f"    t::link(calls, {_cpp_string(function.call_id)},")
         links.append(f"            {_callable(bound, function, types, registry)},")
-        links.append(f"            std::make_shared<const Call{number}>());")
+        if function.member.runs_inline:
+            refusal = _inline_refusal(bound, function, registry)
+            if refusal is not None:
+                raise DescriptionError(f"{module.source}: {bound.binary}.{function.host_name} cannot be inline: "
+                                       f"{refusal}")
+            links.append(f"            std::make_shared<const Call{number}>(), t::runsInline);")
+        else:
+            links.append(f"            std::make_shared<const Call{number}>());")
         index = max(index, number) + 1
     for helper in module.arrays:
         for kind, member, adapter in _array_adapters(helper, index):

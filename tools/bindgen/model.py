@@ -67,6 +67,9 @@ class Member:
     signature: Signature
     cpp: str | None  # the C++ expression of a linked member; none leaves it declared only
     number: int | None = None  # the entry's number in the whole table: its adapter is `Call<number>`
+    # Set by the author only for a member that provably neither calls back nor blocks: its
+    # callers keep the run's lock instead of lending it out.
+    runs_inline: bool = False
 
 
 @dataclass
@@ -226,10 +229,14 @@ class Registry:
                 cpp_class=spec.get("cpp", {}).get("class"),
             )
             for entry in spec.get("members", []):
-                line, cpp, number = ((entry, None, None) if isinstance(entry, str)
-                                     else (entry["sig"], entry.get("cpp"), entry.get("n")))
+                line, cpp, number, runs_inline = ((entry, None, None, False) if isinstance(entry, str)
+                                                  else (entry["sig"], entry.get("cpp"), entry.get("n"),
+                                                        entry.get("inline", False)))
+                if not isinstance(runs_inline, bool) or (runs_inline and cpp is None):
+                    raise DescriptionError(f"{path}: {header.name}.{line}: \"inline\" is true or false, "
+                                           "on a linked member only")
                 try:
-                    bound.members.append(Member(parse_signature(line), cpp, number))
+                    bound.members.append(Member(parse_signature(line), cpp, number, runs_inline))
                 except DescriptionError as failure:
                     raise DescriptionError(f"{path}: {header.name}: {failure}") from failure
                 if number is not None:

@@ -283,5 +283,45 @@ class Refusals(unittest.TestCase):
                     self.read({**base, "types": types})
 
 
+class InlineMembers(unittest.TestCase):
+    """Members that keep the run's lock: marked in their linked entry, refused where they could wait."""
+
+    BASE = {"module": "m", "version": 1, "root": "org", "target": {"jdk": "m"}}
+    PAINT = {"type": "class org.Paint", "cpp": {"type": "Paint", "class": "paintClass()"}}
+
+    def source(self, members: list, **module: str) -> str:
+        with tempfile.TemporaryDirectory() as folder:
+            path = Path(folder) / "one.json"
+            path.write_text(json.dumps({**self.BASE, **module, "types": [{**self.PAINT, "members": members}]}),
+                            encoding="utf-8")
+            registry = read_all([path])
+            return module_source(registry.modules[0], registry, "one.json")
+
+    def test_only_an_inline_member_is_linked_to_run_inline(self) -> None:
+        source = self.source([{"sig": "int size()", "cpp": "$this.size()", "inline": True},
+                              {"sig": "void fire()", "cpp": "$this.fire()"}])
+        self.assertIn("std::make_shared<const Call0>(), t::runsInline);", source)
+        self.assertIn("std::make_shared<const Call1>());", source)
+
+    def test_members_that_may_wait_or_call_back_are_refused(self) -> None:
+        size = {"sig": "int size()", "cpp": "$this.size()", "inline": True}
+        rows = [
+            ("a member run through a function", [size], {"through": "run::onUi"},
+             "org.Paint.size cannot be inline: it runs through run::onUi, which waits for another thread"),
+            ("a member taking a guest function",
+             [{"sig": "void each(java.util.function.Consumer<java.lang.Object>)", "cpp": "$this.each($0)",
+               "inline": True}], {},
+             "org.Paint.each cannot be inline: it takes a guest function (java.util.function.Consumer)"),
+            ("a member without C++", [{"sig": "int size()", "inline": True}], {},
+             '"inline" is true or false, on a linked member only'),
+            ("a mark that is no boolean", [{**size, "inline": "yes"}], {},
+             '"inline" is true or false, on a linked member only'),
+        ]
+        for what, members, module, message in rows:
+            with self.subTest(what):
+                with self.assertRaisesRegex(DescriptionError, re.escape(message)):
+                    self.source(members, **module)
+
+
 if __name__ == "__main__":
     unittest.main()
