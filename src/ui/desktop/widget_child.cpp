@@ -54,9 +54,6 @@ WidgetChild::WidgetChild(QWidget& widget, ChildItem* item) noexcept
 bool WidgetChild::read(std::uint64_t generation) {
     generation_ = generation;
     hidden_ = widget_->isHidden();
-    if (extension_ == nullptr) {
-        extension_ = component::NodeExtension::find(*widget_);
-    }
     takesPart_ = !widget_->isWindow() && (extension_ == nullptr || extension_->managed().get());
     if (item_ == nullptr) {
         return takesPart_;
@@ -75,6 +72,12 @@ bool WidgetChild::read(std::uint64_t generation) {
                .maxHeight = layoutLimit(maximum.height())},
               !heightForWidth_);
     return takesPart_;
+}
+
+void WidgetChild::seekExtension() noexcept {
+    if (extension_ == nullptr) {
+        extension_ = component::NodeExtension::find(*widget_);
+    }
 }
 
 int WidgetChild::heightAt(double width) const {
@@ -132,13 +135,16 @@ void WidgetChild::resizeRelocate(double x, double y, double width, double height
     const int right = pixelPosition(x + width);
     const int bottom = pixelPosition(y + height);
     const QRect bounds(left, top, std::max(0, right - left), std::max(0, bottom - top));
-    if (extension_ == nullptr) {
-        extension_ = component::NodeExtension::find(*widget_);
-    }
     if (extension_ != nullptr) {
         extension_->place(bounds);
-    } else {
+        return;
+    }
+    // The geometry sits beside the window flags just read. Placing the widget where it already is would only
+    // read and write its attributes again; the first placing also marks it as moved and resized, as Qt's own
+    // layouts do.
+    if (!placed_ || widget_->geometry() != bounds) {
         widget_->setGeometry(bounds);
+        placed_ = true;
     }
 }
 
@@ -149,12 +155,31 @@ std::string WidgetChild::toString() const {
            widget_->objectName().toStdString() + "]";
 }
 
-ChildItems::ChildItems(const QWidget& pane) : pane_(pane) {}
+// Hears that a child gained an object (ChildAdded reaches the child's filters, never its parent), which may be
+// the child's new extension. The object is not yet whole then, so the extensions are looked for at the next use.
+class ChildItems::Watch final : public QObject {
+public:
+    explicit Watch(ChildItems& items) : items_(items) {}
+
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        if (event->type() == QEvent::ChildAdded) {
+            items_.seekExtensions_ = true;
+        }
+        return false;
+    }
+
+private:
+    ChildItems& items_;
+};
+
+ChildItems::ChildItems(const QWidget& pane) : pane_(pane), watch_(std::make_unique<Watch>(*this)) {}
 
 ChildItems::~ChildItems() = default;
 
-void ChildItems::drop(const QObject* child) noexcept {
-    items_.erase(child);
+void ChildItems::drop(QObject* child) noexcept {
+    if (items_.erase(child) != 0) {
+        child->removeEventFilter(watch_.get());
+    }
     stale_ = true;
 }
 
@@ -166,6 +191,13 @@ std::span<LayoutChild* const> ChildItems::acquire() {
     bool changed = stale_ || !std::equal(children.begin(), children.end(), seen_.begin(), seen_.end());
     if (changed) {
         rebuild(children);
+    }
+    // Before the children are read: an extension decides whether its widget is managed.
+    if (seekExtensions_) {
+        for (WidgetChild& child : children_) {
+            child.seekExtension();
+        }
+        seekExtensions_ = false;
     }
     // Once every child was read at this generation and none is hidden, there is nothing to look at.
     if (changed || readAt_ != generation_ || anyHidden_) {
@@ -202,16 +234,17 @@ void ChildItems::rebuild(const QObjectList& children) {
         if (widget.isWindow()) {
             continue;
         }
-        ChildItem* item = nullptr;
-        if (typeid(widget) != typeid(LayoutPane)) {
-            std::unique_ptr<ChildItem>& owned = items_[&widget];
-            if (!owned) {
-                owned = std::make_unique<ChildItem>(&widget);
+        const auto [entry, met] = items_.try_emplace(&widget);
+        if (met) {
+            widget.installEventFilter(watch_.get());
+            if (typeid(widget) != typeid(LayoutPane)) {
+                entry->second = std::make_unique<ChildItem>(&widget);
             }
-            item = owned.get();
         }
-        children_.emplace_back(widget, item);
+        children_.emplace_back(widget, entry->second.get());
     }
+    // The wrappers are new: none knows its extension yet.
+    seekExtensions_ = true;
     stale_ = false;
 }
 

@@ -29,7 +29,7 @@ class LayoutPane;
 //
 // The pane keeps one per child widget between passes (ChildItems), so a pass over unchanged children touches
 // neither the widgets nor their items before placing them: what is read of a child (its item's sizes, whether it
-// is hidden, a window or managed, its extension) is kept until read() is asked again.
+// is hidden, a window or managed) is kept until read() is asked again, its extension for as long as it lives.
 class WidgetChild final : public LayoutChild {
 public:
     // `item` is null for a pane.
@@ -42,11 +42,14 @@ public:
     }
     // Reads the child again; returns whether it takes part in the layout (a managed widget, not a window).
     bool read(std::uint64_t generation);
+    // Looks for the widget's extension unless it was found before.
+    void seekExtension() noexcept;
     [[nodiscard]] bool takesPart() const noexcept { return takesPart_; }
     [[nodiscard]] bool hidden() const noexcept { return hidden_; }
 
     [[nodiscard]] bool managed() const override { return takesPart_; }
-    // Rounds the edges to whole pixels, so neighbours that touch keep touching.
+    // Rounds the edges to whole pixels, so neighbours that touch keep touching. A widget already where it goes,
+    // once placed, is left alone.
     void resizeRelocate(double x, double y, double width, double height) override;
     [[nodiscard]] const void* node() const override { return widget_; }
     // "ClassName@address[objectName=name]"
@@ -68,12 +71,14 @@ private:
     QWidget* widget_;
     ChildItem* item_;
     const LayoutPane* pane_;
-    // Kept once found: an extension lives as long as its widget. Until then it is looked for at each placing,
-    // as one may be made at any time and from then on carries the translation.
+    // Kept once found: an extension lives as long as its widget. Until then it is looked for whenever the widget
+    // gained an object (ChildItems hears of that), as one may be made at any time and from then on carries the
+    // translation.
     component::NodeExtension* extension_ = nullptr;
     // The generation the child was read at; 0 before the first reading.
     std::uint64_t generation_ = 0;
     bool hidden_ = false;
+    bool placed_ = false;
     bool takesPart_ = false;
     bool heightForWidth_ = false;
     bool growsDown_ = false;
@@ -86,6 +91,9 @@ private:
 // children reads no item. Any change of the child list (a child added, removed, raised or lowered) makes the
 // children anew at their next use; a child that leaves takes its item with it. A hidden child is read again each
 // time, as Qt tells nobody of its changes.
+//
+// Qt tells only the widget itself when it gains an object, so each child carries an event filter that hears
+// ChildAdded: the children without an extension are looked at again only then, never at every pass.
 class ChildItems {
 public:
     explicit ChildItems(const QWidget& pane);
@@ -93,13 +101,14 @@ public:
     ChildItems& operator=(const ChildItems&) = delete;
     ~ChildItems();
 
-    // Ends the item of a child that left (or is being destroyed).
-    void drop(const QObject* child) noexcept;
+    // Ends the item and the filter of a child that left (or is being destroyed).
+    void drop(QObject* child) noexcept;
     // Every child is read again at its next use.
     void invalidate() noexcept { ++generation_; }
 
 private:
     friend class ManagedChildren;
+    class Watch;
 
     // The managed children, brought up to date; while a pass or query uses them (a ManagedChildren counts as a
     // user from before it asks), a nested use answers from them as they stand, so the pass keeps valid children.
@@ -107,6 +116,9 @@ private:
     void rebuild(const QObjectList& children);
 
     const QWidget& pane_;
+    // The event filter on every child met; it lives no longer than this, and Qt forgets a filter that ends.
+    std::unique_ptr<Watch> watch_;
+    // Every child met, with its item (none for a pane); each one carries the watch.
     std::unordered_map<const QObject*, std::unique_ptr<ChildItem>> items_;
     // pane_.children() when the children were last made.
     std::vector<const QObject*> seen_;
@@ -117,6 +129,8 @@ private:
     // The generation every child was last read at, and whether any was hidden then.
     std::uint64_t readAt_ = 0;
     bool anyHidden_ = false;
+    // Some child without an extension gained an object since its extension was last looked for.
+    bool seekExtensions_ = true;
     int users_ = 0;
     bool stale_ = true;
 };
