@@ -46,9 +46,10 @@ double layoutLimit(int widgetSize) noexcept {
 }
 
 // The pane type is final, so its exact type identifies it, more cheaply than a cast that searches the bases.
-WidgetChild::WidgetChild(QWidget& widget, ChildItem* item) noexcept
+WidgetChild::WidgetChild(QWidget& widget, ChildItem* item, ChildItems& items) noexcept
     : widget_(&widget),
       item_(item),
+      items_(&items),
       pane_(typeid(widget) == typeid(LayoutPane) ? static_cast<LayoutPane*>(&widget) : nullptr) {}
 
 bool WidgetChild::read(std::uint64_t generation) {
@@ -123,13 +124,6 @@ double WidgetChild::computeMaxHeight(double width) const {
 }
 
 void WidgetChild::resizeRelocate(double x, double y, double width, double height) {
-    // Qt tells the parent nothing when a child that was never shown becomes a window. The window flags sit beside
-    // the geometry the placing writes anyway; such a child is left where it is and the next pass leaves it out.
-    if (widget_->isWindow()) {
-        generation_ = 0;
-        QCoreApplication::postEvent(widget_->parentWidget(), new QEvent(QEvent::LayoutRequest));
-        return;
-    }
     const int left = pixelPosition(x);
     const int top = pixelPosition(y);
     const int right = pixelPosition(x + width);
@@ -139,13 +133,29 @@ void WidgetChild::resizeRelocate(double x, double y, double width, double height
         extension_->place(bounds);
         return;
     }
-    // The geometry sits beside the window flags just read. Placing the widget where it already is would only
-    // read and write its attributes again; the first placing also marks it as moved and resized, as Qt's own
+    // A visible widget nothing else moved is where the pane last put it. Any other is looked at: Qt tells a widget
+    // that is not visible nothing of its moves. The first placing also marks it as moved and resized, as Qt's own
     // layouts do.
-    if (!placed_ || widget_->geometry() != bounds) {
-        widget_->setGeometry(bounds);
-        placed_ = true;
+    const bool heard = items_->visible_ && !hidden_ && !moved_;
+    if (placed_ && bounds == placedAt_ && (heard || widget_->geometry() == bounds)) {
+        return;
     }
+    // The moves and resizes the widget hears meanwhile are this placing's.
+    class Placing {
+    public:
+        Placing(ChildItems& items, const QObject* child) noexcept : items_(items) { items_.placing_ = child; }
+        Placing(const Placing&) = delete;
+        Placing& operator=(const Placing&) = delete;
+        ~Placing() { items_.placing_ = nullptr; }
+
+    private:
+        ChildItems& items_;
+    };
+    const Placing placing(*items_, widget_);
+    widget_->setGeometry(bounds);
+    placed_ = true;
+    moved_ = false;
+    placedAt_ = bounds;
 }
 
 std::string WidgetChild::toString() const {
@@ -155,15 +165,32 @@ std::string WidgetChild::toString() const {
            widget_->objectName().toStdString() + "]";
 }
 
-// Hears that a child gained an object (ChildAdded reaches the child's filters, never its parent), which may be
-// the child's new extension. The object is not yet whole then, so the extensions are looked for at the next use.
+// Hears what Qt tells only the child itself. ChildAdded: the child gained an object, which may be its new
+// extension; the object is not yet whole then, so the extensions are looked for at the next use. Move and Resize
+// not of the pane's placing: the next pass looks at the child's geometry. ParentChange, which Qt also sends when
+// a child that was never shown gets window flags: the children are made anew at their next use, and a pass is
+// asked for, as the pane hears nothing of it.
 class ChildItems::Watch final : public QObject {
 public:
     explicit Watch(ChildItems& items) : items_(items) {}
 
-    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
-        if (event->type() == QEvent::ChildAdded) {
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::ChildAdded:
             items_.seekExtensions_ = true;
+            break;
+        case QEvent::Move:
+        case QEvent::Resize:
+            if (watched != items_.placing_) {
+                items_.moved(*watched);
+            }
+            break;
+        case QEvent::ParentChange:
+            items_.stale_ = true;
+            QCoreApplication::postEvent(&items_.pane_, new QEvent(QEvent::LayoutRequest));
+            break;
+        default:
+            break;
         }
         return false;
     }
@@ -172,9 +199,17 @@ private:
     ChildItems& items_;
 };
 
-ChildItems::ChildItems(const QWidget& pane) : pane_(pane), watch_(std::make_unique<Watch>(*this)) {}
+ChildItems::ChildItems(QWidget& pane) : pane_(pane), watch_(std::make_unique<Watch>(*this)) {}
 
 ChildItems::~ChildItems() = default;
+
+void ChildItems::moved(const QObject& child) noexcept {
+    const auto met = items_.find(&child);
+    if (met != items_.end() && met->second.index < children_.size() &&
+        children_[met->second.index].node() == &child) {
+        children_[met->second.index].moved();
+    }
+}
 
 void ChildItems::drop(QObject* child) noexcept {
     if (items_.erase(child) != 0) {
@@ -187,6 +222,7 @@ std::span<LayoutChild* const> ChildItems::acquire() {
     if (users_ > 1) {
         return managed_;
     }
+    visible_ = pane_.isVisible();
     const QObjectList& children = pane_.children();
     bool changed = stale_ || !std::equal(children.begin(), children.end(), seen_.begin(), seen_.end());
     if (changed) {
@@ -238,10 +274,11 @@ void ChildItems::rebuild(const QObjectList& children) {
         if (met) {
             widget.installEventFilter(watch_.get());
             if (typeid(widget) != typeid(LayoutPane)) {
-                entry->second = std::make_unique<ChildItem>(&widget);
+                entry->second.item = std::make_unique<ChildItem>(&widget);
             }
         }
-        children_.emplace_back(widget, entry->second.get());
+        entry->second.index = children_.size();
+        children_.emplace_back(widget, entry->second.item.get(), *this);
     }
     // The wrappers are new: none knows its extension yet.
     seekExtensions_ = true;
