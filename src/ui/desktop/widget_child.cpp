@@ -45,12 +45,13 @@ double layoutLimit(int widgetSize) noexcept {
     return widgetSize >= QWIDGETSIZE_MAX ? LayoutEngine::unlimited : static_cast<double>(widgetSize);
 }
 
-// The pane type is final, so its exact type identifies it, more cheaply than a cast that searches the bases.
 WidgetChild::WidgetChild(QWidget& widget, ChildItem* item, ChildItems& items) noexcept
-    : widget_(&widget),
-      item_(item),
-      items_(&items),
-      pane_(typeid(widget) == typeid(LayoutPane) ? static_cast<LayoutPane*>(&widget) : nullptr) {}
+    : widget_(&widget), item_(item), items_(&items) {}
+
+// Told by the item rather than kept, so the wrappers stay small: a pass reads them all.
+const LayoutPane* WidgetChild::pane() const noexcept {
+    return item_ == nullptr ? static_cast<const LayoutPane*>(widget_) : nullptr;
+}
 
 bool WidgetChild::read(std::uint64_t generation) {
     generation_ = generation;
@@ -86,38 +87,38 @@ int WidgetChild::heightAt(double width) const {
 }
 
 double WidgetChild::computeMinWidth(double height) const {
-    return pane_ != nullptr ? pane_->minWidth(height) : keptSizes().minWidth;
+    return pane() != nullptr ? pane()->minWidth(height) : keptSizes().minWidth;
 }
 
 double WidgetChild::computePrefWidth(double height) const {
-    return pane_ != nullptr ? pane_->prefWidth(height) : keptSizes().prefWidth;
+    return pane() != nullptr ? pane()->prefWidth(height) : keptSizes().prefWidth;
 }
 
 double WidgetChild::computeMaxWidth(double height) const {
-    return pane_ != nullptr ? pane_->maxWidth(height) : keptSizes().maxWidth;
+    return pane() != nullptr ? pane()->maxWidth(height) : keptSizes().maxWidth;
 }
 
 // A widget whose height depends on its width (a wrapping label) needs and prefers its height at the width
 // given, as in Qt's own layouts; it grows beyond it only where its policy lets it.
 double WidgetChild::computeMinHeight(double width) const {
-    if (pane_ != nullptr) {
-        return pane_->minHeight(width);
+    if (const LayoutPane* const asPane = pane(); asPane != nullptr) {
+        return asPane->minHeight(width);
     }
     const int atWidth = heightAt(width);
     return atWidth >= 0 ? atWidth : keptSizes().minHeight;
 }
 
 double WidgetChild::computePrefHeight(double width) const {
-    if (pane_ != nullptr) {
-        return pane_->prefHeight(width);
+    if (const LayoutPane* const asPane = pane(); asPane != nullptr) {
+        return asPane->prefHeight(width);
     }
     const int atWidth = heightAt(width);
     return atWidth >= 0 ? atWidth : keptSizes().prefHeight;
 }
 
 double WidgetChild::computeMaxHeight(double width) const {
-    if (pane_ != nullptr) {
-        return pane_->maxHeight(width);
+    if (const LayoutPane* const asPane = pane(); asPane != nullptr) {
+        return asPane->maxHeight(width);
     }
     const int atWidth = heightAt(width);
     return atWidth >= 0 && !growsDown_ ? base::ieeeMin(atWidth, keptSizes().maxHeight) : keptSizes().maxHeight;
@@ -270,6 +271,8 @@ void ChildItems::rebuild(const QObjectList& children) {
         if (widget.isWindow()) {
             continue;
         }
+        // The pane type is final, so its exact type identifies it, more cheaply than a cast that searches the
+        // bases.
         const auto [entry, met] = items_.try_emplace(&widget);
         if (met) {
             widget.installEventFilter(watch_.get());

@@ -34,7 +34,7 @@ class LayoutPane;
 // is hidden, a window or managed) is kept until read() is asked again, its extension for as long as it lives.
 class WidgetChild final : public LayoutChild {
 public:
-    // `item` is null for a pane.
+    // `item` is null for a pane, and only for a pane.
     WidgetChild(QWidget& widget, ChildItem* item, ChildItems& items) noexcept;
 
     // Whether the sizes read at `generation` may no longer hold: they were read at another, or the widget is
@@ -71,11 +71,12 @@ private:
     // The height at a width for a widget whose height depends on its width; -1 for any other widget or when no
     // width is given.
     [[nodiscard]] int heightAt(double width) const;
+    // The child as a pane, if it is one.
+    [[nodiscard]] const LayoutPane* pane() const noexcept;
 
     QWidget* widget_;
     ChildItem* item_;
     ChildItems* items_;
-    const LayoutPane* pane_;
     // Where the pane last put the widget; while the widget is visible and nothing else moved it (moved_), it is
     // still there, as Qt tells a visible widget's filters of every move and resize.
     QRect placedAt_;
