@@ -43,7 +43,9 @@ void addLeaves(QWidget& parent, int count, std::vector<QWidget*>& leaves) {
     }
 }
 
-// Each pass gets a new width, so no layout can skip its work as already done.
+// Each pass gets a new width, so no layout can take its last pass as still valid: it measures and places anew.
+// Both widths hold twelve children a line, so in the flex row no child moves; in the grid every child's width
+// changes, so every widget is written.
 template <typename Pass>
 void passes(benchmark::State& state, Pass pass) {
     int turn = 0;

@@ -45,18 +45,17 @@ double layoutLimit(int widgetSize) noexcept {
     return widgetSize >= QWIDGETSIZE_MAX ? LayoutEngine::unlimited : static_cast<double>(widgetSize);
 }
 
-// The pane type is final, so its exact type identifies it, more cheaply than a cast that searches the bases.
-WidgetChild::WidgetChild(QWidget& widget, ChildItem* item) noexcept
-    : widget_(&widget),
-      item_(item),
-      pane_(typeid(widget) == typeid(LayoutPane) ? static_cast<LayoutPane*>(&widget) : nullptr) {}
+WidgetChild::WidgetChild(QWidget& widget, ChildItem* item, ChildItems& items) noexcept
+    : widget_(&widget), item_(item), items_(&items) {}
+
+// Told by the item rather than kept, so the wrappers stay small: a pass reads them all.
+const LayoutPane* WidgetChild::pane() const noexcept {
+    return item_ == nullptr ? static_cast<const LayoutPane*>(widget_) : nullptr;
+}
 
 bool WidgetChild::read(std::uint64_t generation) {
     generation_ = generation;
     hidden_ = widget_->isHidden();
-    if (extension_ == nullptr) {
-        extension_ = component::NodeExtension::find(*widget_);
-    }
     takesPart_ = !widget_->isWindow() && (extension_ == nullptr || extension_->managed().get());
     if (item_ == nullptr) {
         return takesPart_;
@@ -77,69 +76,87 @@ bool WidgetChild::read(std::uint64_t generation) {
     return takesPart_;
 }
 
+void WidgetChild::seekExtension() noexcept {
+    if (extension_ == nullptr) {
+        extension_ = component::NodeExtension::find(*widget_);
+    }
+}
+
 int WidgetChild::heightAt(double width) const {
     return heightForWidth_ && width >= 0 ? item_->heightForWidth(pixelPosition(width)) : -1;
 }
 
 double WidgetChild::computeMinWidth(double height) const {
-    return pane_ != nullptr ? pane_->minWidth(height) : keptSizes().minWidth;
+    return pane() != nullptr ? pane()->minWidth(height) : keptSizes().minWidth;
 }
 
 double WidgetChild::computePrefWidth(double height) const {
-    return pane_ != nullptr ? pane_->prefWidth(height) : keptSizes().prefWidth;
+    return pane() != nullptr ? pane()->prefWidth(height) : keptSizes().prefWidth;
 }
 
 double WidgetChild::computeMaxWidth(double height) const {
-    return pane_ != nullptr ? pane_->maxWidth(height) : keptSizes().maxWidth;
+    return pane() != nullptr ? pane()->maxWidth(height) : keptSizes().maxWidth;
 }
 
 // A widget whose height depends on its width (a wrapping label) needs and prefers its height at the width
 // given, as in Qt's own layouts; it grows beyond it only where its policy lets it.
 double WidgetChild::computeMinHeight(double width) const {
-    if (pane_ != nullptr) {
-        return pane_->minHeight(width);
+    if (const LayoutPane* const asPane = pane(); asPane != nullptr) {
+        return asPane->minHeight(width);
     }
     const int atWidth = heightAt(width);
     return atWidth >= 0 ? atWidth : keptSizes().minHeight;
 }
 
 double WidgetChild::computePrefHeight(double width) const {
-    if (pane_ != nullptr) {
-        return pane_->prefHeight(width);
+    if (const LayoutPane* const asPane = pane(); asPane != nullptr) {
+        return asPane->prefHeight(width);
     }
     const int atWidth = heightAt(width);
     return atWidth >= 0 ? atWidth : keptSizes().prefHeight;
 }
 
 double WidgetChild::computeMaxHeight(double width) const {
-    if (pane_ != nullptr) {
-        return pane_->maxHeight(width);
+    if (const LayoutPane* const asPane = pane(); asPane != nullptr) {
+        return asPane->maxHeight(width);
     }
     const int atWidth = heightAt(width);
     return atWidth >= 0 && !growsDown_ ? base::ieeeMin(atWidth, keptSizes().maxHeight) : keptSizes().maxHeight;
 }
 
 void WidgetChild::resizeRelocate(double x, double y, double width, double height) {
-    // Qt tells the parent nothing when a child that was never shown becomes a window. The window flags sit beside
-    // the geometry the placing writes anyway; such a child is left where it is and the next pass leaves it out.
-    if (widget_->isWindow()) {
-        generation_ = 0;
-        QCoreApplication::postEvent(widget_->parentWidget(), new QEvent(QEvent::LayoutRequest));
-        return;
-    }
     const int left = pixelPosition(x);
     const int top = pixelPosition(y);
     const int right = pixelPosition(x + width);
     const int bottom = pixelPosition(y + height);
     const QRect bounds(left, top, std::max(0, right - left), std::max(0, bottom - top));
-    if (extension_ == nullptr) {
-        extension_ = component::NodeExtension::find(*widget_);
-    }
     if (extension_ != nullptr) {
         extension_->place(bounds);
-    } else {
-        widget_->setGeometry(bounds);
+        return;
     }
+    // A visible widget nothing else moved is where the pane last put it. Any other is looked at: Qt tells a widget
+    // that is not visible nothing of its moves. The first placing also marks it as moved and resized, as Qt's own
+    // layouts do.
+    const bool heard = items_->visible_ && !hidden_ && !moved_;
+    if (placed_ && bounds == placedAt_ && (heard || widget_->geometry() == bounds)) {
+        return;
+    }
+    // The moves and resizes the widget hears meanwhile are this placing's.
+    class Placing {
+    public:
+        Placing(ChildItems& items, const QObject* child) noexcept : items_(items) { items_.placing_ = child; }
+        Placing(const Placing&) = delete;
+        Placing& operator=(const Placing&) = delete;
+        ~Placing() { items_.placing_ = nullptr; }
+
+    private:
+        ChildItems& items_;
+    };
+    const Placing placing(*items_, widget_);
+    widget_->setGeometry(bounds);
+    placed_ = true;
+    moved_ = false;
+    placedAt_ = bounds;
 }
 
 std::string WidgetChild::toString() const {
@@ -149,12 +166,56 @@ std::string WidgetChild::toString() const {
            widget_->objectName().toStdString() + "]";
 }
 
-ChildItems::ChildItems(const QWidget& pane) : pane_(pane) {}
+// Hears what Qt tells only the child itself. ChildAdded: the child gained an object, which may be its new
+// extension; the object is not yet whole then, so the extensions are looked for at the next use. Move and Resize
+// not of the pane's placing: the next pass looks at the child's geometry. ParentChange, which Qt also sends when
+// a child that was never shown gets window flags: the children are made anew at their next use, and a pass is
+// asked for, as the pane hears nothing of it.
+class ChildItems::Watch final : public QObject {
+public:
+    explicit Watch(ChildItems& items) : items_(items) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::ChildAdded:
+            items_.seekExtensions_ = true;
+            break;
+        case QEvent::Move:
+        case QEvent::Resize:
+            if (watched != items_.placing_) {
+                items_.moved(*watched);
+            }
+            break;
+        case QEvent::ParentChange:
+            items_.stale_ = true;
+            QCoreApplication::postEvent(&items_.pane_, new QEvent(QEvent::LayoutRequest));
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    ChildItems& items_;
+};
+
+ChildItems::ChildItems(QWidget& pane) : pane_(pane), watch_(std::make_unique<Watch>(*this)) {}
 
 ChildItems::~ChildItems() = default;
 
-void ChildItems::drop(const QObject* child) noexcept {
-    items_.erase(child);
+void ChildItems::moved(const QObject& child) noexcept {
+    const auto met = items_.find(&child);
+    if (met != items_.end() && met->second.index < children_.size() &&
+        children_[met->second.index].node() == &child) {
+        children_[met->second.index].moved();
+    }
+}
+
+void ChildItems::drop(QObject* child) noexcept {
+    if (items_.erase(child) != 0) {
+        child->removeEventFilter(watch_.get());
+    }
     stale_ = true;
 }
 
@@ -162,10 +223,18 @@ std::span<LayoutChild* const> ChildItems::acquire() {
     if (users_ > 1) {
         return managed_;
     }
+    visible_ = pane_.isVisible();
     const QObjectList& children = pane_.children();
     bool changed = stale_ || !std::equal(children.begin(), children.end(), seen_.begin(), seen_.end());
     if (changed) {
         rebuild(children);
+    }
+    // Before the children are read: an extension decides whether its widget is managed.
+    if (seekExtensions_) {
+        for (WidgetChild& child : children_) {
+            child.seekExtension();
+        }
+        seekExtensions_ = false;
     }
     // Once every child was read at this generation and none is hidden, there is nothing to look at.
     if (changed || readAt_ != generation_ || anyHidden_) {
@@ -202,16 +271,20 @@ void ChildItems::rebuild(const QObjectList& children) {
         if (widget.isWindow()) {
             continue;
         }
-        ChildItem* item = nullptr;
-        if (typeid(widget) != typeid(LayoutPane)) {
-            std::unique_ptr<ChildItem>& owned = items_[&widget];
-            if (!owned) {
-                owned = std::make_unique<ChildItem>(&widget);
+        // The pane type is final, so its exact type identifies it, more cheaply than a cast that searches the
+        // bases.
+        const auto [entry, met] = items_.try_emplace(&widget);
+        if (met) {
+            widget.installEventFilter(watch_.get());
+            if (typeid(widget) != typeid(LayoutPane)) {
+                entry->second.item = std::make_unique<ChildItem>(&widget);
             }
-            item = owned.get();
         }
-        children_.emplace_back(widget, item);
+        entry->second.index = children_.size();
+        children_.emplace_back(widget, entry->second.item.get(), *this);
     }
+    // The wrappers are new: none knows its extension yet.
+    seekExtensions_ = true;
     stale_ = false;
 }
 

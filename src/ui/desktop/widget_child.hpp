@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <QObject>
+#include <QRect>
 
 #include "ui/desktop/layout_child.hpp"
 #include "ui/desktop/layout_engine.hpp"
@@ -21,6 +22,7 @@ class NodeExtension;
 namespace vesk::ui::desktop {
 
 class ChildItem;
+class ChildItems;
 class LayoutPane;
 
 // A child widget as the engine sees it. A child that is itself a layout pane answers with its engine's sizes for
@@ -29,11 +31,11 @@ class LayoutPane;
 //
 // The pane keeps one per child widget between passes (ChildItems), so a pass over unchanged children touches
 // neither the widgets nor their items before placing them: what is read of a child (its item's sizes, whether it
-// is hidden, a window or managed, its extension) is kept until read() is asked again.
+// is hidden, a window or managed) is kept until read() is asked again, its extension for as long as it lives.
 class WidgetChild final : public LayoutChild {
 public:
-    // `item` is null for a pane.
-    WidgetChild(QWidget& widget, ChildItem* item) noexcept;
+    // `item` is null for a pane, and only for a pane.
+    WidgetChild(QWidget& widget, ChildItem* item, ChildItems& items) noexcept;
 
     // Whether the sizes read at `generation` may no longer hold: they were read at another, or the widget is
     // hidden (Qt tells nobody of a hidden widget's changes).
@@ -42,11 +44,16 @@ public:
     }
     // Reads the child again; returns whether it takes part in the layout (a managed widget, not a window).
     bool read(std::uint64_t generation);
+    // Looks for the widget's extension unless it was found before.
+    void seekExtension() noexcept;
     [[nodiscard]] bool takesPart() const noexcept { return takesPart_; }
     [[nodiscard]] bool hidden() const noexcept { return hidden_; }
+    // Something other than the pane moved or resized the widget: the next placing looks at it.
+    void moved() noexcept { moved_ = true; }
 
     [[nodiscard]] bool managed() const override { return takesPart_; }
-    // Rounds the edges to whole pixels, so neighbours that touch keep touching.
+    // Rounds the edges to whole pixels, so neighbours that touch keep touching. A widget already where it goes,
+    // once placed, is left alone.
     void resizeRelocate(double x, double y, double width, double height) override;
     [[nodiscard]] const void* node() const override { return widget_; }
     // "ClassName@address[objectName=name]"
@@ -64,16 +71,24 @@ private:
     // The height at a width for a widget whose height depends on its width; -1 for any other widget or when no
     // width is given.
     [[nodiscard]] int heightAt(double width) const;
+    // The child as a pane, if it is one.
+    [[nodiscard]] const LayoutPane* pane() const noexcept;
 
     QWidget* widget_;
     ChildItem* item_;
-    const LayoutPane* pane_;
-    // Kept once found: an extension lives as long as its widget. Until then it is looked for at each placing,
-    // as one may be made at any time and from then on carries the translation.
+    ChildItems* items_;
+    // Where the pane last put the widget; while the widget is visible and nothing else moved it (moved_), it is
+    // still there, as Qt tells a visible widget's filters of every move and resize.
+    QRect placedAt_;
+    // Kept once found: an extension lives as long as its widget. Until then it is looked for whenever the widget
+    // gained an object (ChildItems hears of that), as one may be made at any time and from then on carries the
+    // translation.
     component::NodeExtension* extension_ = nullptr;
     // The generation the child was read at; 0 before the first reading.
     std::uint64_t generation_ = 0;
     bool hidden_ = false;
+    bool placed_ = false;
+    bool moved_ = false;
     bool takesPart_ = false;
     bool heightForWidth_ = false;
     bool growsDown_ = false;
@@ -86,37 +101,61 @@ private:
 // children reads no item. Any change of the child list (a child added, removed, raised or lowered) makes the
 // children anew at their next use; a child that leaves takes its item with it. A hidden child is read again each
 // time, as Qt tells nobody of its changes.
+//
+// Qt tells only the widget itself when it gains an object, is moved or resized, or gets a new parent or window
+// flags, so each child carries an event filter: the children without an extension are looked at again only when
+// one gained an object, a visible child's geometry only when something other than the pane moved it, and a
+// child that became a window leaves at the next use. A pass over visible children nothing moved reads only their
+// wrappers.
 class ChildItems {
 public:
-    explicit ChildItems(const QWidget& pane);
+    explicit ChildItems(QWidget& pane);
     ChildItems(const ChildItems&) = delete;
     ChildItems& operator=(const ChildItems&) = delete;
     ~ChildItems();
 
-    // Ends the item of a child that left (or is being destroyed).
-    void drop(const QObject* child) noexcept;
+    // Ends the item and the filter of a child that left (or is being destroyed).
+    void drop(QObject* child) noexcept;
     // Every child is read again at its next use.
     void invalidate() noexcept { ++generation_; }
 
 private:
     friend class ManagedChildren;
+    friend class WidgetChild;
+    class Watch;
 
     // The managed children, brought up to date; while a pass or query uses them (a ManagedChildren counts as a
     // user from before it asks), a nested use answers from them as they stand, so the pass keeps valid children.
     [[nodiscard]] std::span<LayoutChild* const> acquire();
+    // The child's wrapper, if it has one, looks at the child at its next placing.
+    void moved(const QObject& child) noexcept;
     void rebuild(const QObjectList& children);
 
-    const QWidget& pane_;
-    std::unordered_map<const QObject*, std::unique_ptr<ChildItem>> items_;
+    QWidget& pane_;
+    // The event filter on every child met; it lives no longer than this, and Qt forgets a filter that ends.
+    std::unique_ptr<Watch> watch_;
+    struct Met {
+        std::unique_ptr<ChildItem> item;  // none for a pane
+        std::size_t index = 0;            // in children_, when made last
+    };
+    // Every child met; each one carries the watch.
+    std::unordered_map<const QObject*, Met> items_;
     // pane_.children() when the children were last made.
     std::vector<const QObject*> seen_;
     // Every child widget that is not a window, in child order, one after the other.
     std::vector<WidgetChild> children_;
     std::vector<LayoutChild*> managed_;
+    // The child the pane is placing: the moves and resizes it hears meanwhile are the pane's own.
+    const QObject* placing_ = nullptr;
+    // Whether the pane was visible when the children were last brought up to date: only a visible widget hears
+    // of its moves.
+    bool visible_ = false;
     std::uint64_t generation_ = 1;
     // The generation every child was last read at, and whether any was hidden then.
     std::uint64_t readAt_ = 0;
     bool anyHidden_ = false;
+    // Some child without an extension gained an object since its extension was last looked for.
+    bool seekExtensions_ = true;
     int users_ = 0;
     bool stale_ = true;
 };

@@ -269,6 +269,67 @@ TEST(LayoutPaneWidgets, ChangesQtDoesNotReportReachTheNextPass) {
     EXPECT_EQ(third->geometry(), QRect(50, 0, 50, 20));
 }
 
+// A pass leaves a child already where it goes, yet puts back one moved by hand; an extension made between passes
+// is found with nothing else changed, even while its translation is too small to move the child, so the child's
+// later translation starts from where the last pass put it.
+TEST(LayoutPaneWidgets, EveryPassPutsChildrenWhereTheyGo) {
+    LayoutPane row(LayoutMode::FLEX);
+    row.configureFlex(false, 0, MainAlignment::END, CrossAlignment::START, false);
+    auto* first = new Resizable;
+    first->setParent(&row);
+    auto* second = new Resizable;
+    second->setParent(&row);
+    row.resize(300, 40);
+    settle();
+    row.layoutChildren();
+    first->move(7, 7);
+    row.layoutChildren();
+    EXPECT_EQ(first->geometry(), QRect(200, 0, 50, 20));
+    EXPECT_EQ(second->geometry(), QRect(250, 0, 50, 20));
+    auto& extension = component::NodeExtension::of(*second);
+    extension.translateX().set(0.25);
+    row.resize(400, 40);
+    row.layoutChildren();
+    EXPECT_EQ(second->geometry(), QRect(350, 0, 50, 20));
+    extension.translateX().set(5);
+    EXPECT_EQ(second->geometry(), QRect(355, 0, 50, 20));
+}
+
+// On a visible pane a pass reads no geometry of a child nothing moved, so what moves a child by hand must be
+// heard: a move, a resize, one made while the pane was hidden, and one made before the child is shown.
+TEST(LayoutPaneWidgets, AVisibleChildMovedByHandGoesBack) {
+    LayoutPane row(LayoutMode::FLEX);
+    auto* first = new Resizable;
+    first->setParent(&row);
+    auto* second = new Resizable;
+    second->setParent(&row);
+    row.resize(300, 40);
+    row.show();
+    settle();
+    const QRect home(50, 0, 50, 20);
+    ASSERT_EQ(second->geometry(), home);
+    second->move(7, 7);
+    row.layoutChildren();
+    EXPECT_EQ(second->geometry(), home);
+    second->resize(10, 10);
+    row.layoutChildren();
+    EXPECT_EQ(second->geometry(), home);
+    row.hide();
+    second->move(9, 9);
+    row.show();
+    settle();
+    row.layoutChildren();
+    EXPECT_EQ(second->geometry(), home);
+    second->hide();
+    settle();
+    second->move(3, 3);
+    second->show();
+    settle();
+    row.layoutChildren();
+    EXPECT_EQ(second->geometry(), home);
+    EXPECT_EQ(first->geometry(), QRect(0, 0, 50, 20));
+}
+
 // A child that, being placed, asks the pane for its size and adds a sibling: the pass goes on over the children
 // it began with, and the next pass places the new one.
 class Meddler final : public QWidget {
