@@ -57,6 +57,16 @@ namespace {
     throw base::ArgumentError("object field is absent: " + key.toString());
 }
 
+// Calls each(index, value) with the stored value of every cell, in order.
+// Flattened so that Cell::stored is inlined: an out-of-line copy of it
+// emitted here is one the linker may keep for every field node's read.
+template <typename Each>
+[[gnu::flatten]] void forEachStored(const RuntimeObjectState::ViewMap::Cells& cells, const Each& each) {
+    for (std::size_t index = 0; index < cells.size(); ++index) {
+        each(index, cells[index]->stored().value());
+    }
+}
+
 }  // namespace
 
 ObjectValue::ObjectValue(AggregateInfoPtr info, RuntimeType type, std::shared_ptr<RuntimeObjectState> state,
@@ -373,9 +383,9 @@ std::vector<std::pair<FieldKey, Value>> ObjectValue::rawFields() const {
         const std::vector<RuntimeObjectState::Schema::Field>& schema = initialView_->schema()->fields();
         std::vector<std::pair<FieldKey, Value>> fields;
         fields.reserve(cells.size());
-        for (std::size_t index = 0; index < cells.size(); ++index) {
-            fields.emplace_back(schema[index].key, cells[index]->stored().value());
-        }
+        forEachStored(cells, [&fields, &schema](std::size_t index, Value value) {
+            fields.emplace_back(schema[index].key, std::move(value));
+        });
         return fields;
     }
     const AggregateInfoPtr selected = selectedInfo();
@@ -402,9 +412,7 @@ ObjectValue::CopyPlan ObjectValue::copyPlan() const {
                       .layoutType = type_};
         const RuntimeObjectState::ViewMap::Cells& cells = initialView_->cells();
         plan.values.reserve(cells.size());
-        for (const RuntimeObjectState::CellPtr& cell : cells) {
-            plan.values.push_back(cell->stored().value());
-        }
+        forEachStored(cells, [&plan](std::size_t /*index*/, Value value) { plan.values.push_back(std::move(value)); });
         plan.cellCount = cells.size();
         return plan;
     }
