@@ -11,15 +11,26 @@
 
 namespace vesk::generated::binding::entries {
 
-// Calls the generated entry of `owner`'s member through `runtime`, as the binding runtime calls it.
+// Calls the generated entry of `owner`'s member through `runtime`, as the binding runtime calls it. Of
+// overloads, the one taking as many arguments (the receiver among them) is called.
 inline bridge::ResultPtr callEntry(bridge::JvmJarBindingRuntime& runtime, const std::string& owner,
                                    const std::string& member, const std::vector<jvm::Ref>& arguments) {
+    const std::string* named = nullptr;
     for (const auto& [key, linked] : linkedCalls().calls) {
-        if (linked->declaration()->owner() == owner && linked->declaration()->name() == member) {
+        const auto& declaration = *linked->declaration();
+        if (declaration.owner() != owner || declaration.name() != member) {
+            continue;
+        }
+        const std::size_t receiver = declaration.kind() == bridge::JavaCallableKind::INSTANCE_METHOD ? 1 : 0;
+        if (declaration.parameters().size() + receiver == arguments.size()) {
             return runtime.invoke(key, arguments);
         }
+        named = &key;
     }
-    throw base::StateError("no entry " + owner + "." + member);
+    if (named == nullptr) {
+        throw base::StateError("no entry " + owner + "." + member);
+    }
+    return runtime.invoke(*named, arguments);
 }
 
 // The message of the member's failure the call passed on; "no failure" when it returned.

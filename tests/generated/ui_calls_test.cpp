@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -9,11 +10,15 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QHeaderView>
 #include <QPointer>
 #include <QPushButton>
 #include <QThread>
+#include <QVBoxLayout>
+#include <QtTest/QTest>
 
 #include "bindings/binding_linkage.hpp"
+#include "bridge/binding_failures.hpp"
 #include "bridge/jar_binding_runtime.hpp"
 #include "bridge/generated_table.hpp"
 #include "bridge/jar_binding_result.hpp"
@@ -23,20 +28,48 @@
 #include "jvm/host_string.hpp"
 #include "ui/binding/host_link.hpp"
 #include "ui/binding/host_node.hpp"
+#include "ui/binding/host_record.hpp"
+#include "ui/binding/host_table.hpp"
 #include "ui/binding/kit_calls.hpp"
+#include "ui/binding/tree_calls.hpp"
 #include "ui/binding/ui_classes.hpp"
+#include "ui/component/alert.hpp"
 #include "ui/component/avatar.hpp"
+#include "ui/component/border_beam.hpp"
 #include "ui/component/button.hpp"
+#include "ui/component/calendar.hpp"
+#include "ui/component/card.hpp"
+#include "ui/component/carousel.hpp"
 #include "ui/component/checkbox.hpp"
+#include "ui/component/collapse.hpp"
+#include "ui/component/color_picker.hpp"
+#include "ui/component/config_provider.hpp"
+#include "ui/component/date_picker.hpp"
+#include "ui/component/date_range_picker.hpp"
 #include "ui/component/display_adapter.hpp"
+#include "ui/component/feedback_adapter.hpp"
 #include "ui/component/table_columns.hpp"
 #include "ui/component/input.hpp"
+#include "ui/component/input_adapter.hpp"
 #include "ui/component/loading.hpp"
+#include "ui/component/menu.hpp"
+#include "ui/component/navigation_hosts.hpp"
+#include "ui/component/mentions.hpp"
+#include "ui/component/message.hpp"
+#include "ui/component/notice_host.hpp"
+#include "ui/component/overlay_adapter.hpp"
 #include "ui/component/node_extension.hpp"
 #include "ui/component/pagination.hpp"
 #include "ui/component/qr_code.hpp"
 #include "ui/component/rate.hpp"
+#include "ui/component/result.hpp"
+#include "ui/component/splitter.hpp"
+#include "ui/component/steps.hpp"
+#include "ui/component/tabs.hpp"
 #include "ui/component/tag.hpp"
+#include "ui/component/time_picker.hpp"
+#include "ui/component/watermark.hpp"
+#include "ui/component/typography.hpp"
 #include "ui/component/app.hpp"
 #include "ui/desktop/layout_pane.hpp"
 
@@ -47,30 +80,73 @@ using ui::binding::HostNode;
 using ui::binding::uiClasses;
 using ui::desktop::LayoutPane;
 
-// A guest function as the binding runtime receives one: each call's host
-// arguments, as texts (a text as itself), go to `record`.
+// A guest function's argument as a text: a scalar or a host object as its
+// host text, others as their kind.
+std::string argumentText(const bridge::ResultPtr& argument) {
+    switch (argument->kind()) {
+        case bridge::JarBindingResult::Kind::SCALAR:
+            return argument->as<bridge::JarBindingResult::Scalar>().value()->toString();
+        case bridge::JarBindingResult::Kind::REFERENCE:
+            return argument->as<bridge::JarBindingResult::Reference>().value()->toString();
+        default: return std::string(bridge::name(argument->kind()));
+    }
+}
+
+// A guest function as the binding runtime receives one: `body` gets each
+// call's host arguments as texts (a text as itself) and gives its result.
 class GuestFunction final : public bridge::JarBindingCallback {
 public:
-    explicit GuestFunction(std::function<void(std::vector<std::string>)> record) : record_(std::move(record)) {}
+    using Body = std::function<jvm::Ref(std::vector<std::string>)>;
+    explicit GuestFunction(Body body) : body_(std::move(body)) {}
     jvm::Ref invoke(const std::vector<bridge::ResultPtr>& arguments) override {
         std::vector<std::string> texts;
         for (const auto& argument : arguments) {
-            texts.push_back(argument->kind() == bridge::JarBindingResult::Kind::SCALAR
-                                ? argument->as<bridge::JarBindingResult::Scalar>().value()->toString()
-                                : std::string(bridge::name(argument->kind())));
+            texts.push_back(argumentText(argument));
         }
-        record_(std::move(texts));
-        return nullptr;
+        return body_(std::move(texts));
     }
     [[nodiscard]] const void* functionIdentity() const noexcept override { return this; }
 
 private:
     std::function<void(std::vector<std::string>)> record_;
+    std::function<jvm::Ref(const std::string&)> answer_;
+    Body body_;
 };
 
 jvm::Ref guestFunction(std::function<void(std::vector<std::string>)> record) {
-    return std::make_shared<GuestFunction>(std::move(record));
+    return std::make_shared<GuestFunction>([record = std::move(record)](std::vector<std::string> arguments) {
+        record(std::move(arguments));
+        return jvm::Ref();
+    });
 }
+
+// A guest function with a result.
+jvm::Ref guestValueFunction(GuestFunction::Body body) { return std::make_shared<GuestFunction>(std::move(body)); }
+
+// A guest consumer that keeps the host object of each call's argument.
+class GuestConsumer final : public bridge::JarBindingCallback {
+public:
+    jvm::Ref invoke(const std::vector<bridge::ResultPtr>& arguments) override {
+        const bridge::ResultPtr& argument = arguments.at(0);
+        switch (argument->kind()) {
+        case bridge::JarBindingResult::Kind::SCALAR:  // a text
+            seen.push_back(argument->as<bridge::JarBindingResult::Scalar>().value());
+            break;
+        case bridge::JarBindingResult::Kind::REFERENCE:
+            seen.push_back(argument->as<bridge::JarBindingResult::Reference>().value());
+            break;
+        case bridge::JarBindingResult::Kind::NULL_:
+            seen.push_back(nullptr);
+            break;
+        default:
+            ADD_FAILURE() << "a guest consumer got a " << bridge::name(argument->kind());
+        }
+        return nullptr;
+    }
+    [[nodiscard]] const void* functionIdentity() const noexcept override { return this; }
+
+    std::vector<jvm::Ref> seen;
+};
 
 std::shared_ptr<HostNode> nodeOf(const bridge::ResultPtr& result) {
     if (result->kind() == bridge::JarBindingResult::Kind::RESOURCE_REFERENCE) {
@@ -92,6 +168,24 @@ protected:
     std::shared_ptr<HostNode> newPane(std::string_view mode) {
         const auto made = call("<init>", {setting(uiClasses().layoutMode, mode)});
         return std::dynamic_pointer_cast<HostNode>(made->as<bridge::JarBindingResult::Reference>().value());
+    }
+    // A new host list of `elements`, as a program fills one.
+    jvm::Ref hostList(const std::vector<jvm::Ref>& elements) {
+        const auto made = call("emptyItems", {}, "dev.vesklanguage.ui.component.Util");
+        const jvm::Ref list = made->as<bridge::JarBindingResult::Reference>().value();
+        for (const auto& element : elements) {
+            dynamic_cast<jvm::List&>(*list).add(element);
+        }
+        return list;
+    }
+    // The binding runtime's refusal of an argument of another class, before any adapter runs.
+    std::string refusal(const std::string& member, const std::vector<jvm::Ref>& arguments, const std::string& owner) {
+        try {
+            (void)call(member, arguments, owner);
+        } catch (const bridge::JarBindingRuntimeException& refused) {
+            return refused.message().value_or("");
+        }
+        return "not refused";
     }
     std::string failure(const std::string& member, const std::vector<jvm::Ref>& arguments,
                         const std::string& owner = "dev.vesklanguage.ui.desktop.LayoutPane") {
@@ -481,6 +575,170 @@ TEST_F(UiEntries, OptionsAndRowsComeFromHostLists) {
     dynamic_cast<jvm::AutoCloseable&>(*table).close();
 }
 
+// A table made through the entries as the kit makes one: columns through its
+// sort link over guest functions, rows from a host list, and the user's
+// clicks on a header and a row, and the cells shown, reported to the guest.
+TEST_F(UiEntries, ATableFromTheEntriesHasColumnsASortAndWidgetCells) {
+    const std::string component = "dev.vesklanguage.ui.component.";
+    const auto text = [](const std::string& value) -> jvm::Ref { return jvm::String::of(value); };
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    const auto table = nodeOf(call("<init>", {}, component + "Table"));
+    auto& widget = table->as<ui::binding::HostTable>();
+    layout->addWidget(&widget);
+    window.resize(600, 400);
+
+    const auto sorting =
+        call("<init>", {table}, component + "TableSortLink")->as<bridge::JarBindingResult::ResourceReference>().value();
+    const auto named = guestValueFunction([](std::vector<std::string> row) -> jvm::Ref {
+        return jvm::String::of("host " + row.at(0));
+    });
+    const auto byName = guestValueFunction([](std::vector<std::string> rows) -> jvm::Ref {
+        return jvm::integerOf(rows.at(0).compare(rows.at(1)) < 0 ? -1 : (rows.at(0) == rows.at(1) ? 0 : 1));
+    });
+    const auto column = [&](const std::string& id, const jvm::Ref& comparator, bool cells) {
+        return call("<init>", {text(id), text("Heading " + id), named, comparator, jvm::Boolean::of(cells)},
+                    component + "TableColumnSpec")
+            ->as<bridge::JarBindingResult::Reference>()
+            .value();
+    };
+    auto specs = std::make_shared<jvm::ArrayList>();
+    specs->add(column("name", byName, false));
+    specs->add(column("state", nullptr, true));
+    (void)call("columns", {sorting, specs}, component + "TableSortLink");
+    ASSERT_EQ(widget.getColumns().size(), 2U);
+    EXPECT_EQ(widget.getColumns().items()[0]->text().toStdString(), "Heading name");
+    EXPECT_TRUE(widget.getColumns().items()[0]->isSortable());
+    EXPECT_FALSE(widget.getColumns().items()[1]->isSortable());
+
+    auto rows = std::make_shared<jvm::ArrayList>();
+    for (const char* name : {"relay", "agent", "gateway"}) {
+        rows->add(text(name));
+    }
+    (void)call("rows", {table, rows}, component + "DisplayAdapter");
+    EXPECT_EQ(widget.model()->index(0, 0).data().toString().toStdString(), "host relay");
+
+    // The guest's sort is applied, not reported; the user's header click is.
+    const auto sorted = std::make_shared<GuestConsumer>();
+    const auto descending =
+        call("<init>", {text("name"), jvm::Boolean::of(true)}, component + "TableSortState")
+            ->as<bridge::JarBindingResult::Reference>()
+            .value();
+    (void)call("update", {sorting, descending, sorted}, component + "TableSortLink");
+    EXPECT_EQ(jvm::textOf(widget.getItems().items().front().ref()), "relay");
+    EXPECT_TRUE(sorted->seen.empty());
+    window.show();
+    QCoreApplication::processEvents();
+    // A click on the only sort column, descending, stops the sort; the next sorts ascending.
+    QHeaderView& header = *widget.horizontalHeader();
+    const auto clickName = [&header] {
+        QTest::mouseClick(header.viewport(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(header.sectionViewportPosition(0) + 10, header.height() / 2));
+    };
+    clickName();
+    ASSERT_EQ(sorted->seen.size(), 1U);
+    EXPECT_EQ(sorted->seen.back(), nullptr);
+    clickName();
+    ASSERT_EQ(sorted->seen.size(), 2U);
+    EXPECT_EQ(jvm::textOf(sorted->seen.back()), "TableSortState[columnId=name, descending=false]");
+    EXPECT_EQ(jvm::textOf(widget.getItems().items().front().ref()), "agent");
+    EXPECT_EQ(failure("update", {sorting, call("<init>", {text("state"), jvm::Boolean::of(false)},
+                                               component + "TableSortState")
+                                             ->as<bridge::JarBindingResult::Reference>()
+                                             .value(),
+                                 sorted},
+                      component + "TableSortLink"),
+              "Column is not sortable: state");
+    auto mixed = std::make_shared<jvm::ArrayList>(specs->elements());
+    mixed->add(text("name"));
+    EXPECT_EQ(failure("columns", {sorting, mixed}, component + "TableSortLink"),
+              "java.lang.String cannot be cast to dev.vesklanguage.ui.component.TableColumnSpec");
+
+    // The user's click on a row reaches the selection link's guest.
+    const auto selection = call("tableSelected", {table}, component + "DisplayAdapter")
+                               ->as<bridge::JarBindingResult::ResourceReference>()
+                               .value();
+    const auto picked = std::make_shared<GuestConsumer>();
+    (void)call("update", {selection, text("relay"), picked}, component + "SelectionLink");
+    const QRect second = widget.visualRect(widget.model()->index(1, 0));
+    QTest::mouseClick(widget.viewport(), Qt::LeftButton, Qt::NoModifier, second.center());
+    ASSERT_EQ(picked->seen.size(), 1U);
+    EXPECT_EQ(jvm::textOf(picked->seen.back()), "gateway");
+
+    // Shown widget cells are reported as slots; nodes answer them in order.
+    const auto cells = std::make_shared<GuestConsumer>();
+    (void)call("cellSlots", {table, cells}, component + "Table");
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+    }
+    ASSERT_FALSE(cells->seen.empty());
+    const auto reported = dynamic_cast<jvm::List&>(*cells->seen.back()).elements();
+    ASSERT_EQ(reported.size(), 3U);
+    const std::string slot = "dev.vesklanguage.ui.component.TableCellSlot";
+    EXPECT_EQ(call("columnId", {reported[0]}, slot)->as<bridge::JarBindingResult::Scalar>().value()->toString(),
+              "state");
+    EXPECT_EQ(call("row", {reported[0]}, slot)->as<bridge::JarBindingResult::Scalar>().value()->toString(), "agent");
+    auto answer = std::make_shared<jvm::ArrayList>();
+    std::vector<std::shared_ptr<HostNode>> tags;
+    for (const jvm::Ref& cell : reported) {
+        static_cast<void>(cell);
+        tags.push_back(nodeOf(call("<init>", {text("up")}, component + "Tag")));
+        answer->add(tags.back());
+    }
+    (void)call("cellNodes", {table, answer}, component + "Table");
+    for (const auto& tag : tags) {
+        EXPECT_EQ(tag->widget()->parentWidget(), widget.viewport());
+    }
+    answer->add(tags.front());
+    EXPECT_EQ(failure("cellNodes", {table, answer}, component + "Table"), "Cell nodes and slots differ");
+
+    (void)call("close", {sorting}, component + "TableSortLink");
+    EXPECT_EQ(failure("columns", {sorting, specs}, component + "TableSortLink"), "Sort link is closed");
+    dynamic_cast<jvm::AutoCloseable&>(*selection).close();
+    dynamic_cast<jvm::AutoCloseable&>(*table).close();
+}
+
+// The user's pick of an option reaches the select's value link.
+TEST_F(UiEntries, AUsersPickOfAnOptionReachesTheGuest) {
+    const std::string component = "dev.vesklanguage.ui.component.";
+    auto names = std::make_shared<jvm::ArrayList>();
+    for (const char* name : {"relay", "agent"}) {
+        names->add(jvm::String::of(name));
+    }
+    const auto select = nodeOf(call("select", {names}, component + "InputAdapter"));
+    auto& widget = select->as<ui::binding::HostSelect>();
+    const auto value = call("selectValue", {select}, component + "InputAdapter")
+                           ->as<bridge::JarBindingResult::ResourceReference>()
+                           .value();
+    const auto chosen = std::make_shared<GuestConsumer>();
+    (void)call("update", {value, jvm::String::of("relay"), chosen}, component + "ValueLink");
+    static_cast<QWidget&>(widget).show();
+    QTest::keyClick(&widget, Qt::Key_Down);
+    ASSERT_EQ(chosen->seen.size(), 1U);
+    EXPECT_EQ(jvm::textOf(chosen->seen.back()), "agent");
+    dynamic_cast<jvm::AutoCloseable&>(*value).close();
+}
+
+// A committed edit of a typography runs the guest's handler with an action event.
+TEST_F(UiEntries, ATypographysEditCommitRunsTheGuestsHandler) {
+    const std::string owner = "dev.vesklanguage.ui.component.Typography";
+    const auto label = nodeOf(call("<init>", {jvm::String::of("Relay")}, owner));
+    auto& widget = label->as<ui::component::Typography>();
+    (void)call("setEditable", {label, jvm::Boolean::of(true)}, owner);
+    const auto committed = std::make_shared<GuestConsumer>();
+    (void)call("setOnEditCommit", {label, committed}, owner);
+    widget.beginEdit();
+    widget.editor().setText("Gateway");
+    widget.commitEdit();
+    ASSERT_EQ(committed->seen.size(), 1U);
+    EXPECT_EQ(committed->seen.front()->hostClass().binaryName(), "javafx.event.ActionEvent");
+    EXPECT_EQ(widget.text().toStdString(), "Gateway");
+    (void)call("setOnEditCommit", {label, nullptr}, owner);
+    widget.beginEdit();
+    widget.commitEdit();
+    EXPECT_EQ(committed->seen.size(), 1U);
+}
+
 TEST_F(UiEntries, APanesChildrenAreAHostListOfTheNodesVeskHolds) {
     const auto pane = newPane("FLEX");
     const auto made = call("getChildren", {pane}, "javafx.scene.layout.Pane");
@@ -518,6 +776,521 @@ TEST_F(UiEntries, AMemberCalledFromAnotherThreadRunsOnTheUiThread) {
     caller.join();
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->widget()->thread(), QCoreApplication::instance()->thread());
+}
+
+const std::string kit = "dev.vesklanguage.ui.component.";
+
+// A guest consumer that keeps the text of each value it is given.
+struct Reports {
+    std::vector<std::string> texts;
+    jvm::Ref consumer =
+        guestFunction([this](const std::vector<std::string>& arguments) { texts.push_back(arguments.at(0)); });
+};
+
+TEST_F(UiEntries, AConfigProviderScopesItsConfigurationAndTheme) {
+    const std::string owner = kit + "ConfigProvider";
+    const auto provider = nodeOf(call("<init>", {setting(uiClasses().contentOwnership, "OWNED")}, owner));
+    ASSERT_EQ(provider->hostClass().binaryName(), owner);
+    auto& widget = provider->as<ui::component::ConfigProvider>();
+    const auto pane = newPane("BOX");
+    (void)call("setContent", {provider, pane}, owner);
+    EXPECT_EQ(widget.getContent(), pane->widget());
+
+    // The effective configuration is a record whose locale makes another one.
+    const auto defaults = referenceOf(call("getEffectiveConfig", {provider}, owner));
+    const auto locale = referenceOf(call("locale", {defaults}, kit + "ComponentConfig"));
+    const auto made = [&](const char* family, double size, const jvm::Ref& density, const jvm::Ref& language) {
+        return call("<init>", {jvm::String::of(family), jvm::Double::of(size), density, jvm::Double::of(4.0),
+                               jvm::Boolean::of(false), language},
+                    kit + "ComponentConfig");
+    };
+    const auto compact = setting(uiClasses().density, "COMPACT");
+    const auto config = referenceOf(made("Inter", 13.0, compact, locale));
+    (void)call("setConfig", {provider, config}, owner);
+    const auto effective = referenceOf(call("getEffectiveConfig", {provider}, owner));
+    EXPECT_TRUE(effective->equals(*config));
+    EXPECT_EQ(dynamic_cast<const ui::binding::HostConfig&>(*effective).value().density(),
+              ui::component::ComponentConfig::Density::COMPACT);
+    (void)call("setConfig", {provider, nullptr}, owner);
+    EXPECT_TRUE(referenceOf(call("getEffectiveConfig", {provider}, owner))->equals(*defaults));
+
+    // The configuration's own checks, and the binding's for what it cannot hold.
+    EXPECT_EQ(entries::memberFailure([&] { return made("", 13.0, compact, locale); }),
+              "Font family must be a nonempty CSS string");
+    EXPECT_EQ(entries::memberFailure([&] { return made("Inter", 0.0, compact, locale); }),
+              "Font size must be positive and finite");
+    EXPECT_EQ(entries::memberFailure([&] { return made("Inter", 13.0, nullptr, locale); }), "The density is required");
+    EXPECT_EQ(entries::memberFailure([&] { return made("Inter", 13.0, compact, nullptr); }), "");
+    EXPECT_EQ(refusal("<init>",
+                      {jvm::String::of("Inter"), jvm::Double::of(13.0), compact, jvm::Double::of(4.0),
+                       jvm::Boolean::of(false), jvm::String::of("en")},
+                      kit + "ComponentConfig"),
+              "Java argument expected java.util.Locale but received java.lang.String");
+
+    (void)call("publishTheme", {provider, jvm::String::of("-vesk-accent: #1677ff;")}, owner);
+    EXPECT_EQ(widget.getThemeCss(), "-vesk-accent: #1677ff;");
+    (void)call("clearTheme", {provider}, owner);
+    EXPECT_EQ(widget.getThemeCss(), "");
+    EXPECT_EQ(failure("publishTheme", {provider, nullptr}, owner), "");
+    EXPECT_EQ(failure("setStylesheet", {provider, jvm::String::of("missing.css")}, owner),
+              "Stylesheet resource not found: missing.css");
+    EXPECT_EQ(failure("setStylesheet", {provider, nullptr}, owner), "no failure");
+
+    // Closed, the scope refuses a new configuration.
+    EXPECT_EQ(call("close", {provider}, owner)->kind(), bridge::JarBindingResult::Kind::RESOURCE_CLOSED);
+    EXPECT_EQ(failure("setConfig", {provider, config}, owner), "Component scope is closed");
+}
+
+TEST_F(UiEntries, AProvidersMembersTakeTheWindowRoot) {
+    const auto app = nodeOf(call("<init>", {nullptr, setting(uiClasses().contentOwnership, "EXTERNAL")}, kit + "App"));
+    EXPECT_TRUE(uiClasses().configProvider->isInstance(app.get()));
+    EXPECT_EQ(failure("getEffectiveConfig", {app}, kit + "ConfigProvider"), "no failure");
+    // The provider's close of a window root is the root's own.
+    EXPECT_EQ(failure("close", {app}, kit + "ConfigProvider"), "no failure");
+    EXPECT_TRUE(app->as<ui::component::App>().isClosed());
+}
+
+TEST_F(UiEntries, DateTimeAndColourLinksCarryTheirRecords) {
+    const auto linkOf = [&](const std::string& owner, const std::string& factory,
+                            const std::shared_ptr<HostNode>& control) {
+        return resourceOf(call(factory, {control}, kit + owner));
+    };
+    const jvm::Ref day = ui::binding::hostDate(QDate(2026, 1, 5));
+
+    Reports dates;
+    const auto picker = nodeOf(call("<init>", {}, kit + "DatePicker"));
+    const auto date = linkOf("InputAdapter", "dateValue", picker);
+    (void)call("update", {date, day, dates.consumer}, kit + "ValueLink");
+    auto& datePicker = picker->as<ui::component::DatePicker>();
+    EXPECT_EQ(datePicker.getValue(), QDate(2026, 1, 5));
+    datePicker.setValue(QDate(2026, 2, 1));  // the user's pick
+    datePicker.setValue(std::nullopt);
+    EXPECT_EQ(dates.texts, (std::vector<std::string>{"2026-02-01", "Null"}));
+    EXPECT_EQ(failure("update", {date, jvm::String::of("2026-01-05"), dates.consumer}, kit + "ValueLink"),
+              "java.lang.String cannot be cast to java.time.LocalDate");
+
+    Reports times;
+    const auto clock = nodeOf(call("<init>", {jvm::integerOf(15)}, kit + "TimePicker"));
+    const auto time = linkOf("InputAdapter", "timeValue", clock);
+    (void)call("update", {time, ui::binding::hostTime(QTime(9, 30)), times.consumer}, kit + "ValueLink");
+    auto& timePicker = clock->as<ui::component::TimePicker>();
+    EXPECT_EQ(timePicker.getValue(), QTime(9, 30));
+    timePicker.setValue(QTime(17, 45));
+    EXPECT_EQ(times.texts, std::vector<std::string>{"17:45"});
+    EXPECT_EQ(failure("update", {time, day, times.consumer}, kit + "ValueLink"),
+              "java.time.LocalDate cannot be cast to java.time.LocalTime");
+
+    Reports colours;
+    const auto swatch = nodeOf(call("<init>", {}, kit + "ColorPicker"));
+    const auto colour = linkOf("InputAdapter", "colorHexValue", swatch);
+    (void)call("update", {colour, jvm::String::of("#FF000080"), colours.consumer}, kit + "SelectionLink");
+    auto& colorPicker = swatch->as<ui::component::ColorPicker>();
+    EXPECT_EQ(ui::component::colorHex(colorPicker), "#FF000080");
+    colorPicker.setValue(QColor(0, 0, 255));
+    EXPECT_EQ(colours.texts, std::vector<std::string>{"#0000FFFF"});
+    EXPECT_EQ(failure("update", {colour, jvm::String::of("teal-ish"), colours.consumer}, kit + "SelectionLink"),
+              "Invalid color specification: teal-ish");
+
+    Reports months;
+    const auto calendar = nodeOf(call("<init>", {}, kit + "Calendar"));
+    const auto value = linkOf("DisplayAdapter", "calendarValue", calendar);
+    const auto month = linkOf("DisplayAdapter", "calendarMonth", calendar);
+    (void)call("update", {month, ui::binding::hostYearMonth({2026, 3}), months.consumer}, kit + "ValueLink");
+    (void)call("update", {value, day, dates.consumer}, kit + "ValueLink");
+    auto& widget = calendar->as<ui::component::Calendar>();
+    EXPECT_EQ(widget.getValue(), QDate(2026, 1, 5));
+    widget.setDisplayedMonth({2026, 4});  // the user's page turn
+    EXPECT_EQ(months.texts.back(), "2026-04");
+    EXPECT_EQ(failure("update", {month, nullptr, months.consumer}, kit + "ValueLink"), "");
+
+    for (const auto& link : {date, time, colour, value, month}) {
+        dynamic_cast<jvm::AutoCloseable&>(*link).close();
+    }
+    dynamic_cast<jvm::AutoCloseable&>(*calendar).close();
+}
+
+TEST_F(UiEntries, ADateRangeIsARecordOfTwoOpenEnds) {
+    const std::string owner = kit + "DatePicker$DateRange";
+    const jvm::Ref first = ui::binding::hostDate(QDate(2026, 1, 5));
+    const jvm::Ref last = ui::binding::hostDate(QDate(2026, 1, 9));
+    const auto range = referenceOf(call("<init>", {first, last}, owner));
+    EXPECT_EQ(range->toString(), "DateRange[start=2026-01-05, end=2026-01-09]");
+    EXPECT_TRUE(referenceOf(call("start", {range}, owner))->equals(*first));
+    EXPECT_EQ(call("end", {referenceOf(call("<init>", {first, nullptr}, owner))}, owner)->kind(),
+              bridge::JarBindingResult::Kind::NULL_);
+    EXPECT_TRUE(range->equals(*referenceOf(call("<init>", {first, last}, owner))));
+    EXPECT_EQ(failure("<init>", {last, first}, owner), "Start is after end");
+
+    Reports ranges;
+    const auto picker = nodeOf(call("<init>", {}, kit + "DatePicker$Range"));
+    const auto link = resourceOf(call("dateRangeValue", {picker}, kit + "InputAdapter"));
+    (void)call("update", {link, range, ranges.consumer}, kit + "ValueLink");
+    auto& widget = picker->as<ui::component::DatePicker::Range>();
+    EXPECT_EQ(widget.getValue().end(), QDate(2026, 1, 9));
+    widget.setValue(ui::component::DatePicker::DateRange(QDate(2026, 1, 5), std::nullopt));
+    EXPECT_EQ(ranges.texts, std::vector<std::string>{"DateRange[start=2026-01-05, end=null]"});
+    EXPECT_EQ(failure("update", {link, nullptr, ranges.consumer}, kit + "ValueLink"), "Range cannot be null");
+    dynamic_cast<jvm::AutoCloseable&>(*link).close();
+}
+
+// A shown window root over a pane, as a program makes one: what the tests add
+// to `children` stands in the window.
+class UiWindow : public UiEntries {
+protected:
+    UiWindow() {
+        root.resize(600, 400);
+        root.show();
+        QCoreApplication::processEvents();
+    }
+    ~UiWindow() override { dynamic_cast<jvm::AutoCloseable&>(*app).close(); }
+
+    void add(const std::shared_ptr<HostNode>& node) const {
+        dynamic_cast<jvm::List&>(*referenceOf(call("getChildren", {pane}, "javafx.scene.layout.Pane"))).add(node);
+        QCoreApplication::processEvents();
+    }
+    bridge::ResultPtr call(const std::string& member, const std::vector<jvm::Ref>& arguments,
+                           const std::string& owner) const {
+        return entries::callEntry(*runtime, owner, member, arguments);
+    }
+
+    std::shared_ptr<HostNode> pane = newPane("BOX");
+    std::shared_ptr<HostNode> app =
+        nodeOf(UiEntries::call("<init>", {pane, setting(uiClasses().contentOwnership, "OWNED")}, kit + "App"));
+    ui::component::App& root = app->as<ui::component::App>();
+};
+
+TEST_F(UiWindow, AnOverlayFollowsTheKitsWishAndReportsTheUsersHide) {
+    const std::string owner = kit + "OverlayAdapter";
+    const auto modal = nodeOf(call("modal", {jvm::String::of("Delete tunnel?")}, owner));
+    ASSERT_TRUE(uiClasses().stackPane->isInstance(modal.get()));
+    add(modal);
+    const auto anchor = nodeOf(call("<init>", {jvm::String::of("Delete")}, kit + "Button"));
+    const auto body = nodeOf(call("<init>", {jvm::String::of("It stops at once.")}, kit + "Empty"));
+    (void)call("setContent", {modal, anchor, body}, owner);
+    int hides = 0;
+    const auto onClosed = guestFunction([&](const std::vector<std::string>&) { ++hides; });
+    (void)call("setOpen", {modal, jvm::Boolean::of(true), onClosed}, owner);
+    auto& widget = modal->as<ui::component::OverlayAdapter>();
+    EXPECT_EQ(widget.kind(), ui::component::OverlayAdapter::Kind::MODAL);
+    EXPECT_TRUE(widget.isShowing());
+    EXPECT_EQ(widget.contentNode(), body->widget());
+    widget.dismiss();  // as the user's Escape
+    EXPECT_EQ(hides, 1);
+    EXPECT_FALSE(widget.isOpen());
+    (void)call("setText", {modal, jvm::String::of("Delete both tunnels?")}, owner);
+    (void)call("unbindOpen", {modal}, owner);
+
+    EXPECT_EQ(failure("setOpen", {modal, jvm::Boolean::of(true), nullptr}, owner), "");
+    EXPECT_EQ(failure("setTourSteps", {modal, hostList({}), hostList({}), hostList({})}, owner), "Not a tour");
+    EXPECT_EQ(call("close", {modal}, owner)->kind(), bridge::JarBindingResult::Kind::RESOURCE_CLOSED);
+    EXPECT_EQ(failure("setOpen", {modal, jvm::Boolean::of(true), onClosed}, owner), "Overlay is closed");
+}
+
+TEST_F(UiWindow, EachOverlayFactoryMakesAResourceOfItsKind) {
+    using Kind = ui::component::OverlayAdapter::Kind;
+    const std::string owner = kit + "OverlayAdapter";
+    struct Case {
+        std::string factory;
+        std::vector<jvm::Ref> arguments;
+        Kind kind;
+    };
+    const std::vector<Case> cases = {
+        {"modal", {jvm::String::of("Title")}, Kind::MODAL},
+        {"drawer", {jvm::String::of("left")}, Kind::DRAWER},
+        {"popover", {}, Kind::POPOVER},
+        {"tooltip", {jvm::String::of("Copies the address")}, Kind::TOOLTIP},
+        {"popconfirm", {jvm::String::of("Stop sharing?")}, Kind::POPCONFIRM},
+        {"tour", {}, Kind::TOUR},
+    };
+    for (const auto& [factory, arguments, kind] : cases) {
+        SCOPED_TRACE(factory);
+        const auto overlay = std::dynamic_pointer_cast<HostNode>(resourceOf(call(factory, arguments, owner)));
+        ASSERT_NE(overlay, nullptr);
+        EXPECT_EQ(overlay->as<ui::component::OverlayAdapter>().kind(), kind);
+        dynamic_cast<jvm::AutoCloseable&>(*overlay).close();
+    }
+    EXPECT_NE(failure("drawer", {jvm::String::of("nowhere")}, owner), "no failure");
+    EXPECT_EQ(failure("drawer", {nullptr}, owner), "");
+}
+
+TEST_F(UiWindow, ATourTakesItsStepsFromHostLists) {
+    const std::string owner = kit + "OverlayAdapter";
+    const auto tour = nodeOf(call("tour", {}, owner));
+    add(tour);
+    const auto list = [&](const std::vector<jvm::Ref>& elements) { return hostList(elements); };
+    const auto target = nodeOf(call("<init>", {jvm::String::of("Share")}, kit + "Button"));
+    const auto titles = list({jvm::String::of("Share a service")});
+    const auto texts = list({jvm::String::of("Pick a local port.")});
+    (void)call("setTourSteps", {tour, titles, texts, list({target})}, owner);
+    EXPECT_TRUE(tour->widget()->isAncestorOf(target->widget()));
+    EXPECT_EQ(failure("setTourSteps", {tour, titles, list({}), list({target})}, owner), "Tour steps differ");
+    EXPECT_EQ(failure("setTourSteps", {tour, titles, texts, list({jvm::String::of("Share")})}, owner),
+              "java.lang.String cannot be cast to javafx.scene.Node");
+    EXPECT_EQ(failure("setTourSteps", {tour, titles, texts, nullptr}, owner), "");
+    dynamic_cast<jvm::AutoCloseable&>(*tour).close();
+}
+
+TEST_F(UiWindow, NoticeHostsShowToastsAndCardsThroughTheWindowRoot) {
+    const std::string owner = kit + "NoticeHost";
+    const auto toast = nodeOf(call("message", {}, owner));
+    EXPECT_NE(toast, nodeOf(call("message", {}, owner)));
+    add(toast);
+    int closes = 0;
+    const auto onClosed = guestFunction([&](const std::vector<std::string>&) { ++closes; });
+    (void)call("update", {toast, jvm::String::of("Saved"), jvm::Double::of(60'000.0), jvm::Boolean::of(true), onClosed},
+               owner);
+    EXPECT_TRUE(toast->as<ui::component::NoticeHost>().isNoticeShown());
+    EXPECT_EQ(root.getMessages().getVisibleCount(), 1);
+    EXPECT_EQ(failure("update",
+                      {toast, jvm::String::of("Saved"), jvm::Double::of(0.0), jvm::Boolean::of(true), onClosed}, owner),
+              "Duration must be positive");
+    EXPECT_EQ(failure("update", {toast, nullptr, jvm::Double::of(10.0), jvm::Boolean::of(true), onClosed}, owner), "");
+
+    const auto card = nodeOf(call("notification", {}, owner));
+    add(card);
+    const auto body = nodeOf(call("<init>", {jvm::String::of("Relay connected")}, kit + "Empty"));
+    (void)call("content", {card, body}, owner);
+    (void)call("update", {card, jvm::String::of("Relay"), jvm::Double::of(60'000.0), jvm::Boolean::of(true), onClosed},
+               owner);
+    EXPECT_TRUE(card->as<ui::component::NoticeHost>().isNoticeShown());
+
+    EXPECT_EQ(call("close", {toast}, owner)->kind(), bridge::JarBindingResult::Kind::RESOURCE_CLOSED);
+    EXPECT_FALSE(toast->as<ui::component::NoticeHost>().isNoticeShown());
+    EXPECT_EQ(failure("update",
+                      {toast, jvm::String::of("Saved"), jvm::Double::of(10.0), jvm::Boolean::of(true), onClosed}, owner),
+              "Notice is closed");
+    EXPECT_EQ(closes, 0);
+    dynamic_cast<jvm::AutoCloseable&>(*card).close();
+}
+
+TEST_F(UiEntries, ATreeGrowsFromTheGuestsChildrenAndLinksItsSelectionAndChecks) {
+    using Row = ui::binding::HostValue;
+    const auto tree = nodeOf(call("<init>", {jvm::String::of("relay")}, kit + "Tree"));
+    auto& widget = tree->as<ui::binding::HostTree>();
+    const auto childrenOf = [](std::map<std::string, std::vector<std::string>> children) {
+        return guestValueFunction([children = std::move(children)](std::vector<std::string> arguments) -> jvm::Ref {
+            const std::string& value = arguments.at(0);
+            const auto found = children.find(value);
+            if (found == children.end()) {
+                return nullptr;
+            }
+            std::vector<jvm::Ref> names;
+            for (const std::string& name : found->second) {
+                names.push_back(jvm::String::of(name));
+            }
+            return std::make_shared<jvm::ArrayList>(std::move(names));
+        });
+    };
+    const std::string adapter = kit + "DisplayAdapter";
+    (void)call("treeChildren", {tree, childrenOf({{"relay", {"agent", "web"}}, {"agent", {"port"}}})}, adapter);
+    ASSERT_EQ(widget.getRoot().children().size(), 2U);
+    EXPECT_EQ(widget.getRoot().children()[0]->children()[0]->value(), Row(jvm::String::of("port")));
+    EXPECT_EQ(failure("treeChildren", {tree, childrenOf({{"relay", {"agent"}}, {"agent", {"relay"}}})}, adapter),
+              "tree contains a cycle");
+    EXPECT_EQ(widget.getRoot().children().size(), 2U);
+    EXPECT_EQ(failure("treeChildren", {tree, nullptr}, adapter), "");
+
+    Reports selections;
+    const auto selected = resourceOf(call("treeSelected", {tree}, adapter));
+    const std::string selection = kit + "TreeSelectionLink";
+    (void)call("update", {selected, jvm::String::of("agent"), selections.consumer}, selection);
+    ASSERT_NE(widget.selectedItemProperty().get(), nullptr);
+    EXPECT_EQ(widget.selectedItemProperty().get()->value(), Row(jvm::String::of("agent")));
+    widget.selectedItemProperty().set(widget.getRoot().children()[1].get());  // the user's click
+    // A value the tree does not hold clears the selection, which is reported.
+    (void)call("update", {selected, jvm::String::of("mail"), selections.consumer}, selection);
+    EXPECT_EQ(selections.texts, (std::vector<std::string>{"web", "Null"}));
+    EXPECT_EQ(widget.selectedItemProperty().get(), nullptr);
+
+    (void)call("setCheckable", {tree, jvm::Boolean::of(true)}, kit + "Tree");
+    Reports checks;
+    const std::string checking = kit + "TreeCheckLink";
+    const auto checked = resourceOf(call("<init>", {tree}, checking));
+    const auto port = referenceOf(call("emptyItems", {}, kit + "Util"));
+    dynamic_cast<jvm::List&>(*port).add(jvm::String::of("port"));
+    (void)call("update", {checked, port, checks.consumer}, checking);
+    // A parent whose children are all checked is checked: the final list is reported.
+    EXPECT_EQ(widget.getCheckedValues(),
+              (std::vector<Row>{Row(jvm::String::of("agent")), Row(jvm::String::of("port"))}));
+    ASSERT_EQ(checks.texts.size(), 1U);
+    EXPECT_EQ(refusal("update", {checked, jvm::String::of("port"), checks.consumer}, checking),
+              "Java argument expected java.util.List but received java.lang.String");
+    EXPECT_EQ(call("close", {checked}, checking)->kind(), bridge::JarBindingResult::Kind::RESOURCE_CLOSED);
+    EXPECT_EQ(failure("update", {checked, port, checks.consumer}, checking), "Check link is closed");
+    dynamic_cast<jvm::AutoCloseable&>(*selected).close();
+}
+
+TEST_F(UiEntries, DisplayFactoriesMakeAndFillTheirWidgets) {
+    const std::string adapter = kit + "DisplayAdapter";
+    const auto text = [](const char* value) -> jvm::Ref { return jvm::String::of(value); };
+    const auto empty = [&](const char* description) {
+        return nodeOf(call("<init>", {text(description)}, kit + "Empty"));
+    };
+
+    const auto card = nodeOf(call("card", {text("Relay")}, adapter));
+    (void)call("setTitle", {card, text("Relay status")}, kit + "Card");
+    const auto body = empty("Connected");
+    (void)call("cardSlots", {card, body, nullptr}, adapter);
+    EXPECT_EQ(card->as<ui::component::Card>().titleLabel().text(), "Relay status");
+    EXPECT_TRUE(card->widget()->isAncestorOf(body->widget()));
+
+    const auto collapse = nodeOf(call("collapse", {text("Advanced")}, adapter));
+    EXPECT_TRUE(uiClasses().collapse->isInstance(collapse.get()));
+    (void)call("collapseContent", {collapse, empty("Proxy settings")}, adapter);
+    Reports expanded;
+    const auto link = resourceOf(call("collapseExpanded", {collapse}, adapter));
+    (void)call("update", {link, jvm::Boolean::of(true), expanded.consumer}, kit + "ValueLink");
+    EXPECT_TRUE(collapse->as<ui::component::Collapse>().isExpanded());
+    collapse->as<ui::component::Collapse>().setExpanded(false);
+    EXPECT_EQ(expanded.texts, std::vector<std::string>{"false"});
+    dynamic_cast<jvm::AutoCloseable&>(*link).close();
+    EXPECT_EQ(call("close", {collapse}, kit + "Collapse")->kind(), bridge::JarBindingResult::Kind::RESOURCE_CLOSED);
+
+    const auto statistic = std::dynamic_pointer_cast<HostNode>(
+        resourceOf(call("statistic", {text("Tunnels"), jvm::integerOf(3)}, adapter)));
+    (void)call("statisticValue", {statistic, jvm::integerOf(5)}, adapter);
+    EXPECT_EQ(std::get<std::int64_t>(statistic->as<ui::component::Statistic>().getValue()), 5);
+    dynamic_cast<jvm::AutoCloseable&>(*statistic).close();
+
+    const auto badge = nodeOf(call("badge", {}, adapter));
+    (void)call("setCount", {badge, jvm::integerOf(4)}, kit + "Badge");
+    (void)call("badgeContent", {badge, empty("Inbox")}, adapter);
+    EXPECT_EQ(badge->as<ui::component::Badge>().getCount(), 4);
+
+    // Labels and their widgets come as two host lists of one size.
+    const auto grid = nodeOf(call("<init>", {}, kit + "Descriptions"));
+    (void)call("descriptions", {grid, hostList({text("Port")}), hostList({empty("8080")})}, adapter);
+    EXPECT_EQ(failure("descriptions", {grid, hostList({text("Port")}), hostList({})}, adapter),
+              "labels and values differ");
+    EXPECT_EQ(failure("descriptions", {grid, hostList({jvm::integerOf(1)}), hostList({empty("8080")})}, adapter),
+              "java.lang.Integer cannot be cast to java.lang.String");
+    const auto timeline = nodeOf(call("<init>", {}, kit + "Timeline"));
+    EXPECT_EQ(failure("timeline", {timeline, hostList({}), hostList({empty("Started")})}, adapter),
+              "times and values differ");
+    (void)call("timeline", {timeline, hostList({text("09:00")}), hostList({empty("Started")})}, adapter);
+
+    const auto carousel = nodeOf(call("<init>", {}, kit + "Carousel"));
+    (void)call("carouselSlides", {carousel, hostList({empty("One"), empty("Two")})}, adapter);
+    EXPECT_EQ(carousel->as<ui::component::Carousel>().getSlides().size(), 2U);
+    EXPECT_EQ(failure("carouselSlides", {carousel, hostList({nullptr})}, adapter), "");
+    dynamic_cast<jvm::AutoCloseable&>(*carousel).close();
+
+    const auto mentions = nodeOf(call("<init>", {}, kit + "Mentions"));
+    (void)call("setSuggestions", {mentions, hostList({text("ana"), text("bo")})}, kit + "Mentions");
+    EXPECT_EQ(mentions->as<ui::component::Mentions>().getSuggestions().size(), 2U);
+
+    int closes = 0;
+    const auto tag = nodeOf(call("<init>", {text("beta")}, kit + "Tag"));
+    (void)call("tagOnClose", {tag, guestFunction([&](const std::vector<std::string>&) { ++closes; })}, adapter);
+    EXPECT_EQ(failure("tagOnClose", {nullptr, nullptr}, adapter), "");
+}
+
+TEST_F(UiEntries, NavigationControlsFillFromHostListsAndLinkTheirPositions) {
+    const std::string adapter = kit + "NavigationLayoutAdapter";
+    const std::string position = kit + "NavigationLayoutAdapter$IndexLink";
+    const auto text = [](const char* value) -> jvm::Ref { return jvm::String::of(value); };
+    const auto empty = [&](const char* description) {
+        return nodeOf(call("<init>", {text(description)}, kit + "Empty"));
+    };
+    Reports reports;
+
+    const auto tabs = nodeOf(call("<init>", {}, kit + "Tabs"));
+    (void)call("tabs", {tabs, hostList({text("Services"), text("Logs")}), hostList({empty("none"), empty("quiet")})},
+               adapter);
+    auto& tabWidget = tabs->as<ui::component::Tabs>();
+    EXPECT_EQ(tabWidget.count(), 2);
+    const auto tab = resourceOf(call("tabsSelection", {tabs}, adapter));
+    (void)call("update", {tab, jvm::integerOf(1), reports.consumer}, position);
+    EXPECT_EQ(tabWidget.currentIndex(), 1);
+    tabWidget.setCurrentIndex(0);  // the user's click
+    EXPECT_EQ(reports.texts, std::vector<std::string>{"0"});
+    EXPECT_EQ(failure("update", {tab, jvm::String::of("1"), reports.consumer}, position),
+              "java.lang.String cannot be cast to java.lang.Number");
+    EXPECT_EQ(call("close", {tab}, position)->kind(), bridge::JarBindingResult::Kind::RESOURCE_CLOSED);
+
+    // A position the control cannot show is moved into its range and reported.
+    const auto steps = nodeOf(call("createSteps", {}, adapter));
+    (void)call("steps", {steps, hostList({text("Pick a port"), text("Share")})}, adapter);
+    const auto step = resourceOf(call("stepsSelection", {steps}, adapter));
+    (void)call("update", {step, jvm::integerOf(5), reports.consumer}, position);
+    EXPECT_EQ(steps->as<ui::component::Steps>().getCurrentStep(), 1);
+    EXPECT_EQ(reports.texts.back(), "1");
+    dynamic_cast<jvm::AutoCloseable&>(*step).close();
+
+    const auto pages = nodeOf(call("<init>", {jvm::integerOf(40), jvm::integerOf(10)}, kit + "Pagination"));
+    const auto page = resourceOf(call("paginationSelection", {pages}, adapter));
+    (void)call("update", {page, jvm::integerOf(3), reports.consumer}, position);
+    EXPECT_EQ(pages->as<ui::component::Pagination>().getCurrentPage(), 3);
+    dynamic_cast<jvm::AutoCloseable&>(*page).close();
+
+    const auto trail = nodeOf(call("<init>", {}, kit + "Breadcrumb"));
+    (void)call("breadcrumb", {trail, hostList({text("Home"), text("Relay")}), reports.consumer}, adapter);
+    EXPECT_EQ(failure("breadcrumb", {trail, hostList({text("Home")}), nullptr}, adapter), "");
+    const auto menu = nodeOf(call("<init>", {}, kit + "Menu"));
+    (void)call("menuGroup", {menu, text("File"), hostList({text("Open"), text("Quit")}), reports.consumer}, adapter);
+    EXPECT_EQ(menu->as<ui::component::Menu>().actions().size(), 1);
+    (void)call("clearMenu", {menu}, adapter);
+    EXPECT_TRUE(menu->as<ui::component::Menu>().actions().isEmpty());
+
+    const auto split = nodeOf(call("splitter", {}, adapter));
+    (void)call("splitter", {split, hostList({empty("left"), empty("right")}), jvm::Double::of(120.0)}, adapter);
+    EXPECT_EQ(split->as<ui::component::Splitter>().count(), 2);
+
+    const auto anchors = std::dynamic_pointer_cast<HostNode>(resourceOf(call("anchorHost", {}, adapter)));
+    EXPECT_EQ(failure("anchor", {anchors, hostList({text("One")}), hostList({})}, adapter),
+              "Anchor titles and sections must be paired");
+    (void)call("anchor", {anchors, hostList({text("One"), text("Two")}), hostList({empty("1"), empty("2")})}, adapter);
+    const auto section = resourceOf(call("anchorSelection", {anchors}, adapter));
+    (void)call("update", {section, jvm::integerOf(1), reports.consumer}, position);
+    EXPECT_EQ(anchors->as<ui::component::AnchorHost>().getActiveIndex(), 1);
+    dynamic_cast<jvm::AutoCloseable&>(*section).close();
+    EXPECT_EQ(call("close", {anchors}, kit + "NavigationLayoutAdapter$AnchorHost")->kind(),
+              bridge::JarBindingResult::Kind::RESOURCE_CLOSED);
+
+    const std::string affixHost = kit + "FeedbackAdapter$AffixHost";
+    const auto affix = std::dynamic_pointer_cast<HostNode>(resourceOf(call("affix", {}, kit + "FeedbackAdapter")));
+    const auto pinned = empty("Relay online");
+    (void)call("content", {affix, pinned, empty("Log")}, affixHost);
+    EXPECT_TRUE(affix->widget()->isAncestorOf(pinned->widget()));
+    EXPECT_EQ(failure("content", {affix, nullptr, empty("Log")}, affixHost), "");
+    EXPECT_EQ(call("close", {affix}, affixHost)->kind(), bridge::JarBindingResult::Kind::RESOURCE_CLOSED);
+}
+
+TEST_F(UiEntries, FeedbackFactoriesMakeTheirWidgetsAndTheSettersReachThem) {
+    const std::string adapter = kit + "FeedbackAdapter";
+    const auto text = [](const char* value) -> jvm::Ref { return jvm::String::of(value); };
+    const auto empty = [&](const char* description) {
+        return nodeOf(call("<init>", {text(description)}, kit + "Empty"));
+    };
+
+    const auto alert = nodeOf(call("alert", {text("Relay offline")}, adapter));
+    (void)call("setTitle", {alert, text("Relay back")}, kit + "Alert");
+    (void)call("setClosable", {alert, jvm::Boolean::of(true)}, kit + "Alert");
+    const auto detail = empty("Reconnected after 3 s");
+    (void)call("setContent", {alert, detail}, kit + "Alert");
+    EXPECT_EQ(alert->as<ui::component::Alert>().titleLabel().text(), "Relay back");
+    EXPECT_TRUE(alert->widget()->isAncestorOf(detail->widget()));
+
+    const auto result = nodeOf(call("result", {text("Shared"), text("The port is reachable.")}, adapter));
+    (void)call("setDescription", {result, text("Port 8080 is reachable.")}, kit + "Result");
+    (void)call("actions", {result, hostList({empty("Copy address")})}, adapter);
+    EXPECT_EQ(result->as<ui::component::Result>().descriptionLabel().text(), "Port 8080 is reachable.");
+    EXPECT_EQ(failure("actions", {result, hostList({nullptr})}, adapter), "");
+
+    const auto spin = nodeOf(call("spin", {}, adapter));
+    (void)call("setSpinning", {spin, jvm::Boolean::of(true)}, kit + "Spin");
+    (void)call("setContent", {spin, empty("Loading")}, kit + "Spin");
+    EXPECT_TRUE(spin->as<ui::component::Spin>().isSpinning());
+
+    const auto mark = nodeOf(call("watermark", {text("draft")}, adapter));
+    (void)call("watermarkText", {mark, text("internal")}, adapter);
+    (void)call("setContent", {mark, empty("Report")}, kit + "Watermark");
+    EXPECT_EQ(mark->as<ui::component::Watermark>().textProperty().get(), "internal");
+
+    const auto beam = std::dynamic_pointer_cast<HostNode>(resourceOf(call("borderBeam", {}, adapter)));
+    (void)call("setAnimated", {beam, jvm::Boolean::of(false)}, kit + "BorderBeam");
+    (void)call("setContent", {beam, empty("Card")}, kit + "BorderBeam");
+    EXPECT_EQ(call("close", {beam}, kit + "BorderBeam")->kind(), bridge::JarBindingResult::Kind::RESOURCE_CLOSED);
 }
 
 }  // namespace

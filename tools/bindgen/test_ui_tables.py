@@ -18,7 +18,7 @@ PACKAGES = ("ui.theme.internal", "ui.desktop.kit.internal", "ui.desktop.internal
 LIBRARY = ("dev.vesklanguage.ui.component.", "dev.vesklanguage.ui.desktop.", "dev.vesklanguage.theme.")
 
 # The component library's entries, by number: owner, member, kind, number, result kind, ownership. Every one is
-# declared; 45 (Typography.setOnEditCommit) waits for a host face of javafx.event.EventHandler.
+# declared.
 LIBRARY_ROWS = """
     dev.vesklanguage.ui.component.InputAdapter numberValue static_method 0 RESOURCE OWNED
     dev.vesklanguage.ui.component.Tabs <init> constructor 1 OPAQUE OWNED
@@ -61,6 +61,7 @@ LIBRARY_ROWS = """
     dev.vesklanguage.ui.component.TableSortLink columns instance_method 42 void OWNED
     dev.vesklanguage.ui.component.TreeCheckLink update instance_method 43 void OWNED
     dev.vesklanguage.ui.component.TableSortLink <init> constructor 44 RESOURCE OWNED
+    dev.vesklanguage.ui.component.Typography setOnEditCommit instance_method 45 void OWNED
     dev.vesklanguage.ui.component.Breadcrumb <init> constructor 46 OPAQUE OWNED
     dev.vesklanguage.ui.component.NavigationLayoutAdapter dropdownContent static_method 47 void OWNED
     dev.vesklanguage.ui.component.Input <init> constructor 48 OPAQUE OWNED
@@ -297,7 +298,17 @@ LIBRARY_ROWS = """
     dev.vesklanguage.theme.ColorMath format static_method 389 text OWNED
     dev.vesklanguage.theme.ColorMath parse static_method 390 int OWNED
 """
-NOT_DECLARED = {45}
+
+# The owners of the adapters, links, configuration, layout pane and colour functions; the other owners are the
+# widget classes.
+SUPPORT_OWNERS = {"dev.vesklanguage.ui.component." + name for name in (
+    "InputAdapter", "DisplayAdapter", "NavigationLayoutAdapter", "FeedbackAdapter", "FeedbackAdapter$AffixHost",
+    "NavigationLayoutAdapter$AnchorHost", "NavigationLayoutAdapter$DropdownHost",
+    "NavigationLayoutAdapter$FloatButtonHost", "InputAdapter$Progress", "NoticeHost", "OverlayAdapter",
+    "SelectionLink", "ValueLink", "TableSortLink", "TreeCheckLink", "TreeSelectionLink",
+    "NavigationLayoutAdapter$IndexLink", "ConfigProvider", "ComponentConfig", "KitEnvironment", "Util",
+    "TableSortState", "TableCellSlot", "TableColumnSpec")} | {"dev.vesklanguage.ui.desktop.LayoutPane",
+                                                               "dev.vesklanguage.theme.ColorMath"}
 
 # Entries beyond the component library's own: a toolkit member its text controls inherit, the press a program
 # makes on a button, the host list members that fill the options and rows the kit hands over, and a pane's
@@ -320,6 +331,9 @@ DESCRIPTORS = {
     ("dev.vesklanguage.ui.component.ValueLink", "update"): "(Ljava/lang/Object;Ljava/util/function/Consumer;)V",
     ("dev.vesklanguage.ui.component.TableCellSlot", "row"): "()Ljava/lang/Object;",
     ("dev.vesklanguage.ui.component.Input", "password"): "()Ljavafx/scene/control/PasswordField;",
+    ("dev.vesklanguage.ui.component.Typography", "setOnEditCommit"): "(Ljavafx/event/EventHandler;)V",
+    ("dev.vesklanguage.ui.component.TableColumnSpec", "<init>"):
+        "(Ljava/lang/String;Ljava/lang/String;Ljava/util/function/Function;Ljava/util/Comparator;Z)V",
 }
 
 
@@ -353,15 +367,22 @@ class UiTables(unittest.TestCase):
         found = self.numbered_rows()
         for number in sorted(expected.keys() | found.keys()):
             with self.subTest(number):
-                if number in NOT_DECLARED:
-                    self.assertNotIn(number, found)
-                else:
-                    self.assertEqual(found.get(number), expected.get(number))
+                self.assertEqual(found.get(number), expected.get(number))
 
     def test_the_table_counts(self) -> None:
         rows = [line.split() for line in LIBRARY_ROWS.strip().splitlines()]
-        self.assertEqual(len(rows), 277 - len(NOT_DECLARED))
-        self.assertEqual(sum(1 for row in rows if row[5] == "BORROWED"), 3)
+        self.assertEqual(len(rows), 277)
+        self.assertEqual(len({row[3] for row in rows}), 277)
+        support = [row for row in rows if row[0] in SUPPORT_OWNERS]
+        widgets = [row for row in rows if row[0] not in SUPPORT_OWNERS]
+        self.assertEqual(len(support), 173)
+        self.assertEqual(len(widgets), 104)
+        def borrowed(part: list[list[str]]) -> list[str]:
+            return sorted(row[0] + "." + row[1] for row in part if row[5] == "BORROWED")
+
+        self.assertEqual(borrowed(support), ["dev.vesklanguage.ui.component.NavigationLayoutAdapter$DropdownHost.node",
+                                             "dev.vesklanguage.ui.component.NavigationLayoutAdapter$FloatButtonHost.node"])
+        self.assertEqual(borrowed(widgets), ["dev.vesklanguage.ui.component.Select$Searchable.getSelect"])
         self.assertTrue(all(row[0].startswith(LIBRARY) for row in rows))
 
     def test_descriptors(self) -> None:

@@ -8,8 +8,7 @@ namespace vesk::truffle::ExpressionNodes {
 using RuntimeValues::Value;
 
 DirectIntegerOperand::DirectIntegerOperand(const ExpressionNode& node, bool /*inPlace*/) {
-    if (const auto* local = dynamic_cast<const ReadLocal*>(&node);
-        local != nullptr && !local->binding().boxesFreshly()) {
+    if (const auto* local = dynamic_cast<const ReadLocal*>(&node)) {
         binding_ = local->binding();
     } else if (const auto* literal = dynamic_cast<const Literal*>(&node)) {
         constant_ = &literal->value();
@@ -23,10 +22,7 @@ const Value& DirectIntegerOperand::checked(Frame& frame, const Value& read) cons
 }
 
 bool DirectIntegerOperand::isDirect(const ExpressionNode& node) {
-    if (const auto* local = dynamic_cast<const ReadLocal*>(&node)) {
-        return !local->binding().boxesFreshly();
-    }
-    return dynamic_cast<const Literal*>(&node) != nullptr;
+    return dynamic_cast<const ReadLocal*>(&node) != nullptr || dynamic_cast<const Literal*>(&node) != nullptr;
 }
 
 }  // namespace vesk::truffle::ExpressionNodes

@@ -21,7 +21,9 @@ public:
     }
     [[nodiscard]] const RuntimeValues::Value& checked(Frame& frame, const RuntimeValues::Value& read) const;
 
-    // A local (of a kind read without boxing) or a literal.
+    // A local or a literal. A Double or Float local is read in place, not
+    // boxed afresh: the numeric operators and element reads that use this
+    // read never look at a NaN's identity.
     [[nodiscard]] static bool isDirect(const ExpressionNode& node);
     [[nodiscard]] static bool serves(const ExpressionNode& node, bool inPlace) { return inPlace && isDirect(node); }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "truffle/nodes/arithmetic.hpp"
@@ -14,13 +15,16 @@
 #include "truffle/objects/field_key.hpp"
 #include "truffle/objects/object_value.hpp"
 
-// The operator nodes for Integer operands, chosen when the tree is built
-// where the program's types say the operands are Integer: arithmetic whose
-// result type is Integer, comparisons with an Integer local or literal on
-// one side, and the write of such arithmetic to an Integer local. They test
-// both operands for Integer and compute right there; any other pair of
-// values takes the generic operation of Binary, which gives the same result
-// or raises the same failure, so nothing observable depends on the choice.
+// The operator nodes for Integer and Double operands, chosen when the tree is
+// built where the program's types say the operands are of that kind:
+// arithmetic whose result type is Integer (Double), comparisons with an
+// Integer (Double) local or literal on one side, and the write of such
+// arithmetic to a local of its kind. They test both operands for the kind and
+// compute right there; any other pair of values takes the generic operation
+// of Binary, which gives the same result or raises the same failure, so
+// nothing observable depends on the choice. A Double local is read in place
+// here (not boxed afresh as its reads elsewhere are): arithmetic and ordering
+// never look at a NaN's identity, and a result is boxed as Binary boxes it.
 namespace vesk::truffle::ExpressionNodes {
 
 // A field of an object local read from its direct cell (the receiver's slot,
@@ -44,8 +48,8 @@ struct DirectFieldRead {
     }
 };
 
-// How an Integer operator reads one operand when no narrower read below
-// serves it: an Int local's slot or a literal in place (no virtual call, no
+// How an Integer or Double operator reads one operand when no narrower read
+// below serves it: a local's slot or a literal in place (no virtual call, no
 // kind dispatch), a field of an object local from its direct cell into the
 // caller's scratch value, anything else evaluated into that scratch value. As
 // for Operand, a left operand is read in place only when its sibling cannot
@@ -79,8 +83,10 @@ public:
     // path (an Int slot that holds another kind fails as a slot read).
     [[nodiscard]] const RuntimeValues::Value& checked(Frame& frame, const RuntimeValues::Value& read) const;
 
-    // Whether `node` is Integer by its form: an Int local or an Integer literal.
-    [[nodiscard]] static bool isInteger(const ExpressionNode& node);
+    // Whether `node` is of a kind by its form: a local of `slotKind` or a
+    // literal of `valueKind` (an Int local or an Integer literal).
+    [[nodiscard]] static bool isOfKind(const ExpressionNode& node, SlotKind slotKind,
+                                       RuntimeValues::ValueKind valueKind);
     // Every operand: the read of last resort.
     [[nodiscard]] static bool serves(const ExpressionNode& /*node*/, bool /*inPlace*/) { return true; }
 
@@ -158,17 +164,42 @@ private:
     DirectElementRead read_;
 };
 
-// The reads an Integer operator is built with, left and right, in the order
+// An operand that is evaluated, with no mode to dispatch on: the node's
+// value in the scratch value. Beside a direct operand it takes the place of
+// IntegerOperand's mode switch on both sides.
+class ComputedOperand {
+public:
+    ComputedOperand(const ExpressionNode& node, bool /*inPlace*/) : node_(&node) {}
+
+    [[nodiscard, gnu::always_inline]] const RuntimeValues::Value& evaluate(Frame& frame,
+                                                                           RuntimeValues::Value& scratch) const {
+        return evaluateInto(*node_, frame, scratch);
+    }
+    [[nodiscard]] const RuntimeValues::Value& checked(Frame& /*frame*/, const RuntimeValues::Value& read) const {
+        return read;
+    }
+
+    // Every operand: the pairs that hold this read come after the narrower ones.
+    [[nodiscard]] static bool serves(const ExpressionNode& /*node*/, bool /*inPlace*/) { return true; }
+
+private:
+    const ExpressionNode* node_;
+};
+
+// The reads a numeric operator is built with, left and right, in the order
 // they are tried: the first pair whose reads both serve their operands is
 // taken, else IntegerOperand on both sides. An element (read in place, not
-// copied) sits only beside a direct operand, which runs nothing after it.
+// copied) sits only beside a direct operand, which runs nothing after it; a
+// computed operand beside a direct one saves the mode switch of both.
 #define VESK_TRUFFLE_INTEGER_OPERAND_PAIRS(X)      \
     X(DirectIntegerOperand, DirectIntegerOperand)  \
     X(DirectIntegerOperand, FieldIntegerOperand)   \
     X(FieldIntegerOperand, DirectIntegerOperand)   \
     X(FieldIntegerOperand, FieldIntegerOperand)    \
     X(DirectIntegerOperand, ElementIntegerOperand) \
-    X(ElementIntegerOperand, DirectIntegerOperand)
+    X(ElementIntegerOperand, DirectIntegerOperand) \
+    X(DirectIntegerOperand, ComputedOperand)       \
+    X(ComputedOperand, DirectIntegerOperand)
 
 // `make.template operator()<Left, Right>()` for the pair of reads that serves
 // `left` and `right`.
@@ -184,13 +215,61 @@ decltype(auto) withIntegerReads(const ExpressionNode& left, const ExpressionNode
     return std::forward<Make>(make).template operator()<IntegerOperand, IntegerOperand>();
 }
 
-// An arithmetic (Add to Remainder) or comparison (Less to GreaterEqual)
-// operator over Integer operands, read through `Left` and `Right` (a pair of
-// VESK_TRUFFLE_INTEGER_OPERAND_PAIRS, or IntegerOperand on both sides).
-template <BinaryOperator Op, typename Left = IntegerOperand, typename Right = Left>
-class IntegerBinary final : public ExpressionNode {
+// The numbers an operator form computes with: the kind its operands are
+// tested for, the slot kind of the locals it writes, and the operation on
+// the bare numbers, the same as the generic one gives (Integer wraps and
+// fails on a division by zero; Double follows IEEE 754, a NaN result a NaN
+// of its own).
+struct IntegerNumbers {
+    using Number = std::int32_t;
+    static constexpr RuntimeValues::ValueKind kind = RuntimeValues::ValueKind::Integer;
+    static constexpr SlotKind slotKind = SlotKind::Int;
+    static constexpr std::string_view name = "Integer";
+    // Two Integers are equal exactly when their numbers are.
+    static constexpr bool numericEquality = true;
+
+    [[nodiscard]] static Number of(const RuntimeValues::Value& value) noexcept { return value.asInteger(); }
+    template <ArithmeticOperator Op>
+    [[nodiscard]] static RuntimeValues::Value arithmetic(Number left, Number right, const Node* location) {
+        return RuntimeValues::Value::ofInteger(detail::integral<Op, std::int32_t, std::uint32_t>(left, right, location));
+    }
+};
+
+struct DoubleNumbers {
+    using Number = double;
+    static constexpr RuntimeValues::ValueKind kind = RuntimeValues::ValueKind::Double;
+    static constexpr SlotKind slotKind = SlotKind::Double;
+    static constexpr std::string_view name = "Double";
+    // Equality of Doubles sees a NaN's identity (a NaN equals itself and its
+    // copies): it stays with the generic operator.
+    static constexpr bool numericEquality = false;
+
+    [[nodiscard]] static Number of(const RuntimeValues::Value& value) noexcept { return value.asDouble(); }
+    template <ArithmeticOperator Op>
+    [[nodiscard]] static RuntimeValues::Value arithmetic(Number left, Number right, const Node* /*location*/) {
+        return RuntimeValues::Value::ofDouble(detail::floating<Op>(left, right));
+    }
+};
+
+[[nodiscard]] constexpr bool isEquality(BinaryOperator op) noexcept {
+    return op == BinaryOperator::Equal || op == BinaryOperator::NotEqual;
+}
+
+// Whether NumericBinary over `Numbers` serves `op`: arithmetic, ordering,
+// and equality where it is the numbers' own.
+template <typename Numbers>
+[[nodiscard]] constexpr bool hasNumericForm(BinaryOperator op) noexcept {
+    return op <= BinaryOperator::GreaterEqual || (Numbers::numericEquality && isEquality(op));
+}
+
+// An arithmetic (Add to Remainder), comparison (Less to GreaterEqual) or,
+// for Integers, equality operator over operands of `Numbers`' kind, read through `Left` and `Right`
+// (a pair of VESK_TRUFFLE_INTEGER_OPERAND_PAIRS, or IntegerOperand on both
+// sides).
+template <typename Numbers, BinaryOperator Op, typename Left = IntegerOperand, typename Right = Left>
+class NumericBinary final : public ExpressionNode {
 public:
-    IntegerBinary(NodePosition position, ExpressionPtr left, ExpressionPtr right);
+    NumericBinary(NodePosition position, ExpressionPtr left, ExpressionPtr right);
 
     [[nodiscard]] RuntimeValues::Value execute(Frame& frame) const override { return compute(frame); }
     [[nodiscard]] bool executeCondition(Frame& frame) const override;
@@ -201,35 +280,34 @@ public:
         const RuntimeValues::Value& left = leftOperand_.evaluate(frame, leftScratch);
         RuntimeValues::Value rightScratch;
         const RuntimeValues::Value& right = rightOperand_.evaluate(frame, rightScratch);
-        if (left.kind() == RuntimeValues::ValueKind::Integer && right.kind() == RuntimeValues::ValueKind::Integer)
-            [[likely]] {
-            return integral(left.asInteger(), right.asInteger());
+        if (left.kind() == Numbers::kind && right.kind() == Numbers::kind) [[likely]] {
+            return numeric(Numbers::of(left), Numbers::of(right));
         }
         return generic(frame, left, right);
     }
 
-    // The value written to `binding`, an Int local: the two words stored
-    // straight for an Integer result, no value handed back.
+    // The value written to `binding`, a local of the numbers' slot kind: the
+    // two words stored straight, no value handed back.
     [[gnu::always_inline]] void computeInto(Frame& frame, const FrameBinding& binding) const {
         RuntimeValues::Value leftScratch;
         const RuntimeValues::Value& left = leftOperand_.evaluate(frame, leftScratch);
         RuntimeValues::Value rightScratch;
         const RuntimeValues::Value& right = rightOperand_.evaluate(frame, rightScratch);
-        if (left.kind() == RuntimeValues::ValueKind::Integer && right.kind() == RuntimeValues::ValueKind::Integer)
-            [[likely]] {
-            frame.slot(binding.slot()).assignPlain(integral(left.asInteger(), right.asInteger()));
+        if (left.kind() == Numbers::kind && right.kind() == Numbers::kind) [[likely]] {
+            frame.slot(binding.slot()).assignPlain(numeric(Numbers::of(left), Numbers::of(right)));
             return;
         }
         writeGeneric(frame, binding, left, right);
     }
 
-    // The operator over two Integers; a division by zero fails at this node.
-    [[nodiscard]] RuntimeValues::Value integral(std::int32_t left, std::int32_t right) const {
+    // The operator over two bare numbers; an Integer division by zero fails at this node.
+    [[nodiscard]] RuntimeValues::Value numeric(typename Numbers::Number left, typename Numbers::Number right) const {
         if constexpr (isComparison(Op)) {
             return RuntimeValues::Value::ofBoolean(detail::ordered<comparisonOf(Op)>(left, right));
+        } else if constexpr (isEquality(Op)) {
+            return RuntimeValues::Value::ofBoolean((left == right) == (Op == BinaryOperator::Equal));
         } else {
-            return RuntimeValues::Value::ofInteger(
-                detail::integral<arithmeticOf(Op), std::int32_t, std::uint32_t>(left, right, this));
+            return Numbers::template arithmetic<arithmeticOf(Op)>(left, right, this);
         }
     }
 
@@ -246,38 +324,47 @@ private:
     const Right rightOperand_;
 };
 
-// Whether IntegerBinary serves `op`.
-[[nodiscard]] constexpr bool hasIntegerForm(BinaryOperator op) noexcept {
-    return op <= BinaryOperator::GreaterEqual;
-}
+template <BinaryOperator Op, typename Left = IntegerOperand, typename Right = Left>
+using IntegerBinary = NumericBinary<IntegerNumbers, Op, Left, Right>;
+template <BinaryOperator Op, typename Left = IntegerOperand, typename Right = Left>
+using DoubleBinary = NumericBinary<DoubleNumbers, Op, Left, Right>;
 
-// IntegerBinary of `op`, which must have the form.
+
+// IntegerBinary (DoubleBinary) of `op`, which must have the form
+// (hasNumericForm).
 [[nodiscard]] ExpressionPtr makeIntegerBinary(BinaryOperator op, NodePosition position, ExpressionPtr left,
                                               ExpressionPtr right);
+[[nodiscard]] ExpressionPtr makeDoubleBinary(BinaryOperator op, NodePosition position, ExpressionPtr left,
+                                             ExpressionPtr right);
 
 }  // namespace vesk::truffle::ExpressionNodes
 
 namespace vesk::truffle::StatementNodes {
 
-// `local = left op right` for an Int local and Integer arithmetic: the
+// `local = left op right` for a local of the numbers' slot kind (an Int
+// local and Integer arithmetic, a Double local and Double arithmetic): the
 // result goes straight into the slot, with no call to the operator node and
 // no value handed back through it.
-template <ExpressionNodes::BinaryOperator Op, typename Left, typename Right>
-class WriteIntegerLocal final : public StatementNode {
+template <typename Numbers, ExpressionNodes::BinaryOperator Op, typename Left, typename Right>
+class WriteNumericLocal final : public StatementNode {
 public:
-    // `binding` must be of kind Int ("Integer local expected").
-    WriteIntegerLocal(NodePosition position, FrameBinding binding,
-                      NodePtr<ExpressionNodes::IntegerBinary<Op, Left, Right>> value);
+    using Operation = ExpressionNodes::NumericBinary<Numbers, Op, Left, Right>;
+
+    // `binding` must be of the numbers' slot kind ("Integer local expected").
+    WriteNumericLocal(NodePosition position, FrameBinding binding, NodePtr<Operation> value);
     [[nodiscard]] Completion executeVoid(Frame& frame) const override;
 
 private:
     const FrameBinding binding_;
-    const NodePtr<ExpressionNodes::IntegerBinary<Op, Left, Right>> value_;
+    const NodePtr<Operation> value_;
 };
 
-// WriteIntegerLocal of the arithmetic `op` over `left` and `right`.
+// WriteNumericLocal of the arithmetic `op` over `left` and `right`.
 [[nodiscard]] StatementPtr makeWriteIntegerLocal(ExpressionNodes::BinaryOperator op, NodePosition statement,
                                                  FrameBinding binding, NodePosition operation,
                                                  ExpressionPtr left, ExpressionPtr right);
+[[nodiscard]] StatementPtr makeWriteDoubleLocal(ExpressionNodes::BinaryOperator op, NodePosition statement,
+                                                FrameBinding binding, NodePosition operation, ExpressionPtr left,
+                                                ExpressionPtr right);
 
 }  // namespace vesk::truffle::StatementNodes

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <iterator>
 #include <new>
 #include <span>
@@ -316,6 +317,25 @@ public:
             }
         }
     }
+    // The arguments already read: each a value its operand read in place
+    // (lent) or the scratch value it was evaluated into (handed over).
+    struct Read {
+        const Value& value;
+        Value& scratch;
+    };
+    explicit StoreArguments(std::initializer_list<Read> reads) : StoreArguments(reads.size()) {
+        std::size_t i = 0;
+        for (const Read& read : reads) {
+            Value& place = values_.data()[i];
+            if (&read.value == &read.scratch) {
+                place = std::move(read.scratch);
+            } else {
+                place.assignPlain(read.value);
+                lent_[i] = true;
+            }
+            ++i;
+        }
+    }
     StoreArguments(const StoreArguments&) = delete;
     StoreArguments& operator=(const StoreArguments&) = delete;
     ~StoreArguments() {
@@ -339,14 +359,13 @@ private:
 // the operation does: a plain value (its own copy) at an index inside the
 // bounds, no transaction (elementOf) and no observer. Whether it stored.
 [[gnu::always_inline]] inline bool storedInPlace(RuntimeValues::ValueKind kind, const Value& receiver,
-                                                 std::span<const Value> arguments) {
-    const Value& value = arguments[1];
-    if (value.isHeap() || ExpressionNodes::elementOf(kind, receiver, arguments[0]) == nullptr ||
+                                                 const Value& index, const Value& value) {
+    if (value.isHeap() || ExpressionNodes::elementOf(kind, receiver, index) == nullptr ||
         receiver.as<RuntimeValues::ContainerValue>().observations() != nullptr) {
         return false;
     }
-    static_cast<void>(receiver.as<RuntimeValues::ListBackedValue>().list().set(
-        static_cast<std::size_t>(arguments[0].asInteger()), value));
+    static_cast<void>(
+        receiver.as<RuntimeValues::ListBackedValue>().list().set(static_cast<std::size_t>(index.asInteger()), value));
     return true;
 }
 
@@ -362,19 +381,38 @@ IntrinsicWrite::IntrinsicWrite(NodePosition position, IntrinsicOperationPtr oper
       arguments_(adoptAll(std::move(arguments))),
       receiverOperand_(*receiver_, std::none_of(arguments_.begin(), arguments_.end(),
                                                 [](const ExpressionPtr& node) { return mayWriteLocals(*node); })),
-      argumentOperands_(storeOperands(arguments_, operation_->argumentUse())) {}
+      argumentOperands_(storeOperands(arguments_, operation_->argumentUse())) {
+    if (sequence_.has_value() && argumentOperands_.size() != 2) {
+        internalFailure("an element store takes an index and a value");
+    }
+}
 
 Completion IntrinsicWrite::executeVoid(Frame& frame) const {
     Value receiverScratch;
     const Value& receiver = receiverOperand_.evaluate(frame, receiverScratch);
-    StoreArguments arguments(argumentOperands_, frame);
-    if (sequence_.has_value() && storedInPlace(*sequence_, receiver, arguments.values())) [[likely]] {
+    if (sequence_.has_value()) {
+        // The element store reads its two arguments without an argument array;
+        // only a store the operation serves makes one.
+        Value indexScratch;
+        const Value& index = argumentOperands_[0].evaluate(frame, indexScratch);
+        Value valueScratch;
+        const Value& value = argumentOperands_[1].evaluate(frame, valueScratch);
+        if (storedInPlace(*sequence_, receiver, index, value)) [[likely]] {
+            return Completion::Normal;
+        }
+        StoreArguments arguments{{index, indexScratch}, {value, valueScratch}};
+        run(frame, receiver, arguments.values());
         return Completion::Normal;
     }
-    execution::ExecutionState& state = frame.state();
-    const IntrinsicCall call{receiver, arguments.values(), nullptr, &state.context(), this, nullptr, nullptr};
-    static_cast<void>(function_ != nullptr ? function_(call) : operation_->execute(call));
+    StoreArguments arguments(argumentOperands_, frame);
+    run(frame, receiver, arguments.values());
     return Completion::Normal;
+}
+
+void IntrinsicWrite::run(Frame& frame, const Value& receiver, std::span<const Value> arguments) const {
+    execution::ExecutionState& state = frame.state();
+    const IntrinsicCall call{receiver, arguments, nullptr, &state.context(), this, nullptr, nullptr};
+    static_cast<void>(function_ != nullptr ? function_(call) : operation_->execute(call));
 }
 
 }  // namespace vesk::truffle::StatementNodes

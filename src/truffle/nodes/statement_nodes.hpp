@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "core/definition_id.hpp"
@@ -203,6 +204,11 @@ public:
     [[nodiscard]] Completion executeVoid(Frame& frame) const override;
 
 private:
+    // The operation over the receiver and the arguments read; out of line, so
+    // the element store's common path keeps no registers for it.
+    [[gnu::noinline]] void run(Frame& frame, const RuntimeValues::Value& receiver,
+                               std::span<const RuntimeValues::Value> arguments) const;
+
     const IntrinsicOperationPtr operation_;
     const std::optional<RuntimeValues::ValueKind> sequence_;
     const IntrinsicOperation::Function function_;

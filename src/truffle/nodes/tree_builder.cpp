@@ -1,6 +1,7 @@
 #include "truffle/nodes/tree_builder.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -165,7 +166,7 @@ private:
 
     [[nodiscard]] ExpressionPtr expression(const CoreExpression& node);
     [[nodiscard]] ExpressionPtr binary(const CoreExpression::Binary& binary);
-    // The write of `value` to a local: straight into the slot for Integer arithmetic.
+    // The write of `value` to a local: straight into the slot for Integer or Double arithmetic.
     [[nodiscard]] StatementPtr localWrite(std::int32_t nodeIndex, FrameBinding binding, const CoreExpression& value);
     [[nodiscard]] StatementPtr fieldWrite(std::int32_t nodeIndex, const CoreExpression& receiver,
                                           const core::CoreFieldReference& field, const CoreExpression& value);
@@ -420,43 +421,90 @@ ExpressionPtr TreeBuild::expression(const CoreExpression& node) {
     internalFailure("unknown expression kind");
 }
 
-// Whether the operator takes its Integer form: arithmetic typed Integer, or a
-// comparison with an Integer local or literal on either side (both sides are
-// then of one kind).
-bool integerOperation(const CoreExpression::Binary& binary, const ExpressionNode& left, const ExpressionNode& right) {
+// The numbers whose form the operator takes (Integer, Double), if any:
+// arithmetic typed with their kind, or a comparison (for Integers also an
+// equality) with a local or literal of their kind on either side; the form
+// gives the generic operator any other pair of values.
+enum class NumericForm : std::uint8_t { None, Integer, Double };
+
+NumericForm numericForm(const CoreExpression::Binary& binary, const ExpressionNode& left, const ExpressionNode& right) {
+    using ExpressionNodes::IntegerOperand;
     const BinaryOperator op = binaryOf(binary.operator_());
     if (ExpressionNodes::isArithmetic(op)) {
-        return TreeBuilder::slotKind(*binary.type()) == SlotKind::Int;
+        switch (TreeBuilder::slotKind(*binary.type())) {
+            case SlotKind::Int:
+                return NumericForm::Integer;
+            case SlotKind::Double:
+                return NumericForm::Double;
+            case SlotKind::Object:
+            case SlotKind::Long:
+            case SlotKind::Float:
+            case SlotKind::Boolean:
+                return NumericForm::None;
+        }
     }
-    return ExpressionNodes::isComparison(op) &&
-           (ExpressionNodes::IntegerOperand::isInteger(left) || ExpressionNodes::IntegerOperand::isInteger(right));
+    const auto either = [&](SlotKind slotKind, RuntimeValues::ValueKind valueKind) {
+        return IntegerOperand::isOfKind(left, slotKind, valueKind) || IntegerOperand::isOfKind(right, slotKind, valueKind);
+    };
+    if (ExpressionNodes::hasNumericForm<ExpressionNodes::IntegerNumbers>(op) &&
+        either(SlotKind::Int, RuntimeValues::ValueKind::Integer)) {
+        return NumericForm::Integer;
+    }
+    if (ExpressionNodes::hasNumericForm<ExpressionNodes::DoubleNumbers>(op) &&
+        either(SlotKind::Double, RuntimeValues::ValueKind::Double)) {
+        return NumericForm::Double;
+    }
+    return NumericForm::None;
 }
 
 ExpressionPtr TreeBuild::binary(const CoreExpression::Binary& binary) {
     ExpressionPtr left = expression(*binary.left());
     ExpressionPtr right = expression(*binary.right());
     const BinaryOperator op = binaryOf(binary.operator_());
-    if (integerOperation(binary, *left, *right)) {
-        return ExpressionNodes::makeIntegerBinary(op, at(binary.nodeIndex()), std::move(left), std::move(right));
+    switch (numericForm(binary, *left, *right)) {
+        case NumericForm::Integer:
+            return ExpressionNodes::makeIntegerBinary(op, at(binary.nodeIndex()), std::move(left), std::move(right));
+        case NumericForm::Double:
+            return ExpressionNodes::makeDoubleBinary(op, at(binary.nodeIndex()), std::move(left), std::move(right));
+        case NumericForm::None:
+            break;
     }
     return ExpressionNodes::makeBinary(op, at(binary.nodeIndex()), std::move(left), std::move(right));
 }
 
 StatementPtr TreeBuild::localWrite(std::int32_t nodeIndex, FrameBinding binding, const CoreExpression& value) {
-    if (binding.kind() == SlotKind::Int && value.is<CoreExpression::Binary>()) {
+    const bool numericLocal = binding.kind() == SlotKind::Int || binding.kind() == SlotKind::Double;
+    if (numericLocal && value.is<CoreExpression::Binary>()) {
         const auto& operation = value.as<CoreExpression::Binary>();
         const BinaryOperator op = binaryOf(operation.operator_());
-        if (ExpressionNodes::isArithmetic(op) && TreeBuilder::slotKind(*operation.type()) == SlotKind::Int) {
-            return StatementNodes::makeWriteIntegerLocal(op, at(nodeIndex), binding, at(operation.nodeIndex()),
-                                                         expression(*operation.left()),
-                                                         expression(*operation.right()));
+        if (ExpressionNodes::isArithmetic(op) && TreeBuilder::slotKind(*operation.type()) == binding.kind()) {
+            const auto make = binding.kind() == SlotKind::Int ? StatementNodes::makeWriteIntegerLocal
+                                                              : StatementNodes::makeWriteDoubleLocal;
+            return make(op, at(nodeIndex), binding, at(operation.nodeIndex()), expression(*operation.left()),
+                        expression(*operation.right()));
         }
     }
     return std::make_unique<const StatementNodes::WriteLocal>(at(nodeIndex), binding, expression(value));
 }
 
-// Integer arithmetic assigned to a field may update it in place
-// (makeIntegerFieldWrite); the operator is built as binary() builds it.
+// Whether `node` runs no guest code and writes nothing: a local, a literal,
+// or Integer or Double arithmetic over those (which at most fails).
+bool plainArithmetic(const CoreExpression& node) {
+    if (node.is<CoreExpression::LocalRead>() || node.is<CoreExpression::Literal>()) {
+        return true;
+    }
+    if (!node.is<CoreExpression::Binary>()) {
+        return false;
+    }
+    const auto& operation = node.as<CoreExpression::Binary>();
+    const SlotKind kind = TreeBuilder::slotKind(*operation.type());
+    return ExpressionNodes::isArithmetic(binaryOf(operation.operator_())) &&
+           (kind == SlotKind::Int || kind == SlotKind::Double) && plainArithmetic(*operation.left()) &&
+           plainArithmetic(*operation.right());
+}
+
+// Integer or Double arithmetic assigned to a field may update it in place
+// (makeNumericFieldWrite); the operator is built as binary() builds it.
 StatementPtr TreeBuild::fieldWrite(std::int32_t nodeIndex, const CoreExpression& receiver,
                                    const core::CoreFieldReference& field, const CoreExpression& value) {
     auto [key, index] = fieldOf(field);
@@ -464,12 +512,14 @@ StatementPtr TreeBuild::fieldWrite(std::int32_t nodeIndex, const CoreExpression&
     if (value.is<CoreExpression::Binary>()) {
         const auto& operation = value.as<CoreExpression::Binary>();
         const BinaryOperator op = binaryOf(operation.operator_());
-        if (ExpressionNodes::isArithmetic(op) && TreeBuilder::slotKind(*operation.type()) == SlotKind::Int) {
+        const SlotKind kind = TreeBuilder::slotKind(*operation.type());
+        if (ExpressionNodes::isArithmetic(op) && (kind == SlotKind::Int || kind == SlotKind::Double)) {
             ExpressionPtr left = expression(*operation.left());
             ExpressionPtr right = expression(*operation.right());
-            return StatementNodes::makeIntegerFieldWrite(op, at(nodeIndex), std::move(object),
-                                                         at(operation.nodeIndex()), std::move(left), std::move(right),
-                                                         std::move(key), index);
+            return StatementNodes::makeNumericFieldWrite(
+                kind == SlotKind::Int ? StatementNodes::FieldNumbers::Integer : StatementNodes::FieldNumbers::Double,
+                op, at(nodeIndex), std::move(object), at(operation.nodeIndex()), std::move(left), std::move(right),
+                plainArithmetic(*operation.right()), std::move(key), index);
         }
     }
     return std::make_unique<const StatementNodes::WriteField>(at(nodeIndex), std::move(object), handedOver(value),

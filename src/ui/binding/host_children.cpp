@@ -9,18 +9,6 @@
 namespace vesk::ui::binding {
 namespace {
 
-// The widget of a node element: none is a null error, another object a cast failure.
-QWidget& elementWidget(const jvm::Ref& value) {
-    if (value == nullptr) {
-        throw base::MissingValueError();
-    }
-    const auto* node = dynamic_cast<const HostNode*>(value.get());
-    if (node == nullptr) {
-        throw jvm::castFailure(value->hostClass().binaryName(), "javafx.scene.Node");
-    }
-    return node->as<QWidget>();
-}
-
 void checkIndex(std::int32_t index, std::size_t length) {
     if (index < 0 || static_cast<std::size_t>(index) >= length) {
         throw jvm::indexFailure(index, static_cast<std::int64_t>(length));

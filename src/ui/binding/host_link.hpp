@@ -4,6 +4,7 @@
 #include <memory>
 #include <utility>
 
+#include "base/failure.hpp"
 #include "jvm/functional.hpp"
 #include "jvm/host_class.hpp"
 #include "jvm/object.hpp"
@@ -62,6 +63,18 @@ public:
         unbind_();
     }
     void close() override;
+
+    // The component library's link as its own class, for members beyond the
+    // link protocol (a sort link's columns): a state error for another link.
+    template <class Link>
+    [[nodiscard]] Link& linkAs() const {
+        requireControl();
+        auto* link = dynamic_cast<Link*>(link_.get());
+        if (link == nullptr) {
+            throw base::StateError("The link of " + type_->binaryName() + " is of another kind");
+        }
+        return *link;
+    }
 
 private:
     void requireControl() const;

@@ -5,6 +5,7 @@
 
 #include <QObject>
 
+#include "jvm/host_failures.hpp"
 #include "jvm/library.hpp"
 #include "ui/binding/ui_thread_call.hpp"
 #include "ui/component/closeable.hpp"
@@ -68,6 +69,17 @@ std::shared_ptr<HostNode> HostNode::of(QWidget& widget, std::shared_ptr<const jv
         }
     }
     return made(std::move(type), &widget);
+}
+
+QWidget& elementWidget(const jvm::Ref& value) {
+    if (value == nullptr) {
+        throw base::MissingValueError();
+    }
+    const auto* node = dynamic_cast<const HostNode*>(value.get());
+    if (node == nullptr) {
+        throw jvm::castFailure(value->hostClass().binaryName(), "javafx.scene.Node");
+    }
+    return node->as<QWidget>();
 }
 
 void HostNode::closeWidgetLater() const {

@@ -88,4 +88,8 @@ public:
     return node ? node->widget() : nullptr;
 }
 
+// The widget of a node element of a host list: none is a null error, another
+// object a cast failure.
+[[nodiscard]] QWidget& elementWidget(const jvm::Ref& value);
+
 }  // namespace vesk::ui::binding

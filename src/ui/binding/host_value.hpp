@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <string>
 #include <utility>
 
 #include <QString>
@@ -22,6 +23,8 @@ public:
 
     [[nodiscard]] const jvm::Ref& ref() const noexcept { return value_; }
     explicit operator bool() const noexcept { return value_ != nullptr; }
+    // The host's text of the value ("null" for none), as records show it.
+    [[nodiscard]] std::string toString() const { return jvm::textOf(value_); }
 
     friend bool operator==(const HostValue& left, const HostValue& right) {
         return jvm::equalRefs(left.value_, right.value_);

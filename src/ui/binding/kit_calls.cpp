@@ -4,13 +4,16 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "jvm/boxes.hpp"
 #include "jvm/host_failures.hpp"
+#include "ui/binding/host_record.hpp"
 #include "ui/binding/ui_classes.hpp"
 #include "ui/component/display_adapter.hpp"
+#include "ui/component/display_factories.hpp"
 #include "ui/component/input_adapter.hpp"
 #include "ui/component/value_link.hpp"
 
@@ -39,13 +42,15 @@ std::shared_ptr<HostLink> scalarLink(std::shared_ptr<const jvm::Class> type, con
                           [hostName](const jvm::Ref& value) { return unboxed<Box>(value, hostName); }, toHost);
 }
 
-std::vector<HostValue> hostValues(const std::shared_ptr<jvm::List>& list) {
+// The elements of a host list, each as `read` makes it: none is a null error.
+template <class Read>
+auto elementsOf(const std::shared_ptr<jvm::List>& list, Read read) {
     if (list == nullptr) {
         throw base::MissingValueError();
     }
-    std::vector<HostValue> values;
+    std::vector<std::decay_t<std::invoke_result_t<Read, jvm::Ref>>> values;
     for (jvm::Ref& element : list->elements()) {
-        values.emplace_back(std::move(element));
+        values.push_back(read(std::move(element)));
     }
     return values;
 }
@@ -69,6 +74,13 @@ std::function<void()> actionOf(std::shared_ptr<jvm::Runnable> action) {
         return {};
     }
     return [action = std::move(action)] { action->run(); };
+}
+
+std::function<void(int)> indexActionOf(std::shared_ptr<jvm::Consumer> onSelect) {
+    if (onSelect == nullptr) {
+        throw base::MissingValueError();
+    }
+    return [onSelect = std::move(onSelect)](const int index) { onSelect->accept(jvm::integerOf(index)); };
 }
 
 QString qtText(const std::shared_ptr<jvm::String>& text) {
@@ -96,6 +108,23 @@ QString qtTextOf(const jvm::Ref& value) {
 
 std::shared_ptr<jvm::String> hostText(const QString& text) {
     return std::make_shared<jvm::String>(text.toStdU16String());
+}
+
+std::string requiredText(const std::shared_ptr<jvm::String>& text) {
+    if (text == nullptr) {
+        throw base::MissingValueError();
+    }
+    return text->toString();
+}
+
+std::vector<HostValue> hostValues(const std::shared_ptr<jvm::List>& list) {
+    return elementsOf(list, [](jvm::Ref element) { return HostValue(std::move(element)); });
+}
+
+std::vector<QString> textsOf(const std::shared_ptr<jvm::List>& list) { return elementsOf(list, qtTextOf); }
+
+std::vector<QWidget*> widgetsOf(const std::shared_ptr<jvm::List>& list) {
+    return elementsOf(list, [](const jvm::Ref& element) { return &elementWidget(element); });
 }
 
 std::shared_ptr<HostLink> textLink(const std::shared_ptr<HostNode>& control) {
@@ -129,6 +158,68 @@ std::shared_ptr<HostLink> rateLink(const std::shared_ptr<HostNode>& rate) {
 std::shared_ptr<HostLink> sliderLink(const std::shared_ptr<HostNode>& slider) {
     return scalarLink<component::Slider, component::ValueLink<double>, jvm::Double>(
         uiClasses().selectionLink, slider, &component::sliderValue, "java.lang.Double", &hostDouble);
+}
+
+std::shared_ptr<HostLink> indexLink(std::shared_ptr<HostNode> control,
+                                    std::unique_ptr<component::ChoiceLink<int>> link) {
+    return HostLink::over(
+        uiClasses().indexLink, std::move(control), std::move(link),
+        [](const jvm::Ref& value) { return unboxed<jvm::Integer>(value, "java.lang.Integer"); }, &hostInteger);
+}
+
+std::shared_ptr<HostLink> collapseLink(const std::shared_ptr<HostNode>& collapse) {
+    return scalarLink<component::Collapse, component::ValueLink<bool>, jvm::Boolean>(
+        uiClasses().valueLink, collapse, &component::collapseExpanded, "java.lang.Boolean", &hostBoolean);
+}
+
+std::shared_ptr<HostLink> dateLink(const std::shared_ptr<HostNode>& picker) {
+    return HostLink::over(uiClasses().valueLink, picker,
+                          component::dateValue(&requiredNode<component::DatePicker>(picker)), dateOf, hostDate);
+}
+
+std::shared_ptr<HostLink> timeLink(const std::shared_ptr<HostNode>& picker) {
+    return HostLink::over(
+        uiClasses().valueLink, picker, component::timeValue(&requiredNode<component::TimePicker>(picker)),
+        [](const jvm::Ref& value) { return recordOf<QTime>(value, "java.time.LocalTime"); }, hostTime);
+}
+
+std::shared_ptr<HostLink> dateRangeLink(const std::shared_ptr<HostNode>& picker) {
+    return HostLink::over(
+        uiClasses().valueLink, picker,
+        component::dateRangeValue(&requiredNode<component::DatePicker::Range>(picker)),
+        [](const jvm::Ref& value) {
+            auto range = recordOf<component::DatePicker::DateRange>(
+                value, "dev.vesklanguage.ui.component.DatePicker$DateRange");
+            if (!range) {
+                throw base::ArgumentError(std::string("Range cannot be null"));
+            }
+            return *std::move(range);
+        },
+        [](const component::DatePicker::DateRange& range) -> jvm::Ref { return hostDateRange(range); });
+}
+
+std::shared_ptr<HostLink> calendarValueLink(const std::shared_ptr<HostNode>& calendar) {
+    return HostLink::over(uiClasses().valueLink, calendar,
+                          component::calendarValue(&requiredNode<component::Calendar>(calendar)), dateOf, hostDate);
+}
+
+std::shared_ptr<HostLink> calendarMonthLink(const std::shared_ptr<HostNode>& calendar) {
+    return HostLink::over(
+        uiClasses().valueLink, calendar, component::calendarMonth(&requiredNode<component::Calendar>(calendar)),
+        [](const jvm::Ref& value) {
+            auto month = recordOf<component::YearMonth>(value, "java.time.YearMonth");
+            if (!month) {
+                throw base::MissingValueError();
+            }
+            return *month;
+        },
+        hostYearMonth);
+}
+
+std::shared_ptr<HostLink> colorHexLink(const std::shared_ptr<HostNode>& picker) {
+    return HostLink::over(uiClasses().selectionLink, picker,
+                          component::colorHexValue(&requiredNode<component::ColorPicker>(picker)), qtTextOf,
+                          [](const QString& text) -> jvm::Ref { return hostText(text); });
 }
 
 void tableRows(const std::shared_ptr<HostNode>& table, const std::shared_ptr<jvm::List>& rows) {

@@ -3,8 +3,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <QString>
+#include <QWidget>
 
 #include "jvm/collections.hpp"
 #include "jvm/functional.hpp"
@@ -12,6 +14,7 @@
 #include "ui/binding/host_link.hpp"
 #include "ui/binding/host_node.hpp"
 #include "ui/binding/host_value.hpp"
+#include "ui/component/choice_link.hpp"
 #include "ui/component/select.hpp"
 #include "ui/component/table.hpp"
 #include "ui/component/text_input_control.hpp"
@@ -36,6 +39,10 @@ template <class W>
 // A guest action as the component library takes it; none stays none.
 [[nodiscard]] std::function<void()> actionOf(std::shared_ptr<jvm::Runnable> action);
 
+// A guest consumer of positions as the component library's selection
+// callbacks take it: none is a null error.
+[[nodiscard]] std::function<void(int)> indexActionOf(std::shared_ptr<jvm::Consumer> onSelect);
+
 // A host text as the widgets hold it; none is the empty text.
 [[nodiscard]] QString qtText(const std::shared_ptr<jvm::String>& text);
 // A host text where the widget keeps none apart from the empty text.
@@ -43,6 +50,16 @@ template <class W>
 // A host value that must be a text (a link's value): a class-cast failure for another.
 [[nodiscard]] QString qtTextOf(const jvm::Ref& value);
 [[nodiscard]] std::shared_ptr<jvm::String> hostText(const QString& text);
+// A host text a member requires: none is a null error.
+[[nodiscard]] std::string requiredText(const std::shared_ptr<jvm::String>& text);
+
+// The elements of a host list argument, read once at the call (a list of
+// none is a null error): as texts (an element of another class is a cast
+// failure, none the empty text), as the widgets of nodes (none is a null
+// error), as host values.
+[[nodiscard]] std::vector<HostValue> hostValues(const std::shared_ptr<jvm::List>& list);
+[[nodiscard]] std::vector<QString> textsOf(const std::shared_ptr<jvm::List>& list);
+[[nodiscard]] std::vector<QWidget*> widgetsOf(const std::shared_ptr<jvm::List>& list);
 
 // The link over the text of a text control, as the host class `ValueLink`.
 [[nodiscard]] std::shared_ptr<HostLink> textLink(const std::shared_ptr<HostNode>& control);
@@ -56,6 +73,24 @@ template <class W>
 [[nodiscard]] std::shared_ptr<HostLink> switchLink(const std::shared_ptr<HostNode>& control);
 [[nodiscard]] std::shared_ptr<HostLink> rateLink(const std::shared_ptr<HostNode>& rate);
 [[nodiscard]] std::shared_ptr<HostLink> sliderLink(const std::shared_ptr<HostNode>& slider);
+// The link of a selected position of `control` as the host class
+// `NavigationLayoutAdapter$IndexLink`: the value is an `Integer` box.
+[[nodiscard]] std::shared_ptr<HostLink> indexLink(std::shared_ptr<HostNode> control,
+                                                  std::unique_ptr<component::ChoiceLink<int>> link);
+// The collapse panel's expanded state, as `ValueLink`.
+[[nodiscard]] std::shared_ptr<HostLink> collapseLink(const std::shared_ptr<HostNode>& collapse);
+
+// The links over dates, times and colours, as the host class `ValueLink`
+// (the colour's as `SelectionLink`). A date is a `java.time.LocalDate`, a
+// time a `java.time.LocalTime`, a month a `java.time.YearMonth`, a range a
+// `DatePicker$DateRange` (none is "Range cannot be null"), a colour its text
+// "#RRGGBBAA"; another class is a cast failure, none no date or time.
+[[nodiscard]] std::shared_ptr<HostLink> dateLink(const std::shared_ptr<HostNode>& picker);
+[[nodiscard]] std::shared_ptr<HostLink> timeLink(const std::shared_ptr<HostNode>& picker);
+[[nodiscard]] std::shared_ptr<HostLink> dateRangeLink(const std::shared_ptr<HostNode>& picker);
+[[nodiscard]] std::shared_ptr<HostLink> calendarValueLink(const std::shared_ptr<HostNode>& calendar);
+[[nodiscard]] std::shared_ptr<HostLink> calendarMonthLink(const std::shared_ptr<HostNode>& calendar);
+[[nodiscard]] std::shared_ptr<HostLink> colorHexLink(const std::shared_ptr<HostNode>& picker);
 
 // A table made from Vesk: its rows are host values.
 using HostTable = component::Table<HostValue>;

@@ -5,6 +5,7 @@
 
 #include "jvm/collections.hpp"
 #include "jvm/library.hpp"
+#include "ui/binding/event_handler.hpp"
 #include "ui/desktop/layout_enums.hpp"
 
 namespace vesk::ui::binding {
@@ -40,7 +41,15 @@ UiClasses made() {
     auto input = type("dev.vesklanguage.ui.component.Input", textField);
     // Closable: the binding runtime reports its close as the resource's end.
     auto button = type("dev.vesklanguage.ui.component.Button", node, {jvm::library().autoCloseable});
-    auto app = type("dev.vesklanguage.ui.component.App", node, {jvm::library().autoCloseable});
+    auto configProvider =
+        type("dev.vesklanguage.ui.component.ConfigProvider", node, {jvm::library().autoCloseable});
+    // The window root is its window's configuration provider.
+    auto app = type("dev.vesklanguage.ui.component.App", configProvider);
+    auto stackPane = type("javafx.scene.layout.StackPane", node);
+    auto overlayAdapter =
+        type("dev.vesklanguage.ui.component.OverlayAdapter", stackPane, {jvm::library().autoCloseable});
+    auto noticeHost = type("dev.vesklanguage.ui.component.NoticeHost", node, {jvm::library().autoCloseable});
+    const auto record = [](const std::string& name) { return type(name, jvm::library().object); };
     auto valueLink =
         type("dev.vesklanguage.ui.component.ValueLink", jvm::library().object, {jvm::library().autoCloseable});
     auto selectionLink =
@@ -76,6 +85,7 @@ UiClasses made() {
     auto carousel = type("dev.vesklanguage.ui.component.Carousel", node, {jvm::library().autoCloseable});
     auto timePicker = widget("TimePicker");
     auto mentions = widget("Mentions");
+    auto typography = widget("Typography");
     return {
         .node = std::move(node),
         .pane = std::move(pane),
@@ -125,7 +135,56 @@ UiClasses made() {
         .carousel = std::move(carousel),
         .timePicker = std::move(timePicker),
         .mentions = std::move(mentions),
-        .tableSortState = type("dev.vesklanguage.ui.component.TableSortState", jvm::library().object),
+        .tableSortState = record("dev.vesklanguage.ui.component.TableSortState"),
+        .configProvider = std::move(configProvider),
+        .componentConfig = record("dev.vesklanguage.ui.component.ComponentConfig"),
+        // In the order of `component::ComponentConfig::Density`.
+        .density =
+            setting("dev.vesklanguage.ui.component.ComponentConfig$Density", {"COMPACT", "STANDARD", "SPACIOUS"}),
+        .locale = record("java.util.Locale"),
+        .localDate = record("java.time.LocalDate"),
+        .localTime = record("java.time.LocalTime"),
+        .yearMonth = record("java.time.YearMonth"),
+        .dateRange = record("dev.vesklanguage.ui.component.DatePicker$DateRange"),
+        .datePickerRange = widget("DatePicker$Range"),
+        .stackPane = std::move(stackPane),
+        .overlayAdapter = std::move(overlayAdapter),
+        .noticeHost = std::move(noticeHost),
+        .tree = widget("Tree"),
+        .treeSelectionLink = type("dev.vesklanguage.ui.component.TreeSelectionLink", jvm::library().object,
+                                  {jvm::library().autoCloseable}),
+        .treeCheckLink =
+            type("dev.vesklanguage.ui.component.TreeCheckLink", jvm::library().object, {jvm::library().autoCloseable}),
+        .image = widget("Image"),
+        .card = widget("Card"),
+        .collapse = type("dev.vesklanguage.ui.component.Collapse", node, {jvm::library().autoCloseable}),
+        .statistic = type("dev.vesklanguage.ui.component.Statistic", node, {jvm::library().autoCloseable}),
+        .badge = widget("Badge"),
+        .anchorHost = type("dev.vesklanguage.ui.component.NavigationLayoutAdapter$AnchorHost", node,
+                           {jvm::library().autoCloseable}),
+        .affixHost =
+            type("dev.vesklanguage.ui.component.FeedbackAdapter$AffixHost", node, {jvm::library().autoCloseable}),
+        .indexLink = type("dev.vesklanguage.ui.component.NavigationLayoutAdapter$IndexLink", jvm::library().object,
+                          {jvm::library().autoCloseable}),
+        .tabs = widget("Tabs"),
+        .steps = widget("Steps"),
+        .splitter = widget("Splitter"),
+        .alert = widget("Alert"),
+        .borderBeam = type("dev.vesklanguage.ui.component.BorderBeam", node, {jvm::library().autoCloseable}),
+        .result = widget("Result"),
+        .spin = widget("Spin"),
+        .watermark = widget("Watermark"),
+        .tableSortLink = type("dev.vesklanguage.ui.component.TableSortLink", jvm::library().object,
+                              {jvm::library().autoCloseable}),
+        .tableColumnSpec = type("dev.vesklanguage.ui.component.TableColumnSpec", jvm::library().object),
+        .tableCellSlot = type("dev.vesklanguage.ui.component.TableCellSlot", jvm::library().object),
+        .typography = std::move(typography),
+        .eventHandler = jvm::Class::make({.binaryName = "javafx.event.EventHandler",
+                                          .kind = jvm::ClassKind::INTERFACE,
+                                          .methods = {&eventHandlerHandle},
+                                          .proxyMaker = &jvm::makeProxyOf<EventHandlerProxy>},
+                                         jvm::library().classClass),
+        .actionEvent = type("javafx.event.ActionEvent", jvm::library().object),
     };
 }
 
@@ -137,7 +196,11 @@ std::vector<std::shared_ptr<const jvm::Class>> UiClasses::all() const {
             contentOwnership, app, valueLink, tableSortState, passwordField, selectionLink, table, select,
             tag, avatar, pagination, switchControl, checkbox, qrCode, empty, skeleton, divider, icon, progress,
             descriptions, breadcrumb, menu, timeline, inputNumber, radio, rate, slider, autoComplete, colorPicker,
-            datePicker, calendar, carousel, timePicker, mentions};
+            datePicker, calendar, carousel, timePicker, mentions, configProvider, componentConfig, density, locale,
+            localDate, localTime, yearMonth, dateRange, datePickerRange, stackPane, overlayAdapter, noticeHost,
+            tree, treeSelectionLink, treeCheckLink, image, card, collapse, statistic, badge,
+            anchorHost, affixHost, indexLink, tabs, steps, splitter, alert, borderBeam, result, spin, watermark,
+            tableSortLink, tableColumnSpec, tableCellSlot, typography, eventHandler, actionEvent};
 }
 
 const UiClasses& uiClasses() {

@@ -21,12 +21,14 @@ Collapse::Collapse(const QString& title, QWidget* content, AnimationClock* clock
     titleBar_->setArrowType(Qt::RightArrow);
     titleBar_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
+    // Qt draws a plain widget's border over its area: the layout keeps the
+    // bottom border's line free, so the content never runs under it.
+    column->setContentsMargins(0, 0, 0, BORDER_WIDTH);
     column->setSpacing(0);
     column->addWidget(titleBar_);
     column->addWidget(body_);
     auto* bodyColumn = new QVBoxLayout(body_);
-    bodyColumn->setContentsMargins(0, 0, 0, 0);
+    bodyColumn->setContentsMargins(CONTENT_PADDING);
     setContent(content);
     connectGuarded(titleBar_, &QToolButton::toggled, this, [this](bool open) { expanded_.set(open); });
     expanded_.addListener([this](bool, bool open) {
@@ -69,7 +71,7 @@ void Collapse::setContent(QWidget* content) {
 void Collapse::applyOpenness() {
     const double open = openness_.get();
     body_->setVisible(open > 0);
-    const int full = content_ ? content_->sizeHint().height() : 0;
+    const int full = content_ ? body_->layout()->sizeHint().height() : 0;
     body_->setMaximumHeight(open >= 1 ? QWIDGETSIZE_MAX : static_cast<int>(open * full));
 }
 
@@ -89,7 +91,7 @@ void Descriptions::add(const QString& label, QWidget* value) {
     auto& grid = static_cast<QGridLayout&>(*layout());
     auto* caption = new QLabel(label, this);
     NodeExtension::of(*caption).styleClass().addAll({"label", "vesk-descriptions-label"});
-    grid.addWidget(caption, row_, 0, Qt::AlignLeft | Qt::AlignTop);
+    grid.addWidget(caption, row_, 0, Qt::AlignLeft | Qt::AlignVCenter);
     grid.addWidget(value, row_, 1, Qt::AlignLeft | Qt::AlignVCenter);
     value->show();
     ++row_;

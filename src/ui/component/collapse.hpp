@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtCore/QMargins>
 #include <QtCore/QPointer>
 #include <QtCore/QString>
 #include <QtWidgets/QToolButton>
@@ -20,6 +21,12 @@ namespace vesk::ui::component {
 // effective configuration while the section is in a window.
 class Collapse final : public Guarded<QWidget>, public Closeable {
 public:
+    // The section's bottom border, which the layout keeps clear.
+    static constexpr int BORDER_WIDTH = 1;
+    // Space around the content: in line with the title's arrow at the left,
+    // clear of the bottom border below.
+    static constexpr QMargins CONTENT_PADDING{14, 0, 14, 12};
+
     // The sliding runs on `clock` (real time when none).
     Collapse(const QString& title, QWidget* content, AnimationClock* clock = nullptr);
 
@@ -59,7 +66,8 @@ private:
     ScopedSubscription windowListener_;
 };
 
-// A two-column grid of label and value rows ("vesk-descriptions").
+// A two-column grid of label and value rows ("vesk-descriptions"); a label
+// stands level with its value, whatever the value's height (a tag, a button).
 class Descriptions final : public Guarded<QWidget> {
 public:
     Descriptions();

@@ -54,4 +54,15 @@ void DropDownBox::paintEvent(QPaintEvent* event) {
     paintDropDownChevron(*this);
 }
 
+DropDownButton::DropDownButton(const QString& text) : Guarded<QPushButton>(text) {
+    NodeExtension::of(*this).styleClass().add("button");
+    setStyleSheet(QStringLiteral("QPushButton { text-align: left; padding-left: 10px; padding-right: %1px; }")
+                      .arg(DROP_DOWN_WIDTH));
+}
+
+void DropDownButton::paintEvent(QPaintEvent* event) {
+    QPushButton::paintEvent(event);
+    paintDropDownChevron(*this);
+}
+
 }  // namespace vesk::ui::component

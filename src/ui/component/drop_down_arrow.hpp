@@ -3,6 +3,7 @@
 #include <QtCore/QString>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
 
 #include "ui/component/failure_boundary.hpp"
 
@@ -28,6 +29,17 @@ void indentEditor(QLineEdit& editor);
 class DropDownBox : public Guarded<QComboBox> {
 public:
     explicit DropDownBox(bool editable);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// The trigger of a control whose options open in a pop-over (the multiple
+// select, the tree select): a "button" that reads like a drop-down box, its
+// text at the left and the drawn chevron at its right end.
+class DropDownButton final : public Guarded<QPushButton> {
+public:
+    explicit DropDownButton(const QString& text);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -9,6 +9,7 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include "base/failure.hpp"
+#include "ui/component/insets.hpp"
 #include "ui/component/node_extension.hpp"
 
 namespace vesk::ui::component {
@@ -130,7 +131,10 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        QPen pen(palette().color(QPalette::Highlight), 4, Qt::SolidLine, Qt::RoundCap);
+        // Themed, the stylesheet's primary colour (as the progress bar's);
+        // else Qt's highlight.
+        const QColor colour = palette().color(NodeExtension::isThemed(*this) ? QPalette::WindowText : QPalette::Highlight);
+        QPen pen(colour, 4, Qt::SolidLine, Qt::RoundCap);
         painter.setPen(pen);
         const QRectF ring = QRectF(rect()).adjusted(3, 3, -3, -3);
         const auto turn = clock_.now().count() % 1000;
@@ -143,6 +147,9 @@ private:
 };
 
 Spin::Spin(QWidget* content) : overlay_(new StackPane(this)), indicator_(new Indicator(overlay_)) {
+    // Room around the spinner: a short content (a line or two of skeleton)
+    // grows to hold it instead of vanishing under it.
+    NodeExtension::of(*indicator_).margin().set(Insets::uniform(INDICATOR_MARGIN));
     overlay_->insertChild(*indicator_);
     insertChild(*overlay_);
     spinning_.addListener([this](bool, bool spinning) {

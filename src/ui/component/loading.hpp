@@ -60,13 +60,15 @@ private:
 };
 
 // A busy spinner over a piece of content while "spinning" is on: the overlay
-// covers the content, the 36 x 36 spinner in its centre; the content stays in
+// covers the content, the 36 x 36 spinner in its centre with INDICATOR_MARGIN
+// free around it (the spin is at least that large); the content stays in
 // place and visible, faded to DIMMED so that the spinner reads above it (a
 // content that carries a graphics effect of its own is left as it is). While
 // off the overlay is out of view and of the layout.
 class Spin final : public StackPane {
 public:
     static constexpr int INDICATOR_SIZE = 36;
+    static constexpr int INDICATOR_MARGIN = 16;
     static constexpr double DIMMED = 0.45;
 
     explicit Spin(QWidget* content);

@@ -1,12 +1,15 @@
 #include "ui/component/popover.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <utility>
 
 #include <QtCore/QEvent>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
 #include <QtGui/QScreen>
 #include <QtGui/QWindow>
 #include <QtWidgets/QLayout>
@@ -30,9 +33,27 @@ public:
         setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
         setAttribute(Qt::WA_ShowWithoutActivating);
         setAttribute(Qt::WA_TranslucentBackground);
+        layout()->setContentsMargins(SHADOW);
     }
 
 protected:
+    // The shadow in the window's clear margin: the panel's rounded outline
+    // grown ring by ring, each a little more transparent, so together they
+    // fade from SHADOW_OPACITY at the panel to nothing at the window's edge.
+    void paintEvent(QPaintEvent* event) override {
+        StackPane::paintEvent(event);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        const QRectF panel = QRectF(rect().marginsRemoved(SHADOW)).translated(0, SHADOW_OFFSET);
+        const double layer = 1.0 - std::pow(1.0 - SHADOW_OPACITY, 1.0 / SHADOW_BLUR);
+        for (int ring = SHADOW_BLUR; ring >= 1; --ring) {
+            QPainterPath outline;
+            outline.addRoundedRect(panel.adjusted(-ring, -ring, ring, ring), PANEL_RADIUS + ring, PANEL_RADIUS + ring);
+            painter.fillPath(outline, QColor::fromRgbF(0, 0, 0, static_cast<float>(layer)));
+        }
+    }
+
     void showEvent(QShowEvent* event) override {
         StackPane::showEvent(event);
         autoHide_ = std::make_unique<ApplicationFilter>([this](QObject& watched, QEvent& seen) {
@@ -62,8 +83,9 @@ private:
                 }
                 const QWidget* window = static_cast<const QWidget&>(watched).window();
                 const auto& press = static_cast<const QMouseEvent&>(event);
+                const QRect panel(popover_.provider().mapToGlobal(QPoint(0, 0)), popover_.provider().size());
                 return window != this && window->windowType() != Qt::Popup &&
-                       !frameGeometry().contains(press.globalPosition().toPoint());
+                       !panel.contains(press.globalPosition().toPoint());
             }
             case QEvent::KeyPress:
                 return static_cast<const QKeyEvent&>(event).key() == Qt::Key_Escape;
@@ -119,13 +141,18 @@ void Popover::show() {
         window_->adjustSize();
         const QScreen* screen = owner_->screen();
         const QRect bounds(owner_->mapToGlobal(QPoint(0, 0)), owner_->size());
-        window_->move(placement(bounds, window_->size(), screen != nullptr ? screen->availableGeometry() : QRect()));
+        // The panel goes where the placement says; its shadow lies around it.
+        const QSize panel = window_->size().shrunkBy(SHADOW);
+        const QPoint at = placement(bounds, panel, screen != nullptr ? screen->availableGeometry() : QRect());
+        window_->move(at - QPoint(SHADOW.left(), SHADOW.top()));
         window_->winId();
         if (QWindow* transientParent = owner_->window()->windowHandle()) {
             window_->windowHandle()->setTransientParent(transientParent);
         }
         window_->show();
-        motion_.enter(ENTER_OFFSET.x(), ENTER_OFFSET.y());
+        // A panel above its owner slides up into place.
+        const int rise = at.y() < bounds.top() ? -ENTER_OFFSET.y() : ENTER_OFFSET.y();
+        motion_.enter(ENTER_OFFSET.x(), rise);
     } catch (...) {
         hide();
         throw;
@@ -135,6 +162,12 @@ void Popover::show() {
 QPoint Popover::placement(const QRect& owner, const QSize& size, const QRect& screen) {
     QPoint at(owner.left(), owner.bottom() + 1 + GAP);
     if (screen.isValid()) {
+        // Without room below, above the owner when it fits there, rather
+        // than pushed up over the owner.
+        const int above = owner.top() - GAP - size.height();
+        if (at.y() + size.height() > screen.bottom() + 1 && above >= screen.top()) {
+            at.setY(above);
+        }
         // The right and bottom edges first, so a panel larger than the
         // screen keeps its top left corner visible.
         at.setX(std::max(screen.left(), std::min(at.x(), screen.right() + 1 - size.width())));

@@ -13,6 +13,7 @@
 #include <QtWidgets/QWidget>
 
 #include "base/failure.hpp"
+#include "ui/component/drop_down_arrow.hpp"
 #include "ui/component/triggered_popover.hpp"
 #include "ui/component/failure_boundary.hpp"
 #include "ui/component/filtered_list.hpp"
@@ -74,7 +75,7 @@ public:
           filtered_(std::make_shared<FilteredList<T>>(options_)),
           model_(new OptionListModel<T>(filtered_, [this](const T& option) { return selected_->contains(option); },
                                         this)),
-          trigger_(new QPushButton(QString::fromLatin1(NO_SELECTION))), panel_(std::make_unique<QWidget>()),
+          trigger_(new DropDownButton(QString::fromLatin1(NO_SELECTION))), panel_(std::make_unique<QWidget>()),
           searchField_(new TextField),
           list_(new detail::OptionCheckList([this](const QModelIndex& index) { toggle(index); })) {
         list_->setModel(model_);
@@ -90,7 +91,6 @@ public:
         column->addWidget(searchField_);
         column->addWidget(list_);
         triggeredPopover_ = std::make_unique<TriggeredPopover>(*this, *trigger_, *panel_);
-        NodeExtension::of(*trigger_).styleClass().add("button");
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(0);

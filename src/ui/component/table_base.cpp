@@ -6,7 +6,10 @@
 #include <QtCore/QAbstractTableModel>
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QHeaderView>
+#include <QtGui/QPainter>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QScrollBar>
+#include <QtWidgets/QStyledItemDelegate>
 
 #include "base/failure.hpp"
 #include "ui/component/node_extension.hpp"
@@ -104,16 +107,49 @@ private:
 
 namespace {
 
-// Space between a cell's edges and its widget, as the cells' text keeps it.
+// Space between a cell's edges and its widget, as the cells' text and the
+// headers keep it.
 constexpr int CELL_PADDING_X = 12;
 constexpr int CELL_PADDING_Y = 2;
 // The cell size of the design's table rows.
 constexpr int ROW_HEIGHT = 38;
 
+// Qt's styles set an item's text a focus-frame margin (3 px) in from the
+// padding, where a header's text starts at the padding itself. The cell is
+// painted as Qt paints it with the text left out, then the text once more
+// from a rectangle moved left by that margin, clipped to the cell (what it
+// repaints there is the cell's own background), so cells and headers align.
+class CellTextDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem cell = option;
+        initStyleOption(&cell, index);
+        const QWidget* view = cell.widget;
+        const QStyle* style = view != nullptr ? view->style() : QApplication::style();
+        if (cell.text.isEmpty()) {
+            style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, view);
+            return;
+        }
+        QStyleOptionViewItem text = cell;
+        cell.text.clear();
+        style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, view);
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+        text.rect.translate(-margin, 0);
+        text.state &= ~QStyle::State_HasFocus;
+        painter->save();
+        painter->setClipRect(option.rect, Qt::IntersectClip);
+        style->drawControl(QStyle::CE_ItemViewItem, &text, painter, view);
+        painter->restore();
+    }
+};
+
 }  // namespace
 
 TableBase::TableBase() : model_(new detail::TableRowModel(*this)) {
     setModel(model_);
+    setItemDelegate(new CellTextDelegate(this));
     NodeExtension::of(*this).styleClass().add("table-view");
     NodeExtension::of(*this).styleClass().add("vesk-table");
     setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -10,6 +10,7 @@
 #include <QtWidgets/QWidget>
 
 #include "base/failure.hpp"
+#include "ui/component/drop_down_arrow.hpp"
 #include "ui/component/triggered_popover.hpp"
 #include "ui/component/echo_guard.hpp"
 #include "ui/component/failure_boundary.hpp"
@@ -40,11 +41,10 @@ public:
 
     explicit TreeSelect(typename Item::Ptr root)
         : treeView_(std::make_unique<TreeView<T>>(base::requirePresent(std::move(root), "root"), false)),
-          button_(new QPushButton(promptText_.get())) {
+          button_(new DropDownButton(promptText_.get())) {
         treeView_->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
         treeView_->setMaximumHeight(MAXIMUM_TREE_HEIGHT);
         button_->setMinimumWidth(MINIMUM_WIDTH);
-        NodeExtension::of(*button_).styleClass().add("button");
         promptText_.addListener([this](const QString&, const QString& prompt) {
             if (value_.get() == T{}) {
                 button_->setText(prompt);

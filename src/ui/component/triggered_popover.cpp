@@ -26,7 +26,7 @@ void TriggeredPopover::pressed() {
     } else {
         // The whole panel, border and padding included, is at least as wide
         // as the trigger; wider content makes it wider.
-        popover_->popup().setMinimumWidth(trigger_.width());
+        popover_->provider().setMinimumWidth(trigger_.width());
         popover_->show();
     }
 }

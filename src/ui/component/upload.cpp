@@ -93,8 +93,10 @@ Upload::Upload(std::unique_ptr<FileChooser> chooser, TaskPool& pool, QWidget* pa
     NodeExtension::of(*this).styleClass().add("vesk-upload");
     auto* const column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(SPACING);
     auto* const toolbar = new QHBoxLayout;
     toolbar->setContentsMargins(0, 0, 0, 0);
+    toolbar->setSpacing(SPACING);
     auto* const choose = new Button(QStringLiteral("Choose files"));
     auto* const retry = new Button(QStringLiteral("Retry"));
     auto* const cancelButton = new Button(QStringLiteral("Cancel"));

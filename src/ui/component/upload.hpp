@@ -57,6 +57,9 @@ class Upload final : public Guarded<QWidget>, public Closeable {
 public:
     class Item;
 
+    // Between the buttons, and between the toolbar and the list.
+    static constexpr int SPACING = 8;
+
     // Uploads run on `pool`, which must outlive the component.
     explicit Upload(std::unique_ptr<FileChooser> chooser = systemFileChooser(), TaskPool& pool = sharedPool(),
                     QWidget* parent = nullptr);

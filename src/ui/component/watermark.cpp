@@ -1,50 +1,50 @@
 #include "ui/component/watermark.hpp"
 
 #include <cmath>
-#include <numbers>
 
 #include <QtCore/QEvent>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
+#include <QtGui/QTransform>
 
 #include "ui/component/node_extension.hpp"
 
 namespace vesk::ui::component {
 namespace {
 
-constexpr double DEGREE = std::numbers::pi / 180.0;
-// How far a tile's far end rises per pixel of its length.
-const double RISE = std::sin(-Watermark::ANGLE * DEGREE);
+// The starts of the tiles along one side: from `margin` to the last start
+// that leaves the tile whole `margin` before the far edge, evenly apart and
+// as near `pitch` apart as that allows; one at `margin` when no two fit.
+std::vector<double> spread(double length, double margin, double tile, double pitch) {
+    const double room = length - 2 * margin - tile;
+    const long gaps = room > 0 ? std::lround(room / pitch) : 0;
+    std::vector<double> starts{margin};
+    for (long gap = 1; gap <= gaps; ++gap) {
+        starts.push_back(margin + room * static_cast<double>(gap) / static_cast<double>(gaps));
+    }
+    return starts;
+}
 
 }  // namespace
 
-std::vector<QPointF> watermarkTiles(double width, double height, std::optional<QSizeF> imageSize) {
-    double stepX = 220;
-    double stepY = 120;
-    double beyondX = 100;
-    double beyondY = 100;
-    if (imageSize) {
-        if (imageSize->width() <= 0 || imageSize->height() <= 0) {
-            return {};
-        }
-        stepX = imageSize->width() + 80;
-        stepY = imageSize->height() + 80;
-        beyondX = imageSize->width();
-        beyondY = imageSize->height();
+std::vector<QPointF> watermarkTiles(const QSizeF& area, const QSizeF& tile, const QSizeF& pitch) {
+    if (tile.width() <= 0 || tile.height() <= 0) {
+        return {};
     }
     std::vector<QPointF> tiles;
-    for (double y = 40; y < height + beyondY; y += stepY) {
-        for (double x = 10; x < width + beyondX; x += stepX) {
+    const std::vector<double> columns = spread(area.width(), WATERMARK_MARGIN.x(), tile.width(), pitch.width());
+    for (const double y : spread(area.height(), WATERMARK_MARGIN.y(), tile.height(), pitch.height())) {
+        for (const double x : columns) {
             tiles.emplace_back(x, y);
         }
     }
     return tiles;
 }
 
-// The painted layer: the whole watermark's area, click-through. Each tile is
-// drawn so that its turned text (or image) starts at the tile's top, not
-// above it, so the first row is not cut off at the top edge. The tiles are
+// The painted layer: the whole watermark's area, click-through. A tile is
+// the bounds of the turned text (or image), so each is drawn whole inside
+// the layer. The tiles are
 // drawn once into a picture of the layer's size, again only when the size,
 // the text, the colour, the image or the style changes, so the many repaints
 // of the content beneath (a spinner, a caret) only copy it.
@@ -86,13 +86,15 @@ private:
     void paintTiles(QPainter& painter) const {
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QTransform turn = QTransform().rotate(ANGLE);
         const QImage& image = owner_.image_.get();
         if (!image.isNull()) {
             painter.setOpacity(FAINT);
-            const QPointF drop(0, image.width() * RISE);
-            for (const QPointF& tile : watermarkTiles(width(), height(), QSizeF(image.size()))) {
+            const QRectF turned = turn.mapRect(QRectF(QPointF(0, 0), QSizeF(image.size())));
+            const QSizeF pitch = QSizeF(image.size()) + QSizeF(IMAGE_GAP, IMAGE_GAP);
+            for (const QPointF& tile : watermarkTiles(QSizeF(size()), turned.size(), pitch)) {
                 painter.save();
-                painter.translate(tile + drop);
+                painter.translate(tile - turned.topLeft());
                 painter.rotate(ANGLE);
                 painter.drawImage(QPointF(0, 0), image);
                 painter.restore();
@@ -109,10 +111,11 @@ private:
         painter.setFont(font);
         const QString& text = owner_.text_.get();
         const QFontMetricsF metrics(font);
-        const QPointF drop(0, metrics.horizontalAdvance(text) * RISE + metrics.ascent() * std::cos(ANGLE * DEGREE));
-        for (const QPointF& tile : watermarkTiles(width(), height())) {
+        const QRectF turned = turn.mapRect(
+            QRectF(0, -metrics.ascent(), metrics.horizontalAdvance(text), metrics.ascent() + metrics.descent()));
+        for (const QPointF& tile : watermarkTiles(QSizeF(size()), turned.size(), TEXT_PITCH)) {
             painter.save();
-            painter.translate(tile + drop);
+            painter.translate(tile - turned.topLeft());
             painter.rotate(ANGLE);
             painter.drawText(QPointF(0, 0), text);
             painter.restore();

@@ -16,13 +16,17 @@
 
 namespace vesk::ui::component {
 
-// The origins of the watermark's tiles over a width x height area, row by
-// row: text tiles every 220 x 120 pixels from (10, 40); image tiles every
-// image size plus 80 from the same corner. Rows and columns run past the
-// right and bottom edges (by 100 pixels, or one image size) so that the
-// tilted tiles cover the corners too. An image without size has no tiles.
-[[nodiscard]] std::vector<QPointF> watermarkTiles(double width, double height,
-                                                  std::optional<QSizeF> imageSize = std::nullopt);
+// How far the tiles keep from the left and right, and the top and bottom
+// edges.
+inline constexpr QPointF WATERMARK_MARGIN{10, 40};
+
+// The top left corners of the watermark's tiles over `area`, row by row. A
+// tile is `tile` large (the bounds of the turned text or image); they lie
+// WATERMARK_MARGIN in from the edges on all sides,
+// evenly apart and as near `pitch` apart as whole tiles allow, so none is
+// cut at an edge; an area too small for two holds one at the margins. An
+// empty tile (an image still loading) has none.
+[[nodiscard]] std::vector<QPointF> watermarkTiles(const QSizeF& area, const QSizeF& tile, const QSizeF& pitch);
 
 // A repeating watermark over a piece of content: the text (or the image) in
 // every tile, turned 25 degrees counter-clockwise, faint (0.18) in the theme's
@@ -34,6 +38,10 @@ public:
     static constexpr double ANGLE = -25.0;
     static constexpr double FAINT = 0.18;
     static constexpr int FONT_SIZE = 18;
+    // From tile to tile: text tiles 220 x 120, image tiles the image's size
+    // and IMAGE_GAP.
+    static constexpr QSizeF TEXT_PITCH{220, 120};
+    static constexpr double IMAGE_GAP = 80;
 
     Watermark(QWidget* content, const QString& text);
     Watermark(QWidget* content, const QImage& image);

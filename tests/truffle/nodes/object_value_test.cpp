@@ -572,7 +572,8 @@ TEST_F(ObjectNodes, FieldUpdateBehavesAsItsSeparateReadAndWrite) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto outcome = [&](bool fused) {
+        // The fused update's right operand: the literal, or arithmetic over it (run between the read and the write).
+        auto outcome = [&](bool fused, bool computedRight = false) {
             const Ref<ObjectValue> object = c.make();
             std::string seen;
             FieldObservations::SubscriptionPtr subscription;
@@ -586,8 +587,13 @@ TEST_F(ObjectNodes, FieldUpdateBehavesAsItsSeparateReadAndWrite) {
                     });
             }
             const StatementPtr update =
-                fused ? StatementNodes::makeIntegerFieldWrite(c.op, kit.at(), kit.read(objectSlot(0)), kit.at(),
-                                                              readField("x", 0), kit.integer(c.y), key("x"), 0)
+                fused ? StatementNodes::makeNumericFieldWrite(
+                            StatementNodes::FieldNumbers::Integer, c.op, kit.at(), kit.read(objectSlot(0)), kit.at(),
+                            readField("x", 0),
+                            computedRight ? ExpressionNodes::makeIntegerBinary(BinaryOperator::Add, kit.at(),
+                                                                               kit.integer(c.y), kit.integer(0))
+                                          : kit.integer(c.y),
+                            true, key("x"), 0)
                       : std::make_unique<const StatementNodes::WriteField>(
                             kit.at(), kit.read(objectSlot(0)),
                             ExpressionNodes::makeIntegerBinary(c.op, kit.at(), readField("x", 0), kit.integer(c.y)),
@@ -613,6 +619,7 @@ TEST_F(ObjectNodes, FieldUpdateBehavesAsItsSeparateReadAndWrite) {
         const std::string separate = outcome(false);
         EXPECT_EQ(separate, c.expected);
         EXPECT_EQ(outcome(true), separate);
+        EXPECT_EQ(outcome(true, true), separate);
     }
 }
 

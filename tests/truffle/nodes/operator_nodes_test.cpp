@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "base/text.hpp"
 #include "test_support.hpp"
@@ -112,63 +113,90 @@ private:
     const Value value_;
 };
 
-// The Integer forms give what the generic operator gives for every pair of
-// operands, Integer or not (those take the generic path), with operands read
-// in place and evaluated.
-class IntegerFormTable : public ::testing::TestWithParam<Case> {};
+// The Integer and Double forms give what the generic operator gives for
+// every pair of operands, of their kind or not (those take the generic
+// path), with operands read in place and evaluated.
+class NumericFormTable : public ::testing::TestWithParam<Case> {};
 
-TEST_P(IntegerFormTable, AgreesWithGeneric) {
+TEST_P(NumericFormTable, AgreesWithGeneric) {
     const Case& c = GetParam();
-    for (const bool computed : {false, true}) {
-        SCOPED_TRACE(computed ? "computed operands" : "literal operands");
-        RunState state;
-        TreeKit kit;
-        auto operand = [&](const Value& value) -> ExpressionPtr {
-            return computed ? std::make_unique<const Computed>(kit.at(), value) : kit.literal(value);
-        };
-        const ExpressionPtr node = ExpressionNodes::makeIntegerBinary(c.op, kit.at(), operand(c.left), operand(c.right));
-        const CallArguments arguments{state.get(), {}, nullptr};
-        Frame frame(arguments, nullptr, 0);
-        std::string actual;
-        try {
-            actual = describe(node->execute(frame));
-            if (ExpressionNodes::isComparison(c.op)) {
-                EXPECT_EQ(node->executeCondition(frame) ? "Boolean:true" : "Boolean:false", actual);
-            }
-        } catch (const VeskGuestException& failure) {
-            EXPECT_EQ(failure.location(), node.get());
-            actual = failure.what();
+    struct Form {
+        const char* name;
+        decltype(&ExpressionNodes::makeIntegerBinary) make;
+        bool serves;
+    };
+    const Form forms[] = {
+        {"Integer form", &ExpressionNodes::makeIntegerBinary,
+         ExpressionNodes::hasNumericForm<ExpressionNodes::IntegerNumbers>(c.op)},
+        {"Double form", &ExpressionNodes::makeDoubleBinary,
+         ExpressionNodes::hasNumericForm<ExpressionNodes::DoubleNumbers>(c.op)}};
+    for (const auto& [form, make, serves] : forms) {
+        if (!serves) {
+            continue;
         }
-        EXPECT_EQ(actual, c.expected);
+        for (const bool computed : {false, true}) {
+            SCOPED_TRACE(form);
+            SCOPED_TRACE(computed ? "computed operands" : "literal operands");
+            RunState state;
+            TreeKit kit;
+            auto operand = [&](const Value& value) -> ExpressionPtr {
+                return computed ? std::make_unique<const Computed>(kit.at(), value) : kit.literal(value);
+            };
+            const ExpressionPtr node = make(c.op, kit.at(), operand(c.left), operand(c.right));
+            const CallArguments arguments{state.get(), {}, nullptr};
+            Frame frame(arguments, nullptr, 0);
+            std::string actual;
+            try {
+                actual = describe(node->execute(frame));
+                if (ExpressionNodes::isComparison(c.op) || ExpressionNodes::isEquality(c.op)) {
+                    EXPECT_EQ(node->executeCondition(frame) ? "Boolean:true" : "Boolean:false", actual);
+                }
+            } catch (const VeskGuestException& failure) {
+                EXPECT_EQ(failure.location(), node.get());
+                actual = failure.what();
+            }
+            EXPECT_EQ(actual, c.expected);
+        }
     }
 }
 
-// x = x op y written straight into an Int slot: wrap-around, the failure of
-// division by zero at the operator, and a slot of another kind failing as a
-// slot read does.
-TEST(OperatorNodes, IntegerLocalWrite) {
+// x = x op y written straight into an Int or a Double slot, x read in
+// place: Integer wrap-around and the failure of division by zero at the
+// operator, IEEE 754 results (a NaN one a value of its own, unequal to the
+// next read's), and a slot of another kind failing as a slot read does.
+TEST(OperatorNodes, NumericLocalWrite) {
     struct Case {
         const char* name;
+        SlotKind kind;
         BinaryOperator op;
         Value x;
-        std::int32_t y;
+        Value y;
         const char* expected;  // x afterwards, or the failure
     };
     const std::vector<Case> cases = {
-        {"AddWraps", BinaryOperator::Add, i(intMax), 1, "Integer:-2147483648"},
-        {"Subtract", BinaryOperator::Subtract, i(3), 5, "Integer:-2"},
-        {"DivisionByZero", BinaryOperator::Divide, i(3), 0, "division by zero"},
-        {"SlotOfAnotherKind", BinaryOperator::Add, l(3), 1, "frame slot 0 of kind Int holds a value of another kind (4)"},
+        {"AddWraps", SlotKind::Int, BinaryOperator::Add, i(intMax), i(1), "Integer:-2147483648"},
+        {"Subtract", SlotKind::Int, BinaryOperator::Subtract, i(3), i(5), "Integer:-2"},
+        {"DivisionByZero", SlotKind::Int, BinaryOperator::Divide, i(3), i(0), "division by zero"},
+        {"SlotOfAnotherKind", SlotKind::Int, BinaryOperator::Add, l(3), i(1),
+         "frame slot 0 of kind Int holds a value of another kind (4)"},
+        {"DoubleAdd", SlotKind::Double, BinaryOperator::Add, d(0.1), d(0.2), "Double:0.30000000000000004"},
+        {"DoubleDivisionByZero", SlotKind::Double, BinaryOperator::Divide, d(-3.0), d(0.0), "Double:-Infinity"},
+        {"ZeroByZero", SlotKind::Double, BinaryOperator::Divide, d(0.0), d(0.0), "Double:NaN"},
+        {"DoubleRemainder", SlotKind::Double, BinaryOperator::Remainder, d(-7.5), d(2.0), "Double:-1.5"},
+        {"DoubleSlotOfAnotherKind", SlotKind::Double, BinaryOperator::Add, i(3), d(1.0),
+         "frame slot 0 of kind Double holds a value of another kind (3)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RunState state;
         TreeKit kit;
-        const FrameBinding x(0, SlotKind::Int);
+        const FrameBinding x(0, c.kind);
+        const auto make =
+            c.kind == SlotKind::Int ? StatementNodes::makeWriteIntegerLocal : StatementNodes::makeWriteDoubleLocal;
         for (const bool direct : {true, false}) {
-            const StatementPtr write = StatementNodes::makeWriteIntegerLocal(
-                c.op, kit.at(), x, kit.at(), kit.read(x),
-                direct ? kit.integer(c.y) : std::make_unique<const Computed>(kit.at(), i(c.y)));
+            const StatementPtr write =
+                make(c.op, kit.at(), x, kit.at(), kit.read(x),
+                     direct ? kit.literal(c.y) : std::make_unique<const Computed>(kit.at(), c.y));
             const CallArguments arguments{state.get(), {}, nullptr};
             Value slot = c.x;
             Frame frame(arguments, &slot, 1);
@@ -176,6 +204,9 @@ TEST(OperatorNodes, IntegerLocalWrite) {
             try {
                 static_cast<void>(write->executeVoid(frame));
                 actual = describe(slot);
+                const Value first = x.readBoxed(frame);
+                const bool nan = first.kind() == ValueKind::Double && std::isnan(first.asDouble());
+                EXPECT_EQ(first.sameReference(x.readBoxed(frame)), !nan);
             } catch (const std::exception& failure) {
                 actual = failure.what();
             }
@@ -211,7 +242,7 @@ const Case arithmeticCases[] = {Case{"IntAddWraps", BinaryOperator::Add, i(intMa
 
 INSTANTIATE_TEST_SUITE_P(Arithmetic, OperatorTable, ::testing::ValuesIn(arithmeticCases),
                          [](const auto& info) { return std::string(info.param.name); });
-INSTANTIATE_TEST_SUITE_P(Arithmetic, IntegerFormTable, ::testing::ValuesIn(arithmeticCases),
+INSTANTIATE_TEST_SUITE_P(Arithmetic, NumericFormTable, ::testing::ValuesIn(arithmeticCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 const Case orderingCases[] = {Case{"NanLess", BinaryOperator::Less, d(nan), d(1.0), "Boolean:false"},
@@ -224,14 +255,26 @@ const Case orderingCases[] = {Case{"NanLess", BinaryOperator::Less, d(nan), d(1.
 
 INSTANTIATE_TEST_SUITE_P(Ordering, OperatorTable, ::testing::ValuesIn(orderingCases),
                          [](const auto& info) { return std::string(info.param.name); });
-INSTANTIATE_TEST_SUITE_P(Ordering, IntegerFormTable, ::testing::ValuesIn(orderingCases),
+INSTANTIATE_TEST_SUITE_P(Ordering, NumericFormTable, ::testing::ValuesIn(orderingCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Equality: the Integer form compares the numbers of two Integers; every
+// other pair (a NaN's identity included) is the generic operator's.
+const Case equalityCases[] = {Case{"IntegerIsNotLong", BinaryOperator::Equal, i(1), l(1), "Boolean:false"},
+                              Case{"EqualIntegers", BinaryOperator::Equal, i(-7), i(-7), "Boolean:true"},
+                              Case{"NotEqualIntegers", BinaryOperator::NotEqual, i(0), i(intMin), "Boolean:true"},
+                              Case{"IntegerIsNotNull", BinaryOperator::NotEqual, i(0), Value::null(), "Boolean:true"},
+                              Case{"NanIsNotNan", BinaryOperator::Equal, d(nan), d(nan), "Boolean:false"},
+                              Case{"EqualStrings", BinaryOperator::Equal, s("a"), s("a"), "Boolean:true"}};
+
+INSTANTIATE_TEST_SUITE_P(Equality, OperatorTable, ::testing::ValuesIn(equalityCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Equality, NumericFormTable, ::testing::ValuesIn(equalityCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
-    EqualityAndCoalescing, OperatorTable,
-    ::testing::Values(Case{"IntegerIsNotLong", BinaryOperator::Equal, i(1), l(1), "Boolean:false"},
-                      Case{"EqualStrings", BinaryOperator::Equal, s("a"), s("a"), "Boolean:true"},
-                      Case{"NotEqualStrings", BinaryOperator::NotEqual, s("a"), s("b"), "Boolean:true"},
+    Coalescing, OperatorTable,
+    ::testing::Values(Case{"NotEqualStrings", BinaryOperator::NotEqual, s("a"), s("b"), "Boolean:true"},
                       Case{"NullEqualsNull", BinaryOperator::Equal, Value::null(), Value::null(), "Boolean:true"},
                       Case{"CoalesceNull", BinaryOperator::Coalesce, Value::null(), i(5), "Integer:5"},
                       Case{"CoalesceValue", BinaryOperator::Coalesce, i(4), i(5), "Integer:4"},

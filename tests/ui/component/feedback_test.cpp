@@ -120,24 +120,24 @@ std::vector<std::pair<double, double>> pairs(const std::vector<QPointF>& points)
     return out;
 }
 
-TEST(Watermark, TilesTextAndImagesPastTheEdges) {
+TEST(Watermark, SpreadsWholeTilesEvenlyInsideTheMargins) {
     using Tiles = std::vector<std::pair<double, double>>;
-    Tiles text;
-    for (double y : {40, 160, 280}) {
-        for (double x : {10, 230, 450}) {
-            text.emplace_back(x, y);
+    const auto grid = [](std::initializer_list<double> columns, std::initializer_list<double> rows) {
+        Tiles tiles;
+        for (double y : rows) {
+            for (double x : columns) {
+                tiles.emplace_back(x, y);
+            }
         }
-    }
-    EXPECT_EQ(pairs(watermarkTiles(500, 300)), text);
-    Tiles image;
-    for (double y : {40, 170, 300}) {
-        for (double x : {10, 190, 370, 550}) {
-            image.emplace_back(x, y);
-        }
-    }
-    EXPECT_EQ(pairs(watermarkTiles(500, 300, QSizeF(100, 50))), image);
-    EXPECT_TRUE(watermarkTiles(500, 300, QSizeF(0, 0)).empty()) << "an image still loading";
-    EXPECT_EQ(pairs(watermarkTiles(0, 0)), (Tiles{{10, 40}}));
+        return tiles;
+    };
+    // 360 from the first text tile's start to the last's: two pitches of 180.
+    EXPECT_EQ(pairs(watermarkTiles({500, 300}, {120, 60}, Watermark::TEXT_PITCH)), grid({10, 190, 370}, {40, 200}));
+    // The last tile ends 10 before the right edge, 40 above the bottom.
+    EXPECT_EQ(pairs(watermarkTiles({328, 160}, {125, 70}, Watermark::TEXT_PITCH)), grid({10, 193}, {40}));
+    EXPECT_EQ(pairs(watermarkTiles({500, 300}, {130, 90}, {180, 130})), grid({10, 185, 360}, {40, 170}));
+    EXPECT_TRUE(watermarkTiles({500, 300}, {0, 0}, {80, 80}).empty()) << "an image still loading";
+    EXPECT_EQ(pairs(watermarkTiles({0, 0}, {120, 60}, Watermark::TEXT_PITCH)), (Tiles{{10, 40}}));
 }
 
 TEST(Watermark, PaintsAboveTheContentAndLetsClicksThrough) {
@@ -254,6 +254,17 @@ TEST(Spin, LaysTheSpinnerOverTheContentOnlyWhileSpinning) {
     EXPECT_EQ(faded->graphicsEffect(), own);
     spin.setSpinning(false);
     EXPECT_EQ(faded->graphicsEffect(), own);
+}
+
+TEST(Spin, AShortContentGrowsToGiveTheSpinnerRoom) {
+    auto* lines = new Skeleton(2);
+    Spin spin(lines);
+    const int room = Spin::INDICATOR_SIZE + 2 * Spin::INDICATOR_MARGIN;
+    EXPECT_LT(spin.minimumSizeHint().height(), room);
+    spin.setSpinning(true);
+    EXPECT_EQ(spin.minimumSizeHint().height(), room);
+    spin.setSpinning(false);
+    EXPECT_LT(spin.minimumSizeHint().height(), room) << "without the spinner, the content's own size";
 }
 
 TEST(Skeleton, BuildsBarsWithAShortLastOne) {

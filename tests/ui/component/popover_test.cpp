@@ -51,7 +51,7 @@ struct Scene {
     }
 };
 
-TEST(Popover, PlacesThePanelAtTheOwnersBottomLeftPlusTheGapWithinTheScreen) {
+TEST(Popover, PlacesThePanelAtTheOwnersBottomLeftPlusTheGapOrAboveItWithinTheScreen) {
     struct Case {
         QRect owner;
         QSize panel;
@@ -60,9 +60,11 @@ TEST(Popover, PlacesThePanelAtTheOwnersBottomLeftPlusTheGapWithinTheScreen) {
     const QRect screen(0, 0, 800, 600);
     const Case cases[] = {
         {{100, 100, 80, 24}, {200, 100}, {100, 128}},
-        // Sticking out right or below: moved back in.
+        // Sticking out right: moved back in; below: above the owner.
         {{700, 100, 80, 24}, {200, 100}, {600, 128}},
-        {{100, 560, 80, 24}, {200, 100}, {100, 500}},
+        {{100, 560, 80, 24}, {200, 100}, {100, 456}},
+        // Room neither below nor above: moved back in, over the owner.
+        {{100, 60, 80, 24}, {200, 560}, {100, 40}},
         // Left of the screen, and larger than it: the top left stays visible.
         {{-50, 100, 80, 24}, {200, 100}, {0, 128}},
         {{100, 100, 80, 24}, {900, 700}, {0, 0}},
@@ -79,7 +81,9 @@ TEST(Popover, ShowsBelowItsOwnerWithTheOwnersThemeAndEntersOnce) {
     Scene scene;
     scene.popover.show();
     ASSERT_TRUE(scene.popover.isShowing());
-    EXPECT_EQ(scene.popover.popup().pos(), scene.owner->mapToGlobal(QPoint(0, 24 + Popover::GAP)));
+    // The panel below the owner, its shadow's margin around it.
+    EXPECT_EQ(scene.popover.popup().pos() + QPoint(Popover::SHADOW.left(), Popover::SHADOW.top()),
+              scene.owner->mapToGlobal(QPoint(0, 24 + Popover::GAP)));
     ConfigProvider& provider = scene.popover.provider();
     EXPECT_TRUE(NodeExtension::of(provider).styleClass().contains("vesk-popover"));
     EXPECT_EQ(provider.getThemeCss(), "-vesk-canvas: white;");
@@ -96,6 +100,7 @@ TEST(Popover, ShowsBelowItsOwnerWithTheOwnersThemeAndEntersOnce) {
     scene.clock.advance(milliseconds(120));
     EXPECT_EQ(extension.opacity().get(), 1.0);
     EXPECT_EQ(extension.translateY().get(), 0.0);
+    EXPECT_EQ(provider.geometry(), scene.popover.popup().rect().marginsRemoved(Popover::SHADOW));
     EXPECT_EQ(scene.hidden, 0);
 }
 

@@ -179,7 +179,7 @@ void settle() {
 
 // Shows `popover` over `root` as themed as the root, lets its entrance end
 // and saves the window with the pop-up drawn where it shows (it is a window
-// of its own) as the scene `name`.
+// of its own, which may reach past the root) as the scene `name`.
 void saveWithPopover(QWidget& root, ui::component::Popover& popover, const std::string& name) {
     ASSERT_TRUE(popover.isShowing()) << name;
     QWidget& popup = popover.popup();
@@ -187,9 +187,15 @@ void saveWithPopover(QWidget& root, ui::component::Popover& popover, const std::
     popup.setStyleSheet(root.styleSheet());
     popup.adjustSize();
     settle();
-    QImage picture = root.grab().toImage();
+    // The panel floats over the window and may reach past it: the picture
+    // holds both, clear where neither lies.
+    const QRect window(root.mapToGlobal(QPoint(0, 0)), root.size());
+    const QRect area = window.united(popup.geometry());
+    QImage picture(area.size(), QImage::Format_ARGB32);
+    picture.fill(Qt::transparent);
     QPainter painter(&picture);
-    painter.drawPixmap(popup.pos() - root.mapToGlobal(QPoint(0, 0)), popup.grab());
+    painter.drawPixmap(window.topLeft() - area.topLeft(), root.grab());
+    painter.drawPixmap(popup.pos() - area.topLeft(), popup.grab());
     painter.end();
     std::filesystem::create_directories(sceneFile(name).parent_path());
     EXPECT_TRUE(picture.save(QString::fromStdString(sceneFile(name).string()))) << name;
