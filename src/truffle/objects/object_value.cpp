@@ -57,6 +57,16 @@ namespace {
     throw base::ArgumentError("object field is absent: " + key.toString());
 }
 
+// Calls each(index, value) with the stored value of every cell, in order.
+// Flattened so that Cell::stored is inlined: an out-of-line copy of it
+// emitted here is one the linker may keep for every field node's read.
+template <typename Each>
+[[gnu::flatten]] void forEachStored(const RuntimeObjectState::ViewMap::Cells& cells, const Each& each) {
+    for (std::size_t index = 0; index < cells.size(); ++index) {
+        each(index, cells[index]->stored().value());
+    }
+}
+
 }  // namespace
 
 ObjectValue::ObjectValue(AggregateInfoPtr info, RuntimeType type, std::shared_ptr<RuntimeObjectState> state,
@@ -359,7 +369,25 @@ void ObjectValue::writeMirroredField(const FieldKey& key, const Value& value, co
     });
 }
 
+bool ObjectValue::selectsInitialCells() const {
+    if (!complete_ || configuration_ != nullptr || !seesInitialView()) {
+        return false;
+    }
+    const execution::ExecutionState* execution = RuntimeValueExecution::current();
+    return execution != nullptr ? madeUnderLayoutInForce(*execution) : state_->published()->info == info_;
+}
+
 std::vector<std::pair<FieldKey, Value>> ObjectValue::rawFields() const {
+    if (selectsInitialCells()) [[likely]] {
+        const RuntimeObjectState::ViewMap::Cells& cells = initialView_->cells();
+        const std::vector<RuntimeObjectState::Schema::Field>& schema = initialView_->schema()->fields();
+        std::vector<std::pair<FieldKey, Value>> fields;
+        fields.reserve(cells.size());
+        forEachStored(cells, [&fields, &schema](std::size_t index, Value value) {
+            fields.emplace_back(schema[index].key, std::move(value));
+        });
+        return fields;
+    }
     const AggregateInfoPtr selected = selectedInfo();
     // An object not read since new layouts were adopted has no view for them
     // yet: it is prepared first, as a read prepares it (under the run's lock).
@@ -379,6 +407,15 @@ std::vector<std::pair<FieldKey, Value>> ObjectValue::rawFields() const {
 }
 
 ObjectValue::CopyPlan ObjectValue::copyPlan() const {
+    if (selectsInitialCells()) [[likely]] {
+        CopyPlan plan{.info = info_, .type = type_.shared(), .keys = {}, .values = {}, .cellCount = 0,
+                      .layoutType = type_};
+        const RuntimeObjectState::ViewMap::Cells& cells = initialView_->cells();
+        plan.values.reserve(cells.size());
+        forEachStored(cells, [&plan](std::size_t /*index*/, Value value) { plan.values.push_back(std::move(value)); });
+        plan.cellCount = cells.size();
+        return plan;
+    }
     const RuntimeObjectState::CopySource source = state_->copySource(selectedInfo(), type().shared());
     CopyPlan plan{.info = source.info, .type = source.type, .keys = {}, .values = {}, .cellCount = 0};
     for (auto& [key, value] : source.values->entrySet()) {
@@ -398,6 +435,15 @@ ObjectValue::CopyPlan ObjectValue::copyPlan() const {
 }
 
 Ref<ObjectValue> ObjectValue::fromCopy(CopyPlan plan) {
+    if (plan.layoutType) [[likely]] {
+        std::vector<Value> fields(plan.values.begin(), plan.values.end());
+        return withState(
+            std::move(plan.info), *plan.layoutType,
+            [&plan, &fields](const AggregateInfoPtr& checked, RuntimeObjectState::Lodging& lodging) {
+                return RuntimeObjectState::withValues(checked, plan.type, fields, lodging);
+            },
+            ConfiguredFields(), true);
+    }
     RuntimeObjectState::InitialValues cells;
     std::vector<ConfiguredFields::Entry> configured;
     for (std::size_t index = 0; index < plan.keys.size(); ++index) {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -65,6 +66,12 @@ public:
         std::vector<FieldKey> keys;  // the cells' keys, then the configured keys
         ValueArray values;           // aligned with keys: copy these
         std::size_t cellCount = 0;
+        // Set, with `keys` left empty, when `values` are every cell of the
+        // creation info in its order (a complete object without configured
+        // fields, seen through the view it was made with): the creation type,
+        // so that fromCopy makes the copy as a construction does, without
+        // looking keys up or interning the type again.
+        std::optional<RuntimeType> layoutType = std::nullopt;
     };
 
     // A new object: every field of `info` has a present cell holding the empty
@@ -330,6 +337,12 @@ private:
     // then the object preparation when the view is not for `info`.
     [[nodiscard]] const RuntimeObjectState::ViewMap& preparedView(const AggregateInfoPtr& info,
                                                                   RuntimeObjectState::ViewPtr& holder) const;
+    // Whether the fields the calling thread selects are exactly the cells of
+    // the view the object was made with: it holds every field, nothing is
+    // configured, no transaction is open, that view is published and the
+    // selected info is the creation info. Then copies and comparisons read
+    // the cells in the layout's order without a copy source or a lookup.
+    [[nodiscard]] bool selectsInitialCells() const;
     // Whether every field of `view` is present, as the thread sees it.
     [[nodiscard]] static bool holdsEveryField(const RuntimeObjectState::ViewMap& view);
     // The view for `info` without layout check.

@@ -423,6 +423,26 @@ struct HashDescends : ValueVisitor<HashDescends, bool> {
 // definition text, then the field name, both in UTF-16 code-unit order.
 [[nodiscard]] std::vector<Value> valuesByKey(const ObjectValue& object) {
     std::vector<std::pair<FieldKey, Value>> fields = object.rawFields();
+    // Fields of one owner (every struct's: structs do not extend) are
+    // ordered by name alone, without the owner's text.
+    const bool oneOwner = std::ranges::all_of(
+        fields, [&fields](const auto& field) { return field.first.owner() == fields.front().first.owner(); });
+    if (oneOwner) {
+        std::vector<const std::pair<FieldKey, Value>*> byName;
+        byName.reserve(fields.size());
+        for (const auto& field : fields) {
+            byName.push_back(&field);
+        }
+        std::sort(byName.begin(), byName.end(), [](const auto* a, const auto* b) {
+            return base::compareUtf16(a->first.name(), b->first.name()) < 0;
+        });
+        std::vector<Value> values;
+        values.reserve(byName.size());
+        for (const auto* field : byName) {
+            values.push_back(field->second);
+        }
+        return values;
+    }
     std::vector<std::pair<std::string, const std::pair<FieldKey, Value>*>> order;
     order.reserve(fields.size());
     for (const auto& field : fields) {

@@ -175,6 +175,64 @@ TEST(ObjectValue, ValueObjectsNestedInValueObjectsCompareAndCopyDeeply) {
     EXPECT_TRUE(RuntimeValues::equal(copied, a));
 }
 
+// A copy and its source are independent whichever side is written and
+// however the copy was made: outside a transaction (the copy of the view
+// the object was made with) or inside one (through its copy source), and
+// with the write rolled back.
+TEST(ObjectValue, ACopyAndItsSourceAreWrittenApart) {
+    const AggregateInfoPtr layout = pointLayout();
+    enum class Side { Source, Copy };
+    struct Case {
+        const char* name;
+        bool copyInTransaction;
+        bool writeInRolledBackTransaction;
+        Side written;
+    };
+    for (const Case& row : {Case{"plain copy, source written", false, false, Side::Source},
+                            Case{"plain copy, copy written", false, false, Side::Copy},
+                            Case{"copy in a transaction, source written", true, false, Side::Source},
+                            Case{"copy in a transaction, copy written", true, false, Side::Copy},
+                            Case{"write rolled back, source written", false, true, Side::Source},
+                            Case{"write rolled back, copy written", false, true, Side::Copy}}) {
+        SCOPED_TRACE(row.name);
+        const Value source = point(layout, valueType(), 1, 2);
+        Value copied;
+        if (row.copyInTransaction) {
+            const auto transaction = RuntimeStateTransaction::open();
+            copied = RuntimeValues::copy(source);
+            transaction->commit();
+            transaction->close();
+        } else {
+            copied = RuntimeValues::copy(source);
+        }
+        ASSERT_TRUE(RuntimeValues::equal(copied, source));
+        const Value& written = row.written == Side::Source ? source : copied;
+        const Value& other = row.written == Side::Source ? copied : source;
+        const auto write = [&] {
+            written.as<ObjectValue>().writeRawField(key("x"), Value::ofInteger(5));
+            // A list changed in place through a borrowed read of its field.
+            written.as<ObjectValue>().rawField(key("items")).as<RuntimeValues::ListValue>().list().add(
+                Value::ofInteger(9));
+        };
+        if (row.writeInRolledBackTransaction) {
+            const auto transaction = RuntimeStateTransaction::open();
+            written.as<ObjectValue>().writeRawField(key("x"), Value::ofInteger(5));
+            transaction->close();  // not committed: rolled back
+            EXPECT_EQ(written.as<ObjectValue>().rawField(key("x")).asInteger(), 1);
+        } else {
+            write();
+            EXPECT_EQ(written.as<ObjectValue>().rawField(key("x")).asInteger(), 5);
+            EXPECT_EQ(elementsOf(written.as<ObjectValue>().rawField(key("items"))),
+                      (std::vector<std::int32_t>{1, 2, 9}));
+        }
+        EXPECT_EQ(other.as<ObjectValue>().rawField(key("x")).asInteger(), 1);
+        EXPECT_EQ(elementsOf(other.as<ObjectValue>().rawField(key("items"))), (std::vector<std::int32_t>{1, 2}));
+        // The copy is complete: every field reads without a layout change.
+        EXPECT_EQ(copied.as<ObjectValue>().readField(key("y"), layout).asInteger(), 2);
+        EXPECT_EQ(copied.as<ObjectValue>().state()->published()->info, layout);
+    }
+}
+
 TEST(ObjectValue, HostAttachesOnce) {
     struct Host final : RuntimeValues::HostObject {};
     const auto object = ObjectValue::make(pointLayout(), identityType());
