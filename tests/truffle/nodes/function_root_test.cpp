@@ -55,8 +55,7 @@ TEST(FunctionRoot, HandlePreparedOnFirstReachOnceAcrossThreads) {
         if (attempts.fetch_add(1) == 0) {
             throw base::StateError("cannot prepare fib (test): first attempt");
         }
-        root = fibonacci(kit, handle);
-        handle->bind(root);
+        root = fibonacci(kit, handle);  // binds the handle
     });
     EXPECT_THROW(static_cast<void>(handle->target()), base::StateError);
     std::vector<std::thread> threads;
