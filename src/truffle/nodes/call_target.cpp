@@ -5,11 +5,12 @@
 namespace vesk::truffle {
 
 void CallTargetHandle::bind(const CallTargetPtr& target) {
-    if (target_ != nullptr) {
+    if (target_.load(std::memory_order_acquire) != nullptr) {
         throw base::StateError("runtime call target is already bound: " + name_);
     }
-    target_ = base::requirePresent(target, "target").get();
+    const CallTarget* bound = base::requirePresent(target, "target").get();
     owner_ = target;
+    target_.store(bound, std::memory_order_release);
 }
 
 CallTargetPtr CallTargetHandle::shared() const {
@@ -21,6 +22,15 @@ CallTargetPtr CallTargetHandle::shared() const {
     return owned;
 }
 
-void CallTargetHandle::unbound() const { throw base::StateError("runtime call target is unbound: " + name_); }
+const CallTarget& CallTargetHandle::reach() const {
+    if (prepare_) {
+        std::call_once(prepared_, prepare_);
+    }
+    const CallTarget* bound = target_.load(std::memory_order_acquire);
+    if (bound == nullptr) {
+        throw base::StateError("runtime call target is unbound: " + name_);
+    }
+    return *bound;
+}
 
 }  // namespace vesk::truffle

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <atomic>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "execution/program_parts.hpp"
@@ -45,14 +48,20 @@ private:
 
 using CallTargetPtr = std::shared_ptr<const CallTarget>;
 
-// The fixed target of a direct call, bound once while the program is
-// prepared. The indirection lets calls name functions whose roots are built
-// later (recursion, mutual recursion); once bound it never changes. A handle
-// does not own its target: the prepared program owns every root (a recursive
-// function's tree would otherwise own itself), and must outlive every call.
+// The fixed target of a direct call. The indirection lets calls name
+// functions whose roots are built later (recursion, mutual recursion, and the
+// prepared program's roots, built when a call first reaches them); once bound
+// it never changes. A handle does not own its target: the prepared program
+// owns every root (a recursive function's tree would otherwise own itself),
+// and must outlive every call.
 class CallTargetHandle {
 public:
     explicit CallTargetHandle(std::string name) : name_(std::move(name)) {}
+    // A handle `prepare` binds the first time its target is asked for. Threads
+    // reaching it together wait for the one preparing it; a failure of
+    // `prepare` reaches that caller, and the next reach tries again.
+    CallTargetHandle(std::string name, std::function<void()> prepare)
+        : name_(std::move(name)), prepare_(std::move(prepare)) {}
     CallTargetHandle(const CallTargetHandle&) = delete;
     CallTargetHandle& operator=(const CallTargetHandle&) = delete;
 
@@ -60,12 +69,14 @@ public:
     void bind(const CallTargetPtr& target);
 
     [[nodiscard]] const std::string& name() const noexcept { return name_; }
-    // The bound target; "runtime call target is unbound: " + name before binding.
+    // The bound target, prepared first if it is not yet; "runtime call target
+    // is unbound: " + name for a handle nothing binds.
     [[nodiscard]] const CallTarget& target() const {
-        if (target_ == nullptr) {
-            unbound();
+        const CallTarget* bound = target_.load(std::memory_order_acquire);
+        if (bound == nullptr) [[unlikely]] {
+            return reach();
         }
-        return *target_;
+        return *bound;
     }
 
     // The bound target as closures share it; "runtime call target is gone: "
@@ -73,11 +84,13 @@ public:
     [[nodiscard]] CallTargetPtr shared() const;
 
 private:
-    [[noreturn]] void unbound() const;
+    [[nodiscard]] const CallTarget& reach() const;
 
     const std::string name_;
-    const CallTarget* target_ = nullptr;
-    std::weak_ptr<const CallTarget> owner_;
+    std::atomic<const CallTarget*> target_ = nullptr;
+    std::weak_ptr<const CallTarget> owner_;  // written before `target_` is published
+    const std::function<void()> prepare_;
+    mutable std::once_flag prepared_;
 };
 
 using CallTargetHandlePtr = std::shared_ptr<CallTargetHandle>;

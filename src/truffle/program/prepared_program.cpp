@@ -108,6 +108,13 @@ std::set<std::int32_t> defaultedParameters(const CoreDefinition::Callable& const
     return defaulted;
 }
 
+// What a constructor's body needs of its call: the parameter count and the defaulted ones.
+core::CoreConstructorParameters constructorParameters(const CoreDefinition::Callable& constructor) {
+    return core::CoreConstructorParameters(core::CoreConstructorParameters::Fields{
+        .count = static_cast<std::int32_t>(constructor.parameters().size()),
+        .defaulted = defaultedParameters(constructor)});
+}
+
 // UTF-16 line starts of one text, for many lookups of line and column.
 class LineIndex {
 public:
@@ -197,7 +204,10 @@ PreparedProgram::PreparedProgram(Token, const core::CoreProgramArtifact& artifac
     for (const DefinitionId& id : order_) {
         if (definitions_.at(id)->kind() == CoreDefinition::Kind::Callable) {
             const auto named = names_.find(id);
-            handles_.emplace(id, std::make_shared<CallTargetHandle>(named != names_.end() ? named->second.name : id.toString()));
+            handles_.emplace(id, std::make_shared<CallTargetHandle>(
+                                     named != names_.end() ? named->second.name : id.toString(),
+                                     [this, id] { prepareRoot(id); }));
+            roots_.try_emplace(id);
         }
         if (definitions_.at(id)->kind() == CoreDefinition::Kind::Aggregate) {
             for (const auto& constructor : definitions_.at(id)->as<CoreDefinition::Aggregate>().constructors()) {
@@ -207,7 +217,6 @@ PreparedProgram::PreparedProgram(Token, const core::CoreProgramArtifact& artifac
     }
     prepareLayouts(artifact.identity);
     prepareBuiltinDispatch();
-    prepareRoots();
     prepareTables(artifact);
     prepareValues(artifact);
 }
@@ -441,58 +450,58 @@ bool intercepted(const CoreDefinition::Callable& callable) {
 
 }  // namespace
 
-void PreparedProgram::prepareRoots() {
-    std::optional<InterceptedCall::Protocol> protocol;
-    for (const DefinitionId& id : order_) {
-        const core::CoreDefinitionPtr& definition = definitions_.at(id);
-        if (definition->kind() != CoreDefinition::Kind::Callable) {
-            continue;
+void PreparedProgram::prepareRoot(const DefinitionId& id) const {
+    const auto& callable = definitions_.at(id)->as<CoreDefinition::Callable>();
+    const Named& named = names_.at(id);
+    try {
+        std::optional<core::CoreConstructorParameters> constructor;
+        if (constructors_.contains(id)) {
+            constructor = constructorParameters(callable);
         }
-        const auto& callable = definition->as<CoreDefinition::Callable>();
-        const Named& named = names_.at(id);
-        try {
-            std::optional<core::CoreConstructorParameters> constructor;
-            if (constructors_.contains(id)) {
-                constructor = core::CoreConstructorParameters(core::CoreConstructorParameters::Fields{
-                    .count = static_cast<std::int32_t>(callable.parameters().size()),
-                    .defaulted = defaultedParameters(callable)});
-            }
-            auto root = TreeBuilder(*this, named.occurrence, callable)
-                            .root(named.name, named.packageName, std::nullopt, std::move(constructor));
-            if (intercepted(callable)) {
-                if (!protocol) {
-                    protocol = InterceptedCall::Protocol{
+        auto root = TreeBuilder(*this, named.occurrence, callable)
+                        .root(named.name, named.packageName, std::nullopt, std::move(constructor));
+        Root& prepared = roots_.at(id);
+        if (intercepted(callable)) {
+            auto call = std::make_shared<const InterceptedCall>(InterceptedCall::Parts{
+                .root = root,
+                .callable = &callable,
+                .declaration = id,
+                .occurrence = named.occurrence,
+                .firstParameter = callable.receiverType().has_value() ? 1U : 0U,
+                .protocol =
+                    InterceptedCall::Protocol{
                         .functionBefore = signatureNamed("FunctionInterceptor", "before", "std.annotation"),
                         .functionAround = signatureNamed("FunctionInterceptor", "around", "std.annotation"),
                         .functionAfter = signatureNamed("FunctionInterceptor", "after", "std.annotation"),
                         .parameterBefore = signatureNamed("ParameterInterceptor", "before", "std.annotation"),
-                        .parameterAfter = signatureNamed("ParameterInterceptor", "after", "std.annotation")};
-                }
-                auto call = std::make_shared<const InterceptedCall>(InterceptedCall::Parts{
-                    .root = root,
-                    .callable = &callable,
-                    .declaration = id,
-                    .occurrence = named.occurrence,
-                    .firstParameter = callable.receiverType().has_value() ? 1U : 0U,
-                    .protocol = *protocol,
-                    .annotations = annotationRuntime_});
-                handles_.at(id)->bind(call);
-                intercepted_.emplace(id, std::move(call));
-            } else {
-                handles_.at(id)->bind(root);
-            }
-            roots_.emplace(id, std::move(root));
-        } catch (const base::Failure& failure) {
-            throw base::StateError("cannot prepare " + named.name + " (" + named.packageName + "): " +
-                                   base::messageOf(failure));
+                        .parameterAfter = signatureNamed("ParameterInterceptor", "after", "std.annotation")},
+                .annotations = annotationRuntime_});
+            prepared.intercepted = call;
+            prepared.root = std::move(root);
+            handles_.at(id)->bind(call);
+        } else {
+            prepared.root = std::move(root);
+            handles_.at(id)->bind(prepared.root);
         }
+    } catch (const base::Failure& failure) {
+        throw base::StateError("cannot prepare " + named.name + " (" + named.packageName + "): " +
+                               base::messageOf(failure));
     }
+}
+
+const PreparedProgram::Root* PreparedProgram::reached(const DefinitionId& callable) const {
+    const auto found = roots_.find(callable);
+    if (found == roots_.end()) {
+        return nullptr;
+    }
+    static_cast<void>(handles_.at(callable)->target());
+    return &found->second;
 }
 
 std::shared_ptr<const FunctionRootNode> PreparedProgram::function(std::string_view packageName,
                                                                   std::string_view name) const {
     const std::optional<DefinitionId> id = functionDefinition(packageName, name);
-    return id ? roots_.at(*id) : nullptr;
+    return id ? reached(*id)->root : nullptr;
 }
 
 const std::string* PreparedProgram::definitionName(const DefinitionId& id) const {
@@ -559,11 +568,11 @@ std::optional<DefinitionId> PreparedProgram::functionDefinition(std::string_view
 }
 
 CallTargetPtr PreparedProgram::bridgeTarget(const DefinitionId& callable) const {
-    if (const auto call = intercepted_.find(callable); call != intercepted_.end()) {
-        return call->second;
+    const Root* prepared = reached(callable);
+    if (prepared == nullptr) {
+        return nullptr;
     }
-    const auto root = roots_.find(callable);
-    return root != roots_.end() ? CallTargetPtr(root->second) : nullptr;
+    return prepared->intercepted != nullptr ? prepared->intercepted : CallTargetPtr(prepared->root);
 }
 
 // ---- tables
@@ -656,7 +665,7 @@ void PreparedProgram::prepareValues(const core::CoreProgramArtifact& artifact) {
             for (const auto& constructor : aggregate.constructors()) {
                 const DefinitionId target = linked(*constructor);
                 initializers.push_back(
-                    {handles_.at(target), *roots_.at(target)->constructor(),
+                    {handles_.at(target), constructorParameters(definitions_.at(target)->as<CoreDefinition::Callable>()),
                      GuestValueFactory::storesEachParameter(*definitions_.at(target), *layouts_.at(id))});
             }
             aggregates.push_back({.nominal = aggregate.nominalType(),

@@ -20,23 +20,26 @@
 // A program artifact made ready to run: every definition's links made
 // absolute, the layouts and method tables of its aggregates, the builtin
 // dispatch table, the intrinsic operations, one function root per callable,
-// the program tables and the source map. Everything is built once, before the
-// program runs, and never changes.
+// the program tables and the source map. Everything but the roots is built
+// before the program runs; a callable's root is built the first time a call,
+// a lookup or the bridge reaches it (most of the standard modules' callables
+// never are), and nothing changes once built.
 namespace vesk::truffle {
 
 class ProgramAnnotationRuntime;
 
 class PreparedProgram final : public TreeBuilderServices {
 public:
-    // Prepares the whole program. An intrinsic without an operation in
+    // Prepares the program. An intrinsic without an operation in
     // `intrinsics` is bound to one that fails when it runs ("runtime intrinsic
     // operation is not supported yet: " and the id), so a program runs as long
-    // as it does not reach it. A definition that cannot be prepared fails with
-    // a state error naming it ("cannot prepare <name>: <reason>").
+    // as it does not reach it. A callable that cannot be prepared fails with
+    // a state error naming it ("cannot prepare <name> (<package>): <reason>")
+    // where it is first reached, and again at each later reach.
     [[nodiscard]] static std::shared_ptr<const PreparedProgram> prepare(const core::CoreProgramArtifact& artifact,
                                                                         IntrinsicRegistry intrinsics);
 
-    // The function `name` of package `packageName`, or null.
+    // The function `name` of package `packageName` (prepared now), or null.
     [[nodiscard]] std::shared_ptr<const FunctionRootNode> function(std::string_view packageName,
                                                                    std::string_view name) const;
     // The definition of that function, or none.
@@ -53,12 +56,11 @@ public:
     [[nodiscard]] std::optional<core::DefinitionId> slot(const core::DefinitionId& method) const;
     // The declaration `id` was made from, or null for an id this program does not have.
     [[nodiscard]] const core::DefinitionOccurrenceId* occurrence(const core::DefinitionId& id) const;
-    // The call target of a prepared callable (what generated host classes
-    // invoke by key), or null.
+    // The call target of a callable (what generated host classes invoke by
+    // key), prepared now, or null.
     [[nodiscard]] CallTargetPtr bridgeTarget(const core::DefinitionId& callable) const;
     [[nodiscard]] const std::shared_ptr<const RuntimeSourceMap>& sourceMap() const noexcept { return sourceMap_; }
     [[nodiscard]] const std::shared_ptr<const RuntimeProgram>& tables() const noexcept { return tables_; }
-    [[nodiscard]] std::size_t rootCount() const noexcept { return roots_.size(); }
     // The program's value factory; its constructors' targets live as long as
     // the program, so share it with the program as its owner.
     [[nodiscard]] const GuestValueFactory& values() const noexcept { return *values_; }
@@ -98,7 +100,16 @@ private:
 
     void prepareLayouts(const core::CoreRuntimeIdentity& identity);
     void prepareBuiltinDispatch();
-    void prepareRoots();
+    // A callable's root and the interception around it, once reached.
+    struct Root {
+        std::shared_ptr<const FunctionRootNode> root;
+        CallTargetPtr intercepted;  // null without interceptors
+    };
+
+    // Builds and binds the root of `id`; run once, by its handle.
+    void prepareRoot(const core::DefinitionId& id) const;
+    // The prepared root of callable `callable`, or null for another id.
+    [[nodiscard]] const Root* reached(const core::DefinitionId& callable) const;
     void prepareTables(const core::CoreProgramArtifact& artifact);
     void prepareValues(const core::CoreProgramArtifact& artifact);
     [[nodiscard]] RuntimeValues::AggregateInfoPtr layout(const core::DefinitionId& id,
@@ -120,9 +131,10 @@ private:
     std::unordered_map<core::DefinitionId, core::DefinitionId> slots_;
     std::unordered_map<core::DefinitionId, RuntimeValues::AggregateInfoPtr> layouts_;
     std::shared_ptr<const RuntimeValues::LayoutTable> layoutTable_;
-    std::unordered_map<core::DefinitionId, std::shared_ptr<const FunctionRootNode>> roots_;
-    // The targets of the callables that carry interceptors, around their roots.
-    std::unordered_map<core::DefinitionId, CallTargetPtr> intercepted_;
+    // One entry per callable, made with the handles so that preparing one
+    // writes only its own entry (under its handle's once-flag) and readers
+    // reach the handle first.
+    mutable std::unordered_map<core::DefinitionId, Root> roots_;
     IntrinsicRegistry intrinsics_;
     RuntimeValues::BuiltinDispatchPtr builtins_;
     std::shared_ptr<const core::CoreTypeRelations> relations_;

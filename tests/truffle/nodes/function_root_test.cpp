@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "base/failure.hpp"
 #include "test_support.hpp"
@@ -39,6 +42,38 @@ TEST(FunctionRoot, FibonacciOfTwentyIs6765) {
     const Value result = callWith(*fib, *state, {Value::ofInteger(20)});
     ASSERT_EQ(result.kind(), RuntimeValues::ValueKind::Integer);
     EXPECT_EQ(result.asInteger(), 6765);
+}
+
+// A handle prepared on reach: threads reaching it together build it once; a
+// failing preparation reaches its caller, and the next reach tries again.
+TEST(FunctionRoot, HandlePreparedOnFirstReachOnceAcrossThreads) {
+    TreeKit kit;
+    std::atomic<int> attempts = 0;
+    std::shared_ptr<const FunctionRootNode> root;
+    std::shared_ptr<CallTargetHandle> handle;
+    handle = std::make_shared<CallTargetHandle>("fib", [&] {
+        if (attempts.fetch_add(1) == 0) {
+            throw base::StateError("cannot prepare fib (test): first attempt");
+        }
+        root = fibonacci(kit, handle);  // binds the handle
+    });
+    EXPECT_THROW(static_cast<void>(handle->target()), base::StateError);
+    std::vector<std::thread> threads;
+    std::atomic<int> results = 0;
+    for (int i = 0; i < 4; ++i) {
+        threads.emplace_back([&] {
+            RunState state;
+            if (callWith(handle->target(), *state, {Value::ofInteger(10)}).asInteger() == 55) {
+                ++results;
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(results.load(), 4);
+    EXPECT_EQ(attempts.load(), 2);
+    EXPECT_EQ(&handle->target(), root.get());
 }
 
 // f(n): x = n; if n > 0 { f(n - 1) }; return x. Each activation keeps its own x.
