@@ -219,7 +219,7 @@ TEST(DisplayAdapterRows, EqualRowsChangeNothingAndTheSelectedRowStaysSelected) {
 }
 
 // A table of one name column over `names`.
-void showRows(Table<Row>& table, std::initializer_list<const char*> names) {
+void showRows(Table<Row>& table, const std::vector<const char*>& names) {
     if (table.getColumns().empty()) {
         tableColumns(table, {TableColumnSpec<Row>(
                                 "name", "Name", [](const Row& row) { return row.name; },
@@ -281,7 +281,7 @@ TEST(DisplayAdapterTableSelected, ARowReplacementReportsOnlyTheSelectionItEndsWi
     using Selected = std::optional<Row>;
     struct Case {
         const char* name;
-        std::initializer_list<const char*> after;
+        std::vector<const char*> after;
         std::vector<Selected> reports;
         Selected selected;
     };
