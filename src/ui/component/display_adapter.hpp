@@ -1,6 +1,5 @@
 #pragma once
 
-#include <algorithm>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -17,6 +16,7 @@
 #include "ui/component/observable_list.hpp"
 #include "ui/component/property.hpp"
 #include "ui/component/required.hpp"
+#include "ui/component/subscription.hpp"
 #include "ui/component/table.hpp"
 
 // The display adapter's table glue: replacing a table's rows on every render
@@ -51,21 +51,27 @@ bool selectRow(Table<T>& table, const T& row) {
 
 // Makes `rows` the table's rows: the first call gives the table a list of
 // its own, later ones replace its contents in one change, and only when they
-// differ. A selected row that is still there is selected again. A null table
-// is a null error.
+// differ. A selected row that is still there is selected again, else the
+// selection is cleared; a watcher of the selection sees only the selection
+// the replacement ends with. A null table is a null error.
 template <typename T>
 void rows(Table<T>* table, const std::vector<T>& rows) {
     const std::optional<T> selected = selectedRow(*required(table));
-    if (!table->getSource()) {
-        table->setSource(ObservableList<T>::make(rows));
-    } else if (table->getSource()->items() != rows) {
-        table->getSource()->setAll(rows);
-    } else {
+    if (table->getSource() && table->getSource()->items() == rows) {
         return;
     }
-    if (selected && std::find(rows.begin(), rows.end(), *selected) != rows.end()) {
-        selectRow(*table, *selected);
-    }
+    table->replaceRowsInSteps([&] {
+        if (!table->getSource()) {
+            table->setSource(ObservableList<T>::make(rows));
+        } else {
+            table->getSource()->setAll(rows);
+        }
+        // Qt would leave the selection on whatever row took the gone one's
+        // place: a row the user never picked.
+        if (!selected || !selectRow(*table, *selected)) {
+            table->clearSelection();
+        }
+    });
 }
 
 // The table's selected row, linked to the language: no row clears the
@@ -92,6 +98,7 @@ public:
         connectGuarded(model, &QAbstractItemModel::modelReset, watch_.get(), [this] { follow(); });
         connectGuarded(model, &QAbstractItemModel::rowsInserted, watch_.get(), [this] { follow(); });
         connectGuarded(model, &QAbstractItemModel::rowsRemoved, watch_.get(), [this] { follow(); });
+        replacing_ = ScopedSubscription(table_.replacingRows().addInvalidationListener([this] { follow(); }));
     }
 
     void update(const Row& row, OnChange onChange) { link_.update(row, std::move(onChange)); }
@@ -99,11 +106,18 @@ public:
     void close() override {
         link_.close();
         watch_.reset();
+        replacing_.cancel();
     }
     [[nodiscard]] QWidget& node() const noexcept { return link_.node(); }
 
 private:
-    void follow() { selected_.set(selectedRow(table_)); }
+    // The states inside a replacement of the rows are skipped: its end
+    // follows once.
+    void follow() {
+        if (!table_.replacingRows().get()) {
+            selected_.set(selectedRow(table_));
+        }
+    }
 
     void write(const Row& row) {
         if (!row || !selectRow(table_, *row)) {
@@ -116,6 +130,7 @@ private:
     std::unique_ptr<QObject> watch_ = std::make_unique<QObject>();
     Property<Row> selected_;
     ChoiceLink<Row> link_;
+    ScopedSubscription replacing_;
 };
 
 template <typename T>

@@ -14,6 +14,7 @@
 #include "ui/component/closeable.hpp"
 #include "ui/component/failure_boundary.hpp"
 #include "ui/component/observable_list.hpp"
+#include "ui/component/property.hpp"
 #include "ui/component/subscription.hpp"
 #include "ui/component/table_column.hpp"
 
@@ -86,6 +87,27 @@ public:
 
     [[nodiscard]] bool isClosed() const noexcept { return closed_; }
 
+    // Rows replaced in steps (the rows, then the selection again) are one
+    // change to a watcher of the selection: true while `steps` run, so the
+    // watcher skips the states in between and reads the one they end in when
+    // this turns false. A replacement inside another is part of it.
+    [[nodiscard]] const ObservableValue<bool>& replacingRows() const noexcept { return replacingRows_; }
+    template <typename Steps>
+    void replaceRowsInSteps(Steps&& steps) {
+        if (replacingRows_.get()) {
+            steps();
+            return;
+        }
+        replacingRows_.set(true);
+        try {
+            steps();
+        } catch (...) {
+            replacingRows_.set(false);
+            throw;
+        }
+        replacingRows_.set(false);
+    }
+
 protected:
     // The row-typed half.
     [[nodiscard]] virtual std::size_t rowCount() const noexcept = 0;
@@ -123,6 +145,7 @@ private:
     void detach(QWidget* node) const;
 
     detail::TableRowModel* model_;
+    Property<bool> replacingRows_{"replacingRows", false};
     std::shared_ptr<ObservableList<std::shared_ptr<TableColumn>>> columns_ =
         ObservableList<std::shared_ptr<TableColumn>>::make();
     std::shared_ptr<ObservableList<std::shared_ptr<TableColumn>>> sortOrder_ =

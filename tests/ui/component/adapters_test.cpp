@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <utility>
 #include <vector>
 
@@ -197,6 +198,8 @@ struct Row {
     bool operator==(const Row&) const = default;
 };
 
+void PrintTo(const Row& row, std::ostream* out) { *out << row.name.toStdString(); }
+
 TEST(DisplayAdapterRows, EqualRowsChangeNothingAndTheSelectedRowStaysSelected) {
     Table<Row> table;
     tableColumns(table, {TableColumnSpec<Row>("name", "Name", [](const Row& row) { return row.name; }, {}, false)});
@@ -216,7 +219,7 @@ TEST(DisplayAdapterRows, EqualRowsChangeNothingAndTheSelectedRowStaysSelected) {
 }
 
 // A table of one name column over `names`.
-void showRows(Table<Row>& table, std::initializer_list<const char*> names) {
+void showRows(Table<Row>& table, const std::vector<const char*>& names) {
     if (table.getColumns().empty()) {
         tableColumns(table, {TableColumnSpec<Row>(
                                 "name", "Name", [](const Row& row) { return row.name; },
@@ -263,13 +266,44 @@ TEST(DisplayAdapterTableSelected, SelectsReportsTheUsersPickAndFollowsTheRowsUnd
     EXPECT_EQ(reports.size(), before);
     link->update(Row{"y"}, record);
     EXPECT_EQ(reports.size(), before);
-    showRows(table, {"x", "w"});  // a same-sized replacement puts w under the selection
-    EXPECT_EQ(reports.back(), Selected(Row{"w"}));
+    showRows(table, {"x", "w"});  // y is gone: the selection is cleared, not moved to w
+    EXPECT_EQ(reports.back(), Selected());
 
     link->close();
     table.selectRow(1);
-    EXPECT_EQ(reports.back(), Selected(Row{"w"}));
+    EXPECT_EQ(reports.back(), Selected());
     EXPECT_THROW((void)tableSelected<Row>(nullptr), base::MissingValueError);
+}
+
+// A replacement of the rows reaches the selection link as one change: the
+// selection it ends with, reported once, or nothing when that is unchanged.
+TEST(DisplayAdapterTableSelected, ARowReplacementReportsOnlyTheSelectionItEndsWith) {
+    using Selected = std::optional<Row>;
+    struct Case {
+        const char* name;
+        std::vector<const char*> after;
+        std::vector<Selected> reports;
+        Selected selected;
+    };
+    const std::vector<Case> cases = {
+        {"selected row kept", {"gateway", "relay", "agent"}, {}, Row{"relay"}},
+        {"selected row removed", {"agent", "gateway"}, {Selected()}, std::nullopt},
+        {"same size, selected row removed", {"agent", "gateway", "proxy"}, {Selected()}, std::nullopt},
+        {"rows emptied", {}, {Selected()}, std::nullopt},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.name);
+        Table<Row> table;
+        showRows(table, {"agent", "relay", "web"});
+        auto link = tableSelected(&table);
+        std::vector<Selected> reports;
+        link->update(Row{"relay"}, [&](const Selected& row) { reports.push_back(row); });
+
+        showRows(table, each.after);
+        EXPECT_EQ(reports, each.reports);
+        EXPECT_EQ(selectedRow(table), each.selected);
+        link->close();
+    }
 }
 
 TEST(DisplayAdapterColumns, AColumnOfItsOwnShowsItsDisplayAndDoesNotSort) {
