@@ -45,13 +45,11 @@ double layoutLimit(int widgetSize) noexcept {
     return widgetSize >= QWIDGETSIZE_MAX ? LayoutEngine::unlimited : static_cast<double>(widgetSize);
 }
 
-WidgetChild::WidgetChild(QWidget& widget, ChildItem* item, ChildItems& items) noexcept
-    : widget_(&widget), item_(item), items_(&items) {}
-
-// Told by the item rather than kept, so the wrappers stay small: a pass reads them all.
-const LayoutPane* WidgetChild::pane() const noexcept {
-    return item_ == nullptr ? static_cast<const LayoutPane*>(widget_) : nullptr;
-}
+// The pane type is final, so its exact type identifies it, more cheaply than a cast that searches the bases.
+WidgetChild::WidgetChild(QWidget& widget, ChildItem* item) noexcept
+    : widget_(&widget),
+      item_(item),
+      pane_(typeid(widget) == typeid(LayoutPane) ? static_cast<LayoutPane*>(&widget) : nullptr) {}
 
 bool WidgetChild::read(std::uint64_t generation) {
     generation_ = generation;
@@ -87,44 +85,51 @@ int WidgetChild::heightAt(double width) const {
 }
 
 double WidgetChild::computeMinWidth(double height) const {
-    return pane() != nullptr ? pane()->minWidth(height) : keptSizes().minWidth;
+    return pane_ != nullptr ? pane_->minWidth(height) : keptSizes().minWidth;
 }
 
 double WidgetChild::computePrefWidth(double height) const {
-    return pane() != nullptr ? pane()->prefWidth(height) : keptSizes().prefWidth;
+    return pane_ != nullptr ? pane_->prefWidth(height) : keptSizes().prefWidth;
 }
 
 double WidgetChild::computeMaxWidth(double height) const {
-    return pane() != nullptr ? pane()->maxWidth(height) : keptSizes().maxWidth;
+    return pane_ != nullptr ? pane_->maxWidth(height) : keptSizes().maxWidth;
 }
 
 // A widget whose height depends on its width (a wrapping label) needs and prefers its height at the width
 // given, as in Qt's own layouts; it grows beyond it only where its policy lets it.
 double WidgetChild::computeMinHeight(double width) const {
-    if (const LayoutPane* const asPane = pane(); asPane != nullptr) {
-        return asPane->minHeight(width);
+    if (pane_ != nullptr) {
+        return pane_->minHeight(width);
     }
     const int atWidth = heightAt(width);
     return atWidth >= 0 ? atWidth : keptSizes().minHeight;
 }
 
 double WidgetChild::computePrefHeight(double width) const {
-    if (const LayoutPane* const asPane = pane(); asPane != nullptr) {
-        return asPane->prefHeight(width);
+    if (pane_ != nullptr) {
+        return pane_->prefHeight(width);
     }
     const int atWidth = heightAt(width);
     return atWidth >= 0 ? atWidth : keptSizes().prefHeight;
 }
 
 double WidgetChild::computeMaxHeight(double width) const {
-    if (const LayoutPane* const asPane = pane(); asPane != nullptr) {
-        return asPane->maxHeight(width);
+    if (pane_ != nullptr) {
+        return pane_->maxHeight(width);
     }
     const int atWidth = heightAt(width);
     return atWidth >= 0 && !growsDown_ ? base::ieeeMin(atWidth, keptSizes().maxHeight) : keptSizes().maxHeight;
 }
 
 void WidgetChild::resizeRelocate(double x, double y, double width, double height) {
+    // Qt tells the parent nothing when a child that was never shown becomes a window. The window flags sit beside
+    // the geometry the placing writes anyway; such a child is left where it is and the next pass leaves it out.
+    if (widget_->isWindow()) {
+        generation_ = 0;
+        QCoreApplication::postEvent(widget_->parentWidget(), new QEvent(QEvent::LayoutRequest));
+        return;
+    }
     const int left = pixelPosition(x);
     const int top = pixelPosition(y);
     const int right = pixelPosition(x + width);
@@ -134,29 +139,13 @@ void WidgetChild::resizeRelocate(double x, double y, double width, double height
         extension_->place(bounds);
         return;
     }
-    // A visible widget nothing else moved is where the pane last put it. Any other is looked at: Qt tells a widget
-    // that is not visible nothing of its moves. The first placing also marks it as moved and resized, as Qt's own
+    // The geometry sits beside the window flags just read. Placing the widget where it already is would only
+    // read and write its attributes again; the first placing also marks it as moved and resized, as Qt's own
     // layouts do.
-    const bool heard = items_->visible_ && !hidden_ && !moved_;
-    if (placed_ && bounds == placedAt_ && (heard || widget_->geometry() == bounds)) {
-        return;
+    if (!placed_ || widget_->geometry() != bounds) {
+        widget_->setGeometry(bounds);
+        placed_ = true;
     }
-    // The moves and resizes the widget hears meanwhile are this placing's.
-    class Placing {
-    public:
-        Placing(ChildItems& items, const QObject* child) noexcept : items_(items) { items_.placing_ = child; }
-        Placing(const Placing&) = delete;
-        Placing& operator=(const Placing&) = delete;
-        ~Placing() { items_.placing_ = nullptr; }
-
-    private:
-        ChildItems& items_;
-    };
-    const Placing placing(*items_, widget_);
-    widget_->setGeometry(bounds);
-    placed_ = true;
-    moved_ = false;
-    placedAt_ = bounds;
 }
 
 std::string WidgetChild::toString() const {
@@ -166,32 +155,15 @@ std::string WidgetChild::toString() const {
            widget_->objectName().toStdString() + "]";
 }
 
-// Hears what Qt tells only the child itself. ChildAdded: the child gained an object, which may be its new
-// extension; the object is not yet whole then, so the extensions are looked for at the next use. Move and Resize
-// not of the pane's placing: the next pass looks at the child's geometry. ParentChange, which Qt also sends when
-// a child that was never shown gets window flags: the children are made anew at their next use, and a pass is
-// asked for, as the pane hears nothing of it.
+// Hears that a child gained an object (ChildAdded reaches the child's filters, never its parent), which may be
+// the child's new extension. The object is not yet whole then, so the extensions are looked for at the next use.
 class ChildItems::Watch final : public QObject {
 public:
     explicit Watch(ChildItems& items) : items_(items) {}
 
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        switch (event->type()) {
-        case QEvent::ChildAdded:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        if (event->type() == QEvent::ChildAdded) {
             items_.seekExtensions_ = true;
-            break;
-        case QEvent::Move:
-        case QEvent::Resize:
-            if (watched != items_.placing_) {
-                items_.moved(*watched);
-            }
-            break;
-        case QEvent::ParentChange:
-            items_.stale_ = true;
-            QCoreApplication::postEvent(&items_.pane_, new QEvent(QEvent::LayoutRequest));
-            break;
-        default:
-            break;
         }
         return false;
     }
@@ -200,17 +172,9 @@ private:
     ChildItems& items_;
 };
 
-ChildItems::ChildItems(QWidget& pane) : pane_(pane), watch_(std::make_unique<Watch>(*this)) {}
+ChildItems::ChildItems(const QWidget& pane) : pane_(pane), watch_(std::make_unique<Watch>(*this)) {}
 
 ChildItems::~ChildItems() = default;
-
-void ChildItems::moved(const QObject& child) noexcept {
-    const auto met = items_.find(&child);
-    if (met != items_.end() && met->second.index < children_.size() &&
-        children_[met->second.index].node() == &child) {
-        children_[met->second.index].moved();
-    }
-}
 
 void ChildItems::drop(QObject* child) noexcept {
     if (items_.erase(child) != 0) {
@@ -223,7 +187,6 @@ std::span<LayoutChild* const> ChildItems::acquire() {
     if (users_ > 1) {
         return managed_;
     }
-    visible_ = pane_.isVisible();
     const QObjectList& children = pane_.children();
     bool changed = stale_ || !std::equal(children.begin(), children.end(), seen_.begin(), seen_.end());
     if (changed) {
@@ -271,17 +234,14 @@ void ChildItems::rebuild(const QObjectList& children) {
         if (widget.isWindow()) {
             continue;
         }
-        // The pane type is final, so its exact type identifies it, more cheaply than a cast that searches the
-        // bases.
         const auto [entry, met] = items_.try_emplace(&widget);
         if (met) {
             widget.installEventFilter(watch_.get());
             if (typeid(widget) != typeid(LayoutPane)) {
-                entry->second.item = std::make_unique<ChildItem>(&widget);
+                entry->second = std::make_unique<ChildItem>(&widget);
             }
         }
-        entry->second.index = children_.size();
-        children_.emplace_back(widget, entry->second.item.get(), *this);
+        children_.emplace_back(widget, entry->second.get());
     }
     // The wrappers are new: none knows its extension yet.
     seekExtensions_ = true;

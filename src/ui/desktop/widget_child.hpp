@@ -8,7 +8,6 @@
 #include <vector>
 
 #include <QObject>
-#include <QRect>
 
 #include "ui/desktop/layout_child.hpp"
 #include "ui/desktop/layout_engine.hpp"
@@ -22,7 +21,6 @@ class NodeExtension;
 namespace vesk::ui::desktop {
 
 class ChildItem;
-class ChildItems;
 class LayoutPane;
 
 // A child widget as the engine sees it. A child that is itself a layout pane answers with its engine's sizes for
@@ -34,8 +32,8 @@ class LayoutPane;
 // is hidden, a window or managed) is kept until read() is asked again, its extension for as long as it lives.
 class WidgetChild final : public LayoutChild {
 public:
-    // `item` is null for a pane, and only for a pane.
-    WidgetChild(QWidget& widget, ChildItem* item, ChildItems& items) noexcept;
+    // `item` is null for a pane.
+    WidgetChild(QWidget& widget, ChildItem* item) noexcept;
 
     // Whether the sizes read at `generation` may no longer hold: they were read at another, or the widget is
     // hidden (Qt tells nobody of a hidden widget's changes).
@@ -48,8 +46,6 @@ public:
     void seekExtension() noexcept;
     [[nodiscard]] bool takesPart() const noexcept { return takesPart_; }
     [[nodiscard]] bool hidden() const noexcept { return hidden_; }
-    // Something other than the pane moved or resized the widget: the next placing looks at it.
-    void moved() noexcept { moved_ = true; }
 
     [[nodiscard]] bool managed() const override { return takesPart_; }
     // Rounds the edges to whole pixels, so neighbours that touch keep touching. A widget already where it goes,
@@ -71,15 +67,10 @@ private:
     // The height at a width for a widget whose height depends on its width; -1 for any other widget or when no
     // width is given.
     [[nodiscard]] int heightAt(double width) const;
-    // The child as a pane, if it is one.
-    [[nodiscard]] const LayoutPane* pane() const noexcept;
 
     QWidget* widget_;
     ChildItem* item_;
-    ChildItems* items_;
-    // Where the pane last put the widget; while the widget is visible and nothing else moved it (moved_), it is
-    // still there, as Qt tells a visible widget's filters of every move and resize.
-    QRect placedAt_;
+    const LayoutPane* pane_;
     // Kept once found: an extension lives as long as its widget. Until then it is looked for whenever the widget
     // gained an object (ChildItems hears of that), as one may be made at any time and from then on carries the
     // translation.
@@ -88,7 +79,6 @@ private:
     std::uint64_t generation_ = 0;
     bool hidden_ = false;
     bool placed_ = false;
-    bool moved_ = false;
     bool takesPart_ = false;
     bool heightForWidth_ = false;
     bool growsDown_ = false;
@@ -102,14 +92,11 @@ private:
 // children anew at their next use; a child that leaves takes its item with it. A hidden child is read again each
 // time, as Qt tells nobody of its changes.
 //
-// Qt tells only the widget itself when it gains an object, is moved or resized, or gets a new parent or window
-// flags, so each child carries an event filter: the children without an extension are looked at again only when
-// one gained an object, a visible child's geometry only when something other than the pane moved it, and a
-// child that became a window leaves at the next use. A pass over visible children nothing moved reads only their
-// wrappers.
+// Qt tells only the widget itself when it gains an object, so each child carries an event filter that hears
+// ChildAdded: the children without an extension are looked at again only then, never at every pass.
 class ChildItems {
 public:
-    explicit ChildItems(QWidget& pane);
+    explicit ChildItems(const QWidget& pane);
     ChildItems(const ChildItems&) = delete;
     ChildItems& operator=(const ChildItems&) = delete;
     ~ChildItems();
@@ -121,35 +108,23 @@ public:
 
 private:
     friend class ManagedChildren;
-    friend class WidgetChild;
     class Watch;
 
     // The managed children, brought up to date; while a pass or query uses them (a ManagedChildren counts as a
     // user from before it asks), a nested use answers from them as they stand, so the pass keeps valid children.
     [[nodiscard]] std::span<LayoutChild* const> acquire();
-    // The child's wrapper, if it has one, looks at the child at its next placing.
-    void moved(const QObject& child) noexcept;
     void rebuild(const QObjectList& children);
 
-    QWidget& pane_;
+    const QWidget& pane_;
     // The event filter on every child met; it lives no longer than this, and Qt forgets a filter that ends.
     std::unique_ptr<Watch> watch_;
-    struct Met {
-        std::unique_ptr<ChildItem> item;  // none for a pane
-        std::size_t index = 0;            // in children_, when made last
-    };
-    // Every child met; each one carries the watch.
-    std::unordered_map<const QObject*, Met> items_;
+    // Every child met, with its item (none for a pane); each one carries the watch.
+    std::unordered_map<const QObject*, std::unique_ptr<ChildItem>> items_;
     // pane_.children() when the children were last made.
     std::vector<const QObject*> seen_;
     // Every child widget that is not a window, in child order, one after the other.
     std::vector<WidgetChild> children_;
     std::vector<LayoutChild*> managed_;
-    // The child the pane is placing: the moves and resizes it hears meanwhile are the pane's own.
-    const QObject* placing_ = nullptr;
-    // Whether the pane was visible when the children were last brought up to date: only a visible widget hears
-    // of its moves.
-    bool visible_ = false;
     std::uint64_t generation_ = 1;
     // The generation every child was last read at, and whether any was hidden then.
     std::uint64_t readAt_ = 0;
