@@ -157,17 +157,6 @@ public:
     std::vector<jvm::Ref> seen;
 };
 
-// The object of a result the caller owns as a resource.
-jvm::Ref resourceOf(const bridge::ResultPtr& result) {
-    EXPECT_EQ(result->kind(), bridge::JarBindingResult::Kind::RESOURCE_REFERENCE);
-    return result->as<bridge::JarBindingResult::ResourceReference>().value();
-}
-
-jvm::Ref referenceOf(const bridge::ResultPtr& result) {
-    EXPECT_EQ(result->kind(), bridge::JarBindingResult::Kind::REFERENCE);
-    return result->as<bridge::JarBindingResult::Reference>().value();
-}
-
 std::shared_ptr<HostNode> nodeOf(const bridge::ResultPtr& result) {
     if (result->kind() == bridge::JarBindingResult::Kind::RESOURCE_REFERENCE) {
         return std::dynamic_pointer_cast<HostNode>(result->as<bridge::JarBindingResult::ResourceReference>().value());
