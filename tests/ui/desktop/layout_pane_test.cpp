@@ -295,8 +295,8 @@ TEST(LayoutPaneWidgets, EveryPassPutsChildrenWhereTheyGo) {
     EXPECT_EQ(second->geometry(), QRect(355, 0, 50, 20));
 }
 
-// On a visible pane a pass reads no geometry of a child nothing moved, so what moves a child by hand must be
-// heard: a move, a resize, one made while the pane was hidden, and one made before the child is shown.
+// A shown pane puts back a child moved by hand however it was moved: a move, a resize, one made while the pane
+// was hidden, and one made before the child is shown (a pass that trusted what it last set would miss these).
 TEST(LayoutPaneWidgets, AVisibleChildMovedByHandGoesBack) {
     LayoutPane row(LayoutMode::FLEX);
     auto* first = new Resizable;
