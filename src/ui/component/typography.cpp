@@ -6,6 +6,7 @@
 #include <QtGui/QKeyEvent>
 
 #include "ui/component/node_extension.hpp"
+#include "ui/component/popup_shadow.hpp"
 
 namespace vesk::ui::component {
 
@@ -17,6 +18,7 @@ Typography::Typography(const QString& text)
     setMaximumWidth(QWIDGETSIZE_MAX);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     editor_->hide();
+    PopupShadow::under(*menu_, POPUP_RADIUS);
     editor_->installEventFilter(this);
     copyable_.addListener([this](bool, bool) { refreshMenu(); });
     editable_.addListener([this](bool, bool) { refreshMenu(); });
