@@ -372,7 +372,8 @@ TEST(DisplayAdapterFactories, DescriptionsCardSlotsAndCalendarLinks) {
     Descriptions grid;
     QLabel* const host = new QLabel;
     descriptions(&grid, {QStringLiteral("Host")}, {host});
-    EXPECT_THROW(descriptions(&grid, {QStringLiteral("a"), QStringLiteral("b")}, {new QLabel}), base::ArgumentError);
+    QLabel refused;  // a refused value stays its owner's
+    EXPECT_THROW(descriptions(&grid, {QStringLiteral("a"), QStringLiteral("b")}, {&refused}), base::ArgumentError);
     EXPECT_EQ(grid.rows(), 1);  // refused before any row went
     descriptions(&grid, {}, {});
     EXPECT_EQ(grid.rows(), 0);
