@@ -384,6 +384,12 @@ TEST(Scenes, QtsOwnPopupsWithThePopoverShadow) {
         QApplication::sendEvent(scene.notes, &click);
         ASSERT_NE(scene.notes->menu(), nullptr);
         popups.push_back(grabOpen(*scene.notes->menu()));
+        // The list and the menu open on the theme's raised surface (their
+        // padding, below the last row).
+        for (const std::size_t themed : {std::size_t{0}, std::size_t{2}}) {
+            const QImage look = popups[themed].popup.toImage();
+            EXPECT_EQ(look.pixelColor(look.width() / 2, look.height() - 3), theme.surfaceRaised) << name << themed;
+        }
 
         const QRect window(root->mapToGlobal(QPoint(0, 0)), root->size());
         QRect area = window;
