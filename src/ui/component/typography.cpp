@@ -6,6 +6,8 @@
 #include <QtGui/QKeyEvent>
 
 #include "ui/component/node_extension.hpp"
+#include "ui/component/popup_look.hpp"
+#include "ui/component/popup_shadow.hpp"
 
 namespace vesk::ui::component {
 
@@ -17,6 +19,9 @@ Typography::Typography(const QString& text)
     setMaximumWidth(QWIDGETSIZE_MAX);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     editor_->hide();
+    // Clear outside its rounded corners when themed.
+    menu_->setAttribute(Qt::WA_TranslucentBackground);
+    PopupShadow::under(*menu_, POPUP_RADIUS);
     editor_->installEventFilter(this);
     copyable_.addListener([this](bool, bool) { refreshMenu(); });
     editable_.addListener([this](bool, bool) { refreshMenu(); });
@@ -39,6 +44,7 @@ void Typography::contextMenuEvent(QContextMenuEvent* event) {
         event->ignore();
         return;
     }
+    menu_->setStyleSheet(themedPopupSheet(*this, {QStringLiteral("QMenu"), {}, QStringLiteral("QMenu::item")}));
     menu_->popup(event->globalPos());
 }
 

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QtCore/QString>
+#include <QtWidgets/QWidget>
+
+namespace vesk::ui::component {
+
+// Where the look of a pop-up Qt shows itself goes: the pop-up window's class,
+// the class of the view inside it that shows the rows (empty when the window
+// shows them itself, as a menu does) and the rows' sub-control.
+struct PopupParts {
+    QString window;
+    QString view;
+    QString row;
+};
+
+// The pop-up lists' look in the theme standing at `owner`, as a Qt style
+// sheet: the raised surface inside a divider border with POPUP_RADIUS
+// corners, rows padded as list rows, the row under the pointer in the
+// accent colours. Empty (Qt's own look) outside a theme.
+[[nodiscard]] QString themedPopupSheet(const QWidget& owner, const PopupParts& parts);
+
+}  // namespace vesk::ui::component
