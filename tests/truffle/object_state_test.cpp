@@ -440,7 +440,8 @@ TEST(ObjectStateAccess, OneCellReadWhileWritersSwapPlainAndHeapValues) {
     constexpr std::int32_t rounds = 20000;
     using Cell = RuntimeObjectState::Cell;
     using CellValue = RuntimeObjectState::CellValue;
-    Cell cell(dynamicType(), CellValue::of(RuntimeValues::Value::ofLong(0)));
+    const RuntimeObjectState::CellType type(dynamicType());
+    Cell cell(type, CellValue::of(RuntimeValues::Value::ofLong(0)));
     std::atomic<bool> writing{true};
     std::atomic<std::int32_t> wrong{0};
     const auto whole = [](const CellValue& seen) {
@@ -736,7 +737,7 @@ TEST(ObjectStatePublish, ReclaimedLayoutFailsAfterRegistering) {
     AggregateInfoPtr next = layout({{"x", integerType()}});
     const auto view = std::make_shared<RuntimeObjectState::ViewMap>(
         state, Schema::of(next, boxType()),
-        std::vector{std::make_shared<RuntimeObjectState::Cell>(integerType(), RuntimeObjectState::CellValue::absent())});
+        std::vector{RuntimeObjectState::Cell::withOwnType(integerType(), RuntimeObjectState::CellValue::absent())});
     next.reset();
     const auto failure = vesk::testing::failureOf<base::MissingValueError>([&] { state->publish(view); });
     ASSERT_TRUE(failure);
@@ -756,7 +757,7 @@ TEST(ObjectStateAccess, ViewOfAStateThatIsGoneIsReadOnly) {
 }
 
 TEST(ObjectStateAccess, CellWritesOutsideATransactionAreStoredAtOnce) {
-    const auto cell = std::make_shared<RuntimeObjectState::Cell>(integerType(), RuntimeObjectState::CellValue::absent());
+    const auto cell = RuntimeObjectState::Cell::withOwnType(integerType(), RuntimeObjectState::CellValue::absent());
     RuntimeValues::stateCellWrite(cell, RuntimeObjectState::CellValue::of(integer(8)));
     EXPECT_EQ(cell->stored().value().asInteger(), 8);
     EXPECT_EQ(RuntimeValues::stateCellView(*cell), cell->stored());

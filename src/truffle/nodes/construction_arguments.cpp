@@ -13,11 +13,12 @@ namespace {
 // argument layout" for a negative count or a mismatch of `indexes` with the
 // `supplied` values, "invalid provided constructor parameter" for an index out
 // of range or given twice. Answers whether each parameter was supplied.
-std::vector<bool> providedBy(std::int32_t count, std::span<const std::int32_t> indexes, std::size_t supplied) {
+ConstructionArguments::Provided providedBy(std::int32_t count, std::span<const std::int32_t> indexes,
+                                          std::size_t supplied) {
     if (count < 0 || indexes.size() != supplied) {
         throw base::ArgumentError("invalid constructor argument layout");
     }
-    std::vector<bool> provided(static_cast<std::size_t>(count), false);
+    ConstructionArguments::Provided provided(static_cast<std::size_t>(count), false);
     for (const std::int32_t index : indexes) {
         if (index < 0 || index >= count || provided[static_cast<std::size_t>(index)]) {
             throw base::ArgumentError("invalid provided constructor parameter");
@@ -32,26 +33,24 @@ std::vector<bool> providedBy(std::int32_t count, std::span<const std::int32_t> i
 ConstructionArguments ConstructionArguments::supplied(std::int32_t count, std::span<const std::int32_t> indexes,
                                                       std::span<const Value> values,
                                                       std::span<const Value> typeArguments) {
-    std::vector<bool> provided = providedBy(count, indexes, values.size());
-    std::vector<Value> laidOut(static_cast<std::size_t>(count));
+    Provided provided = providedBy(count, indexes, values.size());
+    Values laidOut(static_cast<std::size_t>(count));
     for (std::size_t j = 0; j < indexes.size(); ++j) {
         laidOut[static_cast<std::size_t>(indexes[j])] = values[j];
     }
-    return ConstructionArguments(std::move(laidOut), std::move(provided),
-                                 std::vector<Value>(typeArguments.begin(), typeArguments.end()));
+    return ConstructionArguments(std::move(laidOut), std::move(provided), typeArguments);
 }
 
 ConstructionArguments ConstructionArguments::evaluate(std::int32_t count, std::span<const ExpressionPtr> arguments,
                                                       std::span<const std::int32_t> indexes,
                                                       std::span<const Value> typeArguments, Frame& frame) {
     // The layout is checked first, so each copy goes straight to its parameter.
-    std::vector<bool> provided = providedBy(count, indexes, arguments.size());
-    std::vector<Value> laidOut(static_cast<std::size_t>(count));
+    Provided provided = providedBy(count, indexes, arguments.size());
+    Values laidOut(static_cast<std::size_t>(count));
     for (std::size_t j = 0; j < arguments.size(); ++j) {
         laidOut[static_cast<std::size_t>(indexes[j])] = copyValue(arguments[j]->execute(frame));
     }
-    ConstructionArguments construction(std::move(laidOut), std::move(provided),
-                                       std::vector<Value>(typeArguments.begin(), typeArguments.end()));
+    ConstructionArguments construction(std::move(laidOut), std::move(provided), typeArguments);
     construction.handsOver_ = true;
     return construction;
 }

@@ -417,12 +417,19 @@ private:
 // Writers keep the lock (one locked bit test and set): a cell takes writes
 // from any thread, not only from holders of the run's lock, so a write
 // cannot assume it has the cell to itself.
+//
+// The type record is referred to, not shared: whoever holds the cell holds
+// its record too (a state's first cells are aliases of their block, which
+// keeps the schema that owns their records; a cell made on its own shares
+// one allocation with a record of its own), so making and releasing a cell
+// counts no reference.
 class RuntimeObjectState::Cell {
 public:
-    // A missing type ("type") fails.
-    Cell(CellTypePtr type, CellValue value);
-    // A cell with a type record of its own.
-    Cell(core::CoreTypePtr type, CellValue value);
+    // A cell over `type`, which the cell's holders keep alive.
+    Cell(const CellType& type, CellValue value) noexcept : type_(&type), value_(std::move(value)) {}
+    // A cell with a type record of its own, in one allocation. A missing
+    // type ("type") fails.
+    [[nodiscard]] static CellPtr withOwnType(core::CoreTypePtr type, CellValue value);
 
     Cell(const Cell&) = delete;
     Cell& operator=(const Cell&) = delete;
@@ -477,7 +484,7 @@ private:
         return value_;
     }
 
-    CellTypePtr type_;
+    const CellType* type_;
     mutable SequenceLock lock_;
     CellValue value_;  // written under lock_; plain values read without it
 };

@@ -689,7 +689,8 @@ protected:
 class TypeArgumentsTarget final : public CallTarget {
 public:
     [[nodiscard]] Value call(const CallArguments& arguments) const override {
-        received = arguments.construction->typeArguments();
+        const std::span<const Value> given = arguments.construction->typeArguments();
+        received.assign(given.begin(), given.end());
         return Value();
     }
     [[nodiscard]] std::string toString() const override { return "init"; }
