@@ -62,10 +62,12 @@ public:
               const core::CoreConstructorParameters& declared) const;
 
 private:
-    ConstructionArguments(Values values, Provided provided, std::span<const RuntimeValues::Value> typeArguments)
-        : values_(std::move(values)),
-          provided_(std::move(provided)),
-          typeArguments_(typeArguments.begin(), typeArguments.end()) {}
+    // `count` parameters, none given a value yet, of which `indexes` are
+    // provided (one per `supplied` value): "invalid constructor argument
+    // layout" for a negative count or a mismatch of the two, "invalid
+    // provided constructor parameter" for an index out of range or given twice.
+    ConstructionArguments(std::int32_t count, std::span<const std::int32_t> indexes, std::size_t supplied,
+                          std::span<const RuntimeValues::Value> typeArguments);
 
     // Given up by `bind` when `handsOver_`: nothing reads them after it.
     mutable Values values_;

@@ -105,8 +105,7 @@ struct CellBlockRelease {
 constexpr std::size_t pieceCounts = 3 * sizeof(void*);
 constexpr std::size_t blockCounts = pieceCounts + sizeof(RuntimeObjectState::Cell*) + sizeof(CellBlockRelease);
 std::size_t firstPiecesSize(std::size_t count) {
-    return sizeof(RuntimeObjectState) + sizeof(RuntimeObjectState::ViewMap) + sizeof(RuntimeObjectState::Published) +
-           3 * pieceCounts + blockCounts + count * sizeof(RuntimeObjectState::Cell) +
+    return sizeof(RuntimeObjectState) + sizeof(RuntimeObjectState::ViewMap) + 2 * pieceCounts + blockCounts + count * sizeof(RuntimeObjectState::Cell) +
            count * sizeof(RuntimeObjectState::CellPtr);
 }
 
@@ -551,7 +550,7 @@ std::shared_ptr<RuntimeObjectState> RuntimeObjectState::create(const AggregateIn
                                                                const Start& start, Lodging* lodging) {
     // The first cells share one block: each is an alias of it, and it lives
     // until the last of them dies. The lodging, the block, the state, the
-    // view and the published record share one room (shared_room.hpp).
+    // view and its vector of cells share one room (shared_room.hpp).
     const std::size_t count = schema->fields().size();
     const std::size_t lodgingBytes = lodging == nullptr ? 0 : lodging->bytes;
     SharedRoom& room = *SharedRoom::open(lodgingBytes + firstPiecesSize(count));
@@ -584,10 +583,7 @@ std::shared_ptr<RuntimeObjectState> RuntimeObjectState::create(const AggregateIn
     auto state = std::allocate_shared<RuntimeObjectState>(RoomAllocator<RuntimeObjectState>(room), Token());
     auto view = std::allocate_shared<ViewMap>(RoomAllocator<ViewMap>(room), state, std::move(schema), std::move(cells));
     state->enroll(view);
-    ViewMap& marked = *view;
-    state->setPublished(
-        std::allocate_shared<const Published>(RoomAllocator<Published>(room), Published{std::move(view), info}),
-        marked);
+    state->setPublished(std::move(view), info);
     lodgingHold.room = nullptr;
     return state;
 }
@@ -595,22 +591,24 @@ std::shared_ptr<RuntimeObjectState> RuntimeObjectState::create(const AggregateIn
 RuntimeObjectState::~RuntimeObjectState() {
     // No owner is left to publish anew: the record is read in place, without
     // the lock and a reference counted up and down.
-    if (published_ != nullptr) {
-        published_->view->publishedBy_.store(nullptr, std::memory_order_release);
+    if (publishedView_ != nullptr) {
+        publishedView_->publishedBy_.store(nullptr, std::memory_order_release);
     }
+}
+
+RuntimeObjectState::Published RuntimeObjectState::published() const {
+    const std::lock_guard guard(publishedLock_);
+    return Published{publishedView_, publishedInfo_};
 }
 
 void RuntimeObjectState::setPublished(ViewPtr view, AggregateInfoPtr info) {
     ViewMap& marked = *view;
-    setPublished(std::make_shared<const Published>(Published{std::move(view), std::move(info)}), marked);
-}
-
-void RuntimeObjectState::setPublished(std::shared_ptr<const Published> record, ViewMap& marked) {
     {
         const std::lock_guard guard(publishedLock_);
-        published_.swap(record);
+        publishedView_.swap(view);
+        publishedInfo_.swap(info);
     }
-    // `record` now holds the replaced record, released outside the lock.
+    // `view` and `info` now hold the replaced record, released outside the lock.
     marked.publishedBy_.store(this, std::memory_order_release);
 }
 
@@ -760,9 +758,9 @@ RuntimeObjectState::MigrationContextPtr RuntimeObjectState::prepare(Value object
 
 void RuntimeObjectState::publish(const ViewPtr& view) {
     base::component::checkPresent(view, "view");
-    const std::shared_ptr<const Published> replaced = published();
-    if (replaced->view != view) {
-        replaced->info->stateViews().add(replaced->view);
+    const Published replaced = published();
+    if (replaced.view != view) {
+        replaced.info->stateViews().add(replaced.view);
     }
     {
         const std::lock_guard guard(registryLock_);
@@ -778,7 +776,7 @@ void RuntimeObjectState::publish(const ViewPtr& view) {
     }
     // Unmarked before the record changes: a thread that has seen the new
     // record sees the replaced view unmarked.
-    replaced->view->publishedBy_.store(nullptr, std::memory_order_release);
+    replaced.view->publishedBy_.store(nullptr, std::memory_order_release);
     setPublished(view, std::move(owner));
 }
 
@@ -791,7 +789,7 @@ RuntimeObjectState::ViewPtr RuntimeValues::detail::transactionObjectView(const R
         staged != nullptr) {
         return staged->candidateView();
     }
-    return state.published()->view;
+    return state.publishedView();
 }
 
 RuntimeObjectState::CellValue RuntimeValues::detail::transactionCellView(const RuntimeStateTransaction& transaction,
