@@ -105,8 +105,8 @@ struct CellBlockRelease {
 constexpr std::size_t pieceCounts = 3 * sizeof(void*);
 constexpr std::size_t blockCounts = pieceCounts + sizeof(RuntimeObjectState::Cell*) + sizeof(CellBlockRelease);
 std::size_t firstPiecesSize(std::size_t count) {
-    return sizeof(RuntimeObjectState) + sizeof(RuntimeObjectState::ViewMap) + 2 * pieceCounts + blockCounts + count * sizeof(RuntimeObjectState::Cell) +
-           count * sizeof(RuntimeObjectState::CellPtr);
+    return sizeof(RuntimeObjectState) + sizeof(RuntimeObjectState::ViewMap) + 2 * pieceCounts + blockCounts +
+           count * sizeof(RuntimeObjectState::Cell) + count * sizeof(RuntimeObjectState::CellPtr);
 }
 
 // `count` cells at the front of the room (else on their own), cell i over the
