@@ -206,8 +206,8 @@ TEST_F(ObjectStateTest, FieldsWithoutInitialValueAreAbsent) {
     EXPECT_TRUE(view->get(FieldKey(definitionId(9), "x")).isEmpty());
 }
 
-// A new object is one allocation: its state, cells, first view and published
-// record all fit in the room the object opens (a short room would still
+// A new object is one allocation: its state (which keeps its published record
+// in place), cells and first view all fit in the room the object opens (a short room would still
 // work, each piece it cannot hold allocated on its own, but slower and larger).
 TEST(ObjectStateRoom, ANewObjectsPiecesShareItsRoom) {
     const std::vector<std::pair<const char*, CoreTypePtr>> fields{
@@ -218,16 +218,15 @@ TEST(ObjectStateRoom, ANewObjectsPiecesShareItsRoom) {
         const auto object = RuntimeValues::ObjectValue::make(layout(some), boxType());
         const SharedRoom& room = SharedRoom::ofFirstPiece(object.get());
         const std::shared_ptr<RuntimeObjectState>& state = object->state();
-        const std::shared_ptr<const RuntimeObjectState::Published> published = state->published();
+        const RuntimeObjectState::ViewPtr view = state->publishedView();
         EXPECT_TRUE(room.holds(state.get()));
-        EXPECT_TRUE(room.holds(published.get()));
-        EXPECT_TRUE(room.holds(published->view.get()));
-        ASSERT_EQ(published->view->cells().size(), count);
-        for (const RuntimeObjectState::CellPtr& cell : published->view->cells()) {
+        EXPECT_TRUE(room.holds(view.get()));
+        ASSERT_EQ(view->cells().size(), count);
+        for (const RuntimeObjectState::CellPtr& cell : view->cells()) {
             EXPECT_TRUE(room.holds(cell.get()));
         }
         if (count > 0) {
-            EXPECT_TRUE(room.holds(published->view->cells().data()));
+            EXPECT_TRUE(room.holds(view->cells().data()));
         }
     }
 }
@@ -330,7 +329,7 @@ TEST_F(ObjectStateTest, CommittedUpdateSharesUnchangedCellsAndRetiresChangedOnes
     const auto updated = migrate(next, type);
 
     EXPECT_EQ(RuntimeValues::stateView(*state), updated);
-    EXPECT_EQ(state->published()->info, next);
+    EXPECT_EQ(state->publishedInfo(), next);
     // x kept its cell: writes through either view are seen through both.
     EXPECT_EQ(updated->get(key("x")).asInteger(), 1);
     view->put(key("x"), integer(5));
@@ -440,7 +439,8 @@ TEST(ObjectStateAccess, OneCellReadWhileWritersSwapPlainAndHeapValues) {
     constexpr std::int32_t rounds = 20000;
     using Cell = RuntimeObjectState::Cell;
     using CellValue = RuntimeObjectState::CellValue;
-    Cell cell(dynamicType(), CellValue::of(RuntimeValues::Value::ofLong(0)));
+    const RuntimeObjectState::CellType type(dynamicType());
+    Cell cell(type, CellValue::of(RuntimeValues::Value::ofLong(0)));
     std::atomic<bool> writing{true};
     std::atomic<std::int32_t> wrong{0};
     const auto whole = [](const CellValue& seen) {
@@ -575,10 +575,10 @@ TEST_F(ObjectStateTest, NestedMigrationPublishesOnlyAtTheOutermostCommit) {
     }
     const auto candidate = RuntimeValues::stateView(*state);
     EXPECT_NE(candidate, view);
-    EXPECT_EQ(state->published()->view, view);
+    EXPECT_EQ(state->publishedView(), view);
     outer->commit();
     outer->close();
-    EXPECT_EQ(state->published()->view, candidate);
+    EXPECT_EQ(state->publishedView(), candidate);
 }
 
 TEST_F(ObjectStateTest, ViewAndSchemaLookups) {
@@ -635,8 +635,8 @@ TEST_F(ObjectStateTest, ReplacedViewStaysRegisteredAndReachable) {
 
 TEST_F(ObjectStateTest, PublishingThePublishedViewAgainKeepsIt) {
     state->publish(view);
-    EXPECT_EQ(state->published()->view, view);
-    EXPECT_EQ(state->published()->info, info);
+    EXPECT_EQ(state->publishedView(), view);
+    EXPECT_EQ(state->publishedInfo(), info);
     EXPECT_EQ(state->view(info, type), view);
     EXPECT_TRUE(state->hasView(info, type));
 
@@ -736,13 +736,13 @@ TEST(ObjectStatePublish, ReclaimedLayoutFailsAfterRegistering) {
     AggregateInfoPtr next = layout({{"x", integerType()}});
     const auto view = std::make_shared<RuntimeObjectState::ViewMap>(
         state, Schema::of(next, boxType()),
-        std::vector{std::make_shared<RuntimeObjectState::Cell>(integerType(), RuntimeObjectState::CellValue::absent())});
+        std::vector{RuntimeObjectState::Cell::withOwnType(integerType(), RuntimeObjectState::CellValue::absent())});
     next.reset();
     const auto failure = vesk::testing::failureOf<base::MissingValueError>([&] { state->publish(view); });
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->message(), "current runtime state schema owner");
-    EXPECT_EQ(state->published()->info, info);
-    EXPECT_NE(state->published()->view, view);
+    EXPECT_EQ(state->publishedInfo(), info);
+    EXPECT_NE(state->publishedView(), view);
 }
 
 // A view does not keep its object state alive; once the state is gone no
@@ -756,7 +756,7 @@ TEST(ObjectStateAccess, ViewOfAStateThatIsGoneIsReadOnly) {
 }
 
 TEST(ObjectStateAccess, CellWritesOutsideATransactionAreStoredAtOnce) {
-    const auto cell = std::make_shared<RuntimeObjectState::Cell>(integerType(), RuntimeObjectState::CellValue::absent());
+    const auto cell = RuntimeObjectState::Cell::withOwnType(integerType(), RuntimeObjectState::CellValue::absent());
     RuntimeValues::stateCellWrite(cell, RuntimeObjectState::CellValue::of(integer(8)));
     EXPECT_EQ(cell->stored().value().asInteger(), 8);
     EXPECT_EQ(RuntimeValues::stateCellView(*cell), cell->stored());

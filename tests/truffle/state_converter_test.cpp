@@ -80,13 +80,13 @@ TEST(VeskStateConverter, MigratesALiveObjectAndRollsBackWhenItThrows) {
         EXPECT_EQ(vesk::testing::messageOf<std::exception>([&] { return countOf(refusing); }), "converter refused");
     }
     const auto& kept = refusing.as<ObjectValue>();
-    EXPECT_EQ(kept.state()->published()->info, made);
+    EXPECT_EQ(kept.state()->publishedInfo(), made);
     EXPECT_EQ(textOf(kept.rawField(RuntimeValues::FieldKey(owner, "name"), made)), "refuse");
 
     // The annotation object first made inside the failed migration was not kept half made.
     EXPECT_EQ(countOf(box), 2);
     EXPECT_EQ(textOf(box.as<ObjectValue>().rawField(RuntimeValues::FieldKey(owner, "label"), next)), "box");
-    EXPECT_EQ(box.as<ObjectValue>().state()->published()->info, next);
+    EXPECT_EQ(box.as<ObjectValue>().state()->publishedInfo(), next);
 }
 
 // Fields are keyed by their type's runtime identity, which the type keeps
@@ -119,7 +119,7 @@ TEST(VeskStateConverter, AFieldKeptAcrossBuildsKeepsItsValue) {
     EXPECT_EQ(object.readField(keyOf(*next, "count"), next).asInteger(), 2);
     EXPECT_EQ(textOf(object.readField(keyOf(*next, "name"), next)), "box");
     EXPECT_EQ(object.readField(keyOf(*next, "extra"), next).asInteger(), 7);
-    EXPECT_EQ(object.state()->published()->info, next);
+    EXPECT_EQ(object.state()->publishedInfo(), next);
 }
 
 }  // namespace

@@ -353,7 +353,7 @@ TEST_F(StateMigrationTest, LayoutChangesMigrateLiveObjectsAndRollBackOnFailure) 
         for (const auto& [name, value] : change.expected) {
             EXPECT_EQ(shown(box->rawField(key(name), seen)), value) << name;
         }
-        EXPECT_EQ(box->state()->published()->info, seen);
+        EXPECT_EQ(box->state()->publishedInfo(), seen);
     }
 }
 
@@ -375,11 +375,11 @@ TEST_F(StateMigrationTest, AnObjectMigratesOnItsFirstReadUnderTheLayoutInForce) 
     EXPECT_EQ(box->info(*run), next);
     EXPECT_EQ(ObjectValue::make(next, userType(7))->info(*run), next);
     EXPECT_EQ(kept->info(*run), inner);  // a type the version lacks keeps its layout
-    EXPECT_EQ(box->state()->published()->info, old);  // nothing migrates before an access
+    EXPECT_EQ(box->state()->publishedInfo(), old);  // nothing migrates before an access
 
     EXPECT_EQ(box->readField(key("z"), box->info(*run)).asInteger(), 0);
     EXPECT_EQ(box->readField(key("x"), box->info(*run)).asInteger(), 1);
-    EXPECT_EQ(box->state()->published()->info, next);
+    EXPECT_EQ(box->state()->publishedInfo(), next);
     EXPECT_EQ(box->selectedInfo(), next);
 }
 
@@ -399,8 +399,8 @@ TEST_F(StateMigrationTest, AValueObjectNotReadSinceAnAdoptionHashesAndCompares) 
             after.get(), RuntimeValues::LayoutTable::Layouts{{boxDefinition, next}}));
     EXPECT_EQ(RuntimeValues::hash(Value(first)), RuntimeValues::hash(Value(second)));
     EXPECT_TRUE(RuntimeValues::equal(Value(first), Value(second)));
-    EXPECT_EQ(first->state()->published()->info, next);
-    EXPECT_EQ(second->state()->published()->info, next);
+    EXPECT_EQ(first->state()->publishedInfo(), next);
+    EXPECT_EQ(second->state()->publishedInfo(), next);
 }
 
 // An object whose fields can hold no references is exempt from the cycle
@@ -421,7 +421,7 @@ TEST_F(StateMigrationTest, AnObjectThatMigratesToAReferenceFieldBecomesACycleCan
         .adoptLayouts(std::make_shared<const RuntimeValues::LayoutTable>(
             after.get(), RuntimeValues::LayoutTable::Layouts{{boxDefinition, next}}));
     EXPECT_EQ(box->readField(key("x"), box->info(*run)).asInteger(), 1);  // migrates
-    ASSERT_EQ(box->state()->published()->info, next);
+    ASSERT_EQ(box->state()->publishedInfo(), next);
     box->writeRawField(key("z"), Value(box), next);  // a cycle of one
     box = Ref<ObjectValue>();
     EXPECT_EQ(collector.collect().reclaimed, 1U);
@@ -454,7 +454,7 @@ TEST_F(StateMigrationTest, AddedFieldsTakeInitializerOrConfiguredValueAndNestedO
     // The nested object migrates on its own, when read with its new layout.
     const Value nested = box->readField(key("inner"), next);
     EXPECT_EQ(nested.as<ObjectValue>().readField(key("w", innerDefinition), innerNew).asInteger(), 105);
-    EXPECT_EQ(inner->state()->published()->info, innerNew);
+    EXPECT_EQ(inner->state()->publishedInfo(), innerNew);
 }
 
 TEST_F(StateMigrationTest, CyclicInitializersFailAndLeaveTheObjectAsItWas) {
@@ -475,7 +475,7 @@ TEST_F(StateMigrationTest, CyclicInitializersFailAndLeaveTheObjectAsItWas) {
     } catch (const base::ArgumentError& failure) {
         EXPECT_EQ(failure.message().value_or(""), "object field is absent: " + key("a").toString());
     }
-    EXPECT_EQ(box->state()->published()->info, old);
+    EXPECT_EQ(box->state()->publishedInfo(), old);
     EXPECT_EQ(RuntimeStateTransaction::current(), nullptr);
 }
 
@@ -503,7 +503,7 @@ TEST_F(StateMigrationTest, FailedConverterRollsBackObjectsCollectionsAndEnumFiel
     EXPECT_EQ(log.as<RuntimeValues::ListValue>().list().size(), 1U);
     EXPECT_EQ(other->rawField(key("v", innerDefinition)).asInteger(), 5);
     EXPECT_TRUE(RuntimeValues::equal(box->rawField(key("paint"), old), red));
-    EXPECT_EQ(box->state()->published()->info, old);
+    EXPECT_EQ(box->state()->publishedInfo(), old);
     // The program goes on with the old state.
     box->writeRawField(key("x"), integer(3), old);
     EXPECT_EQ(box->readField(key("x"), old).asInteger(), 3);
@@ -816,7 +816,7 @@ protected:
     void expectMigrated(const Value& object) {
         ASSERT_EQ(object.kind(), RuntimeValues::ValueKind::Object);
         const auto& migrated = object.as<ObjectValue>();
-        EXPECT_EQ(migrated.state()->published()->info, innerNew);
+        EXPECT_EQ(migrated.state()->publishedInfo(), innerNew);
         EXPECT_EQ(migrated.rawField(key("w", innerDefinition), innerNew).asInteger(),
                   migrated.rawField(key("v", innerDefinition), innerNew).asInteger() + 100);
     }
@@ -911,13 +911,13 @@ TEST_F(RetainedRootsTest, HeldValuesTakeTheirNewTypesWhenTheirObjectMigrates) {
         EXPECT_EQ(failure, each.failure.empty() ? "no failure" : each.failure);
         if (!each.failure.empty()) {
             // Nothing moved: the box, its list and the objects in it.
-            EXPECT_EQ(box->state()->published()->info, old);
+            EXPECT_EQ(box->state()->publishedInfo(), old);
             EXPECT_TRUE(box->rawField(key("held"), old).sameReference(held));
-            EXPECT_EQ(held.as<RuntimeValues::ListValue>().list().get(0).as<ObjectValue>().state()->published()->info,
+            EXPECT_EQ(held.as<RuntimeValues::ListValue>().list().get(0).as<ObjectValue>().state()->publishedInfo(),
                       innerOld);
             continue;
         }
-        EXPECT_EQ(box->state()->published()->info, next);
+        EXPECT_EQ(box->state()->publishedInfo(), next);
         each.check(box->rawField(key("held"), next));
         // Break the one cycle, so the values are freed with the test.
         box->writeRawField(key("held"), each.held(), next);
@@ -947,9 +947,9 @@ TEST_F(RetainedRootsTest, AFailingNestedConverterRollsBackTheWholeUpdate) {
 
     EXPECT_EQ(failureOf([&] { static_cast<void>(box->readField(key("x"), next)); }), "inner refused");
     EXPECT_EQ(RuntimeStateTransaction::current(), nullptr);
-    EXPECT_EQ(box->state()->published()->info, old);
+    EXPECT_EQ(box->state()->publishedInfo(), old);
     EXPECT_TRUE(box->rawField(key("held"), old).sameReference(held));
-    EXPECT_EQ(first->state()->published()->info, innerOld);
+    EXPECT_EQ(first->state()->publishedInfo(), innerOld);
     EXPECT_EQ(first->rawField(key("v", innerDefinition), innerOld).asInteger(), 1);
     // The program goes on with the old state.
     box->writeRawField(key("x"), integer(3), old);
@@ -964,7 +964,7 @@ TEST_F(RetainedRootsTest, AnUpdateTransformsTheRootsItIsGiven) {
     const Ref<ObjectValue> first = inner(1);
     const Value roots[] = {listOf(userType(6), {Value(first), Value(inner(2))})};
     auto update = RuntimeValues::prepareState(roots, run.get());
-    EXPECT_EQ(first->state()->published()->info, innerOld);  // nothing before the commit
+    EXPECT_EQ(first->state()->publishedInfo(), innerOld);  // nothing before the commit
     update->commit();
     update->close();
     expectMigrated(Value(first));
@@ -1037,7 +1037,7 @@ TEST(StateMigrationStress, TransactionalWritersAndAMigratingThread) {
     first.join();
     second.join();
     migrator.join();
-    const AggregateInfoPtr info = box->state()->published()->info;
+    const AggregateInfoPtr info = box->state()->publishedInfo();
     EXPECT_EQ(box->readField(key("x"), info).asInteger(), rounds);
     EXPECT_EQ(box->readField(key("y"), info).asInteger(), rounds);
     EXPECT_EQ(info, layouts.back());

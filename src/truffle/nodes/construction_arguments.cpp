@@ -7,51 +7,40 @@ namespace vesk::truffle {
 
 using RuntimeValues::Value;
 
-namespace {
-
-// The layout of `count` parameters that `indexes` fills: "invalid constructor
-// argument layout" for a negative count or a mismatch of `indexes` with the
-// `supplied` values, "invalid provided constructor parameter" for an index out
-// of range or given twice. Answers whether each parameter was supplied.
-std::vector<bool> providedBy(std::int32_t count, std::span<const std::int32_t> indexes, std::size_t supplied) {
+ConstructionArguments::ConstructionArguments(std::int32_t count, std::span<const std::int32_t> indexes,
+                                             std::size_t supplied, std::span<const Value> typeArguments)
+    : typeArguments_(typeArguments.begin(), typeArguments.end()) {
     if (count < 0 || indexes.size() != supplied) {
         throw base::ArgumentError("invalid constructor argument layout");
     }
-    std::vector<bool> provided(static_cast<std::size_t>(count), false);
+    values_.resize(static_cast<std::size_t>(count));
+    provided_.resize(static_cast<std::size_t>(count), false);
     for (const std::int32_t index : indexes) {
-        if (index < 0 || index >= count || provided[static_cast<std::size_t>(index)]) {
+        if (index < 0 || index >= count || provided_[static_cast<std::size_t>(index)]) {
             throw base::ArgumentError("invalid provided constructor parameter");
         }
-        provided[static_cast<std::size_t>(index)] = true;
+        provided_[static_cast<std::size_t>(index)] = true;
     }
-    return provided;
 }
-
-}  // namespace
 
 ConstructionArguments ConstructionArguments::supplied(std::int32_t count, std::span<const std::int32_t> indexes,
                                                       std::span<const Value> values,
                                                       std::span<const Value> typeArguments) {
-    std::vector<bool> provided = providedBy(count, indexes, values.size());
-    std::vector<Value> laidOut(static_cast<std::size_t>(count));
+    ConstructionArguments construction(count, indexes, values.size(), typeArguments);
     for (std::size_t j = 0; j < indexes.size(); ++j) {
-        laidOut[static_cast<std::size_t>(indexes[j])] = values[j];
+        construction.values_[static_cast<std::size_t>(indexes[j])] = values[j];
     }
-    return ConstructionArguments(std::move(laidOut), std::move(provided),
-                                 std::vector<Value>(typeArguments.begin(), typeArguments.end()));
+    return construction;
 }
 
 ConstructionArguments ConstructionArguments::evaluate(std::int32_t count, std::span<const ExpressionPtr> arguments,
                                                       std::span<const std::int32_t> indexes,
                                                       std::span<const Value> typeArguments, Frame& frame) {
     // The layout is checked first, so each copy goes straight to its parameter.
-    std::vector<bool> provided = providedBy(count, indexes, arguments.size());
-    std::vector<Value> laidOut(static_cast<std::size_t>(count));
+    ConstructionArguments construction(count, indexes, arguments.size(), typeArguments);
     for (std::size_t j = 0; j < arguments.size(); ++j) {
-        laidOut[static_cast<std::size_t>(indexes[j])] = copyValue(arguments[j]->execute(frame));
+        construction.values_[static_cast<std::size_t>(indexes[j])] = copyValue(arguments[j]->execute(frame));
     }
-    ConstructionArguments construction(std::move(laidOut), std::move(provided),
-                                       std::vector<Value>(typeArguments.begin(), typeArguments.end()));
     construction.handsOver_ = true;
     return construction;
 }

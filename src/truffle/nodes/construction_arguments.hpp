@@ -2,7 +2,8 @@
 
 #include <cstdint>
 #include <span>
-#include <vector>
+
+#include <boost/container/small_vector.hpp>
 
 #include "core/definition.hpp"
 #include "truffle/nodes/frame.hpp"
@@ -16,6 +17,11 @@ namespace vesk::truffle {
 // call evaluated itself hands its values to the binding (see `bind`).
 class ConstructionArguments {
 public:
+    // A constructor takes a handful of parameters: they stay inline, so a
+    // construction allocates no record of its own.
+    using Values = boost::container::small_vector<RuntimeValues::Value, 4>;
+    using Provided = boost::container::small_vector<bool, 8>;
+
     // Lays `values` out at `indexes`: "invalid constructor argument layout"
     // for a negative count or arrays of different lengths, "invalid provided
     // constructor parameter" for an index out of range or given twice.
@@ -35,8 +41,12 @@ public:
     [[nodiscard]] static const ConstructionArguments& from(const Frame& frame);
 
     [[nodiscard]] std::int32_t count() const noexcept { return static_cast<std::int32_t>(values_.size()); }
-    [[nodiscard]] const std::vector<RuntimeValues::Value>& values() const noexcept { return values_; }
-    [[nodiscard]] const std::vector<RuntimeValues::Value>& typeArguments() const noexcept { return typeArguments_; }
+    [[nodiscard]] std::span<const RuntimeValues::Value> values() const noexcept {
+        return {values_.data(), values_.size()};
+    }
+    [[nodiscard]] std::span<const RuntimeValues::Value> typeArguments() const noexcept {
+        return {typeArguments_.data(), typeArguments_.size()};
+    }
     // "constructor parameter is outside its binding" for an index outside 0..count-1.
     [[nodiscard]] bool isProvided(std::int32_t index) const;
 
@@ -52,15 +62,18 @@ public:
               const core::CoreConstructorParameters& declared) const;
 
 private:
-    ConstructionArguments(std::vector<RuntimeValues::Value> values, std::vector<bool> provided,
-                          std::vector<RuntimeValues::Value> typeArguments)
-        : values_(std::move(values)), provided_(std::move(provided)), typeArguments_(std::move(typeArguments)) {}
+    // `count` parameters, none given a value yet, of which `indexes` are
+    // provided (one per `supplied` value): "invalid constructor argument
+    // layout" for a negative count or a mismatch of the two, "invalid
+    // provided constructor parameter" for an index out of range or given twice.
+    ConstructionArguments(std::int32_t count, std::span<const std::int32_t> indexes, std::size_t supplied,
+                          std::span<const RuntimeValues::Value> typeArguments);
 
     // Given up by `bind` when `handsOver_`: nothing reads them after it.
-    mutable std::vector<RuntimeValues::Value> values_;
+    mutable Values values_;
     bool handsOver_ = false;
-    std::vector<bool> provided_;
-    std::vector<RuntimeValues::Value> typeArguments_;
+    Provided provided_;
+    Values typeArguments_;
 };
 
 }  // namespace vesk::truffle

@@ -70,12 +70,12 @@ template <typename Each>
 }  // namespace
 
 ObjectValue::ObjectValue(AggregateInfoPtr info, RuntimeType type, std::shared_ptr<RuntimeObjectState> state,
-                         ConfiguredFields configuration, bool complete)
+                         RuntimeObjectState::ViewPtr initialView, ConfiguredFields configuration, bool complete)
     // An object whose fields hold no references can close no cycle: exempt
     // from the cycle collector until a migration publishes a layout whose
     // fields may (admitSchema).
-    : HeapObject(staticKind, !state->published()->view->schema()->holdsNoReferences()),
-      initialView_(state->published()->view),
+    : HeapObject(staticKind, !initialView->schema()->holdsNoReferences()),
+      initialView_(std::move(initialView)),
       state_(std::move(state)),
       info_(std::move(info)),
       type_(type),
@@ -95,10 +95,13 @@ Ref<ObjectValue> ObjectValue::withState(AggregateInfoPtr info, RuntimeType type,
     static_assert(alignof(ObjectValue) <= alignof(void*), "an object lodges at a pointer's alignment");
     RuntimeObjectState::Lodging lodging{.bytes = sizeof(ObjectValue), .place = nullptr};
     std::shared_ptr<RuntimeObjectState> state = makeState(info, lodging);
-    const bool complete = everyFieldPresent || holdsEveryField(*state->published()->view);
+    // One load of the published view (a lock and a reference count).
+    RuntimeObjectState::ViewPtr view = state->publishedView();
+    const bool complete = everyFieldPresent || holdsEveryField(*view);
     try {
         return Ref<ObjectValue>(new (lodging.place) ObjectValue(std::move(info), type, std::move(state),
-                                                                std::move(configuration), complete));
+                                                                std::move(view), std::move(configuration),
+                                                                complete));
     } catch (...) {
         SharedRoom::ofFirstPiece(lodging.place).release();
         throw;
@@ -150,12 +153,12 @@ AggregateInfoPtr ObjectValue::selectedInfo() const {
         if (const auto* staged = RuntimeStateTransaction::ObjectJournal::findMigration(*transaction, *state_)) {
             return staged->targetInfo();
         }
-        return state_->published()->info;
+        return state_->publishedInfo();
     }
     if (const execution::ExecutionState* execution = RuntimeValueExecution::current(); execution != nullptr) {
         return info(*execution);
     }
-    return state_->published()->info;
+    return state_->publishedInfo();
 }
 
 RuntimeType ObjectValue::type() const {
@@ -374,7 +377,7 @@ bool ObjectValue::selectsInitialCells() const {
         return false;
     }
     const execution::ExecutionState* execution = RuntimeValueExecution::current();
-    return execution != nullptr ? madeUnderLayoutInForce(*execution) : state_->published()->info == info_;
+    return execution != nullptr ? madeUnderLayoutInForce(*execution) : state_->publishedInfo() == info_;
 }
 
 std::vector<std::pair<FieldKey, Value>> ObjectValue::rawFields() const {
@@ -497,7 +500,7 @@ const RuntimeObjectState::ViewMap& ObjectValue::publishedView(RuntimeObjectState
     if (initialView_->isPublishedBy(*state_)) {
         return *initialView_;
     }
-    holder = state_->published()->view;
+    holder = state_->publishedView();
     return *holder;
 }
 

@@ -296,8 +296,9 @@ private:
         AggregateInfoPtr info;
     };
 
+    // `initialView` is the state's published view (read once by the maker).
     ObjectValue(AggregateInfoPtr info, RuntimeType type, std::shared_ptr<RuntimeObjectState> state,
-                ConfiguredFields configuration, bool complete);
+                RuntimeObjectState::ViewPtr initialView, ConfiguredFields configuration, bool complete);
     // The object over a state made for (info, type) by `makeState`, given
     // the info and the lodging to place the object in; `everyFieldPresent` says that the
     // state's cells are all present, which is otherwise counted.

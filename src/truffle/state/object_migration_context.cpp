@@ -200,7 +200,7 @@ void Context::replace(const Value& value) {
         if (cell != nullptr && *held->fingerprint == *field.fingerprint) {
             cells.push_back(*cell);
         } else {
-            cells.push_back(std::make_shared<Cell>(field.type, CellValue::absent()));
+            cells.push_back(Cell::withOwnType(field.type, CellValue::absent()));
         }
     }
     candidateView_ = candidate(schema, std::move(cells));
@@ -263,7 +263,7 @@ void Context::stageTransform(const FieldKey& key, const Value& value) {
     const CellPtr& own = candidateView_->cells()[*position];
     if (const CellPtr* shared = previousView_->cell(key); shared != nullptr && *shared == own) {
         std::vector<CellPtr> cells(candidateView_->cells().begin(), candidateView_->cells().end());
-        cells[*position] = std::make_shared<Cell>(own->type(), RuntimeValues::stateCellView(*own));
+        cells[*position] = Cell::withOwnType(own->type(), RuntimeValues::stateCellView(*own));
         candidateView_ = candidate(candidateView_->schema(), std::move(cells));
     }
     static_cast<void>(candidateView_->put(key, value));

@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstdio>
 #include <iterator>
+#include <memory>
+#include <new>
 
 #include "base/component.hpp"
 #include "base/failure.hpp"
@@ -78,30 +80,64 @@ bool isDynamic(const core::CoreType& type) {
            type.as<core::CoreType::Special>().specialKind() == core::CoreType::SpecialKind::DYNAMIC;
 }
 
-// A place for one cell in a block of cells made together, empty until a
-// cell is put in. A copy is an empty place: cells are never copied, but
-// make_shared of an array wants the element type copyable.
-struct CellPlace {
-    CellPlace() noexcept = default;
-    CellPlace(const CellPlace& /*unused*/) noexcept {}
-    CellPlace& operator=(const CellPlace&) = delete;
-    ~CellPlace() = default;
+// The release of a state's first cells, made together in one block of its
+// room: it keeps the schema whose field records (CellType) the cells refer
+// to until the last of them dies.
+struct CellBlockRelease {
+    RuntimeObjectState::SchemaPtr schema;
+    SharedRoom* room;
 
-    std::optional<RuntimeObjectState::Cell> cell;
+    void operator()(RuntimeObjectState::Cell* cells) const noexcept {
+        std::destroy_n(cells, schema->fields().size());
+        if (!room->holds(cells)) {
+            ::operator delete(cells, std::align_val_t(alignof(RuntimeObjectState::Cell)));
+        }
+        room->release();
+    }
 };
 
 // Room for the first pieces of a state of `count` fields, each with its
 // reference counts: a vtable pointer, two 32-bit counts and the allocator
-// ahead of an object; an array keeps them and its length in whole elements
-// ahead of its own; then the first view's vector of cells. Every byte asked
-// for beyond what the pieces take stays unused for the state's life (a room
-// that falls short only allocates the rest on its own).
+// ahead of an object; the cell block's counts carry its address and release
+// instead of the object; then the first view's vector of cells. Every byte
+// asked for beyond what the pieces take stays unused for the state's life (a
+// room that falls short only allocates the rest on its own).
 constexpr std::size_t pieceCounts = 3 * sizeof(void*);
-constexpr std::size_t arrayCounts = 4 * sizeof(void*);
+constexpr std::size_t blockCounts = pieceCounts + sizeof(RuntimeObjectState::Cell*) + sizeof(CellBlockRelease);
 std::size_t firstPiecesSize(std::size_t count) {
-    constexpr std::size_t arrayHead = (arrayCounts + sizeof(CellPlace) - 1) / sizeof(CellPlace) * sizeof(CellPlace);
-    return sizeof(RuntimeObjectState) + sizeof(RuntimeObjectState::ViewMap) + sizeof(RuntimeObjectState::Published) +
-           3 * pieceCounts + arrayHead + count * sizeof(CellPlace) + count * sizeof(RuntimeObjectState::CellPtr);
+    return sizeof(RuntimeObjectState) + sizeof(RuntimeObjectState::ViewMap) + 2 * pieceCounts + blockCounts +
+           count * sizeof(RuntimeObjectState::Cell) + count * sizeof(RuntimeObjectState::CellPtr);
+}
+
+// `count` cells at the front of the room (else on their own), cell i over the
+// type record of the schema's field i and starting with start(i, field). A
+// failure destroys the cells made and gives their place back.
+template <typename Start>
+RuntimeObjectState::Cell* makeCells(SharedRoom& room, const RuntimeObjectState::Schema& schema, const Start& start) {
+    using Cell = RuntimeObjectState::Cell;
+    const std::size_t count = schema.fields().size();
+    auto* cells = static_cast<Cell*>(room.take(count * sizeof(Cell), alignof(Cell)));
+    const bool lodged = cells != nullptr;
+    std::size_t made = 0;
+    try {
+        if (!lodged) {
+            cells = static_cast<Cell*>(::operator new(count * sizeof(Cell), std::align_val_t(alignof(Cell))));
+        }
+        for (; made < count; ++made) {
+            const RuntimeObjectState::Schema::Field& field = schema.fields()[made];
+            std::construct_at(cells + made, *field.cellType, start(made, field));
+        }
+    } catch (...) {
+        if (cells != nullptr) {
+            std::destroy_n(cells, made);
+            if (!lodged) {
+                ::operator delete(cells, std::align_val_t(alignof(Cell)));
+            }
+        }
+        room.release();
+        throw;
+    }
+    return cells;
 }
 
 StateMigrationFailure fieldFailure(const char* message, const FieldKey& key) {
@@ -273,11 +309,15 @@ std::int32_t RuntimeObjectState::CellValue::hashCode() const {
 RuntimeObjectState::CellType::CellType(core::CoreTypePtr type)
     : type_(std::move(base::requirePresent(type, "type"))), acceptsNull_(type_->isNullable() || isDynamic(*type_)) {}
 
-RuntimeObjectState::Cell::Cell(CellTypePtr type, CellValue value)
-    : type_(std::move(base::requirePresent(type, "type"))), value_(std::move(value)) {}
-
-RuntimeObjectState::Cell::Cell(core::CoreTypePtr type, CellValue value)
-    : Cell(std::make_shared<const CellType>(std::move(type)), std::move(value)) {}
+RuntimeObjectState::CellPtr RuntimeObjectState::Cell::withOwnType(core::CoreTypePtr type, CellValue value) {
+    struct Owned {
+        Owned(core::CoreTypePtr type, CellValue value) : type(std::move(type)), cell(this->type, std::move(value)) {}
+        CellType type;
+        Cell cell;
+    };
+    auto owned = std::make_shared<Owned>(std::move(type), std::move(value));
+    return CellPtr(owned, &owned->cell);
+}
 
 // ---- ViewMap ----
 
@@ -510,7 +550,7 @@ std::shared_ptr<RuntimeObjectState> RuntimeObjectState::create(const AggregateIn
                                                                const Start& start, Lodging* lodging) {
     // The first cells share one block: each is an alias of it, and it lives
     // until the last of them dies. The lodging, the block, the state, the
-    // view and the published record share one room (shared_room.hpp).
+    // view and its vector of cells share one room (shared_room.hpp).
     const std::size_t count = schema->fields().size();
     const std::size_t lodgingBytes = lodging == nullptr ? 0 : lodging->bytes;
     SharedRoom& room = *SharedRoom::open(lodgingBytes + firstPiecesSize(count));
@@ -532,41 +572,43 @@ std::shared_ptr<RuntimeObjectState> RuntimeObjectState::create(const AggregateIn
         lodging->place = room.take(lodgingBytes, alignof(void*));
         lodgingHold.room = &room;
     }
-    const auto block = std::allocate_shared<CellPlace[]>(RoomAllocator<CellPlace>(room), count);
+    Cell* const made = makeCells(room, *schema, start);
+    // Should the counts fail to be made, the release runs on the cells.
+    const std::shared_ptr<Cell> block(made, CellBlockRelease{schema, &room}, RoomAllocator<Cell>(room));
     ViewMap::Cells cells(&room);
     cells.reserve(count);
     for (std::size_t index = 0; index < count; ++index) {
-        const Schema::Field& field = schema->fields()[index];
-        cells.emplace_back(block, &block[index].cell.emplace(field.cellType, start(index, field)));
+        cells.emplace_back(block, made + index);
     }
     auto state = std::allocate_shared<RuntimeObjectState>(RoomAllocator<RuntimeObjectState>(room), Token());
     auto view = std::allocate_shared<ViewMap>(RoomAllocator<ViewMap>(room), state, std::move(schema), std::move(cells));
     state->enroll(view);
-    ViewMap& marked = *view;
-    state->setPublished(
-        std::allocate_shared<const Published>(RoomAllocator<Published>(room), Published{std::move(view), info}),
-        marked);
+    state->setPublished(std::move(view), info);
     lodgingHold.room = nullptr;
     return state;
 }
 
 RuntimeObjectState::~RuntimeObjectState() {
-    if (const std::shared_ptr<const Published> last = published(); last != nullptr) {
-        last->view->publishedBy_.store(nullptr, std::memory_order_release);
+    // No owner is left to publish anew: the record is read in place, without
+    // the lock and a reference counted up and down.
+    if (publishedView_ != nullptr) {
+        publishedView_->publishedBy_.store(nullptr, std::memory_order_release);
     }
+}
+
+RuntimeObjectState::Published RuntimeObjectState::published() const {
+    const std::lock_guard guard(publishedLock_);
+    return Published{publishedView_, publishedInfo_};
 }
 
 void RuntimeObjectState::setPublished(ViewPtr view, AggregateInfoPtr info) {
     ViewMap& marked = *view;
-    setPublished(std::make_shared<const Published>(Published{std::move(view), std::move(info)}), marked);
-}
-
-void RuntimeObjectState::setPublished(std::shared_ptr<const Published> record, ViewMap& marked) {
     {
         const std::lock_guard guard(publishedLock_);
-        published_.swap(record);
+        publishedView_.swap(view);
+        publishedInfo_.swap(info);
     }
-    // `record` now holds the replaced record, released outside the lock.
+    // `view` and `info` now hold the replaced record, released outside the lock.
     marked.publishedBy_.store(this, std::memory_order_release);
 }
 
@@ -707,7 +749,7 @@ RuntimeObjectState::MigrationContextPtr RuntimeObjectState::prepare(Value object
                 start = CellValue::of(RuntimeValues::copy(seen.value()));
             }
         }
-        cells.push_back(std::make_shared<Cell>(field.type, std::move(start)));
+        cells.push_back(Cell::withOwnType(field.type, std::move(start)));
     }
     auto candidateView = std::make_shared<ViewMap>(weak_from_this(), std::move(candidate), std::move(cells));
     return std::make_shared<MigrationContext>(std::move(object), shared_from_this(), info, std::move(previous),
@@ -716,9 +758,9 @@ RuntimeObjectState::MigrationContextPtr RuntimeObjectState::prepare(Value object
 
 void RuntimeObjectState::publish(const ViewPtr& view) {
     base::component::checkPresent(view, "view");
-    const std::shared_ptr<const Published> replaced = published();
-    if (replaced->view != view) {
-        replaced->info->stateViews().add(replaced->view);
+    const Published replaced = published();
+    if (replaced.view != view) {
+        replaced.info->stateViews().add(replaced.view);
     }
     {
         const std::lock_guard guard(registryLock_);
@@ -734,7 +776,7 @@ void RuntimeObjectState::publish(const ViewPtr& view) {
     }
     // Unmarked before the record changes: a thread that has seen the new
     // record sees the replaced view unmarked.
-    replaced->view->publishedBy_.store(nullptr, std::memory_order_release);
+    replaced.view->publishedBy_.store(nullptr, std::memory_order_release);
     setPublished(view, std::move(owner));
 }
 
@@ -747,7 +789,7 @@ RuntimeObjectState::ViewPtr RuntimeValues::detail::transactionObjectView(const R
         staged != nullptr) {
         return staged->candidateView();
     }
-    return state.published()->view;
+    return state.publishedView();
 }
 
 RuntimeObjectState::CellValue RuntimeValues::detail::transactionCellView(const RuntimeStateTransaction& transaction,

@@ -109,9 +109,15 @@ public:
 
     // The published view and its schema owner, as every thread outside a
     // transaction sees them.
-    [[nodiscard]] std::shared_ptr<const Published> published() const {
+    [[nodiscard]] Published published() const;
+    // Its view alone, and its schema owner alone.
+    [[nodiscard]] ViewPtr publishedView() const {
         const std::lock_guard guard(publishedLock_);
-        return published_;
+        return publishedView_;
+    }
+    [[nodiscard]] AggregateInfoPtr publishedInfo() const {
+        const std::lock_guard guard(publishedLock_);
+        return publishedInfo_;
     }
 
     // The view for the layout `info`: the current view when its schema is the
@@ -182,8 +188,6 @@ private:
     void enroll(const ViewPtr& view);
     // Stores the published record and marks its view published by this state.
     void setPublished(ViewPtr view, AggregateInfoPtr info);
-    // The same for a record made by the caller, whose view is `marked`.
-    void setPublished(std::shared_ptr<const Published> record, ViewMap& marked);
 
     // The two locks side by side: a byte each, one word with their padding.
     mutable SpinLock registryLock_;
@@ -192,11 +196,13 @@ private:
     // (the view the state is made with) inline, so a new state allocates
     // no registry.
     boost::container::small_vector<Registered, 1> registry_;  // guarded by registryLock_
-    // Replaced whole under its own lock (the lock's acquire and release
-    // order it like an atomic; std::atomic<std::shared_ptr> of the standard
-    // library in use unlocks a load with a relaxed store, which the thread
-    // sanitizer reports as a race with the next store).
-    std::shared_ptr<const Published> published_;  // guarded by publishedLock_
+    // The published record, kept in place and replaced whole under its own
+    // lock (the lock's acquire and release order it like an atomic;
+    // std::atomic<std::shared_ptr> of the standard library in use unlocks a
+    // load with a relaxed store, which the thread sanitizer reports as a race
+    // with the next store). In place, a new state makes no record of its own.
+    ViewPtr publishedView_;             // guarded by publishedLock_
+    AggregateInfoPtr publishedInfo_;    // guarded by publishedLock_
 };
 
 // Which fields an object's retained state holds for one layout of its type:
@@ -417,12 +423,19 @@ private:
 // Writers keep the lock (one locked bit test and set): a cell takes writes
 // from any thread, not only from holders of the run's lock, so a write
 // cannot assume it has the cell to itself.
+//
+// The type record is referred to, not shared: whoever holds the cell holds
+// its record too (a state's first cells are aliases of their block, which
+// keeps the schema that owns their records; a cell made on its own shares
+// one allocation with a record of its own), so making and releasing a cell
+// counts no reference.
 class RuntimeObjectState::Cell {
 public:
-    // A missing type ("type") fails.
-    Cell(CellTypePtr type, CellValue value);
-    // A cell with a type record of its own.
-    Cell(core::CoreTypePtr type, CellValue value);
+    // A cell over `type`, which the cell's holders keep alive.
+    Cell(const CellType& type, CellValue value) noexcept : type_(&type), value_(std::move(value)) {}
+    // A cell with a type record of its own, in one allocation. A missing
+    // type ("type") fails.
+    [[nodiscard]] static CellPtr withOwnType(core::CoreTypePtr type, CellValue value);
 
     Cell(const Cell&) = delete;
     Cell& operator=(const Cell&) = delete;
@@ -477,7 +490,7 @@ private:
         return value_;
     }
 
-    CellTypePtr type_;
+    const CellType* type_;
     mutable SequenceLock lock_;
     CellValue value_;  // written under lock_; plain values read without it
 };
@@ -577,7 +590,7 @@ private:
 };
 
 // The published view and its schema owner (the layout that owns the view's
-// schema).
+// schema), as one reading of the state gives them.
 struct RuntimeObjectState::Published {
     ViewPtr view;
     AggregateInfoPtr info;
@@ -609,7 +622,7 @@ namespace detail {
     if (const RuntimeStateTransaction* transaction = RuntimeStateTransaction::current(); transaction != nullptr) {
         return detail::transactionObjectView(*transaction, state);
     }
-    return state.published()->view;
+    return state.publishedView();
 }
 
 // The cell's seen value: the value staged for it in the chain, else the

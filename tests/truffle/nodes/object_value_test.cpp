@@ -229,7 +229,7 @@ TEST(ObjectValue, ACopyAndItsSourceAreWrittenApart) {
         EXPECT_EQ(elementsOf(other.as<ObjectValue>().rawField(key("items"))), (std::vector<std::int32_t>{1, 2}));
         // The copy is complete: every field reads without a layout change.
         EXPECT_EQ(copied.as<ObjectValue>().readField(key("y"), layout).asInteger(), 2);
-        EXPECT_EQ(copied.as<ObjectValue>().state()->published()->info, layout);
+        EXPECT_EQ(copied.as<ObjectValue>().state()->publishedInfo(), layout);
     }
 }
 
@@ -257,7 +257,7 @@ TEST(ObjectValue, MatchingLayoutIsReadWithoutStagingAnything) {
     // every cell shared), in a transaction of its own.
     const AggregateInfoPtr next = pointLayout();
     EXPECT_EQ(object->readField(key("x"), next).asInteger(), 1);
-    EXPECT_EQ(object->state()->published()->info, next);
+    EXPECT_EQ(object->state()->publishedInfo(), next);
     EXPECT_EQ(RuntimeStateTransaction::current(), nullptr);
 }
 
@@ -689,7 +689,8 @@ protected:
 class TypeArgumentsTarget final : public CallTarget {
 public:
     [[nodiscard]] Value call(const CallArguments& arguments) const override {
-        received = arguments.construction->typeArguments();
+        const std::span<const Value> given = arguments.construction->typeArguments();
+        received.assign(given.begin(), given.end());
         return Value();
     }
     [[nodiscard]] std::string toString() const override { return "init"; }
