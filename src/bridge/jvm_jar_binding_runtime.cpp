@@ -172,8 +172,10 @@ ResultPtr JvmJarBindingRuntime::callBound(const BoundCall& bound, const std::vec
         };
         const std::size_t receiverCount = call.receiver() ? 1 : 0;
         const JavaBindingCallable& declaration = *call.declaration();
+        // The class the receiver was tested against: the adapter does not test it again.
+        std::shared_ptr<const jvm::Class> loaded;
+        const jvm::Class* tested = nullptr;
         if (receiverCount == 1) {
-            std::shared_ptr<const jvm::Class> loaded;
             const jvm::Class& owner =
                 bound.owner() != nullptr ? *bound.owner() : *(loaded = classes.load(ownerName(declaration)));
             // A receiver that resolves to nothing else is passed on as it is, uncounted.
@@ -184,13 +186,15 @@ ResultPtr JvmJarBindingRuntime::callBound(const BoundCall& bound, const std::vec
             } else {
                 compatible(owner, arguments[0]);
             }
+            tested = &owner;
         }
         for (std::size_t i = 0; i < call.parameters().size(); ++i) {
             put(i + receiverCount, call.parameters()[i]->apply(classes, arguments[i + receiverCount]));
         }
         const std::vector<jvm::Ref>& values = converted ? *converted : arguments;
         const bool closing = call.closesResource() && jvm::library().autoCloseable->isInstance(values[0].get());
-        const jvm::Ref raw = call.target()->invoke(&values);
+        const jvm::Ref raw =
+            tested != nullptr ? call.target()->invokeTested(values, *tested) : call.target()->invoke(&values);
         if (closing) {
             return JarBindingResult::ResourceClosed::INSTANCE();
         }
