@@ -1,6 +1,7 @@
 #include "truffle/nodes/method_dispatch.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -69,6 +70,18 @@ const std::vector<core::CoreTypePtr>& typeArgumentsOf(RuntimeValues::RuntimeType
     return type->is<core::CoreType::Declared>() ? type->as<core::CoreType::Declared>().arguments() : none;
 }
 
+// An entry of a site's cache of `capacity` entries for one writer to fill;
+// none when all are handed out. A full cache is the common case of a site
+// that keeps missing: it answers with a load, not a write other threads
+// would contend for.
+std::optional<std::size_t> claimEntry(std::atomic<std::size_t>& claimed, std::size_t capacity) noexcept {
+    if (claimed.load(std::memory_order_relaxed) >= capacity) {
+        return std::nullopt;
+    }
+    const std::size_t index = claimed.fetch_add(1, std::memory_order_relaxed);
+    return index < capacity ? std::optional<std::size_t>(index) : std::nullopt;
+}
+
 // Arguments already evaluated, copied into the callee's array.
 struct SpanArguments {
     std::span<const Value> arguments;
@@ -87,19 +100,24 @@ MethodDispatchNode::MethodDispatchNode(core::DefinitionId slot, RuntimeValues::B
 
 void MethodDispatchNode::LayoutCache::add(const RuntimeValues::AggregateInfoPtr& layout,
                                           const DispatchTarget& target) noexcept {
-    // A full cache is the common case of a site that keeps missing: it
-    // answers with a load, not a write other threads would contend for.
-    if (claimed_.load(std::memory_order_relaxed) >= capacity) {
+    const std::optional<std::size_t> index = claimEntry(claimed_, capacity);
+    if (!index) {
         return;
     }
-    const std::size_t index = claimed_.fetch_add(1, std::memory_order_relaxed);
-    if (index >= capacity) {
-        return;
-    }
-    Entry& entry = entries_[index];
+    Entry& entry = entries_[*index];
     entry.owner = layout;
     entry.target = &target;
     entry.layout.store(layout.get(), std::memory_order_release);
+}
+
+void MethodDispatchNode::BuiltinCache::add(RuntimeValues::RuntimeType type, const DispatchTarget& target) noexcept {
+    const std::optional<std::size_t> index = claimEntry(claimed_, capacity);
+    if (!index) {
+        return;
+    }
+    Entry& entry = entries_[*index];
+    entry.target = &target;
+    entry.type.store(&type.type(), std::memory_order_release);
 }
 
 const DispatchTarget& MethodDispatchNode::objectTarget(const RuntimeValues::AggregateInfoPtr& layout) const {
@@ -113,11 +131,16 @@ const DispatchTarget& MethodDispatchNode::objectTarget(const RuntimeValues::Aggr
 
 const DispatchTarget& MethodDispatchNode::valueTarget(const Value& receiver,
                                                       const execution::ExecutionState& state) const {
+    const RuntimeValues::RuntimeType type = RuntimeValues::runtimeType(receiver);
+    if (const DispatchTarget* known = builtinTargets_.find(type)) [[likely]] {
+        return *known;
+    }
     // An opaque value or resource of a declared type has no builtin table:
-    // its type's methods serve it.
+    // its type's methods serve it (the run's layout of the type, so not
+    // remembered here).
     const bool host = receiver.kind() == RuntimeValues::ValueKind::Opaque ||
                       receiver.kind() == RuntimeValues::ValueKind::OpaqueResource;
-    if (host && RuntimeValues::runtimeType(receiver).builtinId() == nullptr) {
+    if (host && type.builtinId() == nullptr) {
         if (const RuntimeValues::AggregateInfo* layout = opaqueLayout(receiver, state)) {
             const DispatchTarget* target = layout->dispatchTarget(slot_);
             if (target == nullptr) {
@@ -134,6 +157,7 @@ const DispatchTarget& MethodDispatchNode::valueTarget(const Value& receiver,
     if (entry == table->second.end()) {
         slotAbsent();
     }
+    builtinTargets_.add(type, *entry->second);
     return *entry->second;
 }
 
