@@ -49,16 +49,17 @@ const HostApplicationInstance& hostReceiver(const Value& receiver, const Runtime
 // program (`Bytes` over its host sequence): its host information's layout,
 // else the program's layout of that type; null when neither has one.
 template <typename Host>
-const RuntimeValues::AggregateInfo* hostLayout(const Host& host, const execution::ExecutionState& state) {
+const RuntimeValues::AggregateInfoPtr& hostLayout(const Host& host, const execution::ExecutionState& state) {
+    static const RuntimeValues::AggregateInfoPtr none;
     if (host.hostInfo() != nullptr && host.hostInfo()->layout() != nullptr) {
-        return host.hostInfo()->layout().get();
+        return host.hostInfo()->layout();
     }
     const auto* factory = dynamic_cast<const GuestValueFactory*>(&state.values());
-    return factory == nullptr ? nullptr : factory->findLayout(host.type().type());
+    return factory == nullptr ? none : factory->findLayout(host.type().type());
 }
 
 // The layout whose methods serve an opaque value or resource of a declared type.
-const RuntimeValues::AggregateInfo* opaqueLayout(const Value& receiver, const execution::ExecutionState& state) {
+const RuntimeValues::AggregateInfoPtr& opaqueLayout(const Value& receiver, const execution::ExecutionState& state) {
     return receiver.kind() == RuntimeValues::ValueKind::Opaque
                ? hostLayout(receiver.as<RuntimeValues::OpaqueValue>(), state)
                : hostLayout(receiver.as<RuntimeValues::OpaqueResource>(), state);
@@ -136,17 +137,14 @@ const DispatchTarget& MethodDispatchNode::valueTarget(const Value& receiver,
         return *known;
     }
     // An opaque value or resource of a declared type has no builtin table:
-    // its type's methods serve it (the run's layout of the type, so not
-    // remembered here).
+    // its type's methods serve it, found in the run's layout of the type and
+    // remembered per layout, as a guest object's are.
     const bool host = receiver.kind() == RuntimeValues::ValueKind::Opaque ||
                       receiver.kind() == RuntimeValues::ValueKind::OpaqueResource;
     if (host && type.builtinId() == nullptr) {
-        if (const RuntimeValues::AggregateInfo* layout = opaqueLayout(receiver, state)) {
-            const DispatchTarget* target = layout->dispatchTarget(slot_);
-            if (target == nullptr) {
-                slotAbsent();
-            }
-            return *target;
+        if (const RuntimeValues::AggregateInfoPtr& layout = opaqueLayout(receiver, state)) {
+            const DispatchTarget* known = cache_.find(layout.get());
+            return known != nullptr ? *known : objectTarget(layout);
         }
     }
     const auto table = builtinDispatch_->find(RuntimeValues::builtinType(receiver).value());
