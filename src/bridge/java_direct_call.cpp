@@ -10,7 +10,7 @@ const Box& exactBox(const jvm::Ref& value, const jvm::Class& boxClass) {
     if (!value) {
         throw base::MissingValueError();
     }
-    const auto* box = dynamic_cast<const Box*>(value.get());
+    const Box* box = hostCast<Box>(*value);
     if (!box) {
         throw jvm::castFailure(value->hostClass().typeName(), boxClass.typeName());
     }
@@ -25,11 +25,8 @@ DirectCallArgs::DirectCallArgs(const std::vector<jvm::Ref>* args, std::size_t co
     }
 }
 
-const jvm::Ref& DirectCallArgs::at(std::size_t i) const {
-    if (args_->size() <= i) {
-        throw jvm::indexFailure(static_cast<std::int64_t>(i), static_cast<std::int64_t>(args_->size()));
-    }
-    return (*args_)[i];
+void DirectCallArgs::outOfRange(std::size_t i) const {
+    throw jvm::indexFailure(static_cast<std::int64_t>(i), static_cast<std::int64_t>(args_->size()));
 }
 
 bool DirectCallArgs::booleanValue(std::size_t i) const {

@@ -57,7 +57,31 @@ ResultPtr retyped(const JarBindingResult& result) {
                                             : borrowed(result.as<JarBindingResult::ResourceReference>());
 }
 
+// The receiver test of a linked call against its owner class, which fails
+// as `compatible` fails; a receiver class that passed is remembered by a
+// call whose owner is fixed, so its next receivers skip the class walk.
+void testReceiver(const JvmJarBindingRuntime::BoundCall& bound, const jvm::Class& owner, const jvm::Ref& receiver) {
+    if (receiver == nullptr || bound.owner() == nullptr) {
+        compatible(owner, receiver);
+        return;
+    }
+    const jvm::Class& type = receiver->hostClass();
+    if (bound.acceptsReceiverOf(type)) {
+        return;
+    }
+    compatible(owner, receiver);
+    bound.acceptReceiverOf(type);
+}
+
 }  // namespace
+
+void JvmJarBindingRuntime::BoundCall::acceptReceiverOf(const jvm::Class& type) const noexcept {
+    if (acceptClaimed_.exchange(true, std::memory_order_relaxed)) {
+        return;
+    }
+    acceptedHolder_ = type.weak_from_this();
+    accepted_.store(&type, std::memory_order_release);
+}
 
 JvmJarBindingRuntime::LinkedCall::LinkedCall(std::shared_ptr<const JavaBindingCallable> declaration,
                                              std::vector<ArgumentConversionPtr> parameters, ResultConversionPtr result,
@@ -172,25 +196,29 @@ ResultPtr JvmJarBindingRuntime::callBound(const BoundCall& bound, const std::vec
         };
         const std::size_t receiverCount = call.receiver() ? 1 : 0;
         const JavaBindingCallable& declaration = *call.declaration();
+        // The class the receiver was tested against: the adapter does not test it again.
+        std::shared_ptr<const jvm::Class> loaded;
+        const jvm::Class* tested = nullptr;
         if (receiverCount == 1) {
-            std::shared_ptr<const jvm::Class> loaded;
             const jvm::Class& owner =
                 bound.owner() != nullptr ? *bound.owner() : *(loaded = classes.load(ownerName(declaration)));
             // A receiver that resolves to nothing else is passed on as it is, uncounted.
             if (ClassCatalog::resolves(arguments[0])) {
                 jvm::Ref receiver = classes.argument(arguments[0]);
-                compatible(owner, receiver);
+                testReceiver(bound, owner, receiver);
                 put(0, std::move(receiver));
             } else {
-                compatible(owner, arguments[0]);
+                testReceiver(bound, owner, arguments[0]);
             }
+            tested = &owner;
         }
         for (std::size_t i = 0; i < call.parameters().size(); ++i) {
             put(i + receiverCount, call.parameters()[i]->apply(classes, arguments[i + receiverCount]));
         }
         const std::vector<jvm::Ref>& values = converted ? *converted : arguments;
         const bool closing = call.closesResource() && jvm::library().autoCloseable->isInstance(values[0].get());
-        const jvm::Ref raw = call.target()->invoke(&values);
+        const jvm::Ref raw =
+            tested != nullptr ? call.target()->invokeTested(values, *tested) : call.target()->invoke(&values);
         if (closing) {
             return JarBindingResult::ResourceClosed::INSTANCE();
         }

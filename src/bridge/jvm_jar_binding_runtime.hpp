@@ -109,11 +109,26 @@ public:
         }
         void unlink() const noexcept { linked_.store(false, std::memory_order_release); }
 
+        // Whether receivers of `type` passed the test against `owner` before.
+        // Classes never change, so one that passed passes again while it
+        // lives; it is held weakly, so a class made later at its address is
+        // not taken for it.
+        [[nodiscard]] bool acceptsReceiverOf(const jvm::Class& type) const noexcept {
+            return accepted_.load(std::memory_order_acquire) == &type && !acceptedHolder_.expired();
+        }
+        // Remembers `type`, a receiver class that passed; the first one stays.
+        void acceptReceiverOf(const jvm::Class& type) const noexcept;
+
     private:
         const JvmJarBindingRuntime* runtime_;
         std::shared_ptr<const LinkedCall> call_;
         std::shared_ptr<const jvm::Class> owner_;
         mutable std::atomic<bool> linked_{true};
+        // Written once, by the one writer that claimed it, before `accepted_`
+        // publishes it (release).
+        mutable std::atomic<bool> acceptClaimed_{false};
+        mutable std::weak_ptr<const jvm::Class> acceptedHolder_;
+        mutable std::atomic<const jvm::Class*> accepted_{nullptr};
     };
 
     // The prebuilt linked calls by call id text.

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "bridge/binding_types.hpp"
 #include "bridge/jar_binding_runtime.hpp"
+#include "bridge/java_direct_call.hpp"
 #include "failure_expect.hpp"
 #include "host_fixture.hpp"
 #include "jvm/boxes.hpp"
+#include "jvm/host_string.hpp"
+#include "jvm/library.hpp"
 
 namespace vesk::bridge {
 namespace {
@@ -53,6 +58,59 @@ TEST(ContractRecords, ReferencesCompareByValueAndCopyTheirCandidates) {
     EXPECT_THROW(JarBindingResult::Reference(nullptr, "A", {}), base::MissingValueError);
     EXPECT_EQ(JarBindingResult::Null::INSTANCE(), JarBindingResult::Null::INSTANCE());
     EXPECT_EQ(JarBindingResult::Scalar(jvm::integerOf(3)).toString(), "Scalar[value=3]");
+}
+
+// The reads of an adapter fail alike through either entry; only a receiver
+// its caller tested against the adapter's own receiver class is not tested
+// again. `tested` is that class, or none for the entry that tests all.
+TEST(DirectCallArgs, EveryWrongValueFailsThroughEitherEntry) {
+    const jvm::Library& library = jvm::library();
+    const jvm::Ref text = jvm::String::of("text");
+    const jvm::Ref number = jvm::integerOf(7);
+    const jvm::Ref wide = jvm::Long::of(7);
+    struct Case {
+        const char* name;
+        std::vector<jvm::Ref> values;
+        const jvm::Class* tested;
+        std::function<void(const DirectCallArgs&)> read;
+        const char* failure;  // none: the read passes
+    };
+    const auto length = [&](const DirectCallArgs& args) {
+        static_cast<void>(args.borrowed<jvm::String>(0, *library.charSequence)->units().size());
+    };
+    const std::vector<Case> cases{
+        {"a tested receiver", {text}, library.charSequence.get(), length, nullptr},
+        {"an untested receiver", {text}, nullptr, length, nullptr},
+        {"another class tested", {number}, library.object.get(), length,
+         "java.lang.Integer cannot be cast to java.lang.CharSequence"},
+        {"a receiver of another face", {number}, library.charSequence.get(), length,
+         "java.lang.Integer cannot be cast to java.lang.CharSequence"},
+        {"a box of another scalar", {text, wide}, library.charSequence.get(),
+         [](const DirectCallArgs& args) { static_cast<void>(args.intValue(1)); },
+         "java.lang.Long cannot be cast to java.lang.Integer"},
+        {"a value past the end", {text}, library.charSequence.get(),
+         [](const DirectCallArgs& args) { static_cast<void>(args.intValue(1)); }, "Index 1 out of bounds for length 1"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        const auto read = [&] {
+            if (row.tested != nullptr) {
+                row.read(DirectCallArgs(row.values, *row.tested));
+            } else {
+                row.read(DirectCallArgs(&row.values, row.values.size()));
+            }
+        };
+        if (row.failure == nullptr) {
+            EXPECT_NO_THROW(read());
+            continue;
+        }
+        try {
+            read();
+            ADD_FAILURE() << "no failure";
+        } catch (const base::Failure& failure) {
+            EXPECT_EQ(failure.message().value_or(""), row.failure);
+        }
+    }
 }
 
 TEST(PlaceholderRuntime, FailsEveryCall) {

@@ -98,18 +98,22 @@ TEST_F(RuntimeTest, HostFailuresBecomeInvocationFailures) {
     }
 }
 
+// Twice: a call that has passed a receiver's class still tests every other.
 TEST_F(RuntimeTest, ReceiversAreTestedByClassAndClassSpace) {
-    EXPECT_BINDING_FAILURE(static_cast<void>(call(ids().controlText, {fixture::text("x")})), "VESK-RUNTIME-0008",
-                           "Java argument expected test.ui.Control but received java.lang.String");
     // The same class name from another class space: a value of an older linkage.
     const auto older = jvm::Class::make(
         {.binaryName = "test.ui.Control", .superclass = jvm::library().object}, jvm::library().classClass);
     const Ref stale = std::make_shared<fixture::Control>(older, "old");
-    EXPECT_BINDING_FAILURE(static_cast<void>(call(ids().controlText, {stale})), "VESK-RUNTIME-0009",
-                           "MIGRATION_REQUIRED: Java value test.ui.Control belongs to a different linkage component "
-                           "than the current test.ui.Control");
     const Ref button = objectOf(call(ids().buttonNew, {}));
-    EXPECT_TRUE(*call(ids().controlText, {button}) == JarBindingResult::Scalar(fixture::text("button")));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_BINDING_FAILURE(static_cast<void>(call(ids().controlText, {fixture::text("x")})), "VESK-RUNTIME-0008",
+                               "Java argument expected test.ui.Control but received java.lang.String");
+        EXPECT_BINDING_FAILURE(static_cast<void>(call(ids().controlText, {stale})), "VESK-RUNTIME-0009",
+                               "MIGRATION_REQUIRED: Java value test.ui.Control belongs to a different linkage "
+                               "component than the current test.ui.Control");
+        EXPECT_TRUE(*call(ids().controlText, {button}) == JarBindingResult::Scalar(fixture::text("button")));
+    }
 }
 
 TEST_F(RuntimeTest, ClassifiesResultsByDeclarationAndObject) {

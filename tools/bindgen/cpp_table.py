@@ -119,6 +119,13 @@ def _face(host: HostType, registry: Registry, module: BindingModule) -> tuple[st
     return bound.cpp_type, bound.cpp_class
 
 
+def _adapter_head(index: int, count: int) -> list[str]:
+    """An adapter's class and the head of its body, which reads `count` values through `args`."""
+    reads = "const bridge::DirectCallArgs& args" if count else "const bridge::DirectCallArgs& /*args*/"
+    return [f"class Call{index} final : public bridge::TableCall<Call{index}, {count}> {{", "public:",
+            f"    static jvm::Ref call({reads}) {{"]
+
+
 def _adapter(index: int, bound: BoundType, function: Function, registry: Registry) -> list[str]:
     signature = function.member.signature
     declaring = signature.declared_by
@@ -129,13 +136,8 @@ def _adapter(index: int, bound: BoundType, function: Function, registry: Registr
     hosts = [p.substitute(bindings) for p in signature.parameters]
     receiver = 1 if function.kind == "instance_method" else 0
     count = receiver + len(hosts)
-    lines = [f"class Call{index} final : public bridge::JavaDirectCall {{", "public:",
-             "    jvm::Ref invoke(const std::vector<jvm::Ref>* values) const override {"]
+    lines = _adapter_head(index, count)
     expression = function.member.cpp
-    if count:
-        lines.append(f"        const bridge::DirectCallArgs args(values, {count});")
-    else:
-        lines.append("        static_cast<void>(values);")
     if receiver:
         face, cls = _face(HostType(bound.binary), registry, bound.module)
         lines.append(f"        auto* const self = args.borrowed<{face}>(0, *{cls});")
@@ -200,26 +202,21 @@ def _array_adapters(helper: ArrayHelper, first: int) -> list[tuple[str, str, lis
     """The four adapters of a reference array type, over `jvm::Array`."""
     array = f"t::arrayClass({_cpp_string(helper.descriptor.replace('/', '.'))})"
     bodies = {
-        "array_length": ["        const bridge::DirectCallArgs args(values, 1);",
-                         f"        auto* const self = args.borrowed<jvm::Array>(0, *{array});",
-                         "        return bridge::boxResult(bridge::receiver(self).length());"],
-        "array_get": ["        const bridge::DirectCallArgs args(values, 2);",
-                      f"        auto* const self = args.borrowed<jvm::Array>(0, *{array});",
-                      "        const auto index = args.intValue(1);",
-                      "        return bridge::receiver(self).get(index);"],
-        "array_set": ["        const bridge::DirectCallArgs args(values, 3);",
-                      f"        auto* const self = args.borrowed<jvm::Array>(0, *{array});",
-                      "        const auto index = args.intValue(1);",
-                      "        const auto value = args.reference<jvm::Object>(2, *jvm::library().object);",
-                      "        bridge::receiver(self).set(index, value);", "        return nullptr;"],
-        "array_constructor": ["        const bridge::DirectCallArgs args(values, 1);",
-                              f"        return std::make_shared<jvm::Array>({array}, args.intValue(0));"],
+        "array_length": (1, [f"        auto* const self = args.borrowed<jvm::Array>(0, *{array});",
+                             "        return bridge::boxResult(bridge::receiver(self).length());"]),
+        "array_get": (2, [f"        auto* const self = args.borrowed<jvm::Array>(0, *{array});",
+                          "        const auto index = args.intValue(1);",
+                          "        return bridge::receiver(self).get(index);"]),
+        "array_set": (3, [f"        auto* const self = args.borrowed<jvm::Array>(0, *{array});",
+                          "        const auto index = args.intValue(1);",
+                          "        const auto value = args.reference<jvm::Object>(2, *jvm::library().object);",
+                          "        bridge::receiver(self).set(index, value);", "        return nullptr;"]),
+        "array_constructor": (1, [f"        return std::make_shared<jvm::Array>({array}, args.intValue(0));"]),
     }
     made = []
     for offset, (kind, member) in enumerate(_ARRAY_KINDS):
-        lines = [f"class Call{first + offset} final : public bridge::JavaDirectCall {{", "public:",
-                 "    jvm::Ref invoke(const std::vector<jvm::Ref>* values) const override {", *bodies[kind],
-                 "    }", "};", ""]
+        count, body = bodies[kind]
+        lines = [*_adapter_head(first + offset, count), *body, "    }", "};", ""]
         made.append((kind, member, lines))
     return made
 

@@ -1,6 +1,7 @@
 #include "truffle/nodes/method_dispatch.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -48,16 +49,17 @@ const HostApplicationInstance& hostReceiver(const Value& receiver, const Runtime
 // program (`Bytes` over its host sequence): its host information's layout,
 // else the program's layout of that type; null when neither has one.
 template <typename Host>
-const RuntimeValues::AggregateInfo* hostLayout(const Host& host, const execution::ExecutionState& state) {
+const RuntimeValues::AggregateInfoPtr& hostLayout(const Host& host, const execution::ExecutionState& state) {
+    static const RuntimeValues::AggregateInfoPtr none;
     if (host.hostInfo() != nullptr && host.hostInfo()->layout() != nullptr) {
-        return host.hostInfo()->layout().get();
+        return host.hostInfo()->layout();
     }
     const auto* factory = dynamic_cast<const GuestValueFactory*>(&state.values());
-    return factory == nullptr ? nullptr : factory->findLayout(host.type().type());
+    return factory == nullptr ? none : factory->findLayout(host.type().type());
 }
 
 // The layout whose methods serve an opaque value or resource of a declared type.
-const RuntimeValues::AggregateInfo* opaqueLayout(const Value& receiver, const execution::ExecutionState& state) {
+const RuntimeValues::AggregateInfoPtr& opaqueLayout(const Value& receiver, const execution::ExecutionState& state) {
     return receiver.kind() == RuntimeValues::ValueKind::Opaque
                ? hostLayout(receiver.as<RuntimeValues::OpaqueValue>(), state)
                : hostLayout(receiver.as<RuntimeValues::OpaqueResource>(), state);
@@ -67,6 +69,18 @@ const RuntimeValues::AggregateInfo* opaqueLayout(const Value& receiver, const ex
 const std::vector<core::CoreTypePtr>& typeArgumentsOf(RuntimeValues::RuntimeType type) {
     static const std::vector<core::CoreTypePtr> none;
     return type->is<core::CoreType::Declared>() ? type->as<core::CoreType::Declared>().arguments() : none;
+}
+
+// An entry of a site's cache of `capacity` entries for one writer to fill;
+// none when all are handed out. A full cache is the common case of a site
+// that keeps missing: it answers with a load, not a write other threads
+// would contend for.
+std::optional<std::size_t> claimEntry(std::atomic<std::size_t>& claimed, std::size_t capacity) noexcept {
+    if (claimed.load(std::memory_order_relaxed) >= capacity) {
+        return std::nullopt;
+    }
+    const std::size_t index = claimed.fetch_add(1, std::memory_order_relaxed);
+    return index < capacity ? std::optional<std::size_t>(index) : std::nullopt;
 }
 
 // Arguments already evaluated, copied into the callee's array.
@@ -87,19 +101,24 @@ MethodDispatchNode::MethodDispatchNode(core::DefinitionId slot, RuntimeValues::B
 
 void MethodDispatchNode::LayoutCache::add(const RuntimeValues::AggregateInfoPtr& layout,
                                           const DispatchTarget& target) noexcept {
-    // A full cache is the common case of a site that keeps missing: it
-    // answers with a load, not a write other threads would contend for.
-    if (claimed_.load(std::memory_order_relaxed) >= capacity) {
+    const std::optional<std::size_t> index = claimEntry(claimed_, capacity);
+    if (!index) {
         return;
     }
-    const std::size_t index = claimed_.fetch_add(1, std::memory_order_relaxed);
-    if (index >= capacity) {
-        return;
-    }
-    Entry& entry = entries_[index];
+    Entry& entry = entries_[*index];
     entry.owner = layout;
     entry.target = &target;
     entry.layout.store(layout.get(), std::memory_order_release);
+}
+
+void MethodDispatchNode::BuiltinCache::add(RuntimeValues::RuntimeType type, const DispatchTarget& target) noexcept {
+    const std::optional<std::size_t> index = claimEntry(claimed_, capacity);
+    if (!index) {
+        return;
+    }
+    Entry& entry = entries_[*index];
+    entry.target = &target;
+    entry.type.store(&type.type(), std::memory_order_release);
 }
 
 const DispatchTarget& MethodDispatchNode::objectTarget(const RuntimeValues::AggregateInfoPtr& layout) const {
@@ -113,17 +132,19 @@ const DispatchTarget& MethodDispatchNode::objectTarget(const RuntimeValues::Aggr
 
 const DispatchTarget& MethodDispatchNode::valueTarget(const Value& receiver,
                                                       const execution::ExecutionState& state) const {
+    const RuntimeValues::RuntimeType type = RuntimeValues::runtimeType(receiver);
+    if (const DispatchTarget* known = builtinTargets_.find(type)) [[likely]] {
+        return *known;
+    }
     // An opaque value or resource of a declared type has no builtin table:
-    // its type's methods serve it.
+    // its type's methods serve it, found in the run's layout of the type and
+    // remembered per layout, as a guest object's are.
     const bool host = receiver.kind() == RuntimeValues::ValueKind::Opaque ||
                       receiver.kind() == RuntimeValues::ValueKind::OpaqueResource;
-    if (host && RuntimeValues::runtimeType(receiver).builtinId() == nullptr) {
-        if (const RuntimeValues::AggregateInfo* layout = opaqueLayout(receiver, state)) {
-            const DispatchTarget* target = layout->dispatchTarget(slot_);
-            if (target == nullptr) {
-                slotAbsent();
-            }
-            return *target;
+    if (host && type.builtinId() == nullptr) {
+        if (const RuntimeValues::AggregateInfoPtr& layout = opaqueLayout(receiver, state)) {
+            const DispatchTarget* known = cache_.find(layout.get());
+            return known != nullptr ? *known : objectTarget(layout);
         }
     }
     const auto table = builtinDispatch_->find(RuntimeValues::builtinType(receiver).value());
@@ -134,6 +155,7 @@ const DispatchTarget& MethodDispatchNode::valueTarget(const Value& receiver,
     if (entry == table->second.end()) {
         slotAbsent();
     }
+    builtinTargets_.add(type, *entry->second);
     return *entry->second;
 }
 

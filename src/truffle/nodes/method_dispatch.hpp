@@ -31,8 +31,10 @@ namespace vesk::truffle {
 //
 // The node remembers the targets it found on the first few guest layouts it
 // met (see LayoutCache), so a call on an object of one of them skips the
-// table probe, and the owner's type arguments it made for the first few
-// receiver types (TypeArgumentCache), so a generic receiver's are made once.
+// table probe, those it found in the builtin table for the first few types of
+// other receivers (BuiltinCache: an opaque host value's, a string's), and
+// the owner's type arguments it made for the first few receiver types
+// (TypeArgumentCache), so a generic receiver's are made once.
 class MethodDispatchNode final : public Node {
 public:
     MethodDispatchNode(core::DefinitionId slot, RuntimeValues::BuiltinDispatchPtr builtinDispatch);
@@ -125,6 +127,43 @@ private:
         std::atomic<std::size_t> claimed_{0};  // entries handed to a writer
     };
 
+    // The slot's targets in the builtin table for the run-time types of the
+    // receivers this node has met, so that such a call costs a few compares
+    // instead of two probes (the type's name hashed, then the slot). A key is
+    // a run-time type, interned for the process and never reused, and the
+    // table is the node's own and never changes, so an entry never goes
+    // stale. Filled once each and never replaced, as LayoutCache.
+    class BuiltinCache {
+    public:
+        BuiltinCache() = default;
+        BuiltinCache(const BuiltinCache&) = delete;
+        BuiltinCache& operator=(const BuiltinCache&) = delete;
+
+        // The target remembered for `type`, or null.
+        [[nodiscard]] const RuntimeValues::DispatchTarget* find(RuntimeValues::RuntimeType type) const noexcept {
+            for (const Entry& entry : entries_) {
+                if (entry.type.load(std::memory_order_acquire) == &type.type()) {
+                    return entry.target;
+                }
+            }
+            return nullptr;
+        }
+        // Remembers `target` for `type` when an entry is free.
+        void add(RuntimeValues::RuntimeType type, const RuntimeValues::DispatchTarget& target) noexcept;
+
+    private:
+        static constexpr std::size_t capacity = 4;
+
+        struct Entry {
+            // Published last (release), once `target` is written.
+            std::atomic<const core::CoreType*> type{nullptr};
+            const RuntimeValues::DispatchTarget* target = nullptr;
+        };
+
+        std::array<Entry, capacity> entries_;
+        std::atomic<std::size_t> claimed_{0};  // entries handed to a writer
+    };
+
     [[nodiscard]] Lookup lookup(const RuntimeValues::Value& receiver, const execution::ExecutionState& state) const {
         if (const RuntimeValues::ObjectValue* object = RuntimeValues::asObject(receiver)) [[likely]] {
             const RuntimeValues::AggregateInfoPtr& layout = object->info(state);
@@ -166,6 +205,7 @@ private:
     const RuntimeValues::DispatchSlot slot_;
     const RuntimeValues::BuiltinDispatchPtr builtinDispatch_;
     mutable LayoutCache cache_;
+    mutable BuiltinCache builtinTargets_;
     mutable TypeArgumentCache ownerTypes_;
 };
 

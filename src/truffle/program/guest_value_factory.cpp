@@ -244,13 +244,14 @@ const GuestValueFactory::AggregatePlan& GuestValueFactory::requireAggregate(cons
     return *found->second;
 }
 
-const RuntimeValues::AggregateInfo* GuestValueFactory::findLayout(const core::CoreType& type) const {
+const RuntimeValues::AggregateInfoPtr& GuestValueFactory::findLayout(const core::CoreType& type) const {
+    static const RuntimeValues::AggregateInfoPtr none;
     const core::DefinitionId* definition = userDefinition(type);
     if (definition == nullptr) {
-        return nullptr;
+        return none;
     }
     const auto found = aggregatesByDefinition_.find(*definition);
-    return found == aggregatesByDefinition_.end() ? nullptr : found->second->info.get();
+    return found == aggregatesByDefinition_.end() ? none : found->second->info;
 }
 
 const std::shared_ptr<const RuntimeValues::HostObjectInfo>& GuestValueFactory::requireHostObjectInfo(

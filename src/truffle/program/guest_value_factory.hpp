@@ -145,7 +145,7 @@ public:
     [[nodiscard]] const EnumPlan& requireEnum(const Key& key) const;
     [[nodiscard]] const AggregatePlan& requireAggregate(const core::CoreType& type) const;
     // The layout of a declared type of the program, or null for any other type.
-    [[nodiscard]] const RuntimeValues::AggregateInfo* findLayout(const core::CoreType& type) const;
+    [[nodiscard]] const RuntimeValues::AggregateInfoPtr& findLayout(const core::CoreType& type) const;
     // The field plan at `ordinal` when it is named `name`.
     [[nodiscard]] static const RuntimeValues::FieldPlan& requireField(const AggregatePlan& plan, std::int32_t ordinal,
                                                                       std::string_view name);

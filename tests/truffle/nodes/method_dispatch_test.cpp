@@ -201,6 +201,33 @@ TEST(MethodDispatch, BuiltinReceiversRunTheirIntrinsic) {
     EXPECT_EQ(dispatch.execute(*state, list({integer(1), integer(2)}), arguments, {}, dispatch).asInteger(), 23);
 }
 
+// One call site meeting more builtin types than it remembers, in turns: every
+// call reaches its own type's target, remembered or probed, and a type
+// without the slot keeps failing.
+TEST(MethodDispatch, ASiteOfManyBuiltinTypesCallsEachTypesTarget) {
+    RunState state;
+    const std::vector<std::pair<const char*, Value>> receivers{
+        {"std.core.List", list({})},   {"std.core.Array", array({})}, {"std.core.Map", map({})},
+        {"std.core.Set", set({})},     {"std.core.Stack", stack({})}, {"std.core.Queue", queue({})},
+        {"std.core.Deque", deque({})},
+    };
+    RuntimeValues::BuiltinDispatch builtins;
+    for (std::size_t i = 0; i < receivers.size(); ++i) {
+        builtins[receivers[i].first].emplace(
+            slot, callableOf(std::make_shared<const RecordingTarget>(integer(static_cast<std::int32_t>(i)))));
+    }
+    builtins["std.core.Pair"].emplace(otherSlot, callableOf(std::make_shared<const RecordingTarget>()));
+    const MethodDispatchNode dispatch(slot, std::make_shared<const RuntimeValues::BuiltinDispatch>(std::move(builtins)));
+    for (int round = 0; round < 3; ++round) {
+        for (std::size_t i = 0; i < receivers.size(); ++i) {
+            EXPECT_EQ(dispatch.execute(*state, receivers[i].second, {}, {}, dispatch).asInteger(), static_cast<int>(i));
+        }
+        EXPECT_EQ(messageOf<base::StateError>(
+                      [&] { static_cast<void>(dispatch.target(pair(integer(1), integer(2)), *state)); }),
+                  "verified method dispatch slot is absent");
+    }
+}
+
 // Host methods and host-dispatched objects go through the run's host side,
 // which a run without the host binding runtime lacks; the receiver checks
 // come first.
