@@ -21,7 +21,6 @@
 #include "execution/thread_interrupt.hpp"
 #include "jvm/functional.hpp"
 #include "jvm/host_failures.hpp"
-#include "jvm/thread.hpp"
 #include "truffle/intrinsics/intrinsic_operands.hpp"
 #include "truffle/nodes/guest_exceptions.hpp"
 #include "truffle/program/guest_value_factory.hpp"
@@ -425,7 +424,7 @@ ResultPtr invokeJar(const std::shared_ptr<JarBindingRuntime>& runtime, bool host
     const auto outcome = std::make_shared<CallOutcome>();
     // The call logs where the caller does, while the caller waits for it.
     const auto logs = std::make_shared<CallLogs>(logging::DependencyLogs::bound());
-    const auto thread = jvm::HostThread::startDetached(bindingThreadName, [outcome, runtime, call, arguments, logs] {
+    const auto running = runtime->bindingThreads().run([outcome, runtime, call, arguments, logs] {
         try {
             outcome->complete(logging::DependencyLogs::within(*logs, [&] { return runtime->invoke(call, arguments); }));
         } catch (...) {
@@ -445,7 +444,7 @@ ResultPtr invokeJar(const std::shared_ptr<JarBindingRuntime>& runtime, bool host
         });
     } catch (...) {
         outcome->abandon();
-        thread->interrupt();
+        running->interrupt();
         throw;
     }
     return outcome->take();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "bridge/binding_threads.hpp"
 #include "bridge/jar_binding_result.hpp"
 #include "execution/host_services.hpp"
 
@@ -25,6 +26,12 @@ public:
 
     // Registers nothing and fails every call with "JAR binding runtime is unavailable".
     [[nodiscard]] static std::shared_ptr<JarBindingRuntime> placeholder();
+
+    // The threads its calls run on outside a borrowed execution.
+    [[nodiscard]] BindingThreads& bindingThreads() noexcept { return threads_; }
+
+private:
+    BindingThreads threads_;
 };
 
 // A guest function as host code sees it. The guest side implements it; the

@@ -249,6 +249,29 @@ TEST_F(UiEntries, APaneNoParentOwnsEndsWithItsLastHolder) {
     EXPECT_FALSE(owned.isNull());
 }
 
+TEST_F(UiEntries, ALinkClosesItsLinkOnceWhetherClosedOrLetGo) {
+    struct Counted final : ui::component::Closeable {
+        explicit Counted(int& closes) : closes(closes) {}
+        void close() override { ++closes; }
+        int& closes;
+    };
+    const auto link = [&](int& closes) {
+        return std::make_shared<ui::binding::HostLink>(uiClasses().valueLink, newPane("BOX"),
+                                                       std::make_shared<Counted>(closes), nullptr, nullptr);
+    };
+    int closedTwice = 0;
+    int letGo = 0;
+    {
+        const auto closed = link(closedTwice);
+        closed->close();
+        closed->close();
+        static_cast<void>(link(letGo));
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(closedTwice, 1);
+    EXPECT_EQ(letGo, 1);
+}
+
 TEST_F(UiEntries, StyleAndKitEnvironmentReachTheWidget) {
     const std::string util = "dev.vesklanguage.ui.component.Util";
     const std::string kit = "dev.vesklanguage.ui.component.KitEnvironment";
@@ -993,6 +1016,52 @@ TEST_F(UiWindow, AnOverlayFollowsTheKitsWishAndReportsTheUsersHide) {
     EXPECT_EQ(failure("setTourSteps", {modal, hostList({}), hostList({}), hostList({})}, owner), "Not a tour");
     EXPECT_EQ(call("close", {modal}, owner)->kind(), bridge::JarBindingResult::Kind::RESOURCE_CLOSED);
     EXPECT_EQ(failure("setOpen", {modal, jvm::Boolean::of(true), onClosed}, owner), "Overlay is closed");
+}
+
+// What the UI thread does after a call: the parent checks it queued, then the deletions.
+void settle() {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(UiWindow, AnOverlaysContentEndsWhenHandedBackWithNoHolderLeft) {
+    const std::string owner = kit + "OverlayAdapter";
+    const auto modal = nodeOf(call("modal", {jvm::String::of("Stop sharing?")}, owner));
+    add(modal);
+    const auto anchor = nodeOf(call("<init>", {jvm::String::of("Stop")}, kit + "Button"));
+    QPointer<QWidget> first;
+    {
+        const auto body = nodeOf(call("<init>", {jvm::String::of("It stops at once.")}, kit + "Empty"));
+        first = body->widget();
+        (void)call("setContent", {modal, anchor, body}, owner);
+    }
+    settle();
+    ASSERT_FALSE(first.isNull()) << "the overlay holds it";
+
+    // Out of every window and back: the overlay keeps its content meanwhile.
+    const jvm::Ref list = referenceOf(call("getChildren", {pane}, "javafx.scene.layout.Pane"));
+    auto& children = dynamic_cast<jvm::List&>(*list);
+    const jvm::Ref removed = children.removeAt(children.size() - 1);
+    settle();
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(first->parent(), nullptr);
+    add(modal);
+    EXPECT_EQ(modal->as<ui::component::OverlayAdapter>().contentNode(), first.data());
+
+    // Handed back, by a replacement or the overlay's close, a content nobody holds ends.
+    QPointer<QWidget> second;
+    {
+        const auto body = nodeOf(call("<init>", {jvm::String::of("The tunnel closes.")}, kit + "Empty"));
+        second = body->widget();
+        (void)call("setContent", {modal, anchor, body}, owner);
+    }
+    settle();
+    EXPECT_TRUE(first.isNull());
+    ASSERT_FALSE(second.isNull());
+    (void)call("close", {modal}, owner);
+    settle();
+    EXPECT_TRUE(second.isNull());
+    EXPECT_NE(anchor->widget(), nullptr) << "Vesk holds the anchor";
 }
 
 TEST_F(UiWindow, EachOverlayFactoryMakesAResourceOfItsKind) {

@@ -17,8 +17,7 @@ HostLink::HostLink(std::shared_ptr<const jvm::Class> type, std::shared_ptr<HostN
 HostLink::~HostLink() {
     // The last holder may let go on any thread; the link ends on the UI thread,
     // before its control (whose deletion, if any, is queued after).
-    component::guarded(component::FailureSite::QUEUED_CALL,
-                       [this] { laterOnUiThread([link = std::move(link_)] { link->close(); }); });
+    component::guarded(component::FailureSite::QUEUED_CALL, [this] { closeLater(std::move(link_)); });
 }
 
 void HostLink::requireControl() const {
@@ -27,8 +26,12 @@ void HostLink::requireControl() const {
     }
 }
 
-void HostLink::close() {
-    laterOnUiThread([link = link_] { link->close(); });
+void HostLink::close() { closeLater(link_); }
+
+void HostLink::closeLater(std::shared_ptr<component::Closeable> link) {
+    if (!closed_.exchange(true)) {
+        laterOnUiThread([link = std::move(link)] { link->close(); });
+    }
 }
 
 }  // namespace vesk::ui::binding

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -19,8 +20,8 @@ namespace vesk::ui::binding {
 // callback is a host consumer that the link calls on the UI thread. The link
 // keeps its control's node, so the control lives while Vesk holds the link; a
 // control a parent deleted fails the link's members with a state error. The
-// link is a resource: its close (once; the binding runtime closes a resource
-// once) and its end when Vesk lets go run on the UI thread.
+// link is a resource: its close, or its end when Vesk lets go without one,
+// closes the component library's link on the UI thread, once.
 class HostLink final : public jvm::Object, public jvm::AutoCloseable {
 public:
     using Update = std::function<void(const jvm::Ref& value, std::shared_ptr<jvm::Consumer> onChange)>;
@@ -78,12 +79,15 @@ public:
 
 private:
     void requireControl() const;
+    // Queues the link's close unless it was queued already.
+    void closeLater(std::shared_ptr<component::Closeable> link);
 
     std::shared_ptr<const jvm::Class> type_;
     std::shared_ptr<HostNode> control_;
     std::shared_ptr<component::Closeable> link_;
     Update update_;
     std::function<void()> unbind_;
+    std::atomic<bool> closed_ = false;
 };
 
 }  // namespace vesk::ui::binding

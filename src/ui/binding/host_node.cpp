@@ -3,26 +3,61 @@
 #include <memory>
 #include <utility>
 
+#include <QEvent>
+#include <QMetaObject>
 #include <QObject>
 
 #include "jvm/host_failures.hpp"
 #include "jvm/library.hpp"
 #include "ui/binding/ui_thread_call.hpp"
 #include "ui/component/closeable.hpp"
+#include "ui/component/kept_widget.hpp"
 
 namespace vesk::ui::binding {
 namespace {
 
 // Where a widget keeps the node Vesk holds of it: a child object, which ends
-// with the widget.
+// with the widget. It also ends a widget that loses its last parent while
+// Vesk holds no node of it (an overlay handing back content Vesk let go of):
+// nothing else would. It looks later, on the UI thread, outside the parent
+// change, which may be one step of a move to another parent, and spares a
+// widget a component keeps (kept_widget.hpp) until that one releases it.
 class NodeAnchor final : public QObject {
 public:
-    NodeAnchor(QWidget& widget, const std::shared_ptr<HostNode>& node) : QObject(&widget), node_(node) {}
+    NodeAnchor(QWidget& widget, const std::shared_ptr<HostNode>& node) : QObject(&widget), node_(node) {
+        widget.installEventFilter(this);
+    }
     [[nodiscard]] std::shared_ptr<HostNode> node() const { return node_.lock(); }
     void hold(const std::shared_ptr<HostNode>& node) { node_ = node; }
 
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == parent() &&
+            (event->type() == QEvent::ParentChange || event->type() == component::widgetReleasedEvent())) {
+            lookLater();
+        }
+        return false;
+    }
+
 private:
+    void lookLater() {
+        if (looking_) {
+            return;
+        }
+        looking_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                looking_ = false;
+                auto& widget = static_cast<QWidget&>(*parent());
+                if (widget.parent() == nullptr && node_.expired() && !component::isWidgetKept(widget)) {
+                    widget.deleteLater();
+                }
+            },
+            Qt::QueuedConnection);
+    }
+
     std::weak_ptr<HostNode> node_;
+    bool looking_ = false;
 };
 
 NodeAnchor* anchorOf(const QWidget& widget) {

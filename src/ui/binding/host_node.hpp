@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <utility>
@@ -75,12 +76,20 @@ private:
 
 // The node of a widget whose binding class is closable (`App`, `Button`): the
 // host's closable object, so the binding runtime makes it a resource. Its
-// close (once: the runtime closes a resource once) closes the widget on the
-// UI thread, without waiting (docs/ui-toolkit.md, "The UI thread of a program").
+// first close closes the widget on the UI thread, without waiting
+// (docs/ui-toolkit.md, "The UI thread of a program"); later ones do nothing,
+// whoever makes them.
 class ClosableNode final : public HostNode, public jvm::AutoCloseable {
 public:
     using HostNode::HostNode;
-    void close() override { closeWidgetLater(); }
+    void close() override {
+        if (!closed_.exchange(true)) {
+            closeWidgetLater();
+        }
+    }
+
+private:
+    std::atomic<bool> closed_ = false;
 };
 
 // The widget of a possibly absent node argument.

@@ -10,6 +10,7 @@
 
 #include "base/failure.hpp"
 #include "ui/component/deferred_end.hpp"
+#include "ui/component/kept_widget.hpp"
 #include "ui/component/node_extension.hpp"
 #include "ui/component/ui_thread.hpp"
 
@@ -124,7 +125,15 @@ void OverlayAdapter::setContent(QWidget* anchor, QWidget* content) {
         removeChild(*anchor_);
     }
     anchor_ = anchor;
-    content_ = content;
+    // The content goes from pop-up to pop-up and waits here while the overlay
+    // is out of every window: kept, so that nobody ends it meanwhile.
+    if (content != content_) {
+        releaseWidget(content_, *this);
+        content_ = content;
+        if (content != nullptr) {
+            keepWidget(*content, *this);
+        }
+    }
     if (anchor->parentWidget() != this) {
         insertChild(*anchor);
     }
@@ -373,6 +382,7 @@ void OverlayAdapter::close() {
     onClosed_ = {};
     confirmed_ = {};
     disposePopup();
+    releaseWidget(content_, *this);
 }
 
 }  // namespace vesk::ui::component
