@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -46,9 +47,11 @@
 #include "ui/component/config_provider.hpp"
 #include "ui/component/date_picker.hpp"
 #include "ui/component/date_range_picker.hpp"
+#include "ui/component/dropdown.hpp"
 #include "ui/component/display_adapter.hpp"
 #include "ui/component/feedback_adapter.hpp"
 #include "ui/component/table_columns.hpp"
+#include "ui/component/image.hpp"
 #include "ui/component/input.hpp"
 #include "ui/component/input_adapter.hpp"
 #include "ui/component/loading.hpp"
@@ -160,6 +163,9 @@ public:
 std::shared_ptr<HostNode> nodeOf(const bridge::ResultPtr& result) {
     if (result->kind() == bridge::JarBindingResult::Kind::RESOURCE_REFERENCE) {
         return std::dynamic_pointer_cast<HostNode>(result->as<bridge::JarBindingResult::ResourceReference>().value());
+    }
+    if (result->kind() == bridge::JarBindingResult::Kind::BORROWED_REFERENCE) {
+        return std::dynamic_pointer_cast<HostNode>(result->as<bridge::JarBindingResult::BorrowedReference>().value());
     }
     return std::dynamic_pointer_cast<HostNode>(result->as<bridge::JarBindingResult::Reference>().value());
 }
@@ -1300,6 +1306,77 @@ TEST_F(UiEntries, FeedbackFactoriesMakeTheirWidgetsAndTheSettersReachThem) {
     (void)call("setAnimated", {beam, jvm::Boolean::of(false)}, kit + "BorderBeam");
     (void)call("setContent", {beam, empty("Card")}, kit + "BorderBeam");
     EXPECT_EQ(call("close", {beam}, kit + "BorderBeam")->kind(), bridge::JarBindingResult::Kind::RESOURCE_CLOSED);
+}
+
+TEST_F(UiEntries, TheDropdownAndFloatButtonHostsLendTheirNodes) {
+    const std::string adapter = kit + "NavigationLayoutAdapter";
+    const std::string host = kit + "NavigationLayoutAdapter$DropdownHost";
+    const auto dropdown = resourceOf(call("dropdown", {jvm::String::of("Tunnels")}, adapter));
+    QPointer<QWidget> widget;
+    {
+        const auto lent = call("node", {dropdown}, host);
+        ASSERT_EQ(lent->kind(), bridge::JarBindingResult::Kind::BORROWED_REFERENCE);
+        widget = nodeOf(lent)->widget();
+        ASSERT_FALSE(widget.isNull());
+        EXPECT_EQ(nodeOf(call("node", {dropdown}, host)), nodeOf(lent));
+    }
+
+    // Letting go of every node the host lent ends nothing: the host keeps it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(widget.isNull());
+    const auto content = nodeOf(call("<init>", {jvm::String::of("No tunnels")}, kit + "Empty"));
+    (void)call("dropdownContent", {dropdown, content}, adapter);
+    (void)call("title", {dropdown, jvm::String::of("Tunnels (0)")}, host);
+    EXPECT_EQ(dynamic_cast<ui::component::Dropdown&>(*widget).text(), "Tunnels (0)");
+    EXPECT_EQ(failure("dropdownContent", {dropdown, nullptr}, adapter), "");
+
+    // The dropdown's own close runs for a button receiver: its pop-up is closed for good.
+    const auto asButton = nodeOf(call("node", {dropdown}, host));
+    EXPECT_EQ(call("close", {asButton}, kit + "Button")->kind(), bridge::JarBindingResult::Kind::RESOURCE_CLOSED);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_THROW(dynamic_cast<ui::component::Dropdown&>(*widget).show(), base::StateError);
+
+    // A host's close ends its motion but keeps its widgets; the host's end,
+    // when Vesk lets go of it, ends the pane no parent adopted.
+    const std::string floatHost = kit + "NavigationLayoutAdapter$FloatButtonHost";
+    auto floating = resourceOf(call("floatButton", {jvm::String::of("+")}, adapter));
+    QPointer<QWidget> root = nodeOf(call("node", {floating}, floatHost))->widget();
+    (void)call("action", {floating, nullptr}, floatHost);
+    EXPECT_EQ(call("close", {floating}, floatHost)->kind(), bridge::JarBindingResult::Kind::RESOURCE_CLOSED);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(root.isNull());
+    floating.reset();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(root.isNull());
+}
+
+TEST_F(UiEntries, AnImageReadsOnlyWhatItsSourceNames) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "vesk-ui-image-source";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder / "real");
+    std::filesystem::create_directory_symlink(folder / "real", folder / "linked");
+    std::filesystem::create_symlink("/etc/hostname", folder / "real" / "picture.png");
+    const auto text = [](const std::string& value) -> jvm::Ref { return jvm::String::of(value); };
+    for (const std::string& source : {(folder / "linked").string(), (folder / "real" / "picture.png").string(),
+                                      "file://" + (folder / "real" / "picture.png").string()}) {
+        SCOPED_TRACE(source);
+        EXPECT_EQ(failure("<init>", {text(source)}, kit + "Image"), "Image file must be named by its real path");
+    }
+    const auto avatar = nodeOf(call("<init>", {text("AB")}, kit + "Avatar"));
+    EXPECT_EQ(failure("avatarSource", {avatar, text((folder / "real" / "picture.png").string())}, kit + "DisplayAdapter"),
+              "Image file must be named by its real path");
+
+    // Sources that name no file on this machine pass to the loader, which
+    // fetches nothing: a web address fails its load like any unknown scheme.
+    const auto image = nodeOf(call("<init>", {text("https://example.invalid/a.png")}, kit + "Image"));
+    auto& widget = image->as<ui::component::Image>();
+    EXPECT_EQ(widget.getSource(), QString("https://example.invalid/a.png"));
+    (void)call("setSource", {image, text((folder / "real").string())}, kit + "Image");
+    (void)call("setPreviewable", {image, jvm::Boolean::of(true)}, kit + "Image");
+    EXPECT_TRUE(widget.previewableProperty().get());
+    (void)call("setSource", {image, nullptr}, kit + "Image");
+    EXPECT_FALSE(widget.getSource().has_value());
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace
