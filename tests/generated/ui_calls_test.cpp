@@ -1379,5 +1379,54 @@ TEST_F(UiEntries, AnImageReadsOnlyWhatItsSourceNames) {
     std::filesystem::remove_all(folder);
 }
 
+TEST_F(UiEntries, OptionLinksCarryTheirChoiceAsHostLists) {
+    const std::string input = kit + "InputAdapter";
+    const std::string selection = kit + "SelectionLink";
+    const auto text = [](const char* value) -> jvm::Ref { return jvm::String::of(value); };
+    const auto listText = [](const jvm::Ref& list) { return jvm::textOf(list); };
+    const auto reports = std::make_shared<GuestConsumer>();
+    std::vector<jvm::Ref>& seen = reports->seen;
+    const auto quiet = guestFunction([](const std::vector<std::string>&) {});
+
+    const auto transfer = nodeOf(call("<init>", {hostList({text("mail"), text("web"), text("ssh")})}, kit + "Transfer"));
+    const auto chosen = resourceOf(call("transferValue", {transfer}, input));
+    const auto told = resourceOf(call("transferValue", {transfer}, input));
+    (void)call("update", {told, hostList({}), reports}, selection);
+    (void)call("update", {chosen, hostList({text("web"), text("mail")}), quiet}, selection);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(listText(seen.back()), "[web, mail]");
+    EXPECT_EQ(failure("update", {chosen, text("web"), quiet}, selection),
+              "java.lang.String cannot be cast to java.util.List");
+
+    seen.clear();
+    const auto range = nodeOf(call("<init>", {jvm::Double::of(0.0), jvm::Double::of(100.0), jvm::Double::of(20.0),
+                                              jvm::Double::of(80.0)},
+                                   kit + "Slider$Range"));
+    const auto ends = resourceOf(call("sliderRangeValue", {range}, input));
+    const auto shown = resourceOf(call("sliderRangeValue", {range}, input));
+    (void)call("update", {shown, hostList({jvm::Double::of(20.0), jvm::Double::of(80.0)}), reports}, selection);
+    (void)call("update", {ends, hostList({jvm::Double::of(30.0), jvm::Double::of(60.0)}), quiet}, selection);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(listText(seen.back()), "[30.0, 60.0]");
+    EXPECT_EQ(failure("update", {ends, hostList({jvm::integerOf(1), jvm::integerOf(2)}), quiet}, selection),
+              "java.lang.Integer cannot be cast to java.lang.Double");
+
+    // A cascader's path is the host values of its options, root first.
+    seen.clear();
+    const std::string item = kit + "Cascader$Item";
+    const auto leaf = referenceOf(call("<init>", {text("agent"), text("Agent"), hostList({}), jvm::Boolean::of(false)}, item));
+    const auto root = referenceOf(call("<init>", {text("relay"), text("Relay"), hostList({leaf}), jvm::Boolean::of(false)}, item));
+    EXPECT_EQ(failure("<init>", {text("x"), text("X"), hostList({text("no item")}), jvm::Boolean::of(false)}, item),
+              "java.lang.String cannot be cast to dev.vesklanguage.ui.component.Cascader$Item");
+    const auto cascader = nodeOf(call("<init>", {hostList({root})}, kit + "Cascader"));
+    const auto path = resourceOf(call("cascaderPath", {cascader}, input));
+    const auto pathSeen = resourceOf(call("cascaderPath", {cascader}, input));
+    (void)call("update", {pathSeen, hostList({}), reports}, selection);
+    (void)call("update", {path, hostList({text("relay"), text("agent")}), quiet}, selection);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(listText(seen.back()), "[relay, agent]");
+    EXPECT_EQ(failure("update", {path, hostList({text("mail")}), quiet}, selection), "Unknown path value: mail");
+}
+
 }  // namespace
 }  // namespace vesk::generated::binding

@@ -1,6 +1,5 @@
 #include "ui/binding/option_calls.hpp"
 
-#include <optional>
 #include <utility>
 #include <vector>
 
