@@ -1330,6 +1330,21 @@ TEST_F(UiEntries, TheDropdownAndFloatButtonHostsLendTheirNodes) {
     EXPECT_EQ(dynamic_cast<ui::component::Dropdown&>(*widget).text(), "Tunnels (0)");
     EXPECT_EQ(failure("dropdownContent", {dropdown, nullptr}, adapter), "");
 
+    // Placed in a pane and handed back after Vesk let go of it, it stays the host's.
+    {
+        const auto pane = newPane("FLEX");
+        const auto children = call("getChildren", {pane}, "javafx.scene.layout.Pane")
+                                  ->as<bridge::JarBindingResult::Reference>()
+                                  .value();
+        auto& list = dynamic_cast<jvm::List&>(*children);
+        list.add(nodeOf(call("node", {dropdown}, host)));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_NE(list.removeAt(0), nullptr);
+        EXPECT_EQ(widget->parent(), nullptr);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(widget.isNull());
+
     // The dropdown's own close runs for a button receiver: its pop-up is closed for good.
     const auto asButton = nodeOf(call("node", {dropdown}, host));
     EXPECT_EQ(call("close", {asButton}, kit + "Button")->kind(), bridge::JarBindingResult::Kind::RESOURCE_CLOSED);

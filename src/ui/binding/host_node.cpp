@@ -62,13 +62,20 @@ std::shared_ptr<HostNode> HostNode::made(std::shared_ptr<const jvm::Class> type,
     return node;
 }
 
+// Marks a widget a host object lends out, so a node made of it later (a pane
+// handing back its child after Vesk let go of the borrowed node) is borrowed too.
+constexpr const char* LENT = "vesk-lent";
+
 std::shared_ptr<HostNode> HostNode::held(QWidget& widget, std::shared_ptr<const jvm::Class> type, const Hold hold) {
     if (const NodeAnchor* const found = anchorOf(widget)) {
         if (std::shared_ptr<HostNode> node = found->node()) {
             return node;
         }
     }
-    return made(std::move(type), &widget, hold);
+    if (hold == Hold::BORROWED) {
+        widget.setProperty(LENT, true);
+    }
+    return made(std::move(type), &widget, widget.property(LENT).toBool() ? Hold::BORROWED : hold);
 }
 
 std::shared_ptr<HostNode> HostNode::of(QWidget& widget, std::shared_ptr<const jvm::Class> type) {
