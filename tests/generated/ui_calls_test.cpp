@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -46,9 +47,11 @@
 #include "ui/component/config_provider.hpp"
 #include "ui/component/date_picker.hpp"
 #include "ui/component/date_range_picker.hpp"
+#include "ui/component/dropdown.hpp"
 #include "ui/component/display_adapter.hpp"
 #include "ui/component/feedback_adapter.hpp"
 #include "ui/component/table_columns.hpp"
+#include "ui/component/image.hpp"
 #include "ui/component/input.hpp"
 #include "ui/component/input_adapter.hpp"
 #include "ui/component/loading.hpp"
@@ -160,6 +163,9 @@ public:
 std::shared_ptr<HostNode> nodeOf(const bridge::ResultPtr& result) {
     if (result->kind() == bridge::JarBindingResult::Kind::RESOURCE_REFERENCE) {
         return std::dynamic_pointer_cast<HostNode>(result->as<bridge::JarBindingResult::ResourceReference>().value());
+    }
+    if (result->kind() == bridge::JarBindingResult::Kind::BORROWED_REFERENCE) {
+        return std::dynamic_pointer_cast<HostNode>(result->as<bridge::JarBindingResult::BorrowedReference>().value());
     }
     return std::dynamic_pointer_cast<HostNode>(result->as<bridge::JarBindingResult::Reference>().value());
 }
@@ -1369,6 +1375,141 @@ TEST_F(UiEntries, FeedbackFactoriesMakeTheirWidgetsAndTheSettersReachThem) {
     (void)call("setAnimated", {beam, jvm::Boolean::of(false)}, kit + "BorderBeam");
     (void)call("setContent", {beam, empty("Card")}, kit + "BorderBeam");
     EXPECT_EQ(call("close", {beam}, kit + "BorderBeam")->kind(), bridge::JarBindingResult::Kind::RESOURCE_CLOSED);
+}
+
+TEST_F(UiEntries, TheDropdownAndFloatButtonHostsLendTheirNodes) {
+    const std::string adapter = kit + "NavigationLayoutAdapter";
+    const std::string host = kit + "NavigationLayoutAdapter$DropdownHost";
+    const auto dropdown = resourceOf(call("dropdown", {jvm::String::of("Tunnels")}, adapter));
+    QPointer<QWidget> widget;
+    {
+        const auto lent = call("node", {dropdown}, host);
+        ASSERT_EQ(lent->kind(), bridge::JarBindingResult::Kind::BORROWED_REFERENCE);
+        widget = nodeOf(lent)->widget();
+        ASSERT_FALSE(widget.isNull());
+        EXPECT_EQ(nodeOf(call("node", {dropdown}, host)), nodeOf(lent));
+    }
+
+    // Letting go of every node the host lent ends nothing: the host keeps it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(widget.isNull());
+    const auto content = nodeOf(call("<init>", {jvm::String::of("No tunnels")}, kit + "Empty"));
+    (void)call("dropdownContent", {dropdown, content}, adapter);
+    (void)call("title", {dropdown, jvm::String::of("Tunnels (0)")}, host);
+    EXPECT_EQ(dynamic_cast<ui::component::Dropdown&>(*widget).text(), "Tunnels (0)");
+    EXPECT_EQ(failure("dropdownContent", {dropdown, nullptr}, adapter), "");
+
+    // Placed in a pane and handed back after Vesk let go of it, it stays the host's.
+    {
+        const auto pane = newPane("FLEX");
+        const auto children = call("getChildren", {pane}, "javafx.scene.layout.Pane")
+                                  ->as<bridge::JarBindingResult::Reference>()
+                                  .value();
+        auto& list = dynamic_cast<jvm::List&>(*children);
+        list.add(nodeOf(call("node", {dropdown}, host)));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_NE(list.removeAt(0), nullptr);
+        EXPECT_EQ(widget->parent(), nullptr);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(widget.isNull());
+
+    // The dropdown's own close runs for a button receiver: its pop-up is closed for good.
+    const auto asButton = nodeOf(call("node", {dropdown}, host));
+    EXPECT_EQ(call("close", {asButton}, kit + "Button")->kind(), bridge::JarBindingResult::Kind::RESOURCE_CLOSED);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_THROW(dynamic_cast<ui::component::Dropdown&>(*widget).show(), base::StateError);
+
+    // A host's close ends its motion but keeps its widgets; the host's end,
+    // when Vesk lets go of it, ends the pane no parent adopted.
+    const std::string floatHost = kit + "NavigationLayoutAdapter$FloatButtonHost";
+    auto floating = resourceOf(call("floatButton", {jvm::String::of("+")}, adapter));
+    QPointer<QWidget> root = nodeOf(call("node", {floating}, floatHost))->widget();
+    (void)call("action", {floating, nullptr}, floatHost);
+    EXPECT_EQ(call("close", {floating}, floatHost)->kind(), bridge::JarBindingResult::Kind::RESOURCE_CLOSED);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(root.isNull());
+    floating.reset();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(root.isNull());
+}
+
+TEST_F(UiEntries, AnImageReadsOnlyWhatItsSourceNames) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "vesk-ui-image-source";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder / "real");
+    std::filesystem::create_directory_symlink(folder / "real", folder / "linked");
+    std::filesystem::create_symlink("/etc/hostname", folder / "real" / "picture.png");
+    const auto text = [](const std::string& value) -> jvm::Ref { return jvm::String::of(value); };
+    for (const std::string& source : {(folder / "linked").string(), (folder / "real" / "picture.png").string(),
+                                      "file://" + (folder / "real" / "picture.png").string()}) {
+        SCOPED_TRACE(source);
+        EXPECT_EQ(failure("<init>", {text(source)}, kit + "Image"), "Image file must be named by its real path");
+    }
+    const auto avatar = nodeOf(call("<init>", {text("AB")}, kit + "Avatar"));
+    EXPECT_EQ(failure("avatarSource", {avatar, text((folder / "real" / "picture.png").string())}, kit + "DisplayAdapter"),
+              "Image file must be named by its real path");
+
+    // Sources that name no file on this machine pass to the loader, which
+    // fetches nothing: a web address fails its load like any unknown scheme.
+    const auto image = nodeOf(call("<init>", {text("https://example.invalid/a.png")}, kit + "Image"));
+    auto& widget = image->as<ui::component::Image>();
+    EXPECT_EQ(widget.getSource(), QString("https://example.invalid/a.png"));
+    (void)call("setSource", {image, text((folder / "real").string())}, kit + "Image");
+    (void)call("setPreviewable", {image, jvm::Boolean::of(true)}, kit + "Image");
+    EXPECT_TRUE(widget.previewableProperty().get());
+    (void)call("setSource", {image, nullptr}, kit + "Image");
+    EXPECT_FALSE(widget.getSource().has_value());
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(UiEntries, OptionLinksCarryTheirChoiceAsHostLists) {
+    const std::string input = kit + "InputAdapter";
+    const std::string selection = kit + "SelectionLink";
+    const auto text = [](const char* value) -> jvm::Ref { return jvm::String::of(value); };
+    const auto listText = [](const jvm::Ref& list) { return jvm::textOf(list); };
+    const auto reports = std::make_shared<GuestConsumer>();
+    std::vector<jvm::Ref>& seen = reports->seen;
+    const auto quiet = guestFunction([](const std::vector<std::string>&) {});
+
+    const auto transfer = nodeOf(call("<init>", {hostList({text("mail"), text("web"), text("ssh")})}, kit + "Transfer"));
+    const auto chosen = resourceOf(call("transferValue", {transfer}, input));
+    const auto told = resourceOf(call("transferValue", {transfer}, input));
+    (void)call("update", {told, hostList({}), reports}, selection);
+    (void)call("update", {chosen, hostList({text("web"), text("mail")}), quiet}, selection);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(listText(seen.back()), "[web, mail]");
+    EXPECT_EQ(failure("update", {chosen, text("web"), quiet}, selection),
+              "java.lang.String cannot be cast to java.util.List");
+
+    seen.clear();
+    const auto range = nodeOf(call("<init>", {jvm::Double::of(0.0), jvm::Double::of(100.0), jvm::Double::of(20.0),
+                                              jvm::Double::of(80.0)},
+                                   kit + "Slider$Range"));
+    const auto ends = resourceOf(call("sliderRangeValue", {range}, input));
+    const auto shown = resourceOf(call("sliderRangeValue", {range}, input));
+    (void)call("update", {shown, hostList({jvm::Double::of(20.0), jvm::Double::of(80.0)}), reports}, selection);
+    (void)call("update", {ends, hostList({jvm::Double::of(30.0), jvm::Double::of(60.0)}), quiet}, selection);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(listText(seen.back()), "[30.0, 60.0]");
+    EXPECT_EQ(failure("update", {ends, hostList({jvm::integerOf(1), jvm::integerOf(2)}), quiet}, selection),
+              "java.lang.Integer cannot be cast to java.lang.Double");
+
+    // A cascader's path is the host values of its options, root first.
+    seen.clear();
+    const std::string item = kit + "Cascader$Item";
+    const auto leaf = referenceOf(call("<init>", {text("agent"), text("Agent"), hostList({}), jvm::Boolean::of(false)}, item));
+    const auto root = referenceOf(call("<init>", {text("relay"), text("Relay"), hostList({leaf}), jvm::Boolean::of(false)}, item));
+    EXPECT_EQ(failure("<init>", {text("x"), text("X"), hostList({text("no item")}), jvm::Boolean::of(false)}, item),
+              "java.lang.String cannot be cast to dev.vesklanguage.ui.component.Cascader$Item");
+    const auto cascader = nodeOf(call("<init>", {hostList({root})}, kit + "Cascader"));
+    const auto path = resourceOf(call("cascaderPath", {cascader}, input));
+    const auto pathSeen = resourceOf(call("cascaderPath", {cascader}, input));
+    (void)call("update", {pathSeen, hostList({}), reports}, selection);
+    (void)call("update", {path, hostList({text("relay"), text("agent")}), quiet}, selection);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(listText(seen.back()), "[relay, agent]");
+    EXPECT_EQ(failure("update", {path, hostList({text("mail")}), quiet}, selection), "Unknown path value: mail");
 }
 
 }  // namespace

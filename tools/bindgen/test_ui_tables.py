@@ -320,6 +320,7 @@ OTHER_ROWS = """
     java.util.List size instance_method 392 int OWNED
     java.util.List get instance_method 393 variable OWNED
     java.util.List add instance_method 394 boolean OWNED
+    java.util.ArrayList <init> constructor 395 OPAQUE OWNED
 """
 
 # The host descriptors the adapters are keyed by, where they matter to a caller.
@@ -334,6 +335,16 @@ DESCRIPTORS = {
     ("dev.vesklanguage.ui.component.Typography", "setOnEditCommit"): "(Ljavafx/event/EventHandler;)V",
     ("dev.vesklanguage.ui.component.TableColumnSpec", "<init>"):
         "(Ljava/lang/String;Ljava/lang/String;Ljava/util/function/Function;Ljava/util/Comparator;Z)V",
+}
+
+# The entries of the component library declared but not linked yet, by number: a call fails with the runtime's
+# unknown-call failure. The number value waits for a host `BigDecimal` both bindings share; an upload's files and
+# tasks for host `File` and `CompletableFuture` classes.
+DECLARED_ONLY = {
+    0,  # InputAdapter.numberValue
+    25,  # InputAdapter.uploadTaskHandler
+    33,  # InputAdapter$Progress.report
+    120,  # Upload.addFile
 }
 
 
@@ -384,6 +395,11 @@ class UiTables(unittest.TestCase):
                                              "dev.vesklanguage.ui.component.NavigationLayoutAdapter$FloatButtonHost.node"])
         self.assertEqual(borrowed(widgets), ["dev.vesklanguage.ui.component.Select$Searchable.getSelect"])
         self.assertTrue(all(row[0].startswith(LIBRARY) for row in rows))
+
+    def test_every_library_entry_but_the_waiting_ones_is_linked(self) -> None:
+        declared = {function.member.number for package in PACKAGES for _, _, function in self.functions(package)
+                    if function.member.number is not None and function.member.cpp is None}
+        self.assertEqual(declared, DECLARED_ONLY)
 
     def test_descriptors(self) -> None:
         found = {(f.owner, f.host_name): f.descriptor for package in PACKAGES for _, _, f in self.functions(package)}

@@ -79,31 +79,46 @@ void anchor(QWidget& widget, const std::shared_ptr<HostNode>& node) {
 
 }  // namespace
 
-HostNode::HostNode(std::shared_ptr<const jvm::Class> type, QWidget* widget)
-    : type_(std::move(type)), widget_(widget) {}
+HostNode::HostNode(std::shared_ptr<const jvm::Class> type, QWidget* widget, const Hold hold)
+    : type_(std::move(type)), widget_(widget), hold_(hold) {}
 
 HostNode::~HostNode() {
     // The last holder may let go on any thread: the deletion runs on the widget's.
-    if (widget_ != nullptr && widget_->parent() == nullptr) {
+    if (hold_ == Hold::OWNED && widget_ != nullptr && widget_->parent() == nullptr) {
         widget_->deleteLater();
     }
 }
 
-std::shared_ptr<HostNode> HostNode::made(std::shared_ptr<const jvm::Class> type, QWidget* widget) {
+std::shared_ptr<HostNode> HostNode::made(std::shared_ptr<const jvm::Class> type, QWidget* widget, const Hold hold) {
     std::shared_ptr<HostNode> node = jvm::library().autoCloseable->isAssignableFrom(*type)
-                                         ? std::make_shared<ClosableNode>(std::move(type), widget)
-                                         : std::make_shared<HostNode>(std::move(type), widget);
+                                         ? std::make_shared<ClosableNode>(std::move(type), widget, hold)
+                                         : std::make_shared<HostNode>(std::move(type), widget, hold);
     anchor(*widget, node);
     return node;
 }
 
-std::shared_ptr<HostNode> HostNode::of(QWidget& widget, std::shared_ptr<const jvm::Class> type) {
+// Marks a widget a host object lends out, so a node made of it later (a pane
+// handing back its child after Vesk let go of the borrowed node) is borrowed too.
+constexpr const char* LENT = "vesk-lent";
+
+std::shared_ptr<HostNode> HostNode::held(QWidget& widget, std::shared_ptr<const jvm::Class> type, const Hold hold) {
     if (const NodeAnchor* const found = anchorOf(widget)) {
-        if (std::shared_ptr<HostNode> held = found->node()) {
-            return held;
+        if (std::shared_ptr<HostNode> node = found->node()) {
+            return node;
         }
     }
-    return made(std::move(type), &widget);
+    if (hold == Hold::BORROWED) {
+        widget.setProperty(LENT, true);
+    }
+    return made(std::move(type), &widget, widget.property(LENT).toBool() ? Hold::BORROWED : hold);
+}
+
+std::shared_ptr<HostNode> HostNode::of(QWidget& widget, std::shared_ptr<const jvm::Class> type) {
+    return held(widget, std::move(type), Hold::OWNED);
+}
+
+std::shared_ptr<HostNode> HostNode::borrowed(QWidget& widget, std::shared_ptr<const jvm::Class> type) {
+    return held(widget, std::move(type), Hold::BORROWED);
 }
 
 QWidget& elementWidget(const jvm::Ref& value) {

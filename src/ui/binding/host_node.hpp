@@ -23,7 +23,11 @@ namespace vesk::ui::binding {
 // the parent's.
 class HostNode : public jvm::Object {
 public:
-    HostNode(std::shared_ptr<const jvm::Class> type, QWidget* widget);
+    // Whether Vesk's last holder may end the widget: a borrowed node's widget
+    // is its host object's, which ends it.
+    enum class Hold { OWNED, BORROWED };
+
+    HostNode(std::shared_ptr<const jvm::Class> type, QWidget* widget, Hold hold = Hold::OWNED);
     ~HostNode() override;
 
     // A new widget handed to Vesk, made on the UI thread: elsewhere, or with no
@@ -48,6 +52,10 @@ public:
     // widget's. On the UI thread.
     [[nodiscard]] static std::shared_ptr<HostNode> of(QWidget& widget, std::shared_ptr<const jvm::Class> type);
 
+    // The node of a widget a host object owns and lends out: the one Vesk
+    // holds, else a new borrowed one. On the UI thread.
+    [[nodiscard]] static std::shared_ptr<HostNode> borrowed(QWidget& widget, std::shared_ptr<const jvm::Class> type);
+
     [[nodiscard]] const jvm::Class& hostClass() const noexcept override { return *type_; }
 
     // The widget; none when something else deleted it.
@@ -68,10 +76,14 @@ protected:
     void closeWidgetLater() const;
 
 private:
-    [[nodiscard]] static std::shared_ptr<HostNode> made(std::shared_ptr<const jvm::Class> type, QWidget* widget);
+    [[nodiscard]] static std::shared_ptr<HostNode> made(std::shared_ptr<const jvm::Class> type, QWidget* widget,
+                                                        Hold hold = Hold::OWNED);
+    [[nodiscard]] static std::shared_ptr<HostNode> held(QWidget& widget, std::shared_ptr<const jvm::Class> type,
+                                                        Hold hold);
 
     std::shared_ptr<const jvm::Class> type_;
     QPointer<QWidget> widget_;
+    Hold hold_;
 };
 
 // The node of a widget whose binding class is closable (`App`, `Button`): the

@@ -28,6 +28,13 @@ std::int32_t recordHash(const component::DatePicker::DateRange& range) {
     return base::hashCombine(hash(range.start()), hash(range.end()));
 }
 
+std::string recordText(const component::Cascader::Item& item) { return item.toString(); }
+
+std::int32_t recordHash(const component::Cascader::Item& item) {
+    return base::hashCombine(base::hashCombine(static_cast<std::int32_t>(qHash(item.label())), item.lazy() ? 1 : 0),
+                             static_cast<std::int32_t>(item.children().size()));
+}
+
 jvm::Ref hostDate(const std::optional<QDate>& date) {
     return date ? std::make_shared<HostDate>(uiClasses().localDate, *date) : nullptr;
 }

@@ -16,6 +16,7 @@
 #include "jvm/host_failures.hpp"
 #include "jvm/object.hpp"
 #include "ui/component/calendar.hpp"
+#include "ui/component/cascader.hpp"
 #include "ui/component/component_config.hpp"
 #include "ui/component/date_range_picker.hpp"
 
@@ -36,6 +37,9 @@ namespace vesk::ui::binding {
 [[nodiscard]] std::int32_t recordHash(const QLocale& locale);
 [[nodiscard]] std::int32_t recordHash(const component::ComponentConfig& config);
 [[nodiscard]] std::int32_t recordHash(const component::DatePicker::DateRange& range);
+[[nodiscard]] std::string recordText(const component::Cascader::Item& item);
+// By label, lazy flag and number of children: equal items agree on all three.
+[[nodiscard]] std::int32_t recordHash(const component::Cascader::Item& item);
 
 // An immutable value of the component library as a host object of its
 // binding class (`java.time.LocalDate` over a `QDate`, ...): equal to a

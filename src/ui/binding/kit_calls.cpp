@@ -15,23 +15,11 @@
 #include "ui/component/display_adapter.hpp"
 #include "ui/component/display_factories.hpp"
 #include "ui/component/input_adapter.hpp"
+#include "ui/component/select_builders.hpp"
 #include "ui/component/value_link.hpp"
 
 namespace vesk::ui::binding {
 namespace {
-
-// The scalar in a host box of exactly the class `Box`.
-template <class Box>
-auto unboxed(const jvm::Ref& value, std::string_view hostName) {
-    if (value == nullptr) {
-        throw base::MissingValueError();
-    }
-    const auto* box = dynamic_cast<const Box*>(value.get());
-    if (box == nullptr) {
-        throw jvm::castFailure(value->hostClass().binaryName(), hostName);
-    }
-    return box->value();
-}
 
 // A link of `W`'s scalar value, made by the component library's `make`.
 template <class W, class Link, class Box>
@@ -125,6 +113,26 @@ std::vector<QString> textsOf(const std::shared_ptr<jvm::List>& list) { return el
 
 std::vector<QWidget*> widgetsOf(const std::shared_ptr<jvm::List>& list) {
     return elementsOf(list, [](const jvm::Ref& element) { return &elementWidget(element); });
+}
+
+std::shared_ptr<jvm::List> hostListOf(const jvm::Ref& value) {
+    if (value == nullptr) {
+        return nullptr;
+    }
+    auto list = std::dynamic_pointer_cast<jvm::List>(value);
+    if (list == nullptr) {
+        throw jvm::castFailure(value->hostClass().binaryName(), "java.util.List");
+    }
+    return list;
+}
+
+jvm::Ref hostList(const std::vector<HostValue>& values) {
+    std::vector<jvm::Ref> elements;
+    elements.reserve(values.size());
+    for (const HostValue& value : values) {
+        elements.push_back(value.ref());
+    }
+    return std::make_shared<jvm::ArrayList>(std::move(elements));
 }
 
 std::shared_ptr<HostLink> textLink(const std::shared_ptr<HostNode>& control) {
@@ -227,9 +235,10 @@ void tableRows(const std::shared_ptr<HostNode>& table, const std::shared_ptr<jvm
 }
 
 std::shared_ptr<HostNode> selectOf(const std::shared_ptr<jvm::List>& options) {
-    // The options are read before the widget is made, so a bad list makes none.
-    auto items = component::ObservableList<HostValue>::make(hostValues(options));
-    return HostNode::create<HostSelect>(uiClasses().select, std::move(items));
+    // The options are read before the widget is made, so a bad list makes
+    // none; the select keeps its own list, which selectOptions replaces.
+    const std::vector<HostValue> values = hostValues(options);
+    return HostNode::createWith(uiClasses().select, [&] { return component::select(values); });
 }
 
 std::shared_ptr<HostLink> selectLink(const std::shared_ptr<HostNode>& select) {

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include <QString>
@@ -10,6 +11,7 @@
 
 #include "jvm/collections.hpp"
 #include "jvm/functional.hpp"
+#include "jvm/host_failures.hpp"
 #include "jvm/host_string.hpp"
 #include "ui/binding/host_link.hpp"
 #include "ui/binding/host_node.hpp"
@@ -31,6 +33,20 @@ template <class W>
         throw base::MissingValueError();
     }
     return node->as<W>();
+}
+
+// The scalar in a host box of exactly the class `Box` (a link's value):
+// another class is a cast failure naming `hostName`, none a null error.
+template <class Box>
+[[nodiscard]] auto unboxed(const jvm::Ref& value, std::string_view hostName) {
+    if (value == nullptr) {
+        throw base::MissingValueError();
+    }
+    const auto* box = dynamic_cast<const Box*>(value.get());
+    if (box == nullptr) {
+        throw jvm::castFailure(value->hostClass().binaryName(), hostName);
+    }
+    return box->value();
 }
 
 // The text control of a node: a state error for a node of another widget.
@@ -60,6 +76,11 @@ template <class W>
 [[nodiscard]] std::vector<HostValue> hostValues(const std::shared_ptr<jvm::List>& list);
 [[nodiscard]] std::vector<QString> textsOf(const std::shared_ptr<jvm::List>& list);
 [[nodiscard]] std::vector<QWidget*> widgetsOf(const std::shared_ptr<jvm::List>& list);
+// A host value that must be a host list (a link's value, a function's
+// result): another object is a cast failure, none stays none.
+[[nodiscard]] std::shared_ptr<jvm::List> hostListOf(const jvm::Ref& value);
+// A new host list of `values`, in order.
+[[nodiscard]] jvm::Ref hostList(const std::vector<HostValue>& values);
 
 // The link over the text of a text control, as the host class `ValueLink`.
 [[nodiscard]] std::shared_ptr<HostLink> textLink(const std::shared_ptr<HostNode>& control);

@@ -4,37 +4,12 @@
 #include <vector>
 
 #include "base/failure.hpp"
-#include "jvm/host_failures.hpp"
 #include "ui/binding/kit_calls.hpp"
 #include "ui/binding/ui_classes.hpp"
 #include "ui/component/tree_children.hpp"
 #include "ui/component/tree_links.hpp"
 
 namespace vesk::ui::binding {
-namespace {
-
-// A host list argument or result: another object is a cast failure.
-std::shared_ptr<jvm::List> listOf(const jvm::Ref& value) {
-    if (value == nullptr) {
-        return nullptr;
-    }
-    auto list = std::dynamic_pointer_cast<jvm::List>(value);
-    if (list == nullptr) {
-        throw jvm::castFailure(value->hostClass().binaryName(), "java.util.List");
-    }
-    return list;
-}
-
-jvm::Ref hostList(const std::vector<HostValue>& values) {
-    std::vector<jvm::Ref> elements;
-    elements.reserve(values.size());
-    for (const HostValue& value : values) {
-        elements.push_back(value.ref());
-    }
-    return std::make_shared<jvm::ArrayList>(std::move(elements));
-}
-
-}  // namespace
 
 std::shared_ptr<HostNode> treeOf(const jvm::Ref& rootValue) {
     return HostNode::create<HostTree>(uiClasses().tree, HostValue(rootValue));
@@ -46,7 +21,7 @@ void treeChildren(const std::shared_ptr<HostNode>& tree, const std::shared_ptr<j
         throw base::MissingValueError();
     }
     component::treeChildren<HostValue>(widget, [&childrenOf](const HostValue& value) {
-        const auto children = listOf(childrenOf->apply(value.ref()));
+        const auto children = hostListOf(childrenOf->apply(value.ref()));
         return children ? hostValues(children) : std::vector<HostValue>();
     });
 }
@@ -61,7 +36,7 @@ std::shared_ptr<HostLink> treeChecks(const std::shared_ptr<HostNode>& tree) {
     return HostLink::over(
         uiClasses().treeCheckLink, tree,
         std::make_unique<component::TreeCheckLink<HostValue>>(&requiredNode<HostTree>(tree)),
-        [](const jvm::Ref& value) { return hostValues(listOf(value)); }, hostList);
+        [](const jvm::Ref& value) { return hostValues(hostListOf(value)); }, hostList);
 }
 
 }  // namespace vesk::ui::binding

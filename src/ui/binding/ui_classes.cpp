@@ -86,8 +86,13 @@ UiClasses made() {
     auto timePicker = widget("TimePicker");
     auto mentions = widget("Mentions");
     auto typography = widget("Typography");
+    auto listView = type("javafx.scene.control.ListView", node);
+    auto list = type("dev.vesklanguage.ui.component.List", listView);
+    // A dropdown is a button whose own close also closes its pop-up.
+    auto dropdown = type("dev.vesklanguage.ui.component.Dropdown", button);
     return {
-        .node = std::move(node),
+        // Copied, not moved: the classes made below in this list extend it.
+        .node = node,
         .pane = std::move(pane),
         .observableList = std::move(observableList),
         .paneChildren = std::move(paneChildren),
@@ -185,6 +190,23 @@ UiClasses made() {
                                           .proxyMaker = &jvm::makeProxyOf<EventHandlerProxy>},
                                          jvm::library().classClass),
         .actionEvent = type("javafx.event.ActionEvent", jvm::library().object),
+        .segmented = widget("Segmented"),
+        .listView = std::move(listView),
+        .list = std::move(list),
+        .transfer = widget("Transfer"),
+        .sliderRange = widget("Slider$Range"),
+        .dropdown = std::move(dropdown),
+        .cascader = widget("Cascader"),
+        .cascaderItem = record("dev.vesklanguage.ui.component.Cascader$Item"),
+        .treeSelect = widget("TreeSelect"),
+        .listy = type("dev.vesklanguage.ui.component.Listy", node, {jvm::library().autoCloseable}),
+        .upload = type("dev.vesklanguage.ui.component.Upload", node, {jvm::library().autoCloseable}),
+        .selectMultiple = widget("Select$Multiple"),
+        .selectSearchable = widget("Select$Searchable"),
+        .dropdownHost = type("dev.vesklanguage.ui.component.NavigationLayoutAdapter$DropdownHost",
+                             jvm::library().object, {jvm::library().autoCloseable}),
+        .floatButtonHost = type("dev.vesklanguage.ui.component.NavigationLayoutAdapter$FloatButtonHost",
+                                jvm::library().object, {jvm::library().autoCloseable}),
     };
 }
 
@@ -200,7 +222,9 @@ std::vector<std::shared_ptr<const jvm::Class>> UiClasses::all() const {
             localDate, localTime, yearMonth, dateRange, datePickerRange, stackPane, overlayAdapter, noticeHost,
             tree, treeSelectionLink, treeCheckLink, image, card, collapse, statistic, badge,
             anchorHost, affixHost, indexLink, tabs, steps, splitter, alert, borderBeam, result, spin, watermark,
-            tableSortLink, tableColumnSpec, tableCellSlot, typography, eventHandler, actionEvent};
+            tableSortLink, tableColumnSpec, tableCellSlot, typography, eventHandler, actionEvent, segmented,
+            listView, list, transfer, sliderRange, dropdown, cascader, cascaderItem, treeSelect, listy, upload,
+            selectMultiple, selectSearchable, dropdownHost, floatButtonHost};
 }
 
 const UiClasses& uiClasses() {

@@ -98,6 +98,21 @@ struct UiClasses {
     std::shared_ptr<const jvm::Class> typography;
     std::shared_ptr<const jvm::Class> eventHandler;  // an interface: guest functions are its proxies
     std::shared_ptr<const jvm::Class> actionEvent;
+    std::shared_ptr<const jvm::Class> segmented;
+    std::shared_ptr<const jvm::Class> listView;
+    std::shared_ptr<const jvm::Class> list;
+    std::shared_ptr<const jvm::Class> transfer;
+    std::shared_ptr<const jvm::Class> sliderRange;
+    std::shared_ptr<const jvm::Class> dropdown;
+    std::shared_ptr<const jvm::Class> cascader;
+    std::shared_ptr<const jvm::Class> cascaderItem;
+    std::shared_ptr<const jvm::Class> treeSelect;
+    std::shared_ptr<const jvm::Class> listy;
+    std::shared_ptr<const jvm::Class> upload;
+    std::shared_ptr<const jvm::Class> selectMultiple;
+    std::shared_ptr<const jvm::Class> selectSearchable;
+    std::shared_ptr<const jvm::Class> dropdownHost;  // host objects, not widgets: their nodes are borrowed
+    std::shared_ptr<const jvm::Class> floatButtonHost;
 
     [[nodiscard]] std::vector<std::shared_ptr<const jvm::Class>> all() const;
 };
