@@ -16,12 +16,18 @@
 namespace vesk::ui::binding {
 namespace {
 
+// Marks a widget a host object lends out, so a node made of it later (a pane
+// handing back its child after Vesk let go of the borrowed node) is borrowed
+// too, and its anchor never ends it: its host does.
+constexpr const char* LENT = "vesk-lent";
+
 // Where a widget keeps the node Vesk holds of it: a child object, which ends
 // with the widget. It also ends a widget that loses its last parent while
 // Vesk holds no node of it (an overlay handing back content Vesk let go of):
 // nothing else would. It looks later, on the UI thread, outside the parent
 // change, which may be one step of a move to another parent, and spares a
-// widget a component keeps (kept_widget.hpp) until that one releases it.
+// widget a component keeps (kept_widget.hpp) until that one releases it, and
+// one a host lends out.
 class NodeAnchor final : public QObject {
 public:
     NodeAnchor(QWidget& widget, const std::shared_ptr<HostNode>& node) : QObject(&widget), node_(node) {
@@ -49,7 +55,8 @@ private:
             [this] {
                 looking_ = false;
                 auto& widget = static_cast<QWidget&>(*parent());
-                if (widget.parent() == nullptr && node_.expired() && !component::isWidgetKept(widget)) {
+                if (widget.parent() == nullptr && node_.expired() && !component::isWidgetKept(widget) &&
+                    !widget.property(LENT).toBool()) {
                     widget.deleteLater();
                 }
             },
@@ -96,10 +103,6 @@ std::shared_ptr<HostNode> HostNode::made(std::shared_ptr<const jvm::Class> type,
     anchor(*widget, node);
     return node;
 }
-
-// Marks a widget a host object lends out, so a node made of it later (a pane
-// handing back its child after Vesk let go of the borrowed node) is borrowed too.
-constexpr const char* LENT = "vesk-lent";
 
 std::shared_ptr<HostNode> HostNode::held(QWidget& widget, std::shared_ptr<const jvm::Class> type, const Hold hold) {
     if (const NodeAnchor* const found = anchorOf(widget)) {
