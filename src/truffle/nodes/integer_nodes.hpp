@@ -359,6 +359,33 @@ private:
     const NodePtr<Operation> value_;
 };
 
+// `local = sequence[index]` for a local of the numbers' slot kind and an
+// element read in its direct form (DirectElementRead): an element of the
+// numbers' kind goes straight into the slot as its two words, with no call
+// to the read node and no value handed back through it; anything else runs
+// the read node and writes its value as WriteLocal does, so failures and the
+// slot's kind check stay theirs.
+template <typename Numbers>
+class WriteElementLocal final : public StatementNode {
+public:
+    // `binding` must be of the numbers' slot kind, `value` served by ElementIntegerOperand.
+    WriteElementLocal(NodePosition position, FrameBinding binding, ExpressionPtr value);
+    [[nodiscard]] Completion executeVoid(Frame& frame) const override;
+
+private:
+    // Out of line: the common path keeps no registers for the read node's call.
+    [[gnu::noinline]] void writeRead(Frame& frame) const;
+
+    const FrameBinding binding_;
+    const ExpressionPtr value_;
+    const Operand operand_;
+    const ExpressionNodes::DirectElementRead read_;
+};
+
+// WriteElementLocal for an Int or Double local; `value` must be a direct
+// element read (ElementIntegerOperand::serves).
+[[nodiscard]] StatementPtr makeWriteElementLocal(NodePosition position, FrameBinding binding, ExpressionPtr value);
+
 // WriteNumericLocal of the arithmetic `op` over `left` and `right`.
 [[nodiscard]] StatementPtr makeWriteIntegerLocal(ExpressionNodes::BinaryOperator op, NodePosition statement,
                                                  FrameBinding binding, NodePosition operation,
