@@ -189,8 +189,9 @@ private:
 // The reads a numeric operator is built with, left and right, in the order
 // they are tried: the first pair whose reads both serve their operands is
 // taken, else IntegerOperand on both sides. An element (read in place, not
-// copied) sits only beside a direct operand, which runs nothing after it; a
-// computed operand beside a direct one saves the mode switch of both.
+// copied) sits only beside a direct operand, or right of an operand that is
+// copied out (a field, a computed value), so nothing runs after it is read;
+// a computed operand beside a direct one saves the mode switch of both.
 #define VESK_TRUFFLE_INTEGER_OPERAND_PAIRS(X)      \
     X(DirectIntegerOperand, DirectIntegerOperand)  \
     X(DirectIntegerOperand, FieldIntegerOperand)   \
@@ -198,8 +199,10 @@ private:
     X(FieldIntegerOperand, FieldIntegerOperand)    \
     X(DirectIntegerOperand, ElementIntegerOperand) \
     X(ElementIntegerOperand, DirectIntegerOperand) \
+    X(FieldIntegerOperand, ElementIntegerOperand)  \
     X(DirectIntegerOperand, ComputedOperand)       \
-    X(ComputedOperand, DirectIntegerOperand)
+    X(ComputedOperand, DirectIntegerOperand)       \
+    X(ComputedOperand, ElementIntegerOperand)
 
 // `make.template operator()<Left, Right>()` for the pair of reads that serves
 // `left` and `right`.

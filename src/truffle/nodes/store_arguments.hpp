@@ -26,8 +26,10 @@ public:
     static constexpr std::size_t maxArguments = 2;
 
     // Delegating: once the target constructor has run, a read that throws still ends the array through the
-    // destructor, which forgets what was lent.
-    StoreArguments(const std::vector<Operand>& operands, Frame& frame) : StoreArguments(operands.size()) {
+    // destructor, which forgets what was lent. Inline, as the body of IntrinsicWrite: out of line it cost a
+    // map store a call and its register saves.
+    [[gnu::always_inline]] StoreArguments(const std::vector<Operand>& operands, Frame& frame)
+        : StoreArguments(operands.size()) {
         for (std::size_t i = 0; i < operands.size(); ++i) {
             RuntimeValues::Value& place = values_.data()[i];
             const RuntimeValues::Value& value = operands[i].evaluate(frame, place);
@@ -58,7 +60,7 @@ public:
     }
     StoreArguments(const StoreArguments&) = delete;
     StoreArguments& operator=(const StoreArguments&) = delete;
-    ~StoreArguments() {
+    [[gnu::always_inline]] ~StoreArguments() {
         for (std::size_t i = 0; i < values_.size(); ++i) {
             if (lent_[i]) {
                 new (&values_.data()[i]) RuntimeValues::Value();
@@ -76,8 +78,10 @@ private:
 };
 
 // Runs an indexed store's operation (`function`, its plain function, or null)
-// on the receiver and the arguments read; `location` is where its failures arise.
-inline void runStore(const IntrinsicOperation& operation, IntrinsicOperation::Function function, const Node& location,
+// on the receiver and the arguments read; `location` is where its failures
+// arise. Out of line, as a call of its own: inlined into IntrinsicWrite it
+// made a map store's common path longer.
+[[gnu::noinline]] inline void runStore(const IntrinsicOperation& operation, IntrinsicOperation::Function function, const Node& location,
                      Frame& frame, const RuntimeValues::Value& receiver, StoreArguments& arguments) {
     const IntrinsicCall call{receiver, arguments.values(), nullptr, &frame.state().context(), &location, nullptr,
                              nullptr};

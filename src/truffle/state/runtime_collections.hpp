@@ -174,7 +174,7 @@ public:
     // plain element inside the bounds, outside a state transaction (the
     // stored list is then the one every view reads). Whether it stored; the
     // caller tests for observers and sends every other store through `set`.
-    [[nodiscard]] bool storePlain(std::size_t index, const Value& element) noexcept {
+    [[nodiscard, gnu::always_inline]] bool storePlain(std::size_t index, const Value& element) noexcept {
         if (RuntimeStateTransaction::current() != nullptr) {
             return false;
         }

@@ -103,7 +103,7 @@ public:
 
     // Stores a plain value over a plain slot: the two words, nothing to
     // retain or release. Whether the slot was plain and took the value.
-    [[nodiscard]] bool storePlain(std::size_t index, const Value& value) noexcept {
+    [[nodiscard, gnu::always_inline]] bool storePlain(std::size_t index, const Value& value) noexcept {
         Value& slot = data_[index];
         if (slot.isHeap()) {
             return false;
