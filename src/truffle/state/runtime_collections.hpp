@@ -178,7 +178,7 @@ public:
         if (RuntimeStateTransaction::current() != nullptr) {
             return false;
         }
-        RuntimeValues::ValueArray& elements = storage_.write().elements;
+        RuntimeValues::ValueArray& elements = storage_.storedOutsideTransaction().elements;
         return index < elements.size() && elements.storePlain(index, element);
     }
     Value remove(std::size_t index);
