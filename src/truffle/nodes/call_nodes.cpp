@@ -80,6 +80,10 @@ Value FunctionCall::execute(Frame& frame) const {
 }
 
 Value FunctionCall::callThroughArguments(Frame& frame, const CallTarget& target) const {
+    if (const FunctionRootNode* root = target.directArgumentsRoot();
+        root != nullptr && typeArguments_.empty() && root->parameters().size() == arguments_.size()) {
+        return root->callDirect(frame, arguments_, this);
+    }
     if (single_) {
         const Value argument = arguments_.evaluateSingleFor(frame, target.lendsArgument());
         return target.call(CallArguments{&frame.state(), {&argument, 1}, nullptr, this});

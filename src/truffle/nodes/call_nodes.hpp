@@ -35,6 +35,22 @@ public:
         }
     }
 
+    // evaluate into a callee's fresh slots, which its frame then owns: an
+    // argument whose result was destroyed while unwinding leaves an empty
+    // value in its place, so the slots' release has nothing to release twice.
+    void evaluateInPlace(Frame& frame, RuntimeValues::Value* out) const {
+        RuntimeValues::Value scratch;
+        for (std::size_t i = 0; i < operands_.size(); ++i) {
+            RuntimeValues::Value& place = out[parameterIndices_[i]];
+            try {
+                new (&place) RuntimeValues::Value(operands_[i].evaluateCopy(frame, scratch));
+            } catch (...) {
+                new (&place) RuntimeValues::Value();
+                throw;
+            }
+        }
+    }
+
     // The single argument's value, copied, for a call with exactly one
     // argument: it needs no argument array.
     [[nodiscard, gnu::always_inline]] RuntimeValues::Value evaluateSingle(Frame& frame) const {

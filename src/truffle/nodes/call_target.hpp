@@ -36,14 +36,20 @@ public:
     // The root a direct call with one argument enters without an argument
     // array (FunctionRootNode::callSingle), or null for any other target.
     [[nodiscard]] const FunctionRootNode* singleArgumentRoot() const noexcept { return singleArgumentRoot_; }
+    // The root a direct call with its arguments and no type arguments enters
+    // without an argument array (FunctionRootNode::callDirect), or null for
+    // any other target.
+    [[nodiscard]] const FunctionRootNode* directArgumentsRoot() const noexcept { return directArgumentsRoot_; }
 
 protected:
     void setLendsArgument(bool lends) noexcept { lendsArgument_ = lends; }
     void setSingleArgumentRoot(const FunctionRootNode* root) noexcept { singleArgumentRoot_ = root; }
+    void setDirectArgumentsRoot(const FunctionRootNode* root) noexcept { directArgumentsRoot_ = root; }
 
 private:
     bool lendsArgument_ = false;
     const FunctionRootNode* singleArgumentRoot_ = nullptr;
+    const FunctionRootNode* directArgumentsRoot_ = nullptr;
 };
 
 using CallTargetPtr = std::shared_ptr<const CallTarget>;

@@ -74,6 +74,11 @@ FunctionRootNode::FunctionRootNode(std::string name, std::string packageName, st
     }
     setLendsArgument(!constructor_.has_value() && onlyLendsFirstParameter(*body_, parameters_));
     setSingleArgumentRoot(!constructor_.has_value() && parameters_.size() == 1 ? this : nullptr);
+    bool inOrder = true;
+    for (std::size_t i = 0; i < parameters_.size(); ++i) {
+        inOrder = inOrder && parameters_[i].slot() == static_cast<std::int32_t>(i);
+    }
+    setDirectArgumentsRoot(!constructor_.has_value() && inOrder ? this : nullptr);
 }
 
 inline void FunctionRootNode::bindArguments(const Frame& frame) const {
@@ -172,6 +177,24 @@ Value FunctionRootNode::callSingle(Frame& caller, const ExpressionNodes::CallArg
     const RuntimeValueExecution::Scope scope(state);
     const CallArguments arguments{&state, {&place, 1}, nullptr, site};
     Frame frame(arguments, slots.data(), slots.size());
+    return run(frame, site);
+}
+
+Value FunctionRootNode::callDirect(Frame& caller, const ExpressionNodes::CallArgumentNodes& arguments,
+                                   const Node* site) const {
+    execution::ExecutionState& state = caller.state();
+    ValueStack& stack = ValueStack::current();
+    // Taken before the arguments run: calls inside them stack above these slots.
+    const ValueStack::Allocation slots(stack, static_cast<std::size_t>(frameSize_));
+    // The slots are fresh and empty, the parameters' the first of them: each argument is made in its own.
+    arguments.evaluateInPlace(caller, slots.data());
+    for (const FrameBinding& parameter : parameters_) {
+        parameter.requireKind(slots.data()[parameter.slot()]);
+    }
+    stack.checkDepth();
+    const RuntimeValueExecution::Scope scope(state);
+    const CallArguments frameArguments{&state, {slots.data(), parameters_.size()}, nullptr, site};
+    Frame frame(frameArguments, slots.data(), slots.size());
     return run(frame, site);
 }
 

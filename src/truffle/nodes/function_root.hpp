@@ -49,6 +49,12 @@ public:
     // check still follows the argument's evaluation.
     [[nodiscard]] RuntimeValues::Value callSingle(Frame& caller, const ExpressionNodes::CallArgumentNodes& argument,
                                                   const Node* site) const;
+    // The same for a direct call with one argument per parameter and no type
+    // arguments to a root whose parameters are its first slots in order and
+    // that has no constructor (directArgumentsRoot): each argument is made in
+    // its parameter's slot, and that run of slots is the frame's argument array.
+    [[nodiscard]] RuntimeValues::Value callDirect(Frame& caller, const ExpressionNodes::CallArgumentNodes& arguments,
+                                                  const Node* site) const;
     [[nodiscard]] std::string toString() const override { return name_; }
 
 private:

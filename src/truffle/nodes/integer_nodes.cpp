@@ -166,6 +166,52 @@ Completion WriteNumericLocal<Numbers, Op, Left, Right>::executeVoid(Frame& frame
     return Completion::Normal;
 }
 
+template <typename Numbers>
+WriteElementLocal<Numbers>::WriteElementLocal(NodePosition position, FrameBinding binding, ExpressionPtr value)
+    : StatementNode(std::move(position)),
+      binding_(binding),
+      value_(adopt(base::requirePresent(std::move(value), "value"))),
+      operand_(*value_),
+      read_(ExpressionNodes::DirectElementRead::of(*value_).value()) {
+    if (binding_.kind() != Numbers::slotKind) {
+        throw base::ArgumentError(std::string(Numbers::name) + " local expected");
+    }
+}
+
+template <typename Numbers>
+Completion WriteElementLocal<Numbers>::executeVoid(Frame& frame) const {
+    if (const Value* element = read_.element(frame); element != nullptr && element->kind() == Numbers::kind)
+        [[likely]] {
+        frame.slot(binding_.slot()).assignPlain(*element);
+        return Completion::Normal;
+    }
+    writeRead(frame);
+    return Completion::Normal;
+}
+
+template <typename Numbers>
+void WriteElementLocal<Numbers>::writeRead(Frame& frame) const {
+    Value scratch;
+    binding_.write(frame, operand_.evaluateCopy(frame, scratch));
+}
+
+StatementPtr makeWriteElementLocal(NodePosition position, FrameBinding binding, ExpressionPtr value) {
+    switch (binding.kind()) {
+        case SlotKind::Int:
+            return std::make_unique<const WriteElementLocal<IntegerNumbers>>(std::move(position), binding,
+                                                                             std::move(value));
+        case SlotKind::Double:
+            return std::make_unique<const WriteElementLocal<DoubleNumbers>>(std::move(position), binding,
+                                                                            std::move(value));
+        case SlotKind::Object:
+        case SlotKind::Long:
+        case SlotKind::Float:
+        case SlotKind::Boolean:
+            break;
+    }
+    throw base::ArgumentError("Integer or Double local expected");
+}
+
 namespace {
 
 template <typename Numbers, BinaryOperator Op>

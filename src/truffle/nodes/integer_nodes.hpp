@@ -189,8 +189,9 @@ private:
 // The reads a numeric operator is built with, left and right, in the order
 // they are tried: the first pair whose reads both serve their operands is
 // taken, else IntegerOperand on both sides. An element (read in place, not
-// copied) sits only beside a direct operand, which runs nothing after it; a
-// computed operand beside a direct one saves the mode switch of both.
+// copied) sits only beside a direct operand, or right of an operand that is
+// copied out (a field, a computed value), so nothing runs after it is read;
+// a computed operand beside a direct one saves the mode switch of both.
 #define VESK_TRUFFLE_INTEGER_OPERAND_PAIRS(X)      \
     X(DirectIntegerOperand, DirectIntegerOperand)  \
     X(DirectIntegerOperand, FieldIntegerOperand)   \
@@ -198,8 +199,10 @@ private:
     X(FieldIntegerOperand, FieldIntegerOperand)    \
     X(DirectIntegerOperand, ElementIntegerOperand) \
     X(ElementIntegerOperand, DirectIntegerOperand) \
+    X(FieldIntegerOperand, ElementIntegerOperand)  \
     X(DirectIntegerOperand, ComputedOperand)       \
-    X(ComputedOperand, DirectIntegerOperand)
+    X(ComputedOperand, DirectIntegerOperand)       \
+    X(ComputedOperand, ElementIntegerOperand)
 
 // `make.template operator()<Left, Right>()` for the pair of reads that serves
 // `left` and `right`.
@@ -358,6 +361,33 @@ private:
     const FrameBinding binding_;
     const NodePtr<Operation> value_;
 };
+
+// `local = sequence[index]` for a local of the numbers' slot kind and an
+// element read in its direct form (DirectElementRead): an element of the
+// numbers' kind goes straight into the slot as its two words, with no call
+// to the read node and no value handed back through it; anything else runs
+// the read node and writes its value as WriteLocal does, so failures and the
+// slot's kind check stay theirs.
+template <typename Numbers>
+class WriteElementLocal final : public StatementNode {
+public:
+    // `binding` must be of the numbers' slot kind, `value` served by ElementIntegerOperand.
+    WriteElementLocal(NodePosition position, FrameBinding binding, ExpressionPtr value);
+    [[nodiscard]] Completion executeVoid(Frame& frame) const override;
+
+private:
+    // Out of line: the common path keeps no registers for the read node's call.
+    [[gnu::noinline]] void writeRead(Frame& frame) const;
+
+    const FrameBinding binding_;
+    const ExpressionPtr value_;
+    const Operand operand_;
+    const ExpressionNodes::DirectElementRead read_;
+};
+
+// WriteElementLocal for an Int or Double local; `value` must be a direct
+// element read (ElementIntegerOperand::serves).
+[[nodiscard]] StatementPtr makeWriteElementLocal(NodePosition position, FrameBinding binding, ExpressionPtr value);
 
 // WriteNumericLocal of the arithmetic `op` over `left` and `right`.
 [[nodiscard]] StatementPtr makeWriteIntegerLocal(ExpressionNodes::BinaryOperator op, NodePosition statement,

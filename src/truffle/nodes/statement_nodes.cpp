@@ -1,21 +1,15 @@
 #include "truffle/nodes/statement_nodes.hpp"
 
 #include <algorithm>
-#include <array>
-#include <initializer_list>
 #include <iterator>
-#include <new>
-#include <span>
 
 #include "base/failure.hpp"
 #include "execution/execution_state.hpp"
 #include "truffle/nodes/control_flow.hpp"
-#include "truffle/nodes/element_read.hpp"
 #include "truffle/nodes/operator_nodes.hpp"
+#include "truffle/nodes/store_arguments.hpp"
 #include "truffle/nodes/value_copy.hpp"
-#include "truffle/nodes/value_stack.hpp"
 #include "truffle/objects/object_value.hpp"
-#include "truffle/values/containers.hpp"
 
 namespace vesk::truffle::StatementNodes {
 
@@ -286,7 +280,7 @@ namespace {
 
 // How a store reads each argument (see IntrinsicWrite).
 std::vector<Operand> storeOperands(const std::vector<ExpressionPtr>& arguments, ArgumentUse use) {
-    if (arguments.size() > IntrinsicWrite::maxArguments) {
+    if (arguments.size() > StoreArguments::maxArguments) {
         internalFailure("an indexed store takes at most an index and a value");
     }
     std::vector<Operand> operands;
@@ -299,120 +293,25 @@ std::vector<Operand> storeOperands(const std::vector<ExpressionPtr>& arguments, 
     return operands;
 }
 
-// The argument array of one store. A value its operand reads in place is
-// shown at its place without a reference of its own (as LentValue does) and
-// forgotten, not released, when the array ends; the operation's caller holds
-// it for the whole call.
-class StoreArguments {
-public:
-    // Delegating: once the target constructor has run, a read that throws still ends the array through the
-    // destructor, which forgets what was lent.
-    StoreArguments(const std::vector<Operand>& operands, Frame& frame) : StoreArguments(operands.size()) {
-        for (std::size_t i = 0; i < operands.size(); ++i) {
-            Value& place = values_.data()[i];
-            const Value& value = operands[i].evaluate(frame, place);
-            if (&value != &place) {
-                place.assignPlain(value);
-                lent_[i] = true;
-            }
-        }
-    }
-    // The arguments already read: each a value its operand read in place
-    // (lent) or the scratch value it was evaluated into (handed over).
-    struct Read {
-        const Value& value;
-        Value& scratch;
-    };
-    explicit StoreArguments(std::initializer_list<Read> reads) : StoreArguments(reads.size()) {
-        std::size_t i = 0;
-        for (const Read& read : reads) {
-            Value& place = values_.data()[i];
-            if (&read.value == &read.scratch) {
-                place = std::move(read.scratch);
-            } else {
-                place.assignPlain(read.value);
-                lent_[i] = true;
-            }
-            ++i;
-        }
-    }
-    StoreArguments(const StoreArguments&) = delete;
-    StoreArguments& operator=(const StoreArguments&) = delete;
-    ~StoreArguments() {
-        for (std::size_t i = 0; i < values_.size(); ++i) {
-            if (lent_[i]) {
-                new (&values_.data()[i]) Value();
-            }
-        }
-    }
-
-    [[nodiscard]] std::span<const Value> values() noexcept { return {values_.data(), values_.size()}; }
-
-private:
-    explicit StoreArguments(std::size_t count) : values_(count) {}
-
-    ArgumentValues values_;
-    std::array<bool, IntrinsicWrite::maxArguments> lent_{};
-};
-
-// The element store of IntrinsicWrite's sequence form, when it needs nothing
-// the operation does: a plain value (its own copy) at an index inside the
-// bounds, no transaction (elementOf) and no observer. Whether it stored.
-[[gnu::always_inline]] inline bool storedInPlace(RuntimeValues::ValueKind kind, const Value& receiver,
-                                                 const Value& index, const Value& value) {
-    if (value.isHeap() || ExpressionNodes::elementOf(kind, receiver, index) == nullptr ||
-        receiver.as<RuntimeValues::ContainerValue>().observations() != nullptr) {
-        return false;
-    }
-    static_cast<void>(
-        receiver.as<RuntimeValues::ListBackedValue>().list().set(static_cast<std::size_t>(index.asInteger()), value));
-    return true;
-}
-
 }  // namespace
 
 IntrinsicWrite::IntrinsicWrite(NodePosition position, IntrinsicOperationPtr operation, ExpressionPtr receiver,
-                               std::vector<ExpressionPtr> arguments, std::optional<RuntimeValues::ValueKind> sequence)
+                               std::vector<ExpressionPtr> arguments)
     : StatementNode(std::move(position)),
       operation_(base::requirePresent(std::move(operation), "operation")),
-      sequence_(sequence),
       function_(operation_->function()),
       receiver_(adopt(base::requirePresent(std::move(receiver), "receiver"))),
       arguments_(adoptAll(std::move(arguments))),
       receiverOperand_(*receiver_, std::none_of(arguments_.begin(), arguments_.end(),
                                                 [](const ExpressionPtr& node) { return mayWriteLocals(*node); })),
-      argumentOperands_(storeOperands(arguments_, operation_->argumentUse())) {
-    if (sequence_.has_value() && argumentOperands_.size() != 2) {
-        internalFailure("an element store takes an index and a value");
-    }
-}
+      argumentOperands_(storeOperands(arguments_, operation_->argumentUse())) {}
 
 Completion IntrinsicWrite::executeVoid(Frame& frame) const {
     Value receiverScratch;
     const Value& receiver = receiverOperand_.evaluate(frame, receiverScratch);
-    if (sequence_.has_value()) {
-        // The element store reads its two arguments without an argument array;
-        // only a store the operation serves makes one.
-        Value indexScratch;
-        const Value& index = argumentOperands_[0].evaluate(frame, indexScratch);
-        Value valueScratch;
-        const Value& value = argumentOperands_[1].evaluate(frame, valueScratch);
-        if (storedInPlace(*sequence_, receiver, index, value)) [[likely]] {
-            return Completion::Normal;
-        }
-        StoreArguments arguments{{index, indexScratch}, {value, valueScratch}};
-        run(frame, receiver, arguments.values());
-        return Completion::Normal;
-    }
     StoreArguments arguments(argumentOperands_, frame);
-    run(frame, receiver, arguments.values());
+    runStore(*operation_, function_, *this, frame, receiver, arguments);
     return Completion::Normal;
-}
-
-void IntrinsicWrite::run(Frame& frame, const Value& receiver, std::span<const Value> arguments) const {
-    execution::ExecutionState& state = frame.state();
-    const IntrinsicCall call{receiver, arguments, nullptr, &state.context(), this, nullptr, nullptr};
-    static_cast<void>(function_ != nullptr ? function_(call) : operation_->execute(call));
 }
 
 }  // namespace vesk::truffle::StatementNodes

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <optional>
-#include <span>
 #include <vector>
 
 #include "core/definition_id.hpp"
@@ -191,26 +190,12 @@ private:
 // a literal) is lent rather than copied.
 class IntrinsicWrite final : public StatementNode {
 public:
-    static constexpr std::size_t maxArguments = 2;
-
-    // `sequence`: the kind (Array, List) whose element store `operation` is
-    // (ARRAY_INDEX_WRITE, LIST_INDEX_WRITE). A plain value stored at an
-    // Integer index inside the bounds of a sequence of that kind, outside a
-    // state transaction and without observers, is then stored right here;
-    // everything else, and every other store, runs the operation.
     IntrinsicWrite(NodePosition position, IntrinsicOperationPtr operation, ExpressionPtr receiver,
-                   std::vector<ExpressionPtr> arguments,
-                   std::optional<RuntimeValues::ValueKind> sequence = std::nullopt);
+                   std::vector<ExpressionPtr> arguments);
     [[nodiscard]] Completion executeVoid(Frame& frame) const override;
 
 private:
-    // The operation over the receiver and the arguments read; out of line, so
-    // the element store's common path keeps no registers for it.
-    [[gnu::noinline]] void run(Frame& frame, const RuntimeValues::Value& receiver,
-                               std::span<const RuntimeValues::Value> arguments) const;
-
     const IntrinsicOperationPtr operation_;
-    const std::optional<RuntimeValues::ValueKind> sequence_;
     const IntrinsicOperation::Function function_;
     const ExpressionPtr receiver_;
     const std::vector<ExpressionPtr> arguments_;

@@ -15,6 +15,7 @@
 #include "core/statement.hpp"
 #include "truffle/nodes/call_nodes.hpp"
 #include "truffle/nodes/closure.hpp"
+#include "truffle/nodes/element_store.hpp"
 #include "truffle/nodes/field_update.hpp"
 #include "truffle/nodes/indexed_read.hpp"
 #include "truffle/nodes/integer_nodes.hpp"
@@ -127,7 +128,7 @@ Value minusOne(const core::CoreType& type) {
     internalFailure("negation of a value that is not a number: " + type.toString());
 }
 
-// The sequence kind whose element store `id` is, for IntrinsicWrite's direct store.
+// The sequence kind whose element store `id` is, for StoreElement.
 std::optional<RuntimeValues::ValueKind> storedSequence(abi::IntrinsicId id) {
     if (id == abi::IntrinsicId::ARRAY_INDEX_WRITE) {
         return RuntimeValues::ValueKind::Array;
@@ -484,7 +485,11 @@ StatementPtr TreeBuild::localWrite(std::int32_t nodeIndex, FrameBinding binding,
                         expression(*operation.right()));
         }
     }
-    return std::make_unique<const StatementNodes::WriteLocal>(at(nodeIndex), binding, expression(value));
+    ExpressionPtr written = expression(value);
+    if (numericLocal && ExpressionNodes::ElementIntegerOperand::serves(*written, true)) {
+        return StatementNodes::makeWriteElementLocal(at(nodeIndex), binding, std::move(written));
+    }
+    return std::make_unique<const StatementNodes::WriteLocal>(at(nodeIndex), binding, std::move(written));
 }
 
 // Whether `node` runs no guest code and writes nothing: a local, a literal,
@@ -799,6 +804,15 @@ StatementPtr TreeBuild::statement(const CoreStatement& node) {
         }
         case Kind::IntrinsicAssignment: {
             const auto& assignment = node.as<CoreStatement::IntrinsicAssignment>();
+            if (const auto sequence = storedSequence(assignment.intrinsic());
+                sequence.has_value() && assignment.index().has_value()) {
+                const auto store = *sequence == RuntimeValues::ValueKind::Array
+                                       ? StatementNodes::storeElement<RuntimeValues::ValueKind::Array>
+                                       : StatementNodes::storeElement<RuntimeValues::ValueKind::List>;
+                return store(at(assignment.nodeIndex()), services_.intrinsics().find(assignment.intrinsic()),
+                             expression(*assignment.receiver()), expression(**assignment.index()),
+                             expression(*assignment.value()));
+            }
             std::vector<ExpressionPtr> nodes;
             if (assignment.index().has_value()) {
                 nodes.push_back(expression(**assignment.index()));
@@ -806,7 +820,7 @@ StatementPtr TreeBuild::statement(const CoreStatement& node) {
             nodes.push_back(expression(*assignment.value()));
             return std::make_unique<const StatementNodes::IntrinsicWrite>(
                 at(assignment.nodeIndex()), services_.intrinsics().find(assignment.intrinsic()),
-                expression(*assignment.receiver()), std::move(nodes), storedSequence(assignment.intrinsic()));
+                expression(*assignment.receiver()), std::move(nodes));
         }
         case Kind::ExpressionStatement: {
             const auto& statement = node.as<CoreStatement::ExpressionStatement>();

@@ -122,6 +122,8 @@ void CollectionElementNodes::Conditional::collect(Frame& frame, std::vector<Runt
 
 namespace ExpressionNodes {
 
+bool ReadLocal::executeCondition(Frame& frame) const { return requireBoolean(binding_.read(frame)); }
+
 Literal::Literal(NodePosition position, Value value) : ExpressionNode(std::move(position)), value_(std::move(value)) {
     if (value_.isEmpty()) {
         throw base::MissingValueError("value");

@@ -152,6 +152,8 @@ public:
         : ExpressionNode(std::move(position)), binding_(binding) {}
     [[nodiscard]] const FrameBinding& binding() const noexcept { return binding_; }
     [[nodiscard]] RuntimeValues::Value execute(Frame& frame) const override { return binding_.readBoxed(frame); }
+    // The slot's Boolean read in place, without a value handed back.
+    [[nodiscard]] bool executeCondition(Frame& frame) const override;
 
 private:
     const FrameBinding binding_;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "truffle/state/ordered_table.hpp"
+#include "truffle/state/runtime_state_transaction.hpp"
 #include "truffle/state/storage.hpp"
 #include "truffle/values/reference_tracer.hpp"
 #include "truffle/values/value.hpp"
@@ -169,6 +170,17 @@ public:
     void add(std::size_t index, Value element);
     // Returns the element that was at `index`.
     Value set(std::size_t index, Value element);
+    // The element store that needs nothing `set` does: a plain value over a
+    // plain element inside the bounds, outside a state transaction (the
+    // stored list is then the one every view reads). Whether it stored; the
+    // caller tests for observers and sends every other store through `set`.
+    [[nodiscard, gnu::always_inline]] bool storePlain(std::size_t index, const Value& element) noexcept {
+        if (RuntimeStateTransaction::current() != nullptr) {
+            return false;
+        }
+        RuntimeValues::ValueArray& elements = storage_.storedOutsideTransaction().elements;
+        return index < elements.size() && elements.storePlain(index, element);
+    }
     Value remove(std::size_t index);
     void clear();
 

@@ -62,6 +62,9 @@ public:
 
     // The stored value itself, bypassing any transaction.
     [[nodiscard]] const T& stored() const noexcept { return stored_; }
+    // The same to change in place, for a caller that found no transaction
+    // open (what write() then gives, without its test and call).
+    [[nodiscard]] T& storedOutsideTransaction() noexcept { return stored_; }
 
     // The cycle collector's view: the stored value's guest values, and their
     // release when the owner is freed with a garbage cycle. A transaction's

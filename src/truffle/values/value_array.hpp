@@ -101,6 +101,17 @@ public:
         ++size_;
     }
 
+    // Stores a plain value over a plain slot: the two words, nothing to
+    // retain or release. Whether the slot was plain and took the value.
+    [[nodiscard, gnu::always_inline]] bool storePlain(std::size_t index, const Value& value) noexcept {
+        Value& slot = data_[index];
+        if (slot.isHeap()) {
+            return false;
+        }
+        slot.assignPlain(value);
+        return true;
+    }
+
     // Replaces the slot; returns what it held.
     Value set(std::size_t index, Value value) {
         mayHoldHeap_ = mayHoldHeap_ || value.isHeap();

@@ -384,17 +384,26 @@ TEST(FunctionRoot, RunawayRecursionFailsBeforeTheStackOverflows) {
     EXPECT_EQ(callWith(*fib, *state, {Value::ofInteger(10)}).asInteger(), 55);
 }
 
-// outer(p) = inner(p) fails inside the direct call: the argument already
-// made in inner's slot when the failure comes (the depth check, a body that
-// throws, a slot of another kind) is released, and every slot is empty again.
+// outer(p) = inner(p) (and inner(p, p), each argument made in its
+// parameter's slot) fails inside the direct call: the arguments already made
+// in inner's slots when the failure comes (the depth check, a body that
+// throws, a slot of another kind, a later argument that fails) are released,
+// and every slot is empty again.
 TEST(FunctionRoot, FailingDirectCallLeavesNoReferenceInItsSlots) {
-    enum class Failure { Runaway, Body, SlotKind };
+    enum class Failure { Runaway, Body, SlotKind, LaterArgument };
     struct Case {
         const char* name;
         Failure failure;
+        std::int32_t arity;
     };
-    for (const Case& entry : {Case{"runaway recursion", Failure::Runaway}, Case{"failing body", Failure::Body},
-                              Case{"argument of another kind", Failure::SlotKind}}) {
+    const Case cases[] = {{"runaway recursion", Failure::Runaway, 1},
+                          {"failing body", Failure::Body, 1},
+                          {"argument of another kind", Failure::SlotKind, 1},
+                          {"runaway recursion, two arguments", Failure::Runaway, 2},
+                          {"failing body, two arguments", Failure::Body, 2},
+                          {"argument of another kind, two arguments", Failure::SlotKind, 2},
+                          {"failing second argument", Failure::LaterArgument, 2}};
+    for (const Case& entry : cases) {
         RunState state;
         TreeKit kit;
         const FrameBinding p = objectSlot(0);
@@ -402,22 +411,35 @@ TEST(FunctionRoot, FailingDirectCallLeavesNoReferenceInItsSlots) {
         const auto callInner = [&] {
             std::vector<ExpressionPtr> passed;
             passed.push_back(kit.read(p));
+            if (entry.arity == 2) {
+                passed.push_back(entry.failure == Failure::LaterArgument
+                                     ? kit.binary(BinaryOperator::Divide, kit.integer(1), kit.integer(0))
+                                     : kit.read(p));
+            }
             return kit.call(handle, std::move(passed));
         };
+        std::vector<FrameBinding> parameters{p};
+        if (entry.arity == 2) {
+            parameters.push_back(objectSlot(1));
+        }
         std::shared_ptr<const FunctionRootNode> inner;
         switch (entry.failure) {
             case Failure::Runaway:
-                inner = kit.function("inner", {p}, kit.block(kit.returns(callInner())), 1);
+                inner = kit.function("inner", parameters, kit.block(kit.returns(callInner())), entry.arity);
                 break;
             case Failure::Body:
                 inner = kit.function(
-                    "inner", {p},
-                    kit.block(kit.write(objectSlot(1), kit.read(p)),
+                    "inner", parameters,
+                    kit.block(kit.write(objectSlot(entry.arity), kit.read(p)),
                               kit.returns(kit.binary(BinaryOperator::Divide, kit.integer(1), kit.integer(0)))),
-                    2);
+                    entry.arity + 1);
                 break;
             case Failure::SlotKind:
-                inner = kit.function("inner", {intSlot(0)}, kit.block(), 1);
+                parameters.back() = intSlot(entry.arity - 1);
+                inner = kit.function("inner", parameters, kit.block(), entry.arity);
+                break;
+            case Failure::LaterArgument:
+                inner = kit.function("inner", parameters, kit.block(), entry.arity);
                 break;
         }
         handle->bind(inner);
@@ -426,7 +448,7 @@ TEST(FunctionRoot, FailingDirectCallLeavesNoReferenceInItsSlots) {
         EXPECT_ANY_THROW(static_cast<void>(callWith(*outer, *state, {std::move(probe)}))) << entry.name;
         EXPECT_TRUE(watched.expired()) << entry.name;
         EXPECT_EQ(RuntimeValueExecution::current(), nullptr) << entry.name;
-        const ValueStack::Allocation next(3);  // where outer's and inner's slots were
+        const ValueStack::Allocation next(4);  // where outer's and inner's slots were
         for (std::size_t i = 0; i < next.size(); ++i) {
             EXPECT_TRUE(next.data()[i].isEmpty()) << entry.name << " slot " << i;
         }

@@ -5,6 +5,7 @@
 #include "truffle/value_builders.hpp"
 #include "truffle/nodes/closure.hpp"
 #include "truffle/nodes/construction_arguments.hpp"
+#include "truffle/nodes/element_store.hpp"
 #include "truffle/nodes/runtime_invocation.hpp"
 #include "truffle/nodes/type_values.hpp"
 #include "truffle/state/runtime_state_transaction.hpp"
@@ -158,10 +159,11 @@ TEST(Invocation, IntrinsicWritePassesReceiverAndArguments) {
     EXPECT_FALSE(store->hadState);
 }
 
-// The element store of a list stores a plain value at an index in range
-// itself; a heap value, an index out of range, an open transaction, an
-// observed list and a receiver of another kind go to the operation.
-TEST(Invocation, IntrinsicWriteStoresAListElementItselfOnlyWhenNothingElseIsNeeded) {
+// The element store of a list stores a plain value over a plain element at
+// an index in range itself; a heap value, a heap element, an index out of
+// range, an open transaction, an observed list and a receiver of another
+// kind go to the operation.
+TEST(Invocation, ElementStoreStoresAListElementItselfOnlyWhenNothingElseIsNeeded) {
     RunState state;
     TreeKit kit;
     struct Store final : IntrinsicOperation {
@@ -169,6 +171,7 @@ TEST(Invocation, IntrinsicWriteStoresAListElementItselfOnlyWhenNothingElseIsNeed
             ++calls;
             return Value();
         }
+        [[nodiscard]] ArgumentUse argumentUse() const override { return ArgumentUse::Read; }
         mutable int calls = 0;
     };
     struct Case {
@@ -183,6 +186,7 @@ TEST(Invocation, IntrinsicWriteStoresAListElementItselfOnlyWhenNothingElseIsNeed
     const Case cases[] = {
         {"in place", testing::list({integer(7), integer(8)}), 1, integer(9), false, false, false},
         {"heap value", testing::list({integer(7), integer(8)}), 1, testing::list({}), false, false, true},
+        {"heap element", testing::list({integer(7), testing::list({})}), 1, integer(9), false, false, true},
         {"past the end", testing::list({integer(7), integer(8)}), 2, integer(9), false, false, true},
         {"negative", testing::list({integer(7), integer(8)}), -1, integer(9), false, false, true},
         {"transaction", testing::list({integer(7), integer(8)}), 1, integer(9), true, false, true},
@@ -193,14 +197,11 @@ TEST(Invocation, IntrinsicWriteStoresAListElementItselfOnlyWhenNothingElseIsNeed
         const auto store = std::make_shared<Store>();
         const FrameBinding container = objectSlot(0);
         const FrameBinding element = objectSlot(1);
-        std::vector<ExpressionPtr> arguments;
-        arguments.push_back(kit.integer(c.index));
-        arguments.push_back(kit.read(element));
-        const auto root = kit.function(
-            "f", {container, element},
-            kit.block(std::make_unique<const StatementNodes::IntrinsicWrite>(
-                kit.at(), store, kit.read(container), std::move(arguments), RuntimeValues::ValueKind::List)),
-            2);
+        const auto root = kit.function("f", {container, element},
+                                       kit.block(StatementNodes::storeElement<RuntimeValues::ValueKind::List>(
+                                           kit.at(), store, kit.read(container), kit.integer(c.index),
+                                           kit.read(element))),
+                                       2);
         if (c.observed) {
             static_cast<void>(c.receiver.as<RuntimeValues::ContainerValue>().observationsForWrite());
         }

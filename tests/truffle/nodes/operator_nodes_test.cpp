@@ -6,8 +6,12 @@
 
 #include "base/text.hpp"
 #include "test_support.hpp"
+#include "truffle/nodes/indexed_read.hpp"
 #include "truffle/nodes/integer_nodes.hpp"
 #include "truffle/nodes/runtime_text.hpp"
+#include "truffle/nodes/statement_nodes.hpp"
+#include "truffle/state/runtime_state_transaction.hpp"
+#include "truffle/value_builders.hpp"
 #include "truffle/values/code_point_value.hpp"
 
 namespace vesk::truffle::testing {
@@ -212,6 +216,67 @@ TEST(OperatorNodes, NumericLocalWrite) {
             }
             EXPECT_EQ(actual, c.expected);
         }
+    }
+}
+
+// x = sequence[index] for an Int or a Double local, in the element form and
+// through WriteLocal over the same read: the same slot afterwards or the
+// same failure. Inside the bounds, outside a transaction and of the local's
+// kind the element is stored as it is; every other case is the read
+// operation's (here a marker value) or the slot's kind check.
+TEST(OperatorNodes, ElementLocalWriteAgreesWithWriteLocal) {
+    struct Read final : IntrinsicOperation {
+        [[nodiscard]] Value execute(const IntrinsicCall&) const override { return Value::ofInteger(-1); }
+    };
+    struct Case {
+        const char* name;
+        SlotKind kind;
+        Value element;
+        std::int32_t index;
+        bool inTransaction;
+        const char* expected;  // x afterwards, or the failure
+    };
+    const std::vector<Case> cases = {
+        {"Integer", SlotKind::Int, i(8), 0, false, "Integer:8"},
+        {"Double", SlotKind::Double, d(0.5), 0, false, "Double:0.5"},
+        {"PastTheEnd", SlotKind::Int, i(8), 1, false, "Integer:-1"},
+        {"Negative", SlotKind::Int, i(8), -1, false, "Integer:-1"},
+        {"Transaction", SlotKind::Int, i(8), 0, true, "Integer:-1"},
+        {"ElementOfAnotherKind", SlotKind::Int, d(0.5), 0, false,
+         "frame slot 2 of kind Int holds a value of another kind (6)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunState state;
+        TreeKit kit;
+        const FrameBinding list(0, SlotKind::Object);
+        const FrameBinding index(1, SlotKind::Int);
+        const FrameBinding x(2, c.kind);
+        const auto read = std::make_shared<const Read>();
+        const auto element = [&] {
+            return ExpressionNodes::readIndexed<ValueKind::List>(kit.at(), read, kit.read(list), kit.read(index));
+        };
+        std::vector<StatementPtr> writes;
+        writes.push_back(StatementNodes::makeWriteElementLocal(kit.at(), x, element()));
+        writes.push_back(std::make_unique<const StatementNodes::WriteLocal>(kit.at(), x, element()));
+        std::vector<std::string> outcomes;
+        for (const StatementPtr& write : writes) {
+            const CallArguments arguments{state.get(), {}, nullptr};
+            Value slots[] = {testing::list({c.element}), i(c.index), Value()};
+            Frame frame(arguments, slots, 3);
+            const auto transaction = c.inTransaction ? RuntimeStateTransaction::open() : nullptr;
+            try {
+                static_cast<void>(write->executeVoid(frame));
+                outcomes.push_back(describe(slots[2]));
+            } catch (const std::exception& failure) {
+                outcomes.push_back(failure.what());
+            }
+            if (transaction != nullptr) {
+                transaction->close();
+            }
+        }
+        EXPECT_EQ(outcomes[0], c.expected);
+        EXPECT_EQ(outcomes[1], c.expected);
     }
 }
 
