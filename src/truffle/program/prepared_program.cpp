@@ -632,16 +632,22 @@ void PreparedProgram::prepareTables(const core::CoreProgramArtifact& artifact) {
     }
     tables_ = std::make_shared<const RuntimeProgram>(std::move(structures), std::move(records), std::move(callables),
                                                      std::move(policies), identity);
-    // Node locations, with one line index per text.
-    std::unordered_map<const source::SourceFile*, LineIndex> lines;
+    // Node locations, with one line index and one URI per text.
+    struct Text {
+        LineIndex lines;
+        std::shared_ptr<const std::string> uri;
+    };
+    std::unordered_map<const source::SourceFile*, Text> texts;
     for (const auto& file : artifact.sources) {
-        lines.emplace(file.get(), LineIndex(*file));
+        texts.emplace(file.get(), Text{LineIndex(*file), std::make_shared<const std::string>(file->documentId().uri())});
     }
     const auto location = [&](const source::SourceSpan& span) {
-        const auto index = lines.find(span.source().get());
-        const auto [line, column] =
-            index != lines.end() ? index->second.position(span.startOffset()) : std::pair{0, 0};
-        return RuntimeSourceMap::Location(span.source()->documentId().uri(), line, column);
+        const auto text = texts.find(span.source().get());
+        if (text == texts.end()) {
+            return RuntimeSourceMap::Location(span.source()->documentId().uri(), 0, 0);
+        }
+        const auto [line, column] = text->second.lines.position(span.startOffset());
+        return RuntimeSourceMap::Location(text->second.uri, line, column);
     };
     std::unordered_map<core::DefinitionOccurrenceId, RuntimeSourceMap::Occurrence> occurrences;
     for (const auto& [occurrenceId, occurrence] : artifact.store().authoringMap().occurrences()) {
