@@ -50,9 +50,10 @@ int runRunCommand(const CommandLine& line, std::ostream& out, std::ostream& err)
         return 1;
     }
     out.flush();
+    // The process ends with the run: the prepared program is left to the process end to free.
     const runtime::NativeApplicationProgram program = runtime::consoleProgram(prepared, line.entryPackage);
-    return runtime::NativeApplicationMain::start(program, line.programArguments,
-                                                 platform::host::HostPlatform::standard(), applicationDirectory);
+    runtime::NativeApplicationMain::endProcess(runtime::NativeApplicationMain::start(
+        program, line.programArguments, platform::host::HostPlatform::standard(), applicationDirectory));
 }
 
 }  // namespace vesk::compiler

@@ -1,5 +1,7 @@
 #include "base/text.hpp"
 
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "base/failure.hpp"
@@ -99,7 +101,18 @@ std::pair<char16_t, char16_t> utf16Units(char32_t codePoint) noexcept {
 }  // namespace
 
 bool isValidUtf8(std::string_view text) noexcept {
+    // Program texts are almost all ASCII: eight bytes without a high bit at a
+    // time, each other sequence checked in full.
+    constexpr std::uint64_t highBits = 0x8080808080808080U;
     for (std::size_t offset = 0; offset < text.size();) {
+        if (text.size() - offset >= sizeof(std::uint64_t)) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, text.data() + offset, sizeof word);
+            if ((word & highBits) == 0) {
+                offset += sizeof word;
+                continue;
+            }
+        }
         const std::size_t length = validSequenceLength(text, offset);
         if (length == 0) {
             return false;

@@ -1,11 +1,11 @@
 #include "core/content_hash.hpp"
 
 #include <algorithm>
+#include <array>
 #include <exception>
 #include <optional>
 
 #include "base/failure.hpp"
-#include "base/hash.hpp"
 #include "base/text.hpp"
 
 namespace vesk::core {
@@ -64,11 +64,23 @@ ContentHash ContentHash::parse(std::string_view text) {
 }
 
 std::int32_t ContentHash::hashCode() const noexcept {
-    std::int32_t hash = 1;
-    for (const std::uint8_t byte : bytes_) {
-        hash = base::hashCombine(hash, static_cast<std::int8_t>(byte));
+    // `hashCombine` folded over the bytes (as signed values) from 1, written
+    // as its sum of independent terms, each byte times its power of 31, so it
+    // is not one chain of 32 multiplications: every lookup of a definition id
+    // asks for it.
+    static constexpr auto powers = [] {
+        std::array<std::uint32_t, size + 1> power{};
+        power[0] = 1;
+        for (std::size_t i = 1; i <= size; ++i) {
+            power[i] = 31U * power[i - 1];
+        }
+        return power;
+    }();
+    std::uint32_t hash = powers[size];
+    for (std::size_t i = 0; i < size; ++i) {
+        hash += static_cast<std::uint32_t>(static_cast<std::int8_t>(bytes_[i])) * powers[size - 1 - i];
     }
-    return hash;
+    return static_cast<std::int32_t>(hash);
 }
 
 std::string ContentHash::toString() const {

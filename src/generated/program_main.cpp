@@ -9,7 +9,8 @@
 #include "runtime/native_application_main.hpp"
 
 int main(int argc, char** argv) {
-    return vesk::runtime::NativeApplicationMain::main(
-        vesk::runtime::carriedProgram(std::make_shared<const vesk::generated::binding::BindingLinkage>()), argc,
-        argv, vesk::platform::host::HostPlatform::standard());
+    const vesk::runtime::NativeApplicationProgram program =
+        vesk::runtime::carriedProgram(std::make_shared<const vesk::generated::binding::BindingLinkage>());
+    vesk::runtime::NativeApplicationMain::endProcess(vesk::runtime::NativeApplicationMain::main(
+        program, argc, argv, vesk::platform::host::HostPlatform::standard()));
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <optional>
 #include <unistd.h>
 
@@ -109,5 +110,7 @@ int NativeApplicationMain::start(const NativeApplicationProgram& program, const 
     }
     return run(program, arguments, *process, applicationFolder);
 }
+
+void NativeApplicationMain::endProcess(int status) { std::exit(status); }
 
 }  // namespace vesk::runtime

@@ -47,6 +47,16 @@ public:
                                           const std::vector<std::string>& arguments, const HostProcess& process,
                                           const std::optional<std::filesystem::path>& applicationFolder = std::nullopt);
 
+    // Ends the process with `status` as returning it from `main` would
+    // (exit handlers run, the standard streams are flushed), but without
+    // releasing what the caller's frames hold: a finished run's prepared
+    // program is most of the process's memory, and releasing it piece by
+    // piece takes a sixth of a short run. What those frames hold stays
+    // reachable, so a leak check at exit sees it as live, not leaked. Only
+    // for a `main` whose run has ended and whose frames hold nothing that
+    // must be closed or flushed (the run's context has ended with `start`).
+    [[noreturn]] static void endProcess(int status);
+
     // The parent folder of VESK_APPLICATION_EXECUTABLE made absolute and
     // cleaned, or the working directory when the variable is absent or blank.
     [[nodiscard]] static std::filesystem::path applicationDirectory(

@@ -30,6 +30,15 @@ TEST(Utf8Validation, RefusesEveryIllFormedSequence) {
     for (const auto& c : cases) {
         EXPECT_EQ(isValidUtf8(c.bytes), c.valid) << testing::PrintToString(std::string(c.bytes));
     }
+    // Inside long ASCII text (read eight bytes at a time), at every position:
+    // the ill-formed sequence is still found, and a well-formed one that
+    // crosses an eight-byte boundary still passes.
+    for (std::size_t at = 0; at <= 24; ++at) {
+        for (const auto& c : cases) {
+            const std::string text = std::string(at, 'a') + std::string(c.bytes) + std::string(24, 'b');
+            EXPECT_EQ(isValidUtf8(text), c.valid) << at << " " << testing::PrintToString(std::string(c.bytes));
+        }
+    }
 }
 
 TEST(Utf16Conversion, RoundTripsAndRefusesLoneSurrogates) {

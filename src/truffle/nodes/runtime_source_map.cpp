@@ -10,14 +10,21 @@
 namespace vesk::truffle {
 
 RuntimeSourceMap::Location::Location(std::string uri, std::int32_t line, std::int32_t column)
-    : uri_(std::move(uri)), line_(line), column_(column) {}
+    : Location(std::make_shared<const std::string>(std::move(uri)), line, column) {}
+
+RuntimeSourceMap::Location::Location(std::shared_ptr<const std::string> uri, std::int32_t line, std::int32_t column)
+    : uri_(base::requirePresent(std::move(uri), "uri")), line_(line), column_(column) {}
+
+bool RuntimeSourceMap::Location::operator==(const Location& other) const {
+    return line_ == other.line_ && column_ == other.column_ && *uri_ == *other.uri_;
+}
 
 std::int32_t RuntimeSourceMap::Location::hashCode() const noexcept {
-    return base::hashCombine(base::hashCombine(base::stringHash(uri_), line_), column_);
+    return base::hashCombine(base::hashCombine(base::stringHash(*uri_), line_), column_);
 }
 
 std::string RuntimeSourceMap::Location::toString() const {
-    return base::RecordText("Location").field("uri", uri_).field("line", line_).field("column", column_).str();
+    return base::RecordText("Location").field("uri", *uri_).field("line", line_).field("column", column_).str();
 }
 
 RuntimeSourceMap::Occurrence::Occurrence(Location root, std::unordered_map<std::int32_t, Location> nodes)

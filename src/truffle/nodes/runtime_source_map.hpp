@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 
@@ -13,22 +14,24 @@ namespace vesk::truffle {
 class RuntimeSourceMap {
 public:
     // A 1-based line and column (counted in characters of the line) in a
-    // module file.
+    // module file. The locations of one file share its URI: a program has a
+    // location per node.
     class Location {
     public:
         Location(std::string uri, std::int32_t line, std::int32_t column);
+        Location(std::shared_ptr<const std::string> uri, std::int32_t line, std::int32_t column);
 
-        [[nodiscard]] const std::string& uri() const noexcept { return uri_; }
+        [[nodiscard]] const std::string& uri() const noexcept { return *uri_; }
         [[nodiscard]] std::int32_t line() const noexcept { return line_; }
         [[nodiscard]] std::int32_t column() const noexcept { return column_; }
 
-        [[nodiscard]] bool operator==(const Location& other) const = default;
+        [[nodiscard]] bool operator==(const Location& other) const;
         [[nodiscard]] std::int32_t hashCode() const noexcept;
         // "Location[uri=..., line=..., column=...]".
         [[nodiscard]] std::string toString() const;
 
     private:
-        std::string uri_;
+        std::shared_ptr<const std::string> uri_;  // never null
         std::int32_t line_;
         std::int32_t column_;
     };

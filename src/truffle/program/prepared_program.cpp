@@ -141,6 +141,14 @@ private:
     std::vector<std::int32_t> starts_;
 };
 
+// A callable with an empty body: what the tables, the layouts and the calls
+// read of it before it is first reached.
+core::CoreDefinitionPtr signatureOf(const core::CoreDefinitionPtr& callable) {
+    auto fields = callable->as<CoreDefinition::Callable>().components();
+    fields.body = core::CoreBlock::make({.nodeIndex = fields.body->nodeIndex(), .statements = {}});
+    return CoreDefinition::Callable::make(std::move(fields));
+}
+
 // The nominal key of a type definition; null for other kinds.
 const core::CoreNominalTypeKey* nominalTypeOf(const CoreDefinition& definition) {
     switch (definition.kind()) {
@@ -170,21 +178,24 @@ PreparedProgram::PreparedProgram(Token, const core::CoreProgramArtifact& artifac
             intrinsics_.add(id, std::make_shared<const AbsentOperation>(id));
         }
     }
-    const core::CoreProgram& program = artifact.store().program();
-    // Links made absolute once: every id a tree names is a program id.
+    // Links made absolute once: every id a tree names is a program id. A
+    // callable's body, most of the program, only when the callable is first
+    // reached: until then its definition here is its signature.
+    const std::vector<core::CoreDefinitionRecord> relative = artifact.store().program().records();
+    for (const core::CoreDefinitionRecord& record : relative) {
+        definitions_.emplace(record.id(), record.definition());
+        order_.push_back(record.id());
+    }
     std::vector<core::CoreDefinitionRecord> records;
-    for (const core::CoreDefinitionRecord& record : program.records()) {
-        const DefinitionId owner = record.id();
-        auto absolute = core::CoreRewriter::map(record.definition(), [&](const core::CoreDefinitionLinkPtr& link) {
-            if (!link->isReference()) {
-                throw base::StateError("prepared definition link is pending: " + link->toString());
-            }
-            return core::CoreDefinitionLinkPtr(
-                DefinitionReference::External::make(program.resolve(owner, static_cast<const DefinitionReference&>(*link))));
-        });
-        definitions_.emplace(owner, absolute);
-        order_.push_back(owner);
-        records.emplace_back(owner, std::move(absolute));
+    for (const core::CoreDefinitionRecord& record : relative) {
+        const core::CoreDefinitionPtr& definition = record.definition();
+        const bool callable = definition->kind() == CoreDefinition::Kind::Callable;
+        auto absolute = absoluteDefinition(record.id(), callable ? signatureOf(definition) : definition);
+        if (callable) {
+            roots_[record.id()].relative = definition;
+        }
+        definitions_.at(record.id()) = absolute;
+        records.emplace_back(record.id(), std::move(absolute));
     }
     // Each definition's first occurrence names it.
     std::unordered_map<const source::SourceFile*, std::size_t> files;
@@ -207,7 +218,6 @@ PreparedProgram::PreparedProgram(Token, const core::CoreProgramArtifact& artifac
             handles_.emplace(id, std::make_shared<CallTargetHandle>(
                                      named != names_.end() ? named->second.name : id.toString(),
                                      [this, id] { prepareRoot(id); }));
-            roots_.try_emplace(id);
         }
         if (definitions_.at(id)->kind() == CoreDefinition::Kind::Aggregate) {
             for (const auto& constructor : definitions_.at(id)->as<CoreDefinition::Aggregate>().constructors()) {
@@ -219,6 +229,18 @@ PreparedProgram::PreparedProgram(Token, const core::CoreProgramArtifact& artifac
     prepareBuiltinDispatch();
     prepareTables(artifact);
     prepareValues(artifact);
+}
+
+core::CoreDefinitionPtr PreparedProgram::absoluteDefinition(const DefinitionId& owner,
+                                                            const core::CoreDefinitionPtr& definition) const {
+    const auto isMember = [this](const DefinitionId& member) { return definitions_.contains(member); };
+    return core::CoreRewriter::map(definition, [&](const core::CoreDefinitionLinkPtr& link) {
+        if (!link->isReference()) {
+            throw base::StateError("prepared definition link is pending: " + link->toString());
+        }
+        return core::CoreDefinitionLinkPtr(DefinitionReference::External::make(
+            static_cast<const DefinitionReference&>(*link).resolve(owner, isMember)));
+    });
 }
 
 const core::CoreDefinitionPtr& PreparedProgram::definitionOf(const DefinitionId& id) const {
@@ -451,16 +473,17 @@ bool intercepted(const CoreDefinition::Callable& callable) {
 }  // namespace
 
 void PreparedProgram::prepareRoot(const DefinitionId& id) const {
-    const auto& callable = definitions_.at(id)->as<CoreDefinition::Callable>();
     const Named& named = names_.at(id);
+    Root& prepared = roots_.at(id);
     try {
+        prepared.absolute = absoluteDefinition(id, prepared.relative);
+        const auto& callable = prepared.absolute->as<CoreDefinition::Callable>();
         std::optional<core::CoreConstructorParameters> constructor;
         if (constructors_.contains(id)) {
             constructor = constructorParameters(callable);
         }
         auto root = TreeBuilder(*this, named.occurrence, callable)
                         .root(named.name, named.packageName, std::nullopt, std::move(constructor));
-        Root& prepared = roots_.at(id);
         if (intercepted(callable)) {
             auto call = std::make_shared<const InterceptedCall>(InterceptedCall::Parts{
                 .root = root,
@@ -609,16 +632,22 @@ void PreparedProgram::prepareTables(const core::CoreProgramArtifact& artifact) {
     }
     tables_ = std::make_shared<const RuntimeProgram>(std::move(structures), std::move(records), std::move(callables),
                                                      std::move(policies), identity);
-    // Node locations, with one line index per text.
-    std::unordered_map<const source::SourceFile*, LineIndex> lines;
+    // Node locations, with one line index and one URI per text.
+    struct Text {
+        LineIndex lines;
+        std::shared_ptr<const std::string> uri;
+    };
+    std::unordered_map<const source::SourceFile*, Text> texts;
     for (const auto& file : artifact.sources) {
-        lines.emplace(file.get(), LineIndex(*file));
+        texts.emplace(file.get(), Text{LineIndex(*file), std::make_shared<const std::string>(file->documentId().uri())});
     }
     const auto location = [&](const source::SourceSpan& span) {
-        const auto index = lines.find(span.source().get());
-        const auto [line, column] =
-            index != lines.end() ? index->second.position(span.startOffset()) : std::pair{0, 0};
-        return RuntimeSourceMap::Location(span.source()->documentId().uri(), line, column);
+        const auto text = texts.find(span.source().get());
+        if (text == texts.end()) {
+            return RuntimeSourceMap::Location(span.source()->documentId().uri(), 0, 0);
+        }
+        const auto [line, column] = text->second.lines.position(span.startOffset());
+        return RuntimeSourceMap::Location(text->second.uri, line, column);
     };
     std::unordered_map<core::DefinitionOccurrenceId, RuntimeSourceMap::Occurrence> occurrences;
     for (const auto& [occurrenceId, occurrence] : artifact.store().authoringMap().occurrences()) {
@@ -664,9 +693,11 @@ void PreparedProgram::prepareValues(const core::CoreProgramArtifact& artifact) {
             std::vector<GuestValueFactory::Initializer> initializers;
             for (const auto& constructor : aggregate.constructors()) {
                 const DefinitionId target = linked(*constructor);
-                initializers.push_back(
-                    {handles_.at(target), constructorParameters(definitions_.at(target)->as<CoreDefinition::Callable>()),
-                     GuestValueFactory::storesEachParameter(*definitions_.at(target), *layouts_.at(id))});
+                // The shape is read from the body as written: it names no definition.
+                const core::CoreDefinition& written = *roots_.at(target).relative;
+                initializers.push_back({handles_.at(target),
+                                        constructorParameters(written.as<CoreDefinition::Callable>()),
+                                        GuestValueFactory::storesEachParameter(written, *layouts_.at(id))});
             }
             aggregates.push_back({.nominal = aggregate.nominalType(),
                                   .info = layouts_.at(id),

@@ -102,9 +102,15 @@ private:
     void prepareBuiltinDispatch();
     // A callable's root and the interception around it, once reached.
     struct Root {
+        core::CoreDefinitionPtr relative;  // as the artifact has it, links relative to its group
+        core::CoreDefinitionPtr absolute;  // its links made absolute, once reached
         std::shared_ptr<const FunctionRootNode> root;
         CallTargetPtr intercepted;  // null without interceptors
     };
+
+    // `definition` (of `owner`) with every link an `External` link of a program id.
+    [[nodiscard]] core::CoreDefinitionPtr absoluteDefinition(const core::DefinitionId& owner,
+                                                             const core::CoreDefinitionPtr& definition) const;
 
     // Builds and binds the root of `id`; run once, by its handle.
     void prepareRoot(const core::DefinitionId& id) const;
@@ -122,7 +128,8 @@ private:
     [[nodiscard]] core::DefinitionId signatureNamed(std::string_view interfaceName, std::string_view method,
                                                     std::string_view packageName = "std.core") const;
 
-    std::unordered_map<core::DefinitionId, core::CoreDefinitionPtr> definitions_;  // links absolute
+    // Links absolute; a callable's body is empty until reached (the whole callable is in its `Root`).
+    std::unordered_map<core::DefinitionId, core::CoreDefinitionPtr> definitions_;
     std::vector<core::DefinitionId> order_;                                         // program order
     std::unordered_map<core::DefinitionId, Named> names_;
     std::unordered_map<core::DefinitionId, CallTargetHandlePtr> handles_;
