@@ -207,8 +207,9 @@ TEST(HttpTransport, ServerThatNeverAnswersTimesTheSendOut) {
 }
 
 TEST(HttpTransport, RefusedConnectionIsConnect) {
-    const PlatformHttpException failure = failureOf([] {
-        (void)makeHttpTransport()->send(get("http://127.0.0.1:" + std::to_string(testing::refusedPort()) + "/"),
+    const testing::RefusedPort refused;
+    const PlatformHttpException failure = failureOf([&] {
+        (void)makeHttpTransport()->send(get("http://127.0.0.1:" + std::to_string(refused.port()) + "/"),
                                         controlOf(5s));
     });
     EXPECT_EQ(failure.operation(), HttpOperation::SEND);

@@ -54,10 +54,10 @@ void LoopbackServer::accept() {
     }
 }
 
-std::uint16_t refusedPort() {
-    asio::io_context context;
-    tcp::acceptor acceptor(context, tcp::endpoint(asio::ip::address_v4::loopback(), 0));
-    return acceptor.local_endpoint().port();
+RefusedPort::RefusedPort() : socket_(context_) {
+    socket_.open(tcp::v4());
+    socket_.bind(tcp::endpoint(asio::ip::address_v4::loopback(), 0));
+    port_ = socket_.local_endpoint().port();
 }
 
 asio::ssl::context serverTlsContext(const TestCertificate& certificate) {

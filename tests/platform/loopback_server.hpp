@@ -49,8 +49,22 @@ private:
     std::thread acceptor_thread_;
 };
 
-// A port that nothing listens on (it was free a moment ago).
-[[nodiscard]] std::uint16_t refusedPort();
+// A loopback port that refuses connections for as long as this object lives:
+// it is bound but never listens, so no other server can take it meanwhile
+// (a port merely found free can be handed to a test running beside).
+class RefusedPort {
+public:
+    RefusedPort();
+    RefusedPort(const RefusedPort&) = delete;
+    RefusedPort& operator=(const RefusedPort&) = delete;
+
+    [[nodiscard]] std::uint16_t port() const noexcept { return port_; }
+
+private:
+    boost::asio::io_context context_;
+    boost::asio::ip::tcp::socket socket_;
+    std::uint16_t port_ = 0;
+};
 
 // A server context presenting `certificate`.
 [[nodiscard]] boost::asio::ssl::context serverTlsContext(const TestCertificate& certificate);

@@ -562,8 +562,9 @@ TEST(WebSocketTransport, RefusesBadConnectsBeforeAnyNetworkActivity) {
 
 TEST(WebSocketTransport, RefusedPortIsConnect) {
     const auto transport = makeWebSocketTransport();
+    const testing::RefusedPort refused;
     const PlatformWebSocketException failure = failureOf([&] {
-        (void)connect(*transport, "ws://127.0.0.1:" + std::to_string(testing::refusedPort()) + "/");
+        (void)connect(*transport, "ws://127.0.0.1:" + std::to_string(refused.port()) + "/");
     });
     EXPECT_EQ(failure.operation(), WebSocketOperation::CONNECT);
     EXPECT_EQ(failure.reason(), WebSocketFailure::CONNECT);

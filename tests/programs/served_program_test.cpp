@@ -115,10 +115,11 @@ TEST(ServedProgram, FetchesFromTheLocalServiceAndEchoesOverWebSocket) {
     const LoopbackServer service(serveLocalService);
     // The program ends its last connection by sending "close me".
     const LoopbackServer echo([](LoopbackServer::Socket& socket) { echoWebSocket(socket, "close me"); });
+    const vesk::platform::testing::RefusedPort refused;
     expectServedRun("network_echo", httpBase(service) + "fun webSocketUri(): String {\n    return \"ws://127.0.0.1:" +
                                         std::to_string(echo.port()) + "/echo\"\n}\n\n" +
                                         "fun refusedUri(): String {\n    return \"http://127.0.0.1:" +
-                                        std::to_string(vesk::platform::testing::refusedPort()) + "/\"\n}\n");
+                                        std::to_string(refused.port()) + "/\"\n}\n");
 }
 
 // GET /wait answers "released" once GET /release has come in, on another
