@@ -1,11 +1,13 @@
 #include "ui/component/collapse.hpp"
 
+#include <QtGui/QPainter>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QVBoxLayout>
 
 #include "base/failure.hpp"
 #include "ui/component/node_extension.hpp"
+#include "ui/component/themed_painting.hpp"
 
 namespace vesk::ui::component {
 
@@ -22,8 +24,8 @@ Collapse::Collapse(const QString& title, QWidget* content, AnimationClock* clock
     titleBar_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* column = new QVBoxLayout(this);
     // Qt draws a plain widget's border over its area: the layout keeps the
-    // bottom border's line free, so the content never runs under it.
-    column->setContentsMargins(0, 0, 0, BORDER_WIDTH);
+    // border lines free, so neither title nor content runs under them.
+    column->setContentsMargins(0, BORDER_WIDTH, 0, BORDER_WIDTH);
     column->setSpacing(0);
     column->addWidget(titleBar_);
     column->addWidget(body_);
@@ -50,6 +52,13 @@ Collapse::Collapse(const QString& title, QWidget* content, AnimationClock* clock
         connection_.connect();
     }
     applyOpenness();
+}
+
+void Collapse::paintEvent(QPaintEvent* event) {
+    Guarded<QWidget>::paintEvent(event);
+    if (const auto divider = themedColour(*this, "-vesk-divider")) {
+        QPainter(this).fillRect(QRect(0, 0, width(), BORDER_WIDTH), *divider);
+    }
 }
 
 void Collapse::setContent(QWidget* content) {

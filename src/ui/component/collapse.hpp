@@ -21,7 +21,7 @@ namespace vesk::ui::component {
 // effective configuration while the section is in a window.
 class Collapse final : public Guarded<QWidget>, public Closeable {
 public:
-    // The section's bottom border, which the layout keeps clear.
+    // The section's top and bottom borders, which the layout keeps clear.
     static constexpr int BORDER_WIDTH = 1;
     // Space around the content: in line with the title's arrow at the left,
     // clear of the bottom border below.
@@ -50,6 +50,12 @@ public:
     // Stops following the configuration until the section enters a window
     // again.
     void close() override { connection_.close(); }
+
+protected:
+    // The sheet draws the bottom border only; the line above the title, which
+    // the title's own box draws in the design, is painted here in the theme's
+    // divider colour (nothing outside a theme).
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void applyOpenness();

@@ -7,6 +7,7 @@
 #include "ui/component/drop_down_arrow.hpp"
 #include "ui/component/echo_guard.hpp"
 #include "ui/component/node_extension.hpp"
+#include "ui/component/popup_shadow.hpp"
 
 namespace vesk::ui::component {
 namespace {
@@ -30,6 +31,8 @@ DatePicker::DatePicker() {
     });
     value_.addListener([this](const Value&, const Value& value) { show(value); });
     calendarWidget()->installEventFilter(this);
+    // The calendar's pop-up window holds it.
+    PopupShadow::under(*calendarWidget()->window(), POPUP_RADIUS);
     setStyleSheet(dropDownSheet("QDateEdit"));
     indentEditor(*lineEdit());
 }

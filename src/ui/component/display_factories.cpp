@@ -4,10 +4,10 @@
 #include <utility>
 
 #include "base/failure.hpp"
+#include "ui/component/adapter_host.hpp"
 #include "ui/component/node_extension.hpp"
 #include "ui/component/property_map.hpp"
 #include "ui/component/required.hpp"
-#include "ui/component/stack_pane.hpp"
 
 namespace vesk::ui::component {
 namespace {
@@ -31,7 +31,7 @@ void rebuildRows(Rows& target, const std::vector<QString>& captions, const std::
 
 }  // namespace
 
-std::unique_ptr<Card> card(const QString& title) { return std::make_unique<Card>(title, new StackPane); }
+std::unique_ptr<Card> card(const QString& title) { return std::make_unique<Card>(title, adapterHost()); }
 
 void cardSlots(Card* card, QWidget* content, QWidget* footer) {
     Card& target = *required(card);
@@ -41,7 +41,7 @@ void cardSlots(Card* card, QWidget* content, QWidget* footer) {
 
 void cardContent(Card* card, QWidget* content) { required(card)->setCenter(content); }
 
-std::unique_ptr<Collapse> collapse(const QString& title) { return std::make_unique<Collapse>(title, new StackPane); }
+std::unique_ptr<Collapse> collapse(const QString& title) { return std::make_unique<Collapse>(title, adapterHost()); }
 
 void collapseContent(Collapse* collapse, QWidget* content) { required(collapse)->setContent(content); }
 
@@ -58,7 +58,7 @@ void statisticValue(Statistic* statistic, std::int64_t value) {
     required(statistic)->valueProperty().set(StatisticNumber(value));
 }
 
-std::unique_ptr<Badge> badge() { return std::make_unique<Badge>(new StackPane); }
+std::unique_ptr<Badge> badge() { return std::make_unique<Badge>(adapterHost()); }
 
 void badgeContent(Badge* badge, QWidget* content) { required(badge)->setContent(content); }
 

@@ -87,8 +87,10 @@ private:
 };
 
 Drawer::Drawer(QWidget* anchor, QWidget* content, Side side, ContentOwnership ownership, AnimationClock* clock)
-    : anchor_(required(anchor)), side_(side), scrim_(new Scrim(*this)),
-      panel_(new ConfigProvider(required(content), ownership, scrim_)), theme_(anchor, *panel_),
+    // The content is checked before the scrim exists, so a refused drawer
+    // leaves nothing behind (the scrim is only ended by the destructor).
+    : anchor_(required(anchor)), side_(side), scrim_((static_cast<void>(required(content)), new Scrim(*this))),
+      panel_(new ConfigProvider(content, ownership, scrim_)), theme_(anchor, *panel_),
       motion_(panel_, clock, motionEnabledFor) {
     panel_->setAttribute(Qt::WA_StyledBackground);
     panel_->layout()->setContentsMargins(PADDING, PADDING, PADDING, PADDING);

@@ -2,13 +2,14 @@
 
 #include <QtWidgets/QVBoxLayout>
 
+#include "ui/component/adapter_host.hpp"
 #include "ui/component/required.hpp"
 
 namespace vesk::ui::component {
 
-std::unique_ptr<Alert> alert(const QString& title) { return std::make_unique<Alert>(title, new StackPane); }
+std::unique_ptr<Alert> alert(const QString& title) { return std::make_unique<Alert>(title, adapterHost()); }
 
-std::unique_ptr<BorderBeam> borderBeam() { return std::make_unique<BorderBeam>(new StackPane); }
+std::unique_ptr<BorderBeam> borderBeam() { return std::make_unique<BorderBeam>(adapterHost()); }
 
 std::unique_ptr<Result> result(const QString& title, const QString& description) {
     return std::make_unique<Result>(title, description);
@@ -16,9 +17,9 @@ std::unique_ptr<Result> result(const QString& title, const QString& description)
 
 void actions(Result* result, const std::vector<QWidget*>& actions) { required(result)->setActions(actions); }
 
-std::unique_ptr<Spin> spin() { return std::make_unique<Spin>(new StackPane); }
+std::unique_ptr<Spin> spin() { return std::make_unique<Spin>(adapterHost()); }
 
-std::unique_ptr<Watermark> watermark(const QString& text) { return std::make_unique<Watermark>(new StackPane, text); }
+std::unique_ptr<Watermark> watermark(const QString& text) { return std::make_unique<Watermark>(adapterHost(), text); }
 
 void watermarkText(Watermark* watermark, const QString& text) { required(watermark)->textProperty().set(text); }
 

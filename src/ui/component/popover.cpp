@@ -1,7 +1,6 @@
 #include "ui/component/popover.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <string>
 #include <utility>
 
@@ -9,7 +8,6 @@
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
-#include <QtGui/QPainterPath>
 #include <QtGui/QScreen>
 #include <QtGui/QWindow>
 #include <QtWidgets/QLayout>
@@ -18,6 +16,7 @@
 #include "ui/component/application_filter.hpp"
 #include "ui/component/motion_setting.hpp"
 #include "ui/component/node_extension.hpp"
+#include "ui/component/popup_shadow.hpp"
 #include "ui/component/stack_pane.hpp"
 #include "ui/component/ui_thread.hpp"
 
@@ -37,21 +36,11 @@ public:
     }
 
 protected:
-    // The shadow in the window's clear margin: the panel's rounded outline
-    // grown ring by ring, each a little more transparent, so together they
-    // fade from SHADOW_OPACITY at the panel to nothing at the window's edge.
+    // The shadow in the window's clear margin, around the panel.
     void paintEvent(QPaintEvent* event) override {
         StackPane::paintEvent(event);
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        const QRectF panel = QRectF(rect().marginsRemoved(SHADOW)).translated(0, SHADOW_OFFSET);
-        const double layer = 1.0 - std::pow(1.0 - SHADOW_OPACITY, 1.0 / SHADOW_BLUR);
-        for (int ring = SHADOW_BLUR; ring >= 1; --ring) {
-            QPainterPath outline;
-            outline.addRoundedRect(panel.adjusted(-ring, -ring, ring, ring), PANEL_RADIUS + ring, PANEL_RADIUS + ring);
-            painter.fillPath(outline, QColor::fromRgbF(0, 0, 0, static_cast<float>(layer)));
-        }
+        paintPopupShadow(painter, QRectF(rect().marginsRemoved(SHADOW)), PANEL_RADIUS);
     }
 
     void showEvent(QShowEvent* event) override {

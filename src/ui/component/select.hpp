@@ -4,6 +4,7 @@
 #include <utility>
 
 #include <QtCore/QString>
+#include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QVBoxLayout>
 #include <QtWidgets/QWidget>
@@ -17,6 +18,7 @@
 #include "ui/component/option_list_model.hpp"
 #include "ui/component/option_search.hpp"
 #include "ui/component/option_value.hpp"
+#include "ui/component/popup_shadow.hpp"
 #include "ui/component/property.hpp"
 
 namespace vesk::ui::component {
@@ -37,6 +39,8 @@ public:
         : items_(base::requirePresent(std::move(items), "items")), model_(new OptionListModel<T>(items_, {}, this)) {
         setModel(model_);
         NodeExtension::of(*this).styleClass().addAll({"combo-box-base", "combo-box", "vesk-select"});
+        // The list's pop-up window is the view's container.
+        PopupShadow::under(*view()->window(), POPUP_RADIUS);
         // Only the user's picks: Qt also moves the current row when rows go.
         connectGuarded(this, &QComboBox::activated, this, [this](int row) { value_.set(model_->valueAt(row)); });
         value_.addListener([this](const T&, const T&) { show(); });

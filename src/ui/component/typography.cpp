@@ -6,8 +6,32 @@
 #include <QtGui/QKeyEvent>
 
 #include "ui/component/node_extension.hpp"
+#include "ui/component/popup_shadow.hpp"
+#include "ui/component/themed_painting.hpp"
 
 namespace vesk::ui::component {
+namespace {
+
+// The pop-up lists' look for the context menu in the theme standing at
+// `owner`; empty (Qt's own look) outside a theme.
+QString themedMenuSheet(const QWidget& owner) {
+    const auto surface = themedColour(owner, "-vesk-surface-raised");
+    const auto border = themedColour(owner, "-vesk-divider");
+    const auto text = themedColour(owner, "-vesk-text");
+    const auto accent = themedColour(owner, "-vesk-primary-filled-normal-background");
+    const auto onAccent = themedColour(owner, "-vesk-primary-filled-normal-foreground");
+    if (!surface || !border || !text || !accent || !onAccent) {
+        return {};
+    }
+    const auto name = [](const QColor& colour) { return colour.name(QColor::HexArgb); };
+    return QStringLiteral("QMenu { background-color: %1; border: 1px solid %2; border-radius: %6px; padding: 4px; }"
+                          " QMenu::item { color: %3; padding: 8px 12px; border-radius: 4px; }"
+                          " QMenu::item:selected { background-color: %4; color: %5; }")
+        .arg(name(*surface), name(*border), name(*text), name(*accent), name(*onAccent))
+        .arg(POPUP_RADIUS);
+}
+
+}  // namespace
 
 Typography::Typography(const QString& text)
     : Guarded<QLabel>(text), menu_(new QMenu(this)), copyItem_(menu_->addAction(QStringLiteral("Copy"))),
@@ -17,6 +41,9 @@ Typography::Typography(const QString& text)
     setMaximumWidth(QWIDGETSIZE_MAX);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     editor_->hide();
+    // Clear outside its rounded corners when themed.
+    menu_->setAttribute(Qt::WA_TranslucentBackground);
+    PopupShadow::under(*menu_, POPUP_RADIUS);
     editor_->installEventFilter(this);
     copyable_.addListener([this](bool, bool) { refreshMenu(); });
     editable_.addListener([this](bool, bool) { refreshMenu(); });
@@ -39,6 +66,7 @@ void Typography::contextMenuEvent(QContextMenuEvent* event) {
         event->ignore();
         return;
     }
+    menu_->setStyleSheet(themedMenuSheet(*this));
     menu_->popup(event->globalPos());
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
 #include <QtCore/QString>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QVariant>
@@ -372,7 +373,8 @@ TEST(DisplayAdapterFactories, DescriptionsCardSlotsAndCalendarLinks) {
     Descriptions grid;
     QLabel* const host = new QLabel;
     descriptions(&grid, {QStringLiteral("Host")}, {host});
-    EXPECT_THROW(descriptions(&grid, {QStringLiteral("a"), QStringLiteral("b")}, {new QLabel}), base::ArgumentError);
+    QLabel refused;  // a refused value stays its owner's
+    EXPECT_THROW(descriptions(&grid, {QStringLiteral("a"), QStringLiteral("b")}, {&refused}), base::ArgumentError);
     EXPECT_EQ(grid.rows(), 1);  // refused before any row went
     descriptions(&grid, {}, {});
     EXPECT_EQ(grid.rows(), 0);
@@ -398,9 +400,14 @@ TEST(DisplayAdapterFactories, DescriptionsCardSlotsAndCalendarLinks) {
 
 TEST(DisplayAdapterFactories, CardContentAndBadgeContentReplaceOneSlotAndHandTheOldNodeBack) {
     const auto panel = card(QStringLiteral("Proxy"));
+    // The factory's own host ends once other content takes its slot.
+    const QPointer<QWidget> host = panel->center();
+    ASSERT_NE(host, nullptr);
     QLabel content;
     QLabel footer;
     cardSlots(panel.get(), nullptr, &footer);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(host, nullptr);
     cardContent(panel.get(), &content);
     EXPECT_EQ(panel->center(), &content);
     EXPECT_EQ(panel->bottom(), &footer);
@@ -411,14 +418,14 @@ TEST(DisplayAdapterFactories, CardContentAndBadgeContentReplaceOneSlotAndHandThe
 
     const auto badged = badge();
     badged->setCount(3);
-    QWidget* const host = badged->content();
-    ASSERT_NE(host, nullptr);
+    const QPointer<QWidget> badgeHost = badged->content();
+    ASSERT_NE(badgeHost, nullptr);
     QLabel inbox;
     badgeContent(badged.get(), &inbox);
     EXPECT_EQ(badged->content(), &inbox);
     EXPECT_EQ(inbox.parentWidget(), badged.get());
-    EXPECT_EQ(host->parentWidget(), nullptr);
-    delete host;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(badgeHost, nullptr);
     EXPECT_EQ(badged->indicator().parentWidget(), badged.get());
     EXPECT_EQ(badged->children().constLast(), &badged->indicator());  // still on top
     EXPECT_EQ(badged->indicator().text(), "3");

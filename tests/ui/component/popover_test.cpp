@@ -6,9 +6,12 @@
 #include <thread>
 #include <vector>
 
+#include <QtGui/QImage>
 #include <QtGui/QScreen>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QWidget>
 
@@ -20,6 +23,7 @@
 #include "ui/component/manual_clock.hpp"
 #include "ui/component/node_extension.hpp"
 #include "ui/component/popover.hpp"
+#include "ui/component/popup_shadow.hpp"
 
 namespace vesk::ui::component {
 namespace {
@@ -200,6 +204,42 @@ TEST(Popover, ClosesOwnedContentAndHandsBackExternalContent) {
             delete content;
         }
     }
+}
+
+// A pop-up Qt places itself keeps its place; the shadow follows it around,
+// dark next to its lower edge, all but clear at the margin's edge, and
+// never over the pop-up itself.
+TEST(PopupShadow, LiesUnderAQtPopupAsItShowsMovesAndHides) {
+    QWidget owner;
+    auto* menu = new QMenu(&owner);
+    menu->addAction(QStringLiteral("Copy"));
+    PopupShadow& shadow = PopupShadow::under(*menu, POPUP_RADIUS);
+    EXPECT_EQ(&PopupShadow::under(*menu, 0), &shadow);
+    EXPECT_EQ(PopupShadow::find(*menu), &shadow);
+    EXPECT_FALSE(shadow.window().isVisible());
+
+    menu->popup(QPoint(200, 150));
+    QApplication::processEvents();
+    ASSERT_TRUE(menu->isVisible());
+    EXPECT_EQ(menu->pos(), QPoint(200, 150));
+    EXPECT_TRUE(shadow.window().isVisible());
+    EXPECT_EQ(shadow.window().geometry(), menu->geometry().marginsAdded(Popover::SHADOW));
+    menu->move(240, 180);
+    EXPECT_EQ(shadow.window().geometry(), menu->geometry().marginsAdded(Popover::SHADOW));
+
+    const QImage picture = shadow.window().grab().toImage();
+    const QRect panel = QRect(QPoint(0, 0), menu->size()).translated(Popover::SHADOW.left(), Popover::SHADOW.top());
+    EXPECT_GT(picture.pixelColor(panel.center().x(), panel.bottom() + 2).alpha(), 0);
+    EXPECT_LT(picture.pixelColor(panel.center().x(), picture.height() - 1).alpha(), 8);
+    EXPECT_LT(picture.pixelColor(0, panel.center().y()).alpha(), 8);
+    // The window is only the margin: nothing of it lies over the pop-up.
+    EXPECT_FALSE(shadow.window().mask().contains(panel.center()));
+    EXPECT_TRUE(shadow.window().mask().contains(QPoint(panel.center().x(), panel.bottom() + 2)));
+
+    menu->hide();
+    EXPECT_FALSE(shadow.window().isVisible());
+    delete menu;
+    EXPECT_EQ(PopupShadow::find(owner), nullptr);
 }
 
 TEST(Popover, TheFloatingPanelsRefuseOtherThreads) {

@@ -4,14 +4,19 @@
 #include <filesystem>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QContextMenuEvent>
 #include <QtGui/QImage>
+#include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QBoxLayout>
+#include <QtWidgets/QCalendarWidget>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLayout>
 #include <QtWidgets/QLineEdit>
@@ -26,6 +31,7 @@
 #include "ui/component/modal.hpp"
 #include "ui/component/node_extension.hpp"
 #include "ui/component/popover.hpp"
+#include "ui/component/popup_shadow.hpp"
 #include "ui/component/style_resolver.hpp"
 #include "ui/component/tag.hpp"
 #include "ui/component/util.hpp"
@@ -37,6 +43,7 @@
 #include "ui/scenes/overlay_scene.hpp"
 #include "ui/scenes/pickers_scene.hpp"
 #include "ui/scenes/proxy_card_scene.hpp"
+#include "ui/scenes/qt_popup_scene.hpp"
 #include "ui/scenes/scene_theme.hpp"
 #include "ui/scenes/table_scene.hpp"
 #include "ui/scenes/upload_scene.hpp"
@@ -328,6 +335,73 @@ TEST(Scenes, AModalATooltipAndTwoToastsOverTheProxyCard) {
         ASSERT_TRUE(picture.save(QString::fromStdString(file.string()), "PNG")) << name;
         modal.close();
         tooltip.close();
+    }
+}
+
+// A pop-up Qt showed, grabbed with its shadow where both lie.
+struct GrabbedPopup {
+    QPoint shadowAt;
+    QPixmap shadow;
+    QPoint popupAt;
+    QPixmap popup;
+};
+
+GrabbedPopup grabOpen(QWidget& popup) {
+    QApplication::processEvents();
+    EXPECT_TRUE(popup.isVisible()) << popup.metaObject()->className();
+    const ui::component::PopupShadow* shadow = ui::component::PopupShadow::find(popup);
+    EXPECT_NE(shadow, nullptr);
+    EXPECT_TRUE(shadow != nullptr && shadow->window().isVisible());
+    GrabbedPopup grabbed{shadow->window().pos(), shadow->window().grab(), popup.pos(), popup.grab()};
+    popup.hide();
+    QApplication::processEvents();
+    EXPECT_FALSE(shadow->window().isVisible());
+    return grabbed;
+}
+
+// The select's list, the date picker's calendar and the notes' context menu
+// open one after another; the picture shows all three with their shadows.
+TEST(Scenes, QtsOwnPopupsWithThePopoverShadow) {
+    for (const auto& [name, theme] : {std::pair{std::string("qt-popups-light"), lightTheme()},
+                                      std::pair{std::string("qt-popups-dark"), darkTheme()}}) {
+        const QtPopupScene scene = qtPopupScene();
+        const auto root = themedWindow(theme, scene.content);
+        root->resize(900, 420);
+        root->show();
+        QApplication::processEvents();
+
+        std::vector<GrabbedPopup> popups;
+        scene.select->showPopup();
+        popups.push_back(grabOpen(*scene.select->view()->window()));
+        // A press on the field's arrow opens its calendar.
+        const QPointF arrow(scene.date->width() - 8, scene.date->height() / 2.0);
+        QMouseEvent press(QEvent::MouseButtonPress, arrow, scene.date->mapToGlobal(arrow), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(scene.date, &press);
+        popups.push_back(grabOpen(*scene.date->calendarWidget()->window()));
+        const QPoint inNotes(scene.notes->width() / 3, scene.notes->height() / 2);
+        QContextMenuEvent click(QContextMenuEvent::Mouse, inNotes, scene.notes->mapToGlobal(inNotes));
+        QApplication::sendEvent(scene.notes, &click);
+        ASSERT_NE(scene.notes->menu(), nullptr);
+        popups.push_back(grabOpen(*scene.notes->menu()));
+
+        const QRect window(root->mapToGlobal(QPoint(0, 0)), root->size());
+        QRect area = window;
+        for (const GrabbedPopup& popup : popups) {
+            area = area.united(QRect(popup.shadowAt, popup.shadow.size() / popup.shadow.devicePixelRatio()));
+        }
+        QImage picture(area.size(), QImage::Format_ARGB32);
+        picture.fill(Qt::transparent);
+        {
+            QPainter painter(&picture);
+            painter.drawPixmap(window.topLeft() - area.topLeft(), root->grab());
+            for (const GrabbedPopup& popup : popups) {
+                painter.drawPixmap(popup.shadowAt - area.topLeft(), popup.shadow);
+                painter.drawPixmap(popup.popupAt - area.topLeft(), popup.popup);
+            }
+        }
+        std::filesystem::create_directories(sceneFile(name).parent_path());
+        EXPECT_TRUE(picture.save(QString::fromStdString(sceneFile(name).string()))) << name;
     }
 }
 
