@@ -9,6 +9,7 @@
 #include <QtWidgets/QStyle>
 
 #include "base/host_numbers.hpp"
+#include "ui/component/style_resolver.hpp"
 #include "ui/component/style_translation.hpp"
 
 namespace vesk::ui::component {
@@ -169,7 +170,10 @@ void NodeExtension::repolish() const {
     }
 }
 
-bool NodeExtension::carriesStyleSheet() const { return !stylesheets_->empty() || declaresColours(style_.get()); }
+bool NodeExtension::carriesStyleSheet() const {
+    const std::string& style = style_.get();
+    return !stylesheets_->empty() || declaresColours(style) || style.find("-fx-font-") != std::string::npos;
+}
 
 void NodeExtension::restyle() {
     applyStyleSheet();
@@ -196,6 +200,13 @@ void NodeExtension::applyStyleSheet() {
         sheet = translation(variables + style_.get(), {});
     } else if (scope != nullptr && declaresColours(style_.get())) {
         sheet = scope->translation(variables, style_.get());
+    }
+    // The widget's own font (a heading's size) holds for it alone, not for
+    // what it holds: a rule selecting it by its identity.
+    if (const std::string own = inlineDeclarations(style_.get(), variables + style_.get()); !own.empty()) {
+        const QString identity = QString::number(reinterpret_cast<quintptr>(this), 16);
+        widget_.setProperty("inlineStyle", identity);
+        sheet += QStringLiteral("*[inlineStyle=\"%1\"] {%2}\n").arg(identity, QString::fromStdString(own));
     }
     if (sheet != widget_.styleSheet()) {
         widget_.setStyleSheet(sheet);

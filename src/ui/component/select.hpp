@@ -10,6 +10,7 @@
 #include <QtWidgets/QWidget>
 
 #include "base/failure.hpp"
+#include "ui/component/drop_down_arrow.hpp"
 #include "ui/component/failure_boundary.hpp"
 #include "ui/component/filtered_list.hpp"
 #include "ui/component/input.hpp"
@@ -29,17 +30,19 @@ namespace vesk::ui::component {
 // the property "value": the option the user picks is stored there, and what
 // is stored there is shown. The value may be one that no option holds (the
 // box then shows its text in place of a row); a change of the options never
-// changes the value.
+// changes the value. Its arrow is the drawn chevron of every drop-down box,
+// inside its frame and counted in its natural width.
 template <OptionValue T>
-class Select : public Guarded<QComboBox> {
+class Select : public DropDownBox {
 public:
     class Searchable;
     class Multiple;
 
     explicit Select(std::shared_ptr<const ReadOnlyList<T>> items)
-        : items_(base::requirePresent(std::move(items), "items")), model_(new OptionListModel<T>(items_, {}, this)) {
+        : DropDownBox(false), items_(base::requirePresent(std::move(items), "items")),
+          model_(new OptionListModel<T>(items_, {}, this)) {
         setModel(model_);
-        NodeExtension::of(*this).styleClass().addAll({"combo-box-base", "combo-box", "vesk-select"});
+        NodeExtension::of(*this).styleClass().add("vesk-select");
         // The list's pop-up window is the view's container, clear outside
         // its rounded corners when themed.
         view()->window()->setAttribute(Qt::WA_TranslucentBackground);
@@ -67,7 +70,7 @@ public:
         view()->window()->setStyleSheet(themedPopupSheet(
             *this, {QStringLiteral("QComboBoxPrivateContainer"), QStringLiteral("QListView"),
                     QStringLiteral("QListView::item")}));
-        Guarded<QComboBox>::showPopup();
+        DropDownBox::showPopup();
     }
 
 private:

@@ -453,6 +453,27 @@ std::optional<std::string> lookedUpColour(std::string_view name, std::string_vie
     return lookUp(std::string(name), Layers{&variables});
 }
 
+std::string inlineDeclarations(std::string_view declarations, std::string_view variables) {
+    // Only the font: the components that take a colour or an effect inline
+    // (a scrim, a tone) draw it themselves, and Qt passes no sheet's font on
+    // to what the widget holds.
+    std::string fonts;
+    for (const Declaration& declaration : parseDeclarations(declarations)) {
+        if (declaration.name.starts_with("-fx-font-")) {
+            fonts += declaration.name + ": " + declaration.value + ";";
+        }
+    }
+    if (fonts.empty()) {
+        return {};
+    }
+    // The declarations as one rule of a class of their own, its body taken.
+    const std::string sheet = resolveStyle(".inline {" + fonts + "}", variables).styleSheet;
+    const auto open = sheet.find('{');
+    const auto close = sheet.find('}', open);
+    return open == std::string::npos || close == std::string::npos ? std::string()
+                                                                      : sheet.substr(open + 1, close - open - 1);
+}
+
 ResolvedStyle resolveStyle(std::string_view css, std::string_view variables) {
     return resolveStyle(css, variables, {});
 }

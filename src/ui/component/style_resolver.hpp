@@ -45,6 +45,11 @@ struct ResolvedStyle {
 [[nodiscard]] ResolvedStyle resolveStyle(std::string_view css, std::string_view variables,
                                          std::string_view overrides);
 
+// The Qt declarations of an inline style that hold for its own widget: its
+// font (size, weight), as resolveStyle carries them, with the
+// looked-up values of `variables`; empty when it sets none.
+[[nodiscard]] std::string inlineDeclarations(std::string_view declarations, std::string_view variables);
+
 // The value of the looked-up colour `name` ("-vesk-primary-filled-normal-
 // background") among `declarations` (inline styles, later ones winning),
 // followed through other looked-up colours; none when it is not defined.

@@ -3,6 +3,7 @@
 #include <string>
 #include <thread>
 
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QWidget>
 
 #include "closing_probe.hpp"
@@ -86,6 +87,23 @@ TEST(Util, StyleReplacesTheWholeInlineStyle) {
     Util::style(&node, std::nullopt);
     EXPECT_EQ(NodeExtension::of(node).style().get(), "");
     EXPECT_EQ(vesk::testing::outcome([] { Util::style(nullptr, "x: y;"); }), "MissingValueError");
+}
+
+// A heading's font comes from its inline style; what it holds keeps its own.
+TEST(Util, AnInlineStyleHoldsForItsOwnWidgetAlone) {
+    QWidget page;
+    auto* heading = new QLabel(QStringLiteral("New proxy"), &page);
+    auto* inner = new QLabel(QStringLiteral("inner"), heading);
+    Util::style(heading, "-fx-font-size: 20px; -fx-font-weight: bold; -vesk-unused: #000000;");
+    heading->ensurePolished();
+    inner->ensurePolished();
+    EXPECT_EQ(heading->font().pixelSize(), 20);
+    EXPECT_TRUE(heading->font().bold());
+    EXPECT_NE(inner->font().pixelSize(), 20);
+    EXPECT_FALSE(inner->font().bold());
+    Util::style(heading, std::nullopt);
+    heading->ensurePolished();
+    EXPECT_NE(heading->font().pixelSize(), 20);
 }
 
 // Every operation that guards shared UI state refuses other threads.
