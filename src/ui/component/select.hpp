@@ -21,6 +21,7 @@
 #include "ui/component/popup_look.hpp"
 #include "ui/component/popup_shadow.hpp"
 #include "ui/component/property.hpp"
+#include "ui/component/themed_item_delegate.hpp"
 
 namespace vesk::ui::component {
 
@@ -39,6 +40,9 @@ public:
     explicit Select(std::shared_ptr<const ReadOnlyList<T>> items)
         : items_(base::requirePresent(std::move(items), "items")), model_(new OptionListModel<T>(items_, {}, this)) {
         setModel(model_);
+        // Qt's own combo delegate draws rows as menu items, past the list
+        // sheet's row padding; the library's list delegate keeps to it.
+        setItemDelegate(new ThemedItemDelegate(this));
         NodeExtension::of(*this).styleClass().addAll({"combo-box-base", "combo-box", "vesk-select"});
         // The list's pop-up window is the view's container, clear outside
         // its rounded corners when themed.
