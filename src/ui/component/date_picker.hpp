@@ -39,6 +39,7 @@ protected:
 private:
     void show(const Value& value);
     void limitPopup();
+    void dressPopup();
 
     Value firstSelectable_;
     Value lastSelectable_;

@@ -2,6 +2,7 @@
 
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
+#include <QtGui/QTransform>
 
 #include "ui/component/node_extension.hpp"
 
@@ -13,19 +14,40 @@ QString dropDownSheet(const char* qtClass) {
         .arg(DROP_DOWN_WIDTH);
 }
 
-void paintDropDownChevron(QWidget& widget) {
-    QPainter painter(&widget);
+void paintChevron(QPainter& painter, QPointF centre, const QColor& colour, Qt::ArrowType pointing) {
+    // The downward chevron's corners, turned a quarter for the sideways ones.
+    QTransform turn;
+    switch (pointing) {
+        case Qt::NoArrow:
+            return;
+        case Qt::DownArrow:
+            break;
+        case Qt::UpArrow:
+            turn.scale(1, -1);
+            break;
+        case Qt::LeftArrow:
+            turn.rotate(90);
+            break;
+        case Qt::RightArrow:
+            turn.rotate(-90);
+            break;
+    }
     painter.setRenderHint(QPainter::Antialiasing);
-    const QPalette::ColorGroup group = widget.isEnabled() ? QPalette::Active : QPalette::Disabled;
-    QPen pen(widget.palette().color(group, QPalette::Text), 1.5);
+    QPen pen(colour, 1.5);
     pen.setCapStyle(Qt::RoundCap);
     pen.setJoinStyle(Qt::RoundJoin);
     painter.setPen(pen);
-    const QPointF centre(widget.width() - DROP_DOWN_WIDTH / 2.0, widget.height() / 2.0);
-    QPainterPath chevron(centre + QPointF(-4, -2));
-    chevron.lineTo(centre + QPointF(0, 2));
-    chevron.lineTo(centre + QPointF(4, -2));
+    QPainterPath chevron(centre + turn.map(QPointF(-4, -2)));
+    chevron.lineTo(centre + turn.map(QPointF(0, 2)));
+    chevron.lineTo(centre + turn.map(QPointF(4, -2)));
     painter.drawPath(chevron);
+}
+
+void paintDropDownChevron(QWidget& widget) {
+    QPainter painter(&widget);
+    const QPalette::ColorGroup group = widget.isEnabled() ? QPalette::Active : QPalette::Disabled;
+    paintChevron(painter, QPointF(widget.width() - DROP_DOWN_WIDTH / 2.0, widget.height() / 2.0),
+                 widget.palette().color(group, QPalette::Text), Qt::DownArrow);
 }
 
 void indentEditor(QLineEdit& editor) {

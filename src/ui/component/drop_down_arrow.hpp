@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QtCore/QPointF>
 #include <QtCore/QString>
+#include <QtGui/QColor>
+#include <QtGui/QPainter>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
@@ -19,6 +22,9 @@ inline constexpr int DROP_DOWN_WIDTH = 24;
 // ("QComboBox", "QDateEdit").
 [[nodiscard]] QString dropDownSheet(const char* qtClass);
 void paintDropDownChevron(QWidget& widget);
+// The chevron alone: 8 pixels wide, pointing `pointing` (nothing for
+// Qt::NoArrow), centred on `centre`, in `colour`.
+void paintChevron(QPainter& painter, QPointF centre, const QColor& colour, Qt::ArrowType pointing);
 // Gives the editor of a field that places it itself ("text-field") the
 // indent the sheet's padding would.
 void indentEditor(QLineEdit& editor);

@@ -6,6 +6,7 @@
 #include <QtGui/QAction>
 
 #include "ui/component/node_extension.hpp"
+#include "ui/component/popup_look.hpp"
 
 namespace vesk::ui::component {
 
@@ -16,6 +17,7 @@ Menu::Menu() {
 
 QMenu& Menu::addGroup(const QString& title, const std::vector<QString>& items, std::function<void(int)> onSelect) {
     auto* group = new QMenu(title, this);
+    dressMenu(*group);
     const auto select = std::make_shared<const std::function<void(int)>>(std::move(onSelect));
     for (std::size_t i = 0; i < items.size(); ++i) {
         QAction* item = group->addAction(items[i]);

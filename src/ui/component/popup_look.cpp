@@ -1,5 +1,6 @@
 #include "ui/component/popup_look.hpp"
 
+#include "ui/component/failure_boundary.hpp"
 #include "ui/component/popup_shadow.hpp"
 #include "ui/component/themed_painting.hpp"
 
@@ -19,13 +20,24 @@ QString themedPopupSheet(const QWidget& owner, const PopupParts& parts) {
                         .arg(parts.window, name(*surface), name(*border))
                         .arg(POPUP_RADIUS);
     if (!parts.view.isEmpty()) {
-        sheet += QStringLiteral(" %1 { background-color: transparent; border: none; color: %2; }")
+        sheet += QStringLiteral(" %1 { background-color: transparent; border: none; color: %2; outline: 0; }")
                      .arg(parts.view, name(*text));
     }
     sheet += QStringLiteral(" %1 { color: %2; background-color: transparent; padding: 8px 12px; border: none;"
                             " border-radius: 4px; } %1:selected { background-color: %3; color: %4; }")
                  .arg(parts.row, name(*text), name(*accent), name(*onAccent));
     return sheet;
+}
+
+void dressMenu(QMenu& menu) {
+    menu.setAttribute(Qt::WA_TranslucentBackground);
+    PopupShadow::under(menu, POPUP_RADIUS);
+    connectGuarded(&menu, &QMenu::aboutToShow, &menu, [&menu] {
+        if (const QWidget* owner = menu.parentWidget()) {
+            menu.setStyleSheet(
+                themedPopupSheet(*owner, {QStringLiteral("QMenu"), {}, QStringLiteral("QMenu::item")}));
+        }
+    });
 }
 
 }  // namespace vesk::ui::component

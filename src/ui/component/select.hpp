@@ -22,6 +22,7 @@
 #include "ui/component/popup_look.hpp"
 #include "ui/component/popup_shadow.hpp"
 #include "ui/component/property.hpp"
+#include "ui/component/themed_item_delegate.hpp"
 
 namespace vesk::ui::component {
 
@@ -42,6 +43,9 @@ public:
         : DropDownBox(false), items_(base::requirePresent(std::move(items), "items")),
           model_(new OptionListModel<T>(items_, {}, this)) {
         setModel(model_);
+        // Qt's own combo delegate draws rows as menu items, past the list
+        // sheet's row padding; the library's list delegate keeps to it.
+        setItemDelegate(new ThemedItemDelegate(this));
         NodeExtension::of(*this).styleClass().add("vesk-select");
         // The list's pop-up window is the view's container, clear outside
         // its rounded corners when themed.

@@ -7,7 +7,6 @@
 
 #include "ui/component/node_extension.hpp"
 #include "ui/component/popup_look.hpp"
-#include "ui/component/popup_shadow.hpp"
 
 namespace vesk::ui::component {
 
@@ -19,9 +18,7 @@ Typography::Typography(const QString& text)
     setMaximumWidth(QWIDGETSIZE_MAX);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     editor_->hide();
-    // Clear outside its rounded corners when themed.
-    menu_->setAttribute(Qt::WA_TranslucentBackground);
-    PopupShadow::under(*menu_, POPUP_RADIUS);
+    dressMenu(*menu_);
     editor_->installEventFilter(this);
     copyable_.addListener([this](bool, bool) { refreshMenu(); });
     editable_.addListener([this](bool, bool) { refreshMenu(); });
@@ -44,7 +41,6 @@ void Typography::contextMenuEvent(QContextMenuEvent* event) {
         event->ignore();
         return;
     }
-    menu_->setStyleSheet(themedPopupSheet(*this, {QStringLiteral("QMenu"), {}, QStringLiteral("QMenu::item")}));
     menu_->popup(event->globalPos());
 }
 

@@ -25,6 +25,10 @@ QtPopupScene qtPopupScene() {
     notes->setCopyable(true);
     notes->setEditable(true);
 
+    auto* menu = new Menu;
+    menu->addGroup("File", {"New proxy", "Import…", "Quit"}, {});
+    menu->addGroup("Help", {"About"}, {});
+
     auto* body = new QWidget;
     auto* row = new QHBoxLayout(body);
     row->setContentsMargins(0, 0, 0, 0);
@@ -38,9 +42,13 @@ QtPopupScene qtPopupScene() {
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(menu);
+    // Room for the bar's drop-down above the card, so that the picture shows
+    // it clear of the select's list.
+    column->addSpacing(112);
     column->addWidget(new Card("Proxy", body));
     column->addStretch(1);
-    return {content, select, date, notes};
+    return {content, menu, select, date, notes};
 }
 
 }  // namespace vesk::testing

@@ -359,8 +359,9 @@ GrabbedPopup grabOpen(QWidget& popup) {
     return grabbed;
 }
 
-// The select's list, the date picker's calendar and the notes' context menu
-// open one after another; the picture shows all three with their shadows.
+// The select's list, the date picker's calendar, the notes' context menu and
+// the menu bar's first drop-down open one after another; the picture shows
+// them all with their shadows.
 TEST(Scenes, QtsOwnPopupsWithThePopoverShadow) {
     for (const auto& [name, theme] : {std::pair{std::string("qt-popups-light"), lightTheme()},
                                       std::pair{std::string("qt-popups-dark"), darkTheme()}}) {
@@ -384,12 +385,21 @@ TEST(Scenes, QtsOwnPopupsWithThePopoverShadow) {
         QApplication::sendEvent(scene.notes, &click);
         ASSERT_NE(scene.notes->menu(), nullptr);
         popups.push_back(grabOpen(*scene.notes->menu()));
-        // The list and the menu open on the theme's raised surface (their
+        // A press on the bar's first title opens its drop-down.
+        const QPoint file = scene.menu->actionGeometry(scene.menu->actions().front()).center();
+        QMouseEvent pressFile(QEvent::MouseButtonPress, file, scene.menu->mapToGlobal(file), Qt::LeftButton,
+                              Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(scene.menu, &pressFile);
+        popups.push_back(grabOpen(*scene.menu->groups().front()));
+        // The list and the menus open on the theme's raised surface (their
         // padding, below the last row).
-        for (const std::size_t themed : {std::size_t{0}, std::size_t{2}}) {
+        for (const std::size_t themed : {std::size_t{0}, std::size_t{2}, std::size_t{3}}) {
             const QImage look = popups[themed].popup.toImage();
             EXPECT_EQ(look.pixelColor(look.width() / 2, look.height() - 3), theme.surfaceRaised) << name << themed;
         }
+        // So does the calendar's month bar, left of the month's name.
+        const QImage calendar = popups[1].popup.toImage();
+        EXPECT_EQ(calendar.pixelColor(calendar.width() / 4, 4), theme.surfaceRaised) << name;
 
         const QRect window(root->mapToGlobal(QPoint(0, 0)), root->size());
         QRect area = window;
