@@ -90,9 +90,6 @@ namespace {
 JvmJarBindingRuntime::LinkedCall::ResultKind resultKindOf(const JavaBindingCallable& declaration) {
     using ResultKind = JvmJarBindingRuntime::LinkedCall::ResultKind;
     const BindingTypePtr& type = declaration.returnType();
-    if (type == nullptr || declaration.kind() == JavaCallableKind::CONSTRUCTOR) {
-        return ResultKind::CONVERTED;
-    }
     switch (type->kind()) {
         case JavaBindingType::Kind::PRIMITIVE:
             return type->as<JavaPrimitiveType>().constant() == JavaPrimitive::VOID ? ResultKind::VOID
