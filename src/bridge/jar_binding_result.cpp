@@ -1,6 +1,7 @@
 #include "bridge/jar_binding_result.hpp"
 
 #include <array>
+#include <typeinfo>
 
 #include "base/component.hpp"
 #include "base/hash.hpp"
@@ -86,13 +87,10 @@ std::shared_ptr<const JarBindingResult::Scalar> JarBindingResult::Scalar::of(jvm
         made.no = std::make_shared<const Scalar>(jvm::Boolean::of(false));
         return made;
     }();
-    const jvm::Class* type = value != nullptr ? &value->hostClass() : nullptr;  // no failing type tests
-    const jvm::Library& library = jvm::library();
-    if (type != library.integer.get() && type != library.boolean.get()) {
-        return std::make_shared<const Scalar>(std::move(value));
-    }
-    // The class names the box: no type test.
-    if (type == library.integer.get()) {
+    // Both boxes are final: the dynamic type's tag names them, with no type
+    // test and no class lookup.
+    const std::type_info* type = value != nullptr ? &typeid(*value) : nullptr;
+    if (type != nullptr && *type == typeid(jvm::Integer)) {
         const std::int32_t number = static_cast<const jvm::Integer&>(*value).value();
         if (number >= smallest && number < smallest + static_cast<std::int32_t>(sharedIntegers)) {
             const auto& result = shared.integers[static_cast<std::size_t>(number - smallest)];
@@ -100,7 +98,7 @@ std::shared_ptr<const JarBindingResult::Scalar> JarBindingResult::Scalar::of(jvm
                 return result;
             }
         }
-    } else {
+    } else if (type != nullptr && *type == typeid(jvm::Boolean)) {
         const auto& result = static_cast<const jvm::Boolean&>(*value).value() ? shared.yes : shared.no;
         if (result->value() == value) {
             return result;

@@ -83,6 +83,30 @@ void JvmJarBindingRuntime::BoundCall::acceptReceiverOf(const jvm::Class& type) c
     accepted_.store(&type, std::memory_order_release);
 }
 
+namespace {
+
+// What `conversions::forResult` makes of the declaration's result, where that
+// needs no conversion: void, or a scalar the host value itself classifies.
+JvmJarBindingRuntime::LinkedCall::ResultKind resultKindOf(const JavaBindingCallable& declaration) {
+    using ResultKind = JvmJarBindingRuntime::LinkedCall::ResultKind;
+    const BindingTypePtr& type = declaration.returnType();
+    switch (type->kind()) {
+        case JavaBindingType::Kind::PRIMITIVE:
+            return type->as<JavaPrimitiveType>().constant() == JavaPrimitive::VOID ? ResultKind::VOID
+                                                                                  : ResultKind::SCALAR;
+        case JavaBindingType::Kind::REFERENCE:
+            return type->as<JavaReferenceType>().referenceKind() == JavaReferenceKind::STRING ? ResultKind::SCALAR
+                                                                                             : ResultKind::CONVERTED;
+        case JavaBindingType::Kind::ARRAY:
+        case JavaBindingType::Kind::BOXED:
+        case JavaBindingType::Kind::VARIABLE:
+        case JavaBindingType::Kind::CALLBACK: return ResultKind::CONVERTED;
+    }
+    return ResultKind::CONVERTED;
+}
+
+}  // namespace
+
 JvmJarBindingRuntime::LinkedCall::LinkedCall(std::shared_ptr<const JavaBindingCallable> declaration,
                                              std::vector<ArgumentConversionPtr> parameters, ResultConversionPtr result,
                                              std::shared_ptr<const JavaDirectCall> target, Lending lending)
@@ -95,6 +119,7 @@ JvmJarBindingRuntime::LinkedCall::LinkedCall(std::shared_ptr<const JavaBindingCa
       referenceResult_(declaration_->ownership() == JavaResourceOwnership::BORROWED ? ReferenceResult::BORROWED
                        : declaration_->kind() == JavaCallableKind::ARRAY_GET   ? ReferenceResult::RECEIVER_ALIAS
                                                                                : ReferenceResult::AS_CLASSIFIED),
+      resultKind_(resultKindOf(*declaration_)),
       lending_(lending) {}
 
 std::string JvmJarBindingRuntime::LinkedCall::description() const {
@@ -217,10 +242,20 @@ ResultPtr JvmJarBindingRuntime::callBound(const BoundCall& bound, const std::vec
         }
         const std::vector<jvm::Ref>& values = converted ? *converted : arguments;
         const bool closing = call.closesResource() && jvm::library().autoCloseable->isInstance(values[0].get());
-        const jvm::Ref raw =
+        jvm::Ref raw =
             tested != nullptr ? call.target()->invokeTested(values, *tested) : call.target()->invoke(&values);
         if (closing) {
             return JarBindingResult::ResourceClosed::INSTANCE();
+        }
+        using ResultKind = LinkedCall::ResultKind;
+        switch (call.resultKind()) {
+            case ResultKind::VOID: return JarBindingResult::Void::INSTANCE();
+            case ResultKind::SCALAR:
+                if (raw != nullptr) {
+                    return JarBindingResult::Scalar::of(std::move(raw));
+                }
+                break;
+            case ResultKind::CONVERTED: break;
         }
         ResultPtr result = call.result()->apply(classes, raw);
         using ReferenceResult = LinkedCall::ReferenceResult;

@@ -73,6 +73,11 @@ public:
         // borrowed member's is borrowed, an array read's aliases its receiver.
         enum class ReferenceResult { AS_CLASSIFIED, BORROWED, RECEIVER_ALIAS };
         [[nodiscard]] ReferenceResult referenceResult() const noexcept { return referenceResult_; }
+        // Whether the result is told by the declaration's type alone: none for
+        // a void member, a scalar for another primitive or a text, which the
+        // call classifies without its conversion; the rest convert.
+        enum class ResultKind { VOID, SCALAR, CONVERTED };
+        [[nodiscard]] ResultKind resultKind() const noexcept { return resultKind_; }
         [[nodiscard]] bool runsInline() const noexcept { return lending_ == Lending::INLINE; }
         // owner + "." + name + descriptor.
         [[nodiscard]] std::string description() const;
@@ -84,6 +89,7 @@ public:
         std::shared_ptr<const JavaDirectCall> target_;
         bool closesResource_;
         ReferenceResult referenceResult_;
+        ResultKind resultKind_;
         Lending lending_;
     };
 

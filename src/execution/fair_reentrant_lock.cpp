@@ -54,28 +54,30 @@ bool FairReentrantLock::claimOrJoinLocked(std::uintptr_t claimant) {
 }
 
 void FairReentrantLock::unlock() {
-    if (!heldByCurrentThread()) {
+    const auto self = currentThread();
+    if (!heldBy(self)) {
         throw base::StateError(std::string("lock is not held by the current thread"));
     }
     if (holds_ > 1) {
         --holds_;
         return;
     }
-    release();
+    release(self);
 }
 
 int FairReentrantLock::releaseAll() {
-    if (!heldByCurrentThread()) {
+    const auto self = currentThread();
+    if (!heldBy(self)) {
         return 0;
     }
     const int released = holds_;
-    release();
+    release(self);
     return released;
 }
 
-void FairReentrantLock::release() {
+void FairReentrantLock::release(std::uintptr_t self) {
     holds_ = 0;
-    auto word = currentThread();
+    auto word = self;
     if (word_.compare_exchange_strong(word, 0, std::memory_order_release, std::memory_order_relaxed)) {
         return;
     }
@@ -166,9 +168,11 @@ void FairReentrantLock::runQueued(Work work) {
     }
 }
 
-bool FairReentrantLock::heldByCurrentThread() const noexcept {
-    return (word_.load(std::memory_order_acquire) & ~flags) == currentThread();
+bool FairReentrantLock::heldBy(std::uintptr_t thread) const noexcept {
+    return (word_.load(std::memory_order_acquire) & ~flags) == thread;
 }
+
+bool FairReentrantLock::heldByCurrentThread() const noexcept { return heldBy(currentThread()); }
 
 int FairReentrantLock::holdCount() const noexcept {
     return heldByCurrentThread() ? holds_ : 0;

@@ -49,7 +49,8 @@ public:
     // holds none.
     void unlock();
 
-    // Gives up every hold of the current thread and returns how many there were.
+    // Gives up every hold of the current thread and returns how many there
+    // were (0, giving up nothing, when it holds none).
     int releaseAll();
 
     [[nodiscard]] bool heldByCurrentThread() const noexcept;
@@ -105,8 +106,9 @@ private:
     [[nodiscard]] bool claimOrJoinLocked(std::uintptr_t claimant);
     // The word's `inLine` as the queue stands.
     [[nodiscard]] std::uintptr_t lineFlag() const noexcept { return queue_.empty() ? 0 : inLine; }
-    // Gives up the lock after the last hold.
-    void release();
+    [[nodiscard]] bool heldBy(std::uintptr_t thread) const noexcept;
+    // Gives up the lock after the last hold of `self`, the current thread.
+    void release(std::uintptr_t self);
     // Hands the lock to the first in line or frees it; the caller holds
     // mutex_. Queued work that gets the lock this way is returned, to be
     // spawned once mutex_ is released.

@@ -15,8 +15,12 @@ GuestCallbackScheduler::~GuestCallbackScheduler() = default;
 
 void GuestCallbackScheduler::requireOwner() const {
     if (!lock_.heldByCurrentThread()) {
-        throw base::StateError(std::string("Vesk callbacks must run on the execution thread"));
+        throwNotOwner();
     }
+}
+
+void GuestCallbackScheduler::throwNotOwner() {
+    throw base::StateError(std::string("Vesk callbacks must run on the execution thread"));
 }
 
 void GuestCallbackScheduler::requireMigrationOwner() const {
@@ -67,17 +71,23 @@ void GuestCallbackScheduler::close() {
     lock_.unlock();
 }
 
-GuestCallbackScheduler::LentLock::LentLock(GuestCallbackScheduler& scheduler) : scheduler_(scheduler) {
-    scheduler.requireOwner();
+GuestCallbackScheduler::LentLock::LentLock(GuestCallbackScheduler& scheduler)
+    : scheduler_(scheduler), owner_(std::this_thread::get_id() == scheduler.owner_) {
+    // A migration scope needs the lock, so a thread without it fails there
+    // with the owner test's message; releasing every hold tells the rest.
     if (StateMigrationMark::activeFor(scheduler)) {
         migration_.emplace(scheduler.migrationScope());
     }
-    holds_ = scheduler.lock_.holdCount();
-    owner_ = std::this_thread::get_id() == scheduler.owner_;
     if (owner_) {
         ++scheduler.ownerBorrowedDepth_;
     }
-    scheduler.lock_.releaseAll();
+    holds_ = scheduler.lock_.releaseAll();
+    if (holds_ == 0) {
+        if (owner_) {
+            --scheduler.ownerBorrowedDepth_;
+        }
+        throwNotOwner();
+    }
 }
 
 GuestCallbackScheduler::LentLock::~LentLock() {

@@ -115,9 +115,9 @@ private:
 
     private:
         GuestCallbackScheduler& scheduler_;
+        const bool owner_;  // lent by the owner thread, which counts its borrowed depth
         std::optional<MigrationScope> migration_;
-        int holds_;
-        bool owner_;  // lent by the owner thread, which counts its borrowed depth
+        int holds_ = 0;
     };
 
     // One hold of the lock for a callback, checked against a migration.
@@ -134,6 +134,7 @@ private:
     };
 
     void requireOwner() const;
+    [[noreturn]] static void throwNotOwner();
     void requireMigrationOwner() const;
 
     const std::thread::id owner_;

@@ -8,7 +8,9 @@
 namespace vesk::jvm {
 namespace {
 
-thread_local std::shared_ptr<const ClassSpace> contextSpace;
+// The space of the thread's innermost open scope, owned by the one who
+// opened it: a plain pointer, so opening a scope counts nothing.
+thread_local const std::shared_ptr<const ClassSpace>* contextSpace = nullptr;
 
 }  // namespace
 
@@ -103,18 +105,13 @@ std::shared_ptr<const Class> ClassSpace::arrayOf(const std::shared_ptr<const Cla
     return slot;
 }
 
-std::shared_ptr<const ClassSpace> ContextClassSpace::current() { return contextSpace; }
-
-ContextClassSpace::Scope::Scope(const std::shared_ptr<const ClassSpace>& space) : changed_(contextSpace != space) {
-    if (changed_) {
-        previous_ = std::exchange(contextSpace, space);
-    }
+std::shared_ptr<const ClassSpace> ContextClassSpace::current() {
+    return contextSpace != nullptr ? *contextSpace : nullptr;
 }
 
-ContextClassSpace::Scope::~Scope() {
-    if (changed_) {
-        contextSpace = std::move(previous_);
-    }
-}
+ContextClassSpace::Scope::Scope(const std::shared_ptr<const ClassSpace>& space) noexcept
+    : previous_(std::exchange(contextSpace, &space)) {}
+
+ContextClassSpace::Scope::~Scope() { contextSpace = previous_; }
 
 }  // namespace vesk::jvm

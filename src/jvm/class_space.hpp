@@ -51,18 +51,19 @@ public:
     [[nodiscard]] static std::shared_ptr<const ClassSpace> current();
 
     // Sets the calling thread's space; restores the previous one on exit.
+    // The thread refers to the caller's `space` while the scope is open,
+    // taking no count, so `space` must outlive the scope unchanged (no
+    // temporary: a member of the caller or a local it keeps).
     class Scope {
     public:
-        // Changes nothing when `space` is the thread's space already (a host
-        // call inside a callback of a host call): no count is taken.
-        explicit Scope(const std::shared_ptr<const ClassSpace>& space);
+        explicit Scope(const std::shared_ptr<const ClassSpace>& space) noexcept;
+        explicit Scope(std::shared_ptr<const ClassSpace>&&) = delete;
         ~Scope();
         Scope(const Scope&) = delete;
         Scope& operator=(const Scope&) = delete;
 
     private:
-        bool changed_;
-        std::shared_ptr<const ClassSpace> previous_;
+        const std::shared_ptr<const ClassSpace>* previous_;
     };
 };
 

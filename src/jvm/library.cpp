@@ -66,7 +66,9 @@ public:
     void close() override { call(Library::autoCloseableClose, {}); }
 };
 
-Library build() {
+}  // namespace
+
+Library detail::buildLibrary() {
     Library lib;
     lib.classClass = Class::make({.binaryName = "java.lang.Class"}, nullptr);
     const auto meta = lib.classClass;
@@ -114,8 +116,6 @@ Library build() {
     return lib;
 }
 
-}  // namespace
-
 const Method Library::runnableRun("java.lang.Runnable", "run", "()V", MethodKind::ABSTRACT);
 const Method Library::supplierGet("java.util.function.Supplier", "get", "()Ljava/lang/Object;", MethodKind::ABSTRACT);
 const Method Library::consumerAccept("java.util.function.Consumer", "accept", "(Ljava/lang/Object;)V",
@@ -138,11 +138,6 @@ std::shared_ptr<const Class> Library::primitive(char letter) const noexcept {
         }
     }
     return nullptr;
-}
-
-const Library& library() {
-    static const Library lib = build();
-    return lib;
 }
 
 }  // namespace vesk::jvm

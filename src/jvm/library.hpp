@@ -52,7 +52,15 @@ struct Library {
     static const Method autoCloseableClose;
 };
 
-// Built once, on first use, and never changed.
-[[nodiscard]] const Library& library();
+namespace detail {
+[[nodiscard]] Library buildLibrary();
+}  // namespace detail
+
+// Built once, on first use, and never changed. Inline, so that a read on a
+// call path is the initialisation guard's test rather than a call.
+[[nodiscard]] inline const Library& library() {
+    static const Library lib = detail::buildLibrary();
+    return lib;
+}
 
 }  // namespace vesk::jvm
