@@ -153,12 +153,23 @@ core::CoreTypePtr HostClassMapping::referenceType(const core::CoreTypePtr& expec
             return type;
         }
     }
+    // No concrete candidate: a bound interface the host class implements
+    // stands for it, the nearest one the expected type accepts. The expected
+    // interface keeps its own arguments; a wider expected type (`Any`, a
+    // super-interface) leaves the interface's arguments open.
     for (const HostClassReference& candidate : candidates) {
         const auto found = classes_.find(candidate);
-        if (found != classes_.end() && expectedId && found->second.id == *expectedId &&
-            found->second.definition->kind() == CoreDefinition::Kind::Interface) {
+        if (found == classes_.end() || found->second.definition->kind() != CoreDefinition::Kind::Interface) {
+            continue;
+        }
+        if (expectedId && found->second.id == *expectedId) {
             return CoreType::Declared::make(expectedType.constructor(), expectedType.arguments(), expectedType.category(),
                                             core::CoreNullability::NON_NULL);
+        }
+        const TypeFacts facts = *factsOf(*found->second.definition);
+        core::CoreTypePtr type = declared(found->second.id, wildcards(facts.typeParameters), facts.category);
+        if (annotations_.typeRelations().isAssignable(expected, type)) {
+            return type;
         }
     }
     throw base::ArgumentError("Java reference has no concrete Vesk implementation for " + expected->toString());

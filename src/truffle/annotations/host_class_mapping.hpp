@@ -50,8 +50,9 @@ public:
 
     // The concrete type a returned host object is wrapped as: the first
     // candidate aggregate or enum the expected type accepts (with the
-    // expected type's arguments when their count fits), else the expected
-    // interface itself when a candidate names it. Argument errors "reflected
+    // expected type's arguments when their count fits), else the first
+    // candidate interface it accepts: the expected interface itself with its
+    // arguments, a narrower one with open arguments. Argument errors "reflected
     // type must be declared", "Java reference has no concrete Vesk
     // implementation for " + the expected type's text.
     [[nodiscard]] core::CoreTypePtr referenceType(const core::CoreTypePtr& expected,

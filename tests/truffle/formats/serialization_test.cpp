@@ -662,13 +662,37 @@ TEST(HostClassMappingTest, ReturnedObjectsTakeTheFirstFittingConcreteCandidate) 
               *parentOfIntegers);
     EXPECT_TRUE(argumentFailure([&] { return mapping.referenceType(declared("GenericParent", {text()}), child); })
                     .starts_with("Java reference has no concrete Vesk implementation for "));
-    // An interface only when it is the expected type itself.
-    const auto identity = named("std.annotation", "IdentityField", core::CoreValueCategory::POLYMORPHIC);
+    // An interface the expected type does not accept.
     const std::vector<HostClassReference> interface{nominal("std.annotation", "IdentityField")};
-    EXPECT_EQ(*mapping.referenceType(identity, interface), *identity);
-    const auto target = named("std.annotation", "FieldTarget", core::CoreValueCategory::POLYMORPHIC);
-    EXPECT_TRUE(argumentFailure([&] { return mapping.referenceType(target, interface); })
+    EXPECT_TRUE(argumentFailure([&] { return mapping.referenceType(declared("IntChild"), interface); })
                     .starts_with("Java reference has no concrete Vesk implementation for "));
+}
+
+TEST(HostClassMappingTest, HostObjectsOfBoundInterfacesTakeTheNearestInterfaceTheExpectedTypeAccepts) {
+    const HostClassMapping mapping(annotations());
+    const auto any = builtin("std.core.Any", {}, core::CoreValueCategory::POLYMORPHIC, core::CoreNullability::NON_NULL)
+                         .shared();
+    const auto identity = named("std.annotation", "IdentityField", core::CoreValueCategory::POLYMORPHIC);
+    const auto target = named("std.annotation", "FieldTarget", core::CoreValueCategory::POLYMORPHIC);
+    const HostClassReference identityReference = nominal("std.annotation", "IdentityField");
+    const HostClassReference targetReference = nominal("std.annotation", "FieldTarget");
+    const struct {
+        const char* name;
+        core::CoreTypePtr expected;
+        std::vector<HostClassReference> candidates;
+        core::CoreTypePtr type;
+    } cases[] = {
+        {"the expected interface itself", identity, {identityReference}, identity},
+        {"a wider expected type", any, {identityReference}, identity},
+        {"a wider expected interface", target, {identityReference}, identity},
+        // Candidates come nearest first: of two interfaces the first accepted.
+        {"two interfaces, expected wider", any, {targetReference, identityReference}, target},
+        {"two interfaces, expected the second", identity, {targetReference, identityReference}, identity},
+        {"a bound class of its own", any, {identityReference, nominal("probe", "IntChild")}, declared("IntChild")},
+    };
+    for (const auto& row : cases) {
+        EXPECT_EQ(*mapping.referenceType(row.expected, row.candidates), *row.type) << row.name;
+    }
 }
 
 }  // namespace
