@@ -188,12 +188,15 @@ private:
 
 // The reads a numeric operator is built with, left and right, in the order
 // they are tried: the first pair whose reads both serve their operands is
-// taken, else IntegerOperand on both sides. An element (read in place, not
+// taken, else IntegerOperand on both sides. Two locals, or a local and a
+// literal, come first: each side read by its own form. An element (read in place, not
 // copied) sits only beside a direct operand, or right of an operand that is
 // copied out (a field, a computed value), so nothing runs after it is read;
 // a computed operand beside a direct one saves the mode switch of both.
-#define VESK_TRUFFLE_INTEGER_OPERAND_PAIRS(X)      \
-    X(DirectIntegerOperand, DirectIntegerOperand)  \
+#define VESK_TRUFFLE_INTEGER_OPERAND_PAIRS(X)        \
+    X(LocalIntegerOperand, LocalIntegerOperand)      \
+    X(LocalIntegerOperand, ConstantIntegerOperand)   \
+    X(DirectIntegerOperand, DirectIntegerOperand)    \
     X(DirectIntegerOperand, FieldIntegerOperand)   \
     X(FieldIntegerOperand, DirectIntegerOperand)   \
     X(FieldIntegerOperand, FieldIntegerOperand)    \
