@@ -32,4 +32,45 @@ private:
     const RuntimeValues::Value* constant_ = nullptr;
 };
 
+// The two halves of DirectIntegerOperand, each with nothing to test: an
+// operator over two locals, or a local and a literal (`low < high`,
+// `k < 20`, `i = i + 1`), reads each side straight, with no test of which
+// of the two it is.
+class LocalIntegerOperand {
+public:
+    // `node` must be a local read (served); the operator holds this read only where nothing writes the local first.
+    LocalIntegerOperand(const ExpressionNode& node, bool inPlace);
+
+    [[nodiscard, gnu::always_inline]] const RuntimeValues::Value& evaluate(Frame& frame,
+                                                                           RuntimeValues::Value& /*scratch*/) const {
+        return frame.slot(binding_.slot());
+    }
+    [[nodiscard]] const RuntimeValues::Value& checked(Frame& frame, const RuntimeValues::Value& read) const;
+
+    [[nodiscard]] static bool serves(const ExpressionNode& node, bool inPlace);
+
+private:
+    FrameBinding binding_;
+};
+
+class ConstantIntegerOperand {
+public:
+    // `node` must be a literal (served).
+    ConstantIntegerOperand(const ExpressionNode& node, bool inPlace);
+
+    [[nodiscard, gnu::always_inline]] const RuntimeValues::Value& evaluate(Frame& /*frame*/,
+                                                                           RuntimeValues::Value& /*scratch*/) const {
+        return *constant_;
+    }
+    [[nodiscard]] const RuntimeValues::Value& checked(Frame& /*frame*/, const RuntimeValues::Value& read) const {
+        return read;
+    }
+
+    // A literal: it cannot change, so on either side.
+    [[nodiscard]] static bool serves(const ExpressionNode& node, bool inPlace);
+
+private:
+    const RuntimeValues::Value* constant_;
+};
+
 }  // namespace vesk::truffle::ExpressionNodes

@@ -186,13 +186,29 @@ private:
     const ExpressionNode* node_;
 };
 
+// A computed operand that IntegerOperand would evaluate too (neither a
+// local, a literal nor a field of an object local): an operator over two of
+// them (`(i + j) * (i + j + 1.0)`) takes neither side's mode switch.
+class EvaluatedOperand : public ComputedOperand {
+public:
+    using ComputedOperand::ComputedOperand;
+
+    [[nodiscard]] static bool serves(const ExpressionNode& node, bool /*inPlace*/) {
+        return !DirectIntegerOperand::isDirect(node) && !DirectFieldRead::of(node).has_value();
+    }
+};
+
 // The reads a numeric operator is built with, left and right, in the order
 // they are tried: the first pair whose reads both serve their operands is
-// taken, else IntegerOperand on both sides. An element (read in place, not
+// taken, else IntegerOperand on both sides. Two locals, or a local and a
+// literal, come first: each side read by its own form. An element (read in place, not
 // copied) sits only beside a direct operand, or right of an operand that is
 // copied out (a field, a computed value), so nothing runs after it is read;
-// a computed operand beside a direct one saves the mode switch of both.
+// a computed operand beside a direct one, or two evaluated ones, save the
+// mode switch of both.
 #define VESK_TRUFFLE_INTEGER_OPERAND_PAIRS(X)      \
+    X(LocalIntegerOperand, LocalIntegerOperand)    \
+    X(LocalIntegerOperand, ConstantIntegerOperand) \
     X(DirectIntegerOperand, DirectIntegerOperand)  \
     X(DirectIntegerOperand, FieldIntegerOperand)   \
     X(FieldIntegerOperand, DirectIntegerOperand)   \
@@ -202,7 +218,8 @@ private:
     X(FieldIntegerOperand, ElementIntegerOperand)  \
     X(DirectIntegerOperand, ComputedOperand)       \
     X(ComputedOperand, DirectIntegerOperand)       \
-    X(ComputedOperand, ElementIntegerOperand)
+    X(ComputedOperand, ElementIntegerOperand)      \
+    X(EvaluatedOperand, EvaluatedOperand)
 
 // `make.template operator()<Left, Right>()` for the pair of reads that serves
 // `left` and `right`.

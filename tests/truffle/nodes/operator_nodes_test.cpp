@@ -138,17 +138,37 @@ TEST_P(NumericFormTable, AgreesWithGeneric) {
         if (!serves) {
             continue;
         }
-        for (const bool computed : {false, true}) {
+        // Literals, computed values, two locals, and a local beside a literal: each pair of reads a form takes.
+        enum class Reads : std::uint8_t { Literals, Computed, Locals, LocalAndLiteral };
+        for (const auto& [reads, trace] :
+             {std::pair{Reads::Literals, "literal operands"}, std::pair{Reads::Computed, "computed operands"},
+              std::pair{Reads::Locals, "local operands"}, std::pair{Reads::LocalAndLiteral, "a local and a literal"}}) {
+            const bool local = reads == Reads::Locals || reads == Reads::LocalAndLiteral;
+            if (local && (c.left.isEmpty() || c.right.isEmpty())) {
+                continue;  // a local always holds a value
+            }
             SCOPED_TRACE(form);
-            SCOPED_TRACE(computed ? "computed operands" : "literal operands");
+            SCOPED_TRACE(trace);
             RunState state;
             TreeKit kit;
-            auto operand = [&](const Value& value) -> ExpressionPtr {
-                return computed ? std::make_unique<const Computed>(kit.at(), value) : kit.literal(value);
+            Value slots[] = {c.left, c.right};
+            auto operand = [&](std::int32_t side) -> ExpressionPtr {
+                const Value& value = slots[side];
+                switch (reads) {
+                    case Reads::Literals:
+                        return kit.literal(value);
+                    case Reads::Computed:
+                        return std::make_unique<const Computed>(kit.at(), value);
+                    case Reads::Locals:
+                        return kit.read(FrameBinding(side, SlotKind::Object));
+                    case Reads::LocalAndLiteral:
+                        return side == 0 ? kit.read(FrameBinding(side, SlotKind::Object)) : kit.literal(value);
+                }
+                return nullptr;
             };
-            const ExpressionPtr node = make(c.op, kit.at(), operand(c.left), operand(c.right));
+            const ExpressionPtr node = make(c.op, kit.at(), operand(0), operand(1));
             const CallArguments arguments{state.get(), {}, nullptr};
-            Frame frame(arguments, nullptr, 0);
+            Frame frame(arguments, slots, 2);
             std::string actual;
             try {
                 actual = describe(node->execute(frame));
