@@ -49,6 +49,9 @@ public:
     }
     // "constructor parameter is outside its binding" for an index outside 0..count-1.
     [[nodiscard]] bool isProvided(std::int32_t index) const;
+    // Whether each provided value is the copy `evaluate` made for it: bound,
+    // its parameter is then its one holder, so a store may keep it as it is.
+    [[nodiscard]] bool handsOver() const noexcept { return handsOver_; }
 
     // Writes the receiver through binding 0, each provided value i through
     // binding i+1 (moved there from a record that `evaluate` made: the

@@ -5,6 +5,7 @@
 
 #include "base/failure.hpp"
 #include "execution/execution_state.hpp"
+#include "truffle/nodes/construction_arguments.hpp"
 #include "truffle/nodes/control_flow.hpp"
 #include "truffle/nodes/operator_nodes.hpp"
 #include "truffle/nodes/store_arguments.hpp"
@@ -254,7 +255,7 @@ Completion WriteLocal::executeVoid(Frame& frame) const {
 }
 
 WriteField::WriteField(NodePosition position, ExpressionPtr receiver, ExpressionPtr value, RuntimeValues::FieldKey field,
-                       std::size_t fieldIndex)
+                       std::size_t fieldIndex, bool constructionCopy)
     : StatementNode(std::move(position)),
       receiver_(adopt(base::requirePresent(std::move(receiver), "receiver"))),
       value_(adopt(base::requirePresent(std::move(value), "value"))),
@@ -262,6 +263,7 @@ WriteField::WriteField(NodePosition position, ExpressionPtr receiver, Expression
       valueOperand_(*value_),
       field_(std::move(field)),
       fieldIndex_(fieldIndex),
+      constructionCopy_(constructionCopy),
       writer_(adopt(std::make_unique<const FieldWriteNode>())) {}
 
 Completion WriteField::executeVoid(Frame& frame) const {
@@ -270,6 +272,13 @@ Completion WriteField::executeVoid(Frame& frame) const {
     RuntimeValues::ObjectValue* object = RuntimeValues::asObject(receiver);
     if (object == nullptr) {
         internalFailure("field receiver is not a guest object");
+    }
+    if (constructionCopy_) {
+        const ConstructionArguments* construction = frame.arguments().construction;
+        if (construction != nullptr && construction->handsOver()) [[likely]] {
+            writer_->execute(*object, field_, value_->execute(frame), frame.state(), fieldIndex_);
+            return Completion::Normal;
+        }
     }
     Value valueScratch;
     writer_->execute(*object, field_, valueOperand_.evaluateCopy(frame, valueScratch), frame.state(), fieldIndex_);

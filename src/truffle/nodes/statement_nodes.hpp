@@ -164,11 +164,14 @@ private:
 
 // Assigns a field: the receiver (a guest object), then the value, whose copy
 // the field write node stores (a computed value handed over as it is). `fieldIndex` is the field's index
-// in its declaring type's layout.
+// in its declaring type's layout. With `constructionCopy` the value is the one
+// read of a constructor parameter (a TakeLocal): when the construction bound
+// the copies it made (ConstructionArguments::handsOver), the value is stored
+// as it is, without asking again whether it needs a copy.
 class WriteField final : public StatementNode {
 public:
     WriteField(NodePosition position, ExpressionPtr receiver, ExpressionPtr value, RuntimeValues::FieldKey field,
-               std::size_t fieldIndex);
+               std::size_t fieldIndex, bool constructionCopy = false);
     [[nodiscard]] Completion executeVoid(Frame& frame) const override;
 
     [[nodiscard]] const RuntimeValues::FieldKey& field() const noexcept { return field_; }
@@ -181,6 +184,7 @@ private:
     const Operand valueOperand_;
     const RuntimeValues::FieldKey field_;
     const std::size_t fieldIndex_;
+    const bool constructionCopy_;
     const NodePtr<FieldWriteNode> writer_;
 };
 

@@ -147,11 +147,14 @@ std::optional<RuntimeValues::ValueKind> storedSequence(abi::IntrinsicId id) {
 // locals, so the frame's size is known once the body is built.
 class TreeBuild {
 public:
+    // `constructs`: the callable is a constructor, entered with its
+    // construction record (ConstructionArguments).
     TreeBuild(const TreeBuilderServices& services, core::DefinitionOccurrenceId occurrence,
-              const core::CoreDefinition::Callable& callable)
+              const core::CoreDefinition::Callable& callable, bool constructs)
         : services_(services),
           occurrence_(occurrence),
           callable_(callable),
+          constructs_(constructs),
           uses_(callable),
           handedOver_(handedOverParameters()) {}
 
@@ -228,6 +231,7 @@ private:
     const TreeBuilderServices& services_;
     const core::DefinitionOccurrenceId occurrence_;
     const core::CoreDefinition::Callable& callable_;
+    const bool constructs_;
     const LocalUses uses_;
     // Per local: whether its read is a TakeLocal.
     const std::vector<bool> handedOver_;
@@ -527,8 +531,12 @@ StatementPtr TreeBuild::fieldWrite(std::int32_t nodeIndex, const CoreExpression&
                 plainArithmetic(*operation.right()), std::move(key), index);
         }
     }
+    // A constructor parameter's one read: the construction's copy (see WriteField).
+    const bool constructionCopy =
+        constructs_ && value.is<CoreExpression::LocalRead>() &&
+        handedOver_[static_cast<std::size_t>(value.as<CoreExpression::LocalRead>().localIndex())];
     return std::make_unique<const StatementNodes::WriteField>(at(nodeIndex), std::move(object), handedOver(value),
-                                                              std::move(key), index);
+                                                              std::move(key), index, constructionCopy);
 }
 
 ExpressionPtr TreeBuild::call(const CoreExpression::Call& call) {
@@ -963,7 +971,7 @@ SlotKind TreeBuilder::slotKind(const core::CoreType& type) {
 std::shared_ptr<const FunctionRootNode> TreeBuilder::root(std::string name, std::string packageName,
                                                           std::optional<source::SourceSpan> sourceSection,
                                                           std::optional<core::CoreConstructorParameters> constructor) const {
-    TreeBuild build(services_, occurrence_, callable_);
+    TreeBuild build(services_, occurrence_, callable_, constructor.has_value());
     std::vector<FrameBinding> parameters;
     if (callable_.receiverType().has_value()) {
         parameters.push_back(build.local(0));

@@ -13,11 +13,21 @@ void StateViewLeases::add(std::shared_ptr<const void> view) {
 }
 
 const StateSchemaCache::Entry* StateSchemaCache::entry(const core::CoreType& type) const {
+    const Entry* first = firstEntry_.get();
+    if (first == nullptr) {
+        return nullptr;  // nothing kept yet: the later entries are empty too
+    }
     // Run-time types are interned, so the address nearly always decides.
+    if (first->type.get() == &type) {
+        return first;
+    }
     for (const Entry& each : entries_) {
         if (each.type.get() == &type) {
             return &each;
         }
+    }
+    if (*first->type == type) {
+        return first;
     }
     for (const Entry& each : entries_) {
         if (*each.type == type) {
@@ -27,7 +37,7 @@ const StateSchemaCache::Entry* StateSchemaCache::entry(const core::CoreType& typ
     return nullptr;
 }
 
-std::shared_ptr<const void> StateSchemaCache::find(const core::CoreType& type) const {
+std::shared_ptr<const void> StateSchemaCache::findLocked(const core::CoreType& type) const {
     const std::lock_guard guard(lock_);
     const Entry* found = entry(type);
     return found != nullptr ? found->schema : nullptr;
@@ -38,7 +48,14 @@ std::shared_ptr<const void> StateSchemaCache::add(core::CoreTypePtr type, std::s
     if (const Entry* found = entry(*type); found != nullptr) {
         return found->schema;  // another thread made one first
     }
-    entries_.push_back(Entry{std::move(type), schema});
+    if (firstEntry_ == nullptr) {
+        // Complete before it is published: a reader that sees the pointer
+        // sees the entry it points to.
+        firstEntry_ = std::make_unique<const Entry>(Entry{std::move(type), schema});
+        first_.store(firstEntry_.get(), std::memory_order_release);
+    } else {
+        entries_.push_back(Entry{std::move(type), schema});
+    }
     return schema;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -35,10 +36,22 @@ private:
 // type shares one instead of building its own. Held type-erased like the
 // leases (their type belongs to the retained-state layer); a schema holds its
 // layout weakly, so keeping it here makes no cycle.
+//
+// Nearly every layout is met with one declared type only, and every object
+// made asks for its schema: the first entry is written once and published
+// with a release store, so finding it by its (interned) type's address takes
+// no lock. Later entries, and a type equal to the first but not the same
+// object, take the lock.
 class StateSchemaCache {
 public:
     // The schema kept for a type equal to `type`, or null.
-    [[nodiscard]] std::shared_ptr<const void> find(const core::CoreType& type) const;
+    [[nodiscard]] std::shared_ptr<const void> find(const core::CoreType& type) const {
+        if (const Entry* first = first_.load(std::memory_order_acquire);
+            first != nullptr && first->type.get() == &type) {
+            return first->schema;
+        }
+        return findLocked(type);
+    }
     // Keeps `schema` for `type` unless a schema is kept for an equal type
     // already; answers the kept one.
     std::shared_ptr<const void> add(core::CoreTypePtr type, std::shared_ptr<const void> schema);
@@ -49,10 +62,13 @@ private:
         std::shared_ptr<const void> schema;
     };
 
+    [[nodiscard]] std::shared_ptr<const void> findLocked(const core::CoreType& type) const;
     [[nodiscard]] const Entry* entry(const core::CoreType& type) const;  // lock_ held
 
     mutable std::mutex lock_;
-    std::vector<Entry> entries_;  // guarded by lock_; one per instantiation of the type
+    std::unique_ptr<const Entry> firstEntry_;  // set once, under lock_, and never replaced
+    std::atomic<const Entry*> first_{nullptr};  // firstEntry_ once it is complete
+    std::vector<Entry> entries_;  // guarded by lock_; the entries after the first
 };
 
 // The layout and method table of one aggregate type of the program, built

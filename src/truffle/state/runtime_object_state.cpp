@@ -582,8 +582,7 @@ std::shared_ptr<RuntimeObjectState> RuntimeObjectState::create(const AggregateIn
     }
     auto state = std::allocate_shared<RuntimeObjectState>(RoomAllocator<RuntimeObjectState>(room), Token());
     auto view = std::allocate_shared<ViewMap>(RoomAllocator<ViewMap>(room), state, std::move(schema), std::move(cells));
-    state->enroll(view);
-    state->setPublished(std::move(view), info);
+    state->begin(std::move(view), info);
     lodgingHold.room = nullptr;
     return state;
 }
@@ -609,6 +608,14 @@ void RuntimeObjectState::setPublished(ViewPtr view, AggregateInfoPtr info) {
         publishedInfo_.swap(info);
     }
     // `view` and `info` now hold the replaced record, released outside the lock.
+    marked.publishedBy_.store(this, std::memory_order_release);
+}
+
+void RuntimeObjectState::begin(ViewPtr view, AggregateInfoPtr info) {
+    registry_.push_back(Registered{view->schema(), view});
+    ViewMap& marked = *view;
+    publishedView_ = std::move(view);
+    publishedInfo_ = std::move(info);
     marked.publishedBy_.store(this, std::memory_order_release);
 }
 

@@ -188,6 +188,9 @@ private:
     void enroll(const ViewPtr& view);
     // Stores the published record and marks its view published by this state.
     void setPublished(ViewPtr view, AggregateInfoPtr info);
+    // enroll and setPublished for a state being made: no other thread can
+    // reach it yet, so neither lock is taken (every object made pays this).
+    void begin(ViewPtr view, AggregateInfoPtr info);
 
     // The two locks side by side: a byte each, one word with their padding.
     mutable SpinLock registryLock_;
