@@ -40,16 +40,30 @@ std::string RuntimeSourceMap::Occurrence::toString() const {
     return base::RecordText("Occurrence").field("root", root_.toString()).field("nodes", nodes + "}").str();
 }
 
-RuntimeSourceMap::RuntimeSourceMap(std::unordered_map<core::DefinitionOccurrenceId, Occurrence> occurrences)
-    : occurrences_(std::move(occurrences)) {}
+RuntimeSourceMap::RuntimeSourceMap(Occurrences occurrences) : occurrences_(std::move(occurrences)) {}
+
+RuntimeSourceMap::RuntimeSourceMap(Builder build) : build_(base::requirePresent(std::move(build), "build")) {}
+
+RuntimeSourceMap::RuntimeSourceMap(const RuntimeSourceMap& other) : occurrences_(other.occurrences()) {}
+
+const RuntimeSourceMap::Occurrences& RuntimeSourceMap::occurrences() const {
+    std::call_once(built_, [this] {
+        if (build_) {
+            occurrences_ = build_();
+            build_ = nullptr;
+        }
+    });
+    return occurrences_;
+}
 
 const RuntimeSourceMap::Location& RuntimeSourceMap::location(const core::DefinitionOccurrenceId& occurrence,
                                                              std::int32_t nodeIndex) const {
     if (nodeIndex < 0) {
         throw base::ArgumentError("node index must not be negative");
     }
-    const auto found = occurrences_.find(occurrence);
-    if (found == occurrences_.end()) {
+    const Occurrences& occurrences = this->occurrences();
+    const auto found = occurrences.find(occurrence);
+    if (found == occurrences.end()) {
         throw base::ArgumentError("definition occurrence is absent");
     }
     const auto node = found->second.nodes().find(nodeIndex);

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 
@@ -10,7 +12,9 @@
 namespace vesk::truffle {
 
 // The node-to-location table of the prepared program, for failure reports.
-// Immutable after preparation.
+// Immutable after preparation; a program's table may be made when a failure
+// first asks for a location (a location per node is a large part of the
+// start, and most runs never fail).
 class RuntimeSourceMap {
 public:
     // A 1-based line and column (counted in characters of the line) in a
@@ -52,11 +56,16 @@ public:
         std::unordered_map<std::int32_t, Location> nodes_;
     };
 
-    explicit RuntimeSourceMap(std::unordered_map<core::DefinitionOccurrenceId, Occurrence> occurrences);
+    using Occurrences = std::unordered_map<core::DefinitionOccurrenceId, Occurrence>;
+    // Makes the table; called at most once, under a once-flag.
+    using Builder = std::function<Occurrences()>;
 
-    [[nodiscard]] const std::unordered_map<core::DefinitionOccurrenceId, Occurrence>& occurrences() const noexcept {
-        return occurrences_;
-    }
+    explicit RuntimeSourceMap(Occurrences occurrences);
+    explicit RuntimeSourceMap(Builder build);
+    RuntimeSourceMap(const RuntimeSourceMap& other);
+    RuntimeSourceMap& operator=(const RuntimeSourceMap&) = delete;
+
+    [[nodiscard]] const Occurrences& occurrences() const;
 
     // The node's own location, else its occurrence's root location. Argument
     // errors: "node index must not be negative", "definition occurrence is
@@ -65,7 +74,9 @@ public:
                                            std::int32_t nodeIndex) const;
 
 private:
-    std::unordered_map<core::DefinitionOccurrenceId, Occurrence> occurrences_;
+    mutable std::once_flag built_;
+    mutable Builder build_;  // empty once the table is made
+    mutable Occurrences occurrences_;
 };
 
 }  // namespace vesk::truffle

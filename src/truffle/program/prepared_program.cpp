@@ -141,6 +141,37 @@ private:
     std::vector<std::int32_t> starts_;
 };
 
+// Every occurrence's locations, with one line index and one URI per text.
+RuntimeSourceMap::Occurrences sourceLocations(const std::vector<std::shared_ptr<const source::SourceFile>>& sources,
+                                              const RuntimeProgram& tables) {
+    struct Text {
+        LineIndex lines;
+        std::shared_ptr<const std::string> uri;
+    };
+    std::unordered_map<const source::SourceFile*, Text> texts;
+    for (const auto& file : sources) {
+        texts.emplace(file.get(), Text{LineIndex(*file), std::make_shared<const std::string>(file->documentId().uri())});
+    }
+    const auto location = [&](const source::SourceSpan& span) {
+        const auto text = texts.find(span.source().get());
+        if (text == texts.end()) {
+            return RuntimeSourceMap::Location(span.source()->documentId().uri(), 0, 0);
+        }
+        const auto [line, column] = text->second.lines.position(span.startOffset());
+        return RuntimeSourceMap::Location(text->second.uri, line, column);
+    };
+    RuntimeSourceMap::Occurrences occurrences;
+    for (const auto& [occurrenceId, occurrence] : tables.identity().artifact().authoringMap().occurrences()) {
+        std::unordered_map<std::int32_t, RuntimeSourceMap::Location> nodes;
+        for (const auto& [node, span] : occurrence->origin().nodeSpans()) {
+            nodes.emplace(node, location(span));
+        }
+        occurrences.emplace(occurrenceId,
+                            RuntimeSourceMap::Occurrence(location(occurrence->origin().rootSpan()), std::move(nodes)));
+    }
+    return occurrences;
+}
+
 // A callable with an empty body: what the tables, the layouts and the calls
 // read of it before it is first reached.
 core::CoreDefinitionPtr signatureOf(const core::CoreDefinitionPtr& callable) {
@@ -632,33 +663,10 @@ void PreparedProgram::prepareTables(const core::CoreProgramArtifact& artifact) {
     }
     tables_ = std::make_shared<const RuntimeProgram>(std::move(structures), std::move(records), std::move(callables),
                                                      std::move(policies), identity);
-    // Node locations, with one line index and one URI per text.
-    struct Text {
-        LineIndex lines;
-        std::shared_ptr<const std::string> uri;
-    };
-    std::unordered_map<const source::SourceFile*, Text> texts;
-    for (const auto& file : artifact.sources) {
-        texts.emplace(file.get(), Text{LineIndex(*file), std::make_shared<const std::string>(file->documentId().uri())});
-    }
-    const auto location = [&](const source::SourceSpan& span) {
-        const auto text = texts.find(span.source().get());
-        if (text == texts.end()) {
-            return RuntimeSourceMap::Location(span.source()->documentId().uri(), 0, 0);
-        }
-        const auto [line, column] = text->second.lines.position(span.startOffset());
-        return RuntimeSourceMap::Location(text->second.uri, line, column);
-    };
-    std::unordered_map<core::DefinitionOccurrenceId, RuntimeSourceMap::Occurrence> occurrences;
-    for (const auto& [occurrenceId, occurrence] : artifact.store().authoringMap().occurrences()) {
-        std::unordered_map<std::int32_t, RuntimeSourceMap::Location> nodes;
-        for (const auto& [node, span] : occurrence->origin().nodeSpans()) {
-            nodes.emplace(node, location(span));
-        }
-        occurrences.emplace(occurrenceId,
-                            RuntimeSourceMap::Occurrence(location(occurrence->origin().rootSpan()), std::move(nodes)));
-    }
-    sourceMap_ = std::make_shared<const RuntimeSourceMap>(std::move(occurrences));
+    // Node locations when a failure first asks: the occurrences and texts stay
+    // with the program's identity anyway.
+    sourceMap_ = std::make_shared<const RuntimeSourceMap>(
+        [tables = tables_, sources = artifact.sources] { return sourceLocations(sources, *tables); });
 }
 
 // ---- the value factory

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "base/failure.hpp"
 #include "tree_kit.hpp"
 #include "truffle/nodes/runtime_source_map.hpp"
@@ -39,6 +43,25 @@ TEST_F(SourceMapFixture, RefusesNegativeIndexesAndUnknownOccurrences) {
     };
     EXPECT_EQ(message(occurrence, -1), "node index must not be negative");
     EXPECT_EQ(message(core::DefinitionOccurrenceId(definitionId(3), 0), 0), "definition occurrence is absent");
+}
+
+// A map made on first ask is made once, from several threads too, and finds what an eager one does.
+TEST_F(SourceMapFixture, BuilderRunsOnceOnFirstAsk) {
+    std::atomic<int> builds = 0;
+    const RuntimeSourceMap lazy([&] {
+        ++builds;
+        return map.occurrences();
+    });
+    EXPECT_EQ(builds, 0);
+    std::vector<std::thread> readers;
+    for (int i = 0; i < 4; ++i) {
+        readers.emplace_back([&] { EXPECT_EQ(lazy.location(occurrence, 4), Location("file:///m.vesk", 7, 9)); });
+    }
+    for (std::thread& reader : readers) {
+        reader.join();
+    }
+    EXPECT_EQ(lazy.location(emptyOccurrence, 0), Location("file:///n.vesk", 10, 2));
+    EXPECT_EQ(builds, 1);
 }
 
 TEST(SourceMapRecords, PrintInRecordForm) {
