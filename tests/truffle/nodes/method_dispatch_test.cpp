@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "base/failure.hpp"
 #include "dispatch_support.hpp"
@@ -211,12 +213,15 @@ TEST(MethodDispatch, ASiteOfManyBuiltinTypesCallsEachTypesTarget) {
         {"std.core.Set", set({})},     {"std.core.Stack", stack({})}, {"std.core.Queue", queue({})},
         {"std.core.Deque", deque({})},
     };
+    // A handle does not keep its target alive: the test does.
+    std::vector<std::shared_ptr<const RecordingTarget>> targets;
     RuntimeValues::BuiltinDispatch builtins;
     for (std::size_t i = 0; i < receivers.size(); ++i) {
-        builtins[receivers[i].first].emplace(
-            slot, callableOf(std::make_shared<const RecordingTarget>(integer(static_cast<std::int32_t>(i)))));
+        targets.push_back(std::make_shared<const RecordingTarget>(integer(static_cast<std::int32_t>(i))));
+        builtins[receivers[i].first].emplace(slot, callableOf(targets.back()));
     }
-    builtins["std.core.Pair"].emplace(otherSlot, callableOf(std::make_shared<const RecordingTarget>()));
+    targets.push_back(std::make_shared<const RecordingTarget>());
+    builtins["std.core.Pair"].emplace(otherSlot, callableOf(targets.back()));
     const MethodDispatchNode dispatch(slot, std::make_shared<const RuntimeValues::BuiltinDispatch>(std::move(builtins)));
     for (int round = 0; round < 3; ++round) {
         for (std::size_t i = 0; i < receivers.size(); ++i) {
